@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only those missing.
+# Both ./run.sh and ./test.sh call this; it is the one list of packages.
+set -euo pipefail
+
+BUILD_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  qtbase5-dev qtbase5-dev-tools
+  libdxflib-dev libpng-dev zlib1g-dev libjpeg-dev libtiff-dev libgeotiff-dev libopenjp2-7-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+# Independent readers and tools the tests check our files with.
+TEST_PACKAGES=(
+  python3 python3-ezdxf librsvg2-bin libxml2-utils ghostscript hp2xx gdal-bin shapelib
+  xvfb xauth locales binutils
+)
+
+want=("${BUILD_PACKAGES[@]}")
+if [ "${1:-}" = "--test" ]; then want+=("${TEST_PACKAGES[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
