@@ -28,3 +28,12 @@ function(qf_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT ${QT_TIMEOUT} ENVIRONMENT "${QT_ENV}")
 endfunction()
+
+# Folders shared by several libraries include one fragment per library: <target>.cmake.
+macro(qf_include_fragments)
+  file(GLOB _qf_frags CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _qf_frags)
+  foreach(_f ${_qf_frags})
+    include(${_f})
+  endforeach()
+endmacro()
