@@ -1,0 +1,98 @@
+#pragma once
+// Affine map between document points (pixels, y counted upward from the bottom row)
+// and world coordinates (the units of the exported drawing), in both directions.
+//
+// The forward affine works on (u, v) = (x, lastRow - y) for a document point and on
+// the stored (x, y) of a control point:  X = c + a*u + b*v,  Y = f + d*u + e*v.
+#include <array>
+#include <vector>
+
+#include "export/CGeoControlPoint.h"
+#include "export/CUnitsType.h"
+#include "geometry/C2DPoint.h"
+
+// Coefficient order of a forward affine and of the stored sets: c, a, b, f, d, e.
+using CAffine6 = std::array<double, 6>;
+
+// Inverse of a forward affine, as (i0..i5) with u = i0 + i1*X + i2*Y and
+// v = i3 + i4*X + i5*Y. A singular affine has no inverse; the identity is returned
+// then so that no caller ever sees NaN.
+CAffine6 InvertAffine(const CAffine6& forward);
+
+class CGeoTransform
+{
+public:
+    enum Mode { FromImageSize = 0, FromControlPoints = 1, FromStoredSetA = 2, FromStoredSetB = 3 };
+    enum Source { SourceGeoTiff = 1, SourceWorldFile = 2, SourceControlFile = 4 };
+
+    // Coefficient positions inside CAffine6.
+    enum { C = 0, A = 1, B = 2, F = 3, D = 4, E = 5 };
+
+    int mode = FromControlPoints;
+    CAffine6 forward = Identity();
+    CAffine6 inverse = Identity();
+    int sources = 0;
+    std::vector<CGeoControlPoint> controlPoints;
+    std::vector<double> residuals;
+    double rms = 0.0;
+    double maxResidual = 0.0;
+    int width = 0;
+    int height = 0;
+    int lastRow = 0;
+    CImageResolution resolution;
+    int units = 0;
+    double widthInUnits = 0.0;
+    double heightInUnits = 0.0;
+    CAffine6 storedSetA = Identity();
+    CAffine6 storedSetB = Identity();
+
+    static CAffine6 Identity() { return CAffine6{0.0, 1.0, 0.0, 0.0, 0.0, 1.0}; }
+
+    // Image size, resolution (<= 0 dpi means 72) and unit; then refits for the mode.
+    void SetImage(int w, int h, double dpiX, double dpiY, int unitsIndex);
+    void AddControlPoint(const CGeoControlPoint& point);
+    void Update();
+    void FitFromControlPoints();
+    // 0 when the residuals are real distances, 1 when there are too few points.
+    int ComputeResiduals();
+
+    // Document point to world, with the row flip.
+    C2DPoint ImageToWorld(const C2DPoint& p) const;
+    // World to document point: the inverse affine truncated to whole pixels, row flipped.
+    C2DPoint WorldToImage(const C2DPoint& w) const;
+    // The forward affine without the row flip.
+    C2DPoint Apply(const C2DPoint& p) const;
+    C2DPoint ApplyToPixel(int x, int y) const;
+    // The inverse affine without rounding or flip.
+    C2DPoint WorldToImageExact(const C2DPoint& w) const;
+    // The inverse affine rounded half away from zero, without flip.
+    void WorldToPixelRounded(const C2DPoint& w, int& x, int& y) const;
+    void ImagePointToPixel(const C2DPoint& p, int& x, int& y) const;
+    C2DPoint FlipRow(const C2DPoint& p) const { return C2DPoint(p.x, height - p.y); }
+    void FlipRow(int x, int y, int& outX, int& outY) const
+    {
+        outX = x;
+        outY = lastRow - y;
+    }
+
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    double GetWidthInUnits() const { return widthInUnits; }
+    double GetHeightInUnits() const { return heightInUnits; }
+    void SetSizeInUnits(double w, double h)
+    {
+        widthInUnits = w;
+        heightInUnits = h;
+    }
+    void SetUnits(int newUnits);
+    int GetCoefficients(double& a, double& e, double& b, double& d, double& c, double& f) const;
+    void GetExtentInWorld(double& w, double& h) const;
+
+    void ClearControlPoints();
+    void RemoveControlPoint(int index);
+    int GetWorstControlPoint() const;
+    double GetResidual(int index) const;
+
+private:
+    void LeastSquaresFit();
+};

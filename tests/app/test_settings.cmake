@@ -1,0 +1,3 @@
+qf_test(test_settings
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings.cpp ${CMAKE_CURRENT_LIST_DIR}/test_presets.cpp
+  DEPS qf_settings qf_presets)

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "export/CGeoTransform.h"
+#include "export/CUnitsType.h"
+
+namespace {
+
+bool AllFinite(const CAffine6& v)
+{
+    for (double x : v)
+        if (!std::isfinite(x))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(CUnitsType, OnlyKnownIndicesAreKept)
+{
+    struct Case { int in; int stored; };
+    const Case cases[] = {{0, 0}, {1, 1}, {3, 3}, {5, 5}, {6, 0}, {-1, 0}, {1000, 0}};
+    for (const Case& c : cases) {
+        CUnitsType t;
+        t.SetType(4);
+        t.SetType(c.in);
+        EXPECT_EQ(t.GetType(), c.stored) << c.in;
+    }
+    CUnitsType t;
+    EXPECT_EQ(t.GetType(), 0);
+    EXPECT_EQ(t.GetShortName(), "inch");
+    t.SetType(3);
+    EXPECT_EQ(t.GetShortName(), "m");
+    t.SetType(5);
+    EXPECT_EQ(t.GetShortName(), "lon/lat");
+}
+
+TEST(CUnitsType, NamesReplaceWhatTheVectorHeld)
+{
+    std::vector<std::string> names(9, "old");
+    GetUnitsTypeNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"inch", "mm", "cm", "meter", "pixel", "geo (lon/lat)"}));
+}
+
+TEST(CImageResolution, SetAndPerUnit)
+{
+    CImageResolution r;
+    EXPECT_FALSE(r.given);
+    EXPECT_EQ(r.dpiX, 72.0);
+    r.Set(0, 0);
+    EXPECT_FALSE(r.given);
+    EXPECT_EQ(r.dpiX, 72.0);
+    EXPECT_EQ(r.dpiY, 72.0);
+    r.Set(300, 0);
+    EXPECT_TRUE(r.given);
+    EXPECT_EQ(r.dpiX, 300.0);
+    EXPECT_EQ(r.dpiY, 72.0);
+    r.Set(72, -5);
+    EXPECT_DOUBLE_EQ(r.GetXPerUnit(1), 72 / 25.4);
+    EXPECT_DOUBLE_EQ(r.GetXPerUnit(2), 72 / 2.54);
+    EXPECT_DOUBLE_EQ(r.GetYPerUnit(3), 72 / 0.0254);
+    EXPECT_EQ(r.GetXPerUnit(0), 72.0);
+    EXPECT_EQ(r.GetXPerUnit(4), 1.0);
+    EXPECT_EQ(r.GetYPerUnit(5), 1.0);
+    EXPECT_EQ(r.GetYPerUnit(-2), 1.0);
+
+    struct FakeImage { int GetXDpi() const { return 150; } int GetYDpi() const { return 0; } };
+    r.SetFromImage(FakeImage{});
+    EXPECT_TRUE(r.given);
+    EXPECT_EQ(r.dpiX, 150.0);
+    EXPECT_EQ(r.dpiY, 72.0);
+}
+
+TEST(CUnitsValue, Conversions)
+{
+    CUnitsValue stroke(4, 1, 0.2);
+    EXPECT_NEAR(stroke.GetConverted(), 0.7086614, 1e-12);
+    EXPECT_EQ(stroke.units, 4);
+    EXPECT_EQ(stroke.valueUnits, 1);
+    EXPECT_EQ(stroke.value, 0.2);
+    CUnitsValue v;
+    EXPECT_DOUBLE_EQ(v.Convert(2, 3, 7.5), 7.5);  // metre borrows the centimetre factor
+    EXPECT_DOUBLE_EQ(v.Convert(1, 0, 1.0), 90.0 / 3.543307);
+    EXPECT_EQ(UnitsScaleFactor(99), 35.43307);
+}
+
+TEST(CGeoTransform, FreshTransformFlipsAroundRowZero)
+{
+    CGeoTransform t;
+    EXPECT_EQ(t.mode, 1);
+    EXPECT_EQ(t.units, 0);
+    EXPECT_EQ(t.storedSetA, CGeoTransform::Identity());
+    const C2DPoint w = t.ImageToWorld(C2DPoint(3, 4));
+    EXPECT_EQ(w.x, 3.0);
+    EXPECT_EQ(w.y, -4.0);
+}
+
+TEST(CGeoTransform, DocumentSaveTransformFlipsRows)
+{
+    const int w = 640, h = 480;
+    CGeoTransform t;
+    t.SetImage(w, h, 72, 72, 1);
+    t.AddControlPoint(CGeoControlPoint(0, 0, 0, 0));
+    t.AddControlPoint(CGeoControlPoint(w, 0, w, 0));
+    t.AddControlPoint(CGeoControlPoint(0, h, 0, h));
+    const C2DPoint p = t.ImageToWorld(C2DPoint(10, 20));
+    EXPECT_NEAR(p.x, 10, 1e-9);
+    EXPECT_NEAR(p.y, h - 1 - 20, 1e-9);
+    EXPECT_EQ(t.residuals, (std::vector<double>{0, 0, 0}));
+}
+
+TEST(CGeoTransform, OneControlPointUsesResolution)
+{
+    CGeoTransform t;
+    t.SetImage(100, 100, 72, 72, 1);
+    t.AddControlPoint(CGeoControlPoint(10, 20, 500, 600));
+    ASSERT_EQ(t.controlPoints.size(), 1u);
+    const C2DPoint p0 = t.Apply(C2DPoint(10, 20));
+    EXPECT_NEAR(p0.x, 500, 1e-9);
+    EXPECT_NEAR(p0.y, 600, 1e-9);
+    const C2DPoint p1 = t.Apply(C2DPoint(10 + 2834, 20));
+    EXPECT_NEAR(p1.x, 1500, 1e-9);
+    const C2DPoint p2 = t.Apply(C2DPoint(10, 20 - 2834));
+    EXPECT_NEAR(p2.y, 1600, 1e-9);
+}
+
+TEST(CGeoTransform, TwoControlPointsGiveAConformalMap)
+{
+    CGeoTransform t;
+    t.SetImage(100, 100, 72, 72, 0);
+    // A pair that is neither axis-parallel nor at 45 degrees in world space.
+    t.AddControlPoint(CGeoControlPoint(0, 0, 1000, 2000));
+    t.AddControlPoint(CGeoControlPoint(30, 40, 1100, 1950));
+    ASSERT_EQ(t.controlPoints.size(), 2u);
+    for (const CGeoControlPoint& cp : t.controlPoints) {
+        const C2DPoint p = t.Apply(C2DPoint(cp.x, cp.y));
+        EXPECT_NEAR(p.x, cp.X, 1e-7);
+        EXPECT_NEAR(p.y, cp.Y, 1e-7);
+    }
+    // Right angles and lengths ratios survive: the image perpendicular maps to a
+    // world perpendicular.
+    const C2DPoint o = t.Apply(C2DPoint(0, 0));
+    const C2DPoint u = t.Apply(C2DPoint(30, 40));
+    const C2DPoint v = t.Apply(C2DPoint(40, -30));
+    const double ux = u.x - o.x, uy = u.y - o.y, vx = v.x - o.x, vy = v.y - o.y;
+    EXPECT_NEAR(ux * vx + uy * vy, 0.0, 1e-6);
+    EXPECT_NEAR(std::hypot(ux, uy), std::hypot(vx, vy), 1e-6);
+}
+
+TEST(CGeoTransform, DegenerateFitsStayUsable)
+{
+    // Collinear, coincident and far-off collinear control points.
+    const std::vector<std::vector<CGeoControlPoint>> sets = {
+        {{0, 0, 0, 0}, {1, 1, 5, 5}, {2, 2, 10, 10}},
+        {{7, 7, 1, 1}, {7, 7, 2, 2}},
+        {{1000000, 1000000, 0, 0}, {1000001, 1000001, 1, 1}, {1000003, 1000003, 3, 3},
+         {1000004, 1000004, 9, 2}},
+    };
+    for (const auto& set : sets) {
+        CGeoTransform t;
+        t.SetImage(50, 50, 96, 96, 4);
+        for (const CGeoControlPoint& cp : set)
+            t.AddControlPoint(cp);
+        EXPECT_EQ(t.forward, CGeoTransform::Identity());
+        EXPECT_TRUE(AllFinite(t.inverse));
+        const C2DPoint back = t.WorldToImage(t.ImageToWorld(C2DPoint(3.5, 4.5)));
+        EXPECT_TRUE(std::isfinite(back.x) && std::isfinite(back.y));
+    }
+}
+
+TEST(CGeoTransform, SingularStoredSetGivesNoNaN)
+{
+    CGeoTransform t;
+    t.storedSetA = CAffine6{1, 2, 4, 3, 1, 2};  // a*e - b*d = 0
+    t.mode = CGeoTransform::FromStoredSetA;
+    t.Update();
+    EXPECT_EQ(t.forward, t.storedSetA);
+    EXPECT_TRUE(AllFinite(t.inverse));
+    t.storedSetB = CAffine6{0, NAN, 0, 0, 0, 1};
+    t.mode = CGeoTransform::FromStoredSetB;
+    t.Update();
+    EXPECT_TRUE(AllFinite(t.forward));
+    EXPECT_TRUE(AllFinite(t.inverse));
+    EXPECT_EQ(InvertAffine(CAffine6{0, 0, 0, 0, 0, 0}), CGeoTransform::Identity());
+}
+
+TEST(CGeoTransform, ResidualsNeedMoreThanThreePoints)
+{
+    CGeoTransform t;
+    t.AddControlPoint({0, 0, 0, 0});
+    t.AddControlPoint({10, 0, 10, 0});
+    t.AddControlPoint({0, 10, 0, 13});  // inconsistent scale, still exact with three
+    EXPECT_EQ(t.rms, 0.0);
+    EXPECT_EQ(t.ComputeResiduals(), 1);
+    t.AddControlPoint({10, 10, 10, 10});
+    EXPECT_GT(t.rms, 0.0);
+    EXPECT_GT(t.maxResidual, 0.0);
+    EXPECT_EQ(t.residuals.size(), 4u);
+    const int worst = t.GetWorstControlPoint();
+    ASSERT_GE(worst, 0);
+    EXPECT_EQ(t.GetResidual(worst), t.maxResidual);
+    EXPECT_EQ(t.GetResidual(4), -3.0);
+    EXPECT_EQ(t.GetResidual(-1), -3.0);
+    t.RemoveControlPoint(0);
+    EXPECT_EQ(t.controlPoints.size(), 3u);
+    EXPECT_EQ(t.residuals.size(), 3u);
+    t.RemoveControlPoint(17);
+    t.ClearControlPoints();
+    EXPECT_EQ(t.GetWorstControlPoint(), -1);
+}
+
+TEST(CGeoTransform, WorldToImageTruncates)
+{
+    CGeoTransform t;
+    EXPECT_EQ(t.WorldToImage(C2DPoint(2.9, 0)).x, 2.0);
+    EXPECT_EQ(t.WorldToImage(C2DPoint(-0.5, 0)).x, 0.0);
+    int x = 0, y = 0;
+    t.WorldToPixelRounded(C2DPoint(2.5, -2.5), x, y);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, -3);
+    t.WorldToPixelRounded(C2DPoint(1e300, NAN), x, y);  // saturates instead of overflowing
+    EXPECT_EQ(y, 0);
+}
+
+TEST(CGeoTransform, ImageSizeMode)
+{
+    CGeoTransform t;
+    t.mode = CGeoTransform::FromImageSize;
+    t.AddControlPoint({1, 2, 3, 4});  // switches back to mode 1
+    EXPECT_EQ(t.mode, 1);
+    t.mode = CGeoTransform::FromImageSize;
+    t.SetImage(254, 508, 254, 254, 1);  // 1 inch x 2 inches = 25.4 mm x 50.8 mm
+    EXPECT_NEAR(t.widthInUnits, 25.4, 1e-9);
+    EXPECT_NEAR(t.heightInUnits, 50.8, 1e-9);
+    EXPECT_EQ(t.controlPoints.size(), 1u);  // the real points are put back
+    const C2DPoint top = t.Apply(C2DPoint(0, 0));
+    EXPECT_NEAR(top.y, 50.8, 1e-9);
+    const C2DPoint right = t.Apply(C2DPoint(254, 508));
+    EXPECT_NEAR(right.x, 25.4, 1e-9);
+    EXPECT_NEAR(right.y, 0.0, 1e-9);
+    double w = 0, h = 0;
+    t.GetExtentInWorld(w, h);
+    EXPECT_NEAR(w, 25.4, 1e-9);
+    t.SetUnits(2);
+    EXPECT_NEAR(t.widthInUnits, 2.54, 1e-9);
+}
+
+TEST(CGeoTransform, CopyKeepsEverything)
+{
+    CGeoTransform t;
+    t.SetImage(20, 30, 100, 200, 2);
+    for (const CGeoControlPoint& cp : {CGeoControlPoint(0, 0, 5, 5), CGeoControlPoint(10, 0, 15, 6),
+                                       CGeoControlPoint(0, 10, 4, 16), CGeoControlPoint(9, 9, 14, 15)})
+        t.AddControlPoint(cp);
+    CGeoTransform copy;
+    copy = t;
+    EXPECT_EQ(copy.forward, t.forward);
+    EXPECT_EQ(copy.inverse, t.inverse);
+    EXPECT_EQ(copy.residuals, t.residuals);
+    EXPECT_EQ(copy.controlPoints.size(), 4u);
+    EXPECT_EQ(copy.lastRow, 29);
+    EXPECT_EQ(copy.resolution.dpiY, 200.0);
+}
+
+// For random well-conditioned affines and random points: world and back is the
+// identity (exact inverse), and WorldToImage truncates exactly as documented.
+TEST(CGeoTransform, RoundTripProperty)
+{
+    std::mt19937 rng(20261212);
+    std::uniform_real_distribution<double> coef(-50.0, 50.0);
+    std::uniform_real_distribution<double> scale(0.2, 20.0);
+    std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
+    std::uniform_int_distribution<int> pix(0, 4000);
+    std::uniform_real_distribution<double> frac(0.25, 0.75);
+    for (int trial = 0; trial < 200; ++trial) {
+        const double s = scale(rng), r = angle(rng), shear = 0.3 * coef(rng) / 50.0;
+        CGeoTransform t;
+        t.SetImage(4001, 4001, 72, 72, 4);
+        t.storedSetA = CAffine6{coef(rng), s * std::cos(r), -s * std::sin(r) + shear, coef(rng),
+                                s * std::sin(r), s * std::cos(r)};
+        t.mode = CGeoTransform::FromStoredSetA;
+        t.Update();
+        for (int k = 0; k < 20; ++k) {
+            const C2DPoint p(pix(rng) + frac(rng), pix(rng) + frac(rng));
+            const C2DPoint w = t.ImageToWorld(p);
+            const C2DPoint exact = t.WorldToImageExact(w);
+            EXPECT_NEAR(exact.x, p.x, 1e-7);
+            EXPECT_NEAR(exact.y, t.lastRow - p.y, 1e-7);
+            const C2DPoint back = t.WorldToImage(w);
+            EXPECT_EQ(back.x, std::trunc(p.x));
+            EXPECT_EQ(back.y, t.lastRow - std::trunc(t.lastRow - p.y));
+        }
+    }
+}
+
+TEST(CGeoTransform, FitRecoversAnAffineFromManyPoints)
+{
+    const CAffine6 truth{12.5, 0.75, 0.1, -40.0, -0.2, -0.5};
+    CGeoTransform t;
+    t.SetImage(1000, 1000, 72, 72, 1);
+    for (int i = 0; i < 6; ++i) {
+        const int x = 100 + 150 * i, y = 900 - 97 * i * i % 800;
+        t.AddControlPoint({x, y, truth[0] + truth[1] * x + truth[2] * y, truth[3] + truth[4] * x + truth[5] * y});
+    }
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(t.forward[static_cast<size_t>(k)], truth[static_cast<size_t>(k)], 1e-9) << k;
+    EXPECT_NEAR(t.rms, 0.0, 1e-9);
+}

@@ -1,0 +1,511 @@
+// Shape file sets written through Kestrum, checked byte by byte where the layout is pinned
+// and read back by GDAL and shapelib.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "shapeexport/Kestrum.h"
+#include "tests/shapeexport/ReaderOutput.h"
+
+using readers::OgrInfo;
+using readers::ReadFile;
+using readers::TempDir;
+
+namespace {
+
+int32_t BE32(const std::string& b, size_t at) {
+  return static_cast<int32_t>((uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
+                              (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3])));
+}
+int32_t LE32(const std::string& b, size_t at) {
+  return static_cast<int32_t>(uint32_t(uint8_t(b[at])) | (uint32_t(uint8_t(b[at + 1])) << 8) |
+                              (uint32_t(uint8_t(b[at + 2])) << 16) | (uint32_t(uint8_t(b[at + 3])) << 24));
+}
+int LE16(const std::string& b, size_t at) { return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8); }
+double LEDouble(const std::string& b, size_t at) {
+  double d;
+  std::memcpy(&d, b.data() + at, 8);
+  return d;
+}
+
+std::vector<std::string> g_reports;
+void Capture(const char* caption, const char* text) {
+  g_reports.push_back(std::string(caption) + "|" + text);
+}
+
+// Restores the default report hook when a test ends.
+struct HookScope {
+  HookScope() {
+    g_reports.clear();
+    KestrumSetReportHook(&Capture);
+  }
+  ~HookScope() { KestrumSetReportHook(nullptr); }
+};
+
+struct DbfLayout {
+  int headerLength, recordLength, fieldCount;
+};
+
+DbfLayout LayoutOf(const std::string& dbf) {
+  DbfLayout d{LE16(dbf, 8), LE16(dbf, 10), 0};
+  d.fieldCount = (d.headerLength - 33) / 32;
+  return d;
+}
+
+// The row texts of the .dbf, each exactly the record length.
+std::vector<std::string> Rows(const std::string& dbf) {
+  DbfLayout d = LayoutOf(dbf);
+  std::vector<std::string> rows;
+  int count = LE32(dbf, 4);
+  for (int i = 0; i < count; ++i) rows.push_back(dbf.substr(d.headerLength + size_t(i) * d.recordLength, d.recordLength));
+  return rows;
+}
+
+// GDAL reads the set with the expected number of features and no error.
+void ExpectReadable(const std::string& shp, long features) {
+  readers::OgrLayer layer = OgrInfo(shp);
+  EXPECT_TRUE(layer.errors.empty()) << shp << ": " << layer.errors.front();
+  EXPECT_EQ(layer.featureCount, features) << shp;
+  EXPECT_EQ(long(layer.features.size()), features) << shp;
+}
+
+const std::vector<structDPOINT> kZigzag = {{0, 0}, {3, 4}, {3, 10}};
+
+}  // namespace
+
+TEST(KestrumLayout, EmptySetHasHeadersTerminatorsAndStartBox) {
+  TempDir dir;
+  void* h = OpenShape((dir / "empty.shp").c_str(), 0, 3);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(CloseShape(h), 0);
+  for (const char* ext : {"shp", "shx"}) {
+    std::string b = ReadFile(dir / (std::string("empty.") + ext));
+    ASSERT_EQ(b.size(), 100u) << ext;
+    EXPECT_EQ(BE32(b, 0), 9994);
+    for (int i = 4; i < 24; ++i) EXPECT_EQ(b[i], 0);
+    EXPECT_EQ(BE32(b, 24), 50);
+    EXPECT_EQ(LE32(b, 28), 1000);
+    EXPECT_EQ(LE32(b, 32), 3);
+    EXPECT_EQ(LEDouble(b, 36), 1e200);
+    EXPECT_EQ(LEDouble(b, 44), 1e200);
+    EXPECT_EQ(LEDouble(b, 52), -1e200);
+    EXPECT_EQ(LEDouble(b, 60), -1e200);
+    for (int i = 68; i < 100; ++i) EXPECT_EQ(b[i], 0);
+  }
+  std::string dbf = ReadFile(dir / "empty.dbf");
+  ASSERT_EQ(dbf.size(), 130u);
+  EXPECT_EQ(dbf[0], 3);
+  EXPECT_EQ(dbf[1], 99);
+  EXPECT_EQ(dbf[2], 12);
+  EXPECT_EQ(dbf[3], 11);
+  EXPECT_EQ(LE32(dbf, 4), 0);
+  EXPECT_EQ(LE16(dbf, 8), 129);
+  EXPECT_EQ(LE16(dbf, 10), 39);
+  EXPECT_EQ(dbf[128], 0x0D);
+  EXPECT_EQ(dbf[129], 0x1A);
+
+  readers::OgrLayer layer = OgrInfo(dir / "empty.shp");
+  EXPECT_TRUE(layer.errors.empty()) << layer.errors.front();
+  EXPECT_EQ(layer.featureCount, 0);
+  EXPECT_EQ(readers::ShpDumpOf(dir / "empty.shp").shapeCount, 0);
+}
+
+TEST(KestrumLayout, ExtensionIsDroppedAndBaseNameNamesTheIdField) {
+  TempDir dir;
+  mkdir((dir / "maps").c_str(), 0777);
+  void* h = OpenShape((dir / "maps/roads.txt").c_str(), 0, 3);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(CloseShape(h), 0);
+  for (const char* name : {"roads.dbf", "roads.shp", "roads.shx"}) {
+    struct stat st;
+    EXPECT_EQ(stat((dir / "maps/" + name).c_str(), &st), 0) << name;
+  }
+  std::string dbf = ReadFile(dir / "maps/roads.dbf");
+  EXPECT_EQ(std::string(dbf.data() + 32, 11), std::string("ROADS\0\0\0\0\0\0", 11));
+  ExpectReadable(dir / "maps/roads.shp", 0);
+}
+
+TEST(KestrumLayout, LongBaseNameFillsTheWholeNameArea) {
+  TempDir dir;
+  void* h = OpenShape((dir / "waterways_and_canals.shp").c_str(), 0, 3);
+  ASSERT_NE(h, nullptr);
+  structDPOINT line[2] = {{0, 0}, {1, 0}};
+  ASSERT_EQ(WriteContur(h, line, 2, 1, 0), 0);
+  ASSERT_EQ(CloseShape(h), 0);
+  std::string dbf = ReadFile(dir / "waterways_and_canals.dbf");
+  EXPECT_EQ(dbf.substr(32, 11), "WATERWAYS_A");
+  EXPECT_EQ(dbf[43], 'N');
+  readers::OgrLayer layer = OgrInfo(dir / "waterways_and_canals.shp");
+  ASSERT_EQ(layer.features.size(), 1u);
+  EXPECT_EQ(layer.features[0].fields["WATERWAYS_A"], "0");
+}
+
+TEST(KestrumLayout, FieldDescriptorsFollowTheFlags) {
+  struct Case {
+    int flags;
+    std::vector<std::string> names;
+    std::vector<int> displacements;
+    int recordLength;
+  };
+  const Case cases[] = {
+      {0, {"F", "LENGTH", "NUMPOINTS"}, {1, 12, 29}, 39},
+      {7, {"F", "LENGTH", "NUMPOINTS", "HEIGHT", "LINE_WIDTH", "COLOR_RGB"}, {1, 12, 29, 39, 56, 61}, 67},
+      {6, {"F", "LENGTH", "NUMPOINTS", "LINE_WIDTH", "COLOR_RGB"}, {1, 12, 29, 39, 44}, 50},
+      {1 | 8 | 256, {"F", "LENGTH", "NUMPOINTS", "HEIGHT"}, {1, 12, 29, 39}, 56},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    void* h = OpenShape((dir / "f.shp").c_str(), c.flags, 3);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(CloseShape(h), 0);
+    std::string dbf = ReadFile(dir / "f.dbf");
+    DbfLayout d = LayoutOf(dbf);
+    ASSERT_EQ(d.fieldCount, int(c.names.size())) << c.flags;
+    EXPECT_EQ(d.headerLength, 33 + 32 * d.fieldCount);
+    EXPECT_EQ(d.recordLength, c.recordLength);
+    for (int i = 0; i < d.fieldCount; ++i) {
+      EXPECT_EQ(std::string(dbf.c_str() + 32 + 32 * i), c.names[size_t(i)]);
+      EXPECT_EQ(LE32(dbf, size_t(32 + 32 * i + 12)), c.displacements[size_t(i)]);
+    }
+    EXPECT_EQ(dbf[size_t(d.headerLength - 1)], 0x0D);
+    EXPECT_EQ(dbf.back(), 0x1A);
+    ExpectReadable(dir / "f.shp", 0);
+  }
+}
+
+TEST(KestrumRecords, PolylineRecordsIndexAndRowsAgree) {
+  TempDir dir;
+  void* h = OpenShape((dir / "lines.shp").c_str(), 6, 3);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(WriteContur(h, kZigzag.data(), 3, 1.5, 0x000080FF), 0);
+  structDPOINT single = {-2.5, 7};
+  ASSERT_EQ(WriteContur(h, &single, 1, 0.5, 0x00FF0000), 0);
+  ASSERT_EQ(CloseShape(h), 0);
+
+  std::string shp = ReadFile(dir / "lines.shp"), shx = ReadFile(dir / "lines.shx");
+  ASSERT_EQ(shp.size(), 100u + (8 + 48 + 48) + (8 + 48 + 16));
+  EXPECT_EQ(BE32(shp, 24), int32_t(shp.size() / 2));
+  EXPECT_EQ(BE32(shx, 24), (100 + 16) / 2);
+  // Index: offsets in words and content lengths 8n + 24.
+  EXPECT_EQ(BE32(shx, 100), 50);
+  EXPECT_EQ(BE32(shx, 104), 48);
+  EXPECT_EQ(BE32(shx, 108), 50 + 4 + 48);
+  EXPECT_EQ(BE32(shx, 112), 32);
+  // First record.
+  EXPECT_EQ(BE32(shp, 100), 1);
+  EXPECT_EQ(BE32(shp, 104), 48);
+  EXPECT_EQ(LE32(shp, 108), 3);
+  EXPECT_EQ(LEDouble(shp, 112), 0);
+  EXPECT_EQ(LEDouble(shp, 120), 0);
+  EXPECT_EQ(LEDouble(shp, 128), 3);
+  EXPECT_EQ(LEDouble(shp, 136), 10);
+  EXPECT_EQ(LE32(shp, 144), 1);
+  EXPECT_EQ(LE32(shp, 148), 3);
+  EXPECT_EQ(LE32(shp, 152), 0);
+  EXPECT_EQ(LEDouble(shp, 156 + 16 * 2 + 8), 10);
+  EXPECT_EQ(BE32(shp, 204), 2);
+  // File box.
+  EXPECT_EQ(LEDouble(shp, 36), -2.5);
+  EXPECT_EQ(LEDouble(shp, 44), 0);
+  EXPECT_EQ(LEDouble(shp, 52), 3);
+  EXPECT_EQ(LEDouble(shp, 60), 10);
+  EXPECT_EQ(shx.substr(36, 32), shp.substr(36, 32));
+
+  std::vector<std::string> rows = Rows(ReadFile(dir / "lines.dbf"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "           0        11.000000         3  1.5FF8000");
+  EXPECT_EQ(rows[1], "           1         0.000000         1  0.50000FF");
+
+  readers::OgrLayer layer = OgrInfo(dir / "lines.shp");
+  EXPECT_TRUE(layer.errors.empty());
+  EXPECT_EQ(layer.geometryType, "Line String");
+  ASSERT_EQ(layer.featureCount, 2);
+  ASSERT_EQ(layer.features.size(), 2u);
+  EXPECT_EQ(layer.features[0].geometry, "LINESTRING (0 0,3 4,3 10)");
+  EXPECT_EQ(layer.features[0].fields["LINES"], "0");
+  EXPECT_EQ(layer.features[0].fields["LENGTH"], "11.0000000");
+  EXPECT_EQ(layer.features[0].fields["NUMPOINTS"], "3");
+  EXPECT_EQ(layer.features[0].fields["LINE_WIDTH"], "1.5");
+  EXPECT_EQ(layer.features[0].fields["COLOR_RGB"], "FF8000");
+  EXPECT_EQ(layer.features[1].fields["COLOR_RGB"], "0000FF");
+  EXPECT_EQ(layer.features[1].fields["NUMPOINTS"], "1");
+
+  readers::ShpDump dump = readers::ShpDumpOf(dir / "lines.shp");
+  EXPECT_EQ(dump.fileType, "Arc");
+  ASSERT_EQ(dump.shapeCount, 2);
+  ASSERT_EQ(dump.shapes.size(), 2u);
+  ASSERT_EQ(dump.shapes[0].vertices.size(), 3u);
+  EXPECT_EQ(dump.shapes[0].vertices[1], std::make_pair(3.0, 4.0));
+  EXPECT_EQ(dump.shapes[1].vertices[0], std::make_pair(-2.5, 7.0));
+  auto records = readers::DbfDumpOf(dir / "lines.dbf");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["COLOR_RGB"], "FF8000");
+  EXPECT_EQ(std::stod(records[0]["LENGTH"]), 11.0);
+}
+
+TEST(KestrumRecords, EveryRowHasTheRecordLengthWhateverTheValues) {
+  TempDir dir;
+  void* h = OpenShape((dir / "mixed.shp").c_str(), 7, 3);
+  ASSERT_NE(h, nullptr);
+  structDPOINT far[2] = {{0, 0}, {1e12, 0}};
+  ASSERT_EQ(WriteContur(h, kZigzag.data(), 3, 123456.0, 0x123456), 0);  // width too wide
+  ASSERT_EQ(WriteLevel(h, kZigzag.data(), 2, 2.5, 0x0000FF), 0);
+  ASSERT_EQ(WriteLevel(h, far, 2, -1e30, 0), 0);                       // length, height too wide
+  WritePoint(h, {7, 8});
+  ASSERT_EQ(WriteContur(h, kZigzag.data(), 2, std::nan(""), 0), 0);
+  ASSERT_EQ(CloseShape(h), 0);
+
+  std::string dbf = ReadFile(dir / "mixed.dbf");
+  DbfLayout d = LayoutOf(dbf);
+  ASSERT_EQ(d.recordLength, 67);
+  ASSERT_EQ(LE32(dbf, 4), 5);
+  EXPECT_EQ(dbf.size(), size_t(d.headerLength) + 5 * 67 + 1);
+  std::vector<std::string> rows = Rows(dbf);
+  EXPECT_EQ(rows[0], "           0        11.000000         3*****************" "*****563412");
+  EXPECT_EQ(rows[1], "           1         5.000000         2         2.500000*****FF0000");
+  EXPECT_EQ(rows[2], "           2*****************         2**********************000000");
+  EXPECT_EQ(rows[3], "           3         0.000000         1**********************      ");
+  EXPECT_EQ(rows[4].substr(39), "**********************000000");
+
+  readers::OgrLayer layer = OgrInfo(dir / "mixed.shp");
+  EXPECT_TRUE(layer.errors.empty());
+  ASSERT_EQ(layer.features.size(), 5u);
+  EXPECT_EQ(layer.features[0].fields["HEIGHT"], "(null)");
+  EXPECT_EQ(layer.features[0].fields["LINE_WIDTH"], "(null)");
+  EXPECT_EQ(layer.features[0].fields["COLOR_RGB"], "563412");
+  EXPECT_EQ(layer.features[1].fields["HEIGHT"], "2.5000000");
+  EXPECT_EQ(layer.features[1].fields["COLOR_RGB"], "FF0000");
+  EXPECT_EQ(layer.features[2].fields["LENGTH"], "(null)");
+  EXPECT_EQ(layer.features[2].fields["NUMPOINTS"], "2");
+  EXPECT_EQ(layer.features[3].fields["MIXED"], "3");
+  EXPECT_EQ(layer.features[3].fields["COLOR_RGB"], "(null)");
+  EXPECT_EQ(layer.features[4].fields["MIXED"], "4");
+  // One shape per row, in step.
+  readers::ShpDump dump = readers::ShpDumpOf(dir / "mixed.shp");
+  EXPECT_EQ(dump.shapeCount, 5);
+  EXPECT_EQ(ReadFile(dir / "mixed.shx").size(), 100u + 5 * 8);
+}
+
+TEST(KestrumRecords, LevelSetsCarryHeights) {
+  TempDir dir;
+  void* h = OpenShape((dir / "contours.shp").c_str(), 3, 3);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(WriteLevel(h, kZigzag.data(), 3, 120.25, 0x00FF00), 0);
+  ASSERT_EQ(WriteLevel(h, kZigzag.data(), 2, -3, 0x00FF00), 0);
+  ASSERT_EQ(CloseShape(h), 0);
+  std::vector<std::string> rows = Rows(ReadFile(dir / "contours.dbf"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "           0        11.000000         3       120.25000000FF00");
+  readers::OgrLayer layer = OgrInfo(dir / "contours.shp");
+  ASSERT_EQ(layer.features.size(), 2u);
+  EXPECT_EQ(layer.features[0].fields["HEIGHT"], "120.2500000");
+  EXPECT_EQ(layer.features[1].fields["HEIGHT"], "-3.0000000");
+  EXPECT_EQ(layer.features[1].fields["COLOR_RGB"], "00FF00");
+  auto records = readers::DbfDumpOf(dir / "contours.dbf");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(std::stod(records[0]["HEIGHT"]), 120.25);
+}
+
+TEST(KestrumRecords, NumbersIgnoreTheProcessLocale) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  TempDir dir;
+  void* h = OpenShape((dir / "komma.shp").c_str(), 5, 3);
+  structDPOINT line[2] = {{0, 0}, {0.5, 0}};
+  int rc = WriteLevel(h, line, 2, 1.25, 0);
+  int closed = CloseShape(h);
+  std::setlocale(LC_ALL, saved.c_str());
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(closed, 0);
+  std::vector<std::string> rows = Rows(ReadFile(dir / "komma.dbf"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], "           0         0.500000         2         1.250000*****");
+  readers::OgrLayer layer = OgrInfo(dir / "komma.shp");
+  ASSERT_EQ(layer.features.size(), 1u);
+  EXPECT_EQ(layer.features[0].fields["HEIGHT"], "1.2500000");
+  EXPECT_EQ(readers::WktNumbers(layer.features[0].geometry), (std::vector<double>{0, 0, 0.5, 0}));
+}
+
+TEST(KestrumArcs, ArcRunsFromStartToEndThroughTheShortWay) {
+  TempDir dir;
+  void* h = OpenShape((dir / "arcs.shp").c_str(), 4, 3);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(WriteArc(h, {0, 0}, {10, 20}, -M_PI / 2, M_PI / 2, 0.05, 2), 0);
+  ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 1.0, 1.0, 0.05, 1), 0);  // full turn
+  ASSERT_EQ(CloseShape(h), 0);
+  readers::ShpDump dump = readers::ShpDumpOf(dir / "arcs.shp");
+  ASSERT_EQ(dump.shapes.size(), 2u);
+  const auto& half = dump.shapes[0].vertices;
+  // r = 10, step = sqrt(0.05 * 20) / 10 = 0.1, sweep pi: 32 chords.
+  ASSERT_EQ(half.size(), 33u);
+  EXPECT_NEAR(half.front().first, 5, 1e-9);
+  EXPECT_NEAR(half.front().second, 0, 1e-9);
+  EXPECT_NEAR(half[16].first, 10, 1e-9);  // through angle 0
+  EXPECT_NEAR(half[16].second, 10, 1e-9);
+  EXPECT_NEAR(half.back().first, 5, 1e-9);
+  EXPECT_NEAR(half.back().second, 20, 1e-9);
+  for (const auto& p : half) EXPECT_GE(p.first, 5 - 1e-9);
+  const auto& turn = dump.shapes[1].vertices;
+  // r = 5, step = sqrt(0.5) / 5; 2 pi / step + 1 = 45.4: 45 chords.
+  ASSERT_EQ(turn.size(), 46u);
+  EXPECT_NEAR(turn.front().first, turn.back().first, 1e-12);
+  EXPECT_NEAR(turn.front().second, turn.back().second, 1e-12);
+  readers::OgrLayer layer = OgrInfo(dir / "arcs.shp");
+  ASSERT_EQ(layer.features.size(), 2u);
+  EXPECT_EQ(layer.features[0].fields["NUMPOINTS"], "33");
+  EXPECT_EQ(layer.features[0].fields["LINE_WIDTH"], "2.0");
+  EXPECT_NEAR(std::stod(layer.features[0].fields["LENGTH"]), 24.22, 0.05);  // half of the ellipse
+}
+
+TEST(KestrumArcs, EllipseIsAClosedRingReadAsPolygon) {
+  TempDir dir;
+  void* h = OpenShape((dir / "rings.shp").c_str(), 0, 5);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(WriteEllipse(h, {-4, -2}, {4, 2}, 0.01, 1), 0);
+  ASSERT_EQ(CloseShape(h), 0);
+  std::string shp = ReadFile(dir / "rings.shp");
+  int n = LE32(shp, 148);
+  ASSERT_GT(n, 4);
+  EXPECT_EQ(shp.substr(156, 16), shp.substr(156 + 16 * size_t(n - 1), 16));  // bit for bit
+  EXPECT_NEAR(LEDouble(shp, 36), -4, 0.01);  // the box of the chord points
+  EXPECT_GE(LEDouble(shp, 36), -4);
+  EXPECT_NEAR(LEDouble(shp, 60), 2, 0.01);
+  EXPECT_LE(LEDouble(shp, 60), 2);
+  readers::OgrLayer layer = OgrInfo(dir / "rings.shp");
+  EXPECT_TRUE(layer.errors.empty());
+  EXPECT_EQ(layer.geometryType, "Polygon");
+  ASSERT_EQ(layer.features.size(), 1u);
+  EXPECT_EQ(layer.features[0].geometry.rfind("POLYGON ((4 0,", 0), 0u) << layer.features[0].geometry;
+  EXPECT_EQ(readers::ShpDumpOf(dir / "rings.shp").fileType, "Polygon");
+}
+
+TEST(KestrumArcs, TinyBoxesGiveTheFewestPointsAndHugeCountsAreCapped) {
+  TempDir dir;
+  void* h = OpenShape((dir / "tiny.shp").c_str(), 0, 3);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(WriteArc(h, {0, 0}, {0.01, 0.01}, 0, M_PI, 1.0, 1), 0);
+  ASSERT_EQ(WriteEllipse(h, {0, 0}, {0.01, 0.01}, 1.0, 1), 0);
+  ASSERT_EQ(WriteEllipse(h, {0, 0}, {1e6, 1e6}, 1e-15, 1), 0);
+  ASSERT_EQ(CloseShape(h), 0);
+  readers::ShpDump dump = readers::ShpDumpOf(dir / "tiny.shp");
+  ASSERT_EQ(dump.shapes.size(), 3u);
+  EXPECT_EQ(dump.shapes[0].vertices.size(), 3u);
+  EXPECT_EQ(dump.shapes[1].vertices.size(), 5u);
+  EXPECT_EQ(dump.shapes[2].vertices.size(), 65537u);
+  ExpectReadable(dir / "tiny.shp", 3);
+}
+
+TEST(KestrumArcs, UnusableToleranceRadiusOrAnglesAreRefused) {
+  struct Case {
+    structDPOINT c1, c2;
+    double a0, a1, tolerance;
+  };
+  const double inf = INFINITY, nan = std::nan("");
+  const Case cases[] = {
+      {{0, 0}, {10, 10}, 0, 1, 0},     {{0, 0}, {10, 10}, 0, 1, -1},
+      {{0, 0}, {10, 10}, 0, 1, nan},   {{0, 0}, {10, 10}, 0, 1, inf},
+      {{3, 3}, {3, 3}, 0, 1, 0.1},     {{0, 0}, {inf, 1}, 0, 1, 0.1},
+      {{0, nan}, {1, 1}, 0, 1, 0.1},   {{0, 0}, {10, 10}, nan, 1, 0.1},
+      {{0, 0}, {10, 10}, 0, inf, 0.1},
+  };
+  TempDir dir;
+  void* h = OpenShape((dir / "refused.shp").c_str(), 0, 3);
+  ASSERT_NE(h, nullptr);
+  for (const Case& c : cases) {
+    EXPECT_EQ(WriteArc(h, c.c1, c.c2, c.a0, c.a1, c.tolerance, 1), -1);
+    if (std::isfinite(c.a0) && std::isfinite(c.a1)) {
+      EXPECT_EQ(WriteEllipse(h, c.c1, c.c2, c.tolerance, 1), -1);
+    }
+  }
+  ASSERT_EQ(CloseShape(h), 0);
+  EXPECT_EQ(ReadFile(dir / "refused.shp").size(), 100u);
+  EXPECT_EQ(ReadFile(dir / "refused.dbf").size(), 130u);
+  ExpectReadable(dir / "refused.shp", 0);
+}
+
+TEST(KestrumFailures, NullHandlesPointsAndCountsAreRefused) {
+  EXPECT_EQ(WriteContur(nullptr, kZigzag.data(), 3, 1, 0), -1);
+  EXPECT_EQ(WriteLevel(nullptr, kZigzag.data(), 3, 1, 0), -1);
+  EXPECT_EQ(WriteArc(nullptr, {0, 0}, {1, 1}, 0, 1, 0.1, 1), -1);
+  EXPECT_EQ(WriteEllipse(nullptr, {0, 0}, {1, 1}, 0.1, 1), -1);
+  WritePoint(nullptr, {1, 1});
+  EXPECT_EQ(CloseShape(nullptr), -1);
+
+  TempDir dir;
+  void* h = OpenShape((dir / "counts.shp").c_str(), 0, 3);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(WriteContur(h, kZigzag.data(), 0, 1, 0), -1);
+  EXPECT_EQ(WriteContur(h, kZigzag.data(), -5, 1, 0), -1);
+  EXPECT_EQ(WriteLevel(h, nullptr, 3, 1, 0), -1);
+  EXPECT_EQ(WriteContur(h, kZigzag.data(), long(1) << 40, 1, 0), -1);  // beyond the format
+  ASSERT_EQ(CloseShape(h), 0);
+  EXPECT_EQ(ReadFile(dir / "counts.shp").size(), 100u);
+  EXPECT_EQ(LE32(ReadFile(dir / "counts.dbf"), 4), 0);
+  ExpectReadable(dir / "counts.shp", 0);
+}
+
+TEST(KestrumFailures, OpenFailuresGoToTheReportHook) {
+  HookScope hook;
+  TempDir dir;
+  EXPECT_EQ(OpenShape((dir / "missing/dir/x.shp").c_str(), 0, 3), nullptr);
+  EXPECT_EQ(OpenShape(nullptr, 0, 3), nullptr);
+  EXPECT_EQ(OpenShape((dir / "").c_str(), 0, 3), nullptr);
+  ASSERT_EQ(g_reports.size(), 3u);
+  EXPECT_EQ(g_reports[0], "Creating Files|Saving ERROR!");
+
+  // The .shp cannot be created: the .dbf made before it is closed and left as it is.
+  mkdir((dir / "blocked.shp").c_str(), 0777);
+  EXPECT_EQ(OpenShape((dir / "blocked.shp").c_str(), 0, 3), nullptr);
+  EXPECT_EQ(g_reports.size(), 4u);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "blocked.dbf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_NE(stat((dir / "blocked.shx").c_str(), &st), 0);
+}
+
+TEST(KestrumFailures, DefaultReportGoesToStandardError) {
+  KestrumSetReportHook(nullptr);
+  TempDir dir;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(OpenShape((dir / "no/such/dir.shp").c_str(), 0, 3), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Creating Files: Saving ERROR!\n");
+  EXPECT_EQ(KestrumSetReportHook(&Capture), KestrumSetReportHook(nullptr));
+}
+
+TEST(KestrumFailures, FailedWritesAreReportedByTheWriterAndTheClose) {
+  TempDir dir;
+  std::string path = dir / "full.shp";
+  // The file size limit makes writes past 400 bytes fail; run it in a child so the limit
+  // stays there.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 400;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    void* h = OpenShape(path.c_str(), 0, 3);
+    if (!h) _exit(10);
+    int firstOk = WriteContur(h, kZigzag.data(), 3, 1, 0);
+    int sawFailure = 0;
+    for (int i = 0; i < 10; ++i) sawFailure |= WriteContur(h, kZigzag.data(), 3, 1, 0) == -1;
+    int closed = CloseShape(h);
+    _exit(firstOk == 0 && sawFailure && closed == -1 ? 0 : 20);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
