@@ -1,0 +1,448 @@
+#pragma once
+// CxRaster: the raster image of the system. One object holds a device-independent bitmap
+// (header, palette and bottom-up pixel rows in one block), an information block with the
+// image's settings and last error text, and optional owned companions: a selection plane,
+// an alpha plane, layer images and frame images.
+//
+// Coordinates: x from the left, y in stored order (y = 0 is the first stored row, the
+// bottom row of the picture). Accessors named ...Unchecked, ...Fast, Read.../Write... do
+// no validation at all; they are inline because the inner loops of the raster algorithms
+// call them once per pixel, also from several threads on disjoint rows.
+//
+// Failures are reported by null or false results and, for creation and selection, by a
+// text in the last-error field; nothing is thrown.
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "imagecore/ImageFormat.h"
+#include "imagecore/ImageInfo.h"
+#include "platform/GdiRegion.h"
+#include "platform/WinRect.h"
+#include "platform/WinTypes.h"
+
+class CxFile;
+
+// Releases a block of the C allocator; a null pointer is ignored.
+void FreeBlock(void* block);
+// The absolute value of an integer.
+LONG AbsInt(LONG value);
+// base raised to an integer power by repeated squaring; the reciprocal for a negative power.
+float PowerOf(float base, LONG exponent);
+
+class CxRaster {
+ public:
+  // ---- life cycle -------------------------------------------------------------------
+  explicit CxRaster(DWORD imageType = 0);
+  CxRaster(DWORD width, DWORD height, DWORD bpp, DWORD imageType = 0);
+  // Deep copy (see Copy); invalid, with the reason in the last-error text, when it fails.
+  CxRaster(const CxRaster& source, bool copyPixels = true, bool copySelection = true,
+           bool copyAlpha = true);
+  CxRaster& operator=(const CxRaster& source);
+  virtual ~CxRaster();
+
+  void Init(DWORD imageType);
+  // Makes a new zero-filled image; bpp is rounded up to 1, 4, 8 or 24. Answers the pixel
+  // block, or null with a last-error text (none for a shallow copy).
+  BYTE* Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType = 0);
+  // Frees pixels, planes, layers and companion; false (nothing freed) for a shallow copy.
+  bool Destroy();
+  bool DestroyFrames();
+  // Copies the source's header, settings, pixels (or only the palette) and, when asked,
+  // its planes. Layers, frames, parent and sharing stay this image's own. A shallow source
+  // makes this image a shallow copy of it. False when the new image cannot be created.
+  bool Copy(const CxRaster& source, bool copyPixels = true, bool copySelection = true,
+            bool copyAlpha = true);
+  // Makes this image a shallow copy of the source (nothing for null): it shares the
+  // source's pixels, planes, layers and frames and owns none of them.
+  void ShareBuffersOf(CxRaster* source);
+  // Moves everything from the source into this image; the source is left empty. With
+  // withFrames the frame lists move too (with their counts); without, each image keeps
+  // its own. False when this image is a shallow copy.
+  bool Transfer(CxRaster& source, bool withFrames = true);
+  // Takes the source's settings when this image holds no pixels.
+  void CopyInfoBlock(const CxRaster& source);
+  bool CreateFromArray(const BYTE* buffer, DWORD width, DWORD height, DWORD bpp,
+                       DWORD lineBytes, bool flip);
+  bool CreateFromMatrix(const BYTE* const* rows, DWORD width, DWORD height, DWORD bpp,
+                        DWORD lineBytes, bool flip);
+  bool CreateCompanion();
+  void DestroyCompanion();
+  CxRaster* GetCompanion() const { return companion.get(); }
+
+  // Serialisation of the whole image (planes, layers and frames included) into one
+  // buffer, for exchange within one build only.
+  size_t GetDumpSize() const;
+  size_t Dump(BYTE* destination) const;  // bytes written; 0 for a null buffer
+  // Bytes consumed, 0 when the buffer is null, too short or malformed.
+  size_t UnDump(const BYTE* source, size_t size);
+
+  bool IsValid() const { return dib != nullptr; }
+  char* GetLastErrorText() { return info.lastError; }
+  const char* GetLastErrorText() const { return info.lastError; }
+  static const char* GetVersion();
+  static float GetVersionNumber();
+
+  // ---- geometry and information -----------------------------------------------------
+  BYTE* GetDib() const { return dib; }
+  LONG GetWidth() const { return header.biWidth; }
+  LONG GetHeight() const { return header.biHeight; }
+  LONG GetRowStride() const { return info.rowStride; }
+  LONG GetBpp() const { return header.biBitCount; }
+  DWORD GetColorCount() const { return header.biClrUsed; }
+  bool IsPaletteImage() const { return header.biClrUsed != 0; }
+  // 4 with an alpha plane, else 2 above 8 bpp, else 1.
+  LONG GetColorType() const;
+  DWORD GetType() const { return info.type; }
+  DWORD GetFileFormat() const { return fileFormat; }
+  bool SetType(DWORD formatId);
+  // Stored row n (row 0 is the bottom row); null without pixels or past the last row.
+  BYTE* GetBits(DWORD row = 0) const;
+  // Stored row y without any check.
+  BYTE* GetRowUnchecked(LONG y) const { return RowAt(y); }
+  DWORD GetDibSize() const;
+  bool IsInside(LONG x, LONG y) const {
+    return x >= 0 && y >= 0 && x < header.biWidth && y < header.biHeight;
+  }
+  DWORD GetImportantColors() const { return header.biClrImportant; }
+  void SetImportantColors(DWORD count);
+  const BITMAPINFOHEADER& GetHeader() const { return header; }
+  const ImageInfo& GetInfo() const { return info; }
+
+  static DWORD FormatIdFromExtension(const char* extension);
+  static DWORD FormatIdToIndex(DWORD formatId);
+  static DWORD FormatIndexToId(DWORD formatIndex);
+  static DWORD GetFormatCount() { return 17; }
+  static bool IsValidFormatId(DWORD formatId);
+
+  // ---- pixel indices (palette images) -----------------------------------------------
+  BYTE GetPixelIndex(LONG x, LONG y) const;
+  BYTE GetPixelIndexUnchecked(LONG x, LONG y) const { return ReadPixelIndex(x, y); }
+  BYTE ReadPixelIndex(LONG x, LONG y) const {
+    const BYTE* row = RowAt(y);
+    switch (header.biBitCount) {
+      case 8: return row[x];
+      case 1: return static_cast<BYTE>((row[x >> 3] >> (7 - (x & 7))) & 1);
+      case 4: return static_cast<BYTE>((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+      default: return 0;
+    }
+  }
+  void SetPixelIndex(LONG x, LONG y, BYTE index);
+  void SetPixelIndexUnchecked(LONG x, LONG y, BYTE index) { WritePixelIndex(x, y, index); }
+  void WritePixelIndex(LONG x, LONG y, BYTE index) {
+    BYTE* row = RowAt(y);
+    switch (header.biBitCount) {
+      case 8: row[x] = index; break;
+      case 1: {
+        const BYTE mask = static_cast<BYTE>(0x80 >> (x & 7));
+        row[x >> 3] = static_cast<BYTE>((index & 1) ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
+        break;
+      }
+      case 4: {
+        BYTE& b = row[x >> 1];
+        b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | (index & 0x0F))
+                    : static_cast<BYTE>((b & 0x0F) | ((index & 0x0F) << 4));
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // ---- pixel colours ------------------------------------------------------------------
+  // withAlpha: with an alpha plane the fourth byte becomes the pixel's alpha.
+  RGBQUAD GetPixelColor(LONG x, LONG y, bool withAlpha = true) const;
+  RGBQUAD GetPixelColorUnchecked(LONG x, LONG y, bool withAlpha = true) const {
+    RGBQUAD c = GetPixelColorRgb(x, y);
+    if (withAlpha && alpha) c.rgbReserved = alpha[PlaneOffset(x, y)];
+    return c;
+  }
+  RGBQUAD GetPixelColorRgb(LONG x, LONG y) const {
+    if (header.biClrUsed) return PaletteEntries()[ReadPixelIndex(x, y)];
+    const BYTE* p = RowAt(y) + 3 * static_cast<ptrdiff_t>(x);
+    return RGBQUAD{p[0], p[1], p[2], 0};
+  }
+  RGBQUAD GetPixelColorFast(LONG x, LONG y, bool withAlpha = true) const {
+    return GetPixelColorUnchecked(x, y, withAlpha);
+  }
+  BYTE GetPixelGray(LONG x, LONG y) const { return GrayOf(GetPixelColorRgb(x, y)); }
+  BYTE GetPixelGrayChecked(LONG x, LONG y) const { return GrayOf(GetPixelColor(x, y, true)); }
+
+  void SetPixelColor(LONG x, LONG y, RGBQUAD color, bool setAlpha = false);
+  void SetPixelColorFast(LONG x, LONG y, RGBQUAD color, bool setAlpha = false) {
+    if (header.biClrUsed) {
+      WritePixelIndex(x, y, NearestPaletteIndex(color));
+    } else {
+      BYTE* p = RowAt(y) + 3 * static_cast<ptrdiff_t>(x);
+      p[0] = color.rgbBlue;
+      p[1] = color.rgbGreen;
+      p[2] = color.rgbRed;
+    }
+    if (setAlpha && alpha) alpha[PlaneOffset(x, y)] = color.rgbReserved;
+  }
+  // Palette images go through the checked index writer and ignore alpha.
+  void SetPixelColorUnchecked(LONG x, LONG y, RGBQUAD color, bool setAlpha = false) {
+    if (header.biClrUsed) {
+      SetPixelIndex(x, y, NearestPaletteIndex(color));
+      return;
+    }
+    BYTE* p = RowAt(y) + 3 * static_cast<ptrdiff_t>(x);
+    p[0] = color.rgbBlue;
+    p[1] = color.rgbGreen;
+    p[2] = color.rgbRed;
+    if (setAlpha && alpha) alpha[PlaneOffset(x, y)] = color.rgbReserved;
+  }
+  void SetPixelColorRgb(LONG x, LONG y, RGBQUAD color) { SetPixelColorUnchecked(x, y, color, false); }
+  void SetPixelColorRef(LONG x, LONG y, COLORREF color) {
+    SetPixelColor(x, y, ::ColorRefToRgbQuad(color), false);
+  }
+  void SetPixelColorUnchecked(LONG x, LONG y, COLORREF color) {
+    SetPixelColorUnchecked(x, y, ::ColorRefToRgbQuad(color), false);
+  }
+  void SetPixelColorRgb(LONG x, LONG y, COLORREF color) {
+    SetPixelColorUnchecked(x, y, ::ColorRefToRgbQuad(color), false);
+  }
+  // The three bytes (blue, green, red) of a 24-bit pixel; null for palette images.
+  BYTE* GetPixelPointer(LONG x, LONG y) const {
+    if (header.biClrUsed || !info.pixels) return nullptr;
+    return RowAt(y) + 3 * static_cast<ptrdiff_t>(x);
+  }
+  // Mixes colour into the pixel with weight blend (clamped to 0 .. 1).
+  void BlendPixelColor(LONG x, LONG y, RGBQUAD color, float blend, bool setAlpha = false);
+  void DrawLine(LONG x1, LONG x2, LONG y1, LONG y2, RGBQUAD color, bool setAlpha = false);
+  void DrawLine(LONG x1, LONG x2, LONG y1, LONG y2, COLORREF color);
+
+  // ---- palette -------------------------------------------------------------------------
+  DWORD GetPaletteSize() const { return header.biClrUsed * 4; }
+  RGBQUAD* GetPalette() const;
+  RGBQUAD GetPaletteColor(DWORD index) const;
+  void SetPaletteColor(DWORD index, BYTE red, BYTE green, BYTE blue, BYTE alphaByte = 0);
+  void SetPaletteColor(DWORD index, RGBQUAD color);
+  void SetPaletteColor(DWORD index, COLORREF color);
+  bool GetPaletteEntryRgb(DWORD index, BYTE* red, BYTE* green, BYTE* blue) const;
+  void SetPalette(const RGBQUAD* palette, DWORD count = 256);
+  void SetPaletteFromQuads(const RGBQUAD* palette, DWORD count = 256) { SetPalette(palette, count); }
+  void SetPaletteFromChannels(DWORD count, const BYTE* red, const BYTE* green, const BYTE* blue);
+  // rgb holds count triples of red, green, blue.
+  void SetPaletteFromTriples(const BYTE* rgb, DWORD count);
+  void SetGrayPalette();
+  void SetStandardPalette();
+  void BlendPalette(COLORREF color, LONG percent);
+  bool IsGrayScale() const;
+  bool IsSamePalette(const CxRaster& other, bool withAlpha = true) const;
+  void SwapPaletteIndex(BYTE first, BYTE second);
+  BYTE NearestPaletteIndex(RGBQUAD color) const;
+  // qsort comparator of two RGBQUAD entries by grey level.
+  static int ComparePaletteBrightness(const void* a, const void* b);
+  static RGBQUAD ColorRefToRgbQuad(COLORREF color) { return ::ColorRefToRgbQuad(color); }
+  static COLORREF RgbQuadToColorRef(RGBQUAD color) { return ::RgbQuadToColorRef(color); }
+  static BYTE GrayOf(RGBQUAD c) {
+    return static_cast<BYTE>((c.rgbRed * 306 + c.rgbGreen * 601 + c.rgbBlue * 117) >> 10);
+  }
+
+  // ---- background and transparency --------------------------------------------------
+  LONG GetBackgroundIndex() const { return info.backgroundIndex; }
+  bool HasBackgroundIndex() const { return info.backgroundIndex >= 0; }
+  void SetBackgroundIndex(LONG index);
+  void SetBackgroundColor(RGBQUAD color);
+  RGBQUAD GetBackgroundColor() const;
+  bool IsBackgroundPixel(LONG x, LONG y) const;
+  bool CreateBackgroundMask(CxRaster* target = nullptr);
+
+  // ---- resolution and settings --------------------------------------------------------
+  LONG GetXDpi() const { return info.xDpi; }
+  LONG GetYDpi() const { return info.yDpi; }
+  void SetXDpi(LONG dpi);
+  void SetYDpi(LONG dpi);
+  BYTE GetJpegQuality() const;
+  void SetJpegQuality(BYTE quality) { info.jpegQuality = quality; }
+  float GetJpegQualityF() const { return info.jpegQuality; }
+  void SetJpegQualityF(float quality);
+  BYTE GetJpegScale() const { return info.jpegScale; }
+  void SetJpegScale(BYTE scale) { info.jpegScale = scale; }
+  LONG GetProgress() const { return info.progress; }
+  void SetProgress(LONG value) { info.progress = value; }
+  DWORD GetCancel() const { return info.cancel; }
+  void SetCancel(DWORD value) { info.cancel = value; }
+  BYTE GetEnabled() const { return info.enabled; }
+  void SetEnabled(BYTE value) { info.enabled = value; }
+  LONG GetFrameIndex() const { return info.frameIndex; }
+  void SetFrameIndex(LONG value) { info.frameIndex = value; }
+  LONG GetFrameDelay() const { return info.frameDelay; }
+  void SetFrameDelay(LONG value) { info.frameDelay = value; }
+  LONG GetFrameCount() const { return info.frameCount; }
+  // Frame i, the last for a negative i; null past the end.
+  CxRaster* GetFrame(LONG index) const;
+  // Appends an owned frame; the frame count grows to cover it.
+  void AppendFrame(std::unique_ptr<CxRaster> frame);
+  void GetOffset(LONG* x, LONG* y) const;
+  void SetOffset(LONG x, LONG y) { info.xOffset = x; info.yOffset = y; }
+  DWORD GetFlags() const { return info.flags; }
+  void SetFlags(DWORD value, bool lock = false) { info.flags = lock ? (value & 0xFFFF) : value; }
+  DWORD GetCodecOption(DWORD formatId = 0) const;
+  bool SetCodecOption(DWORD value, DWORD formatId = 0);
+  BYTE GetDisposalMethod() const { return info.disposalMethod; }
+  void SetDisposalMethod(BYTE value) { info.disposalMethod = value; }
+  BYTE GetRetrieveAllFrames() const { return info.retrieveAllFrames; }
+  void SetRetrieveAllFrames(BYTE value) { info.retrieveAllFrames = value; }
+  WORD SwapShort(WORD value) const;
+  DWORD SwapLong(DWORD value) const;
+  void SwapBitmapHeader(BITMAPINFOHEADER* bitmapHeader) const;
+  // True (the encode must not go ahead) for a null file or an image without pixels.
+  bool CheckEncodeTarget(CxFile* file);
+
+  // ---- whole-image pixel operations ---------------------------------------------------
+  void Clear(BYTE value = 0);
+  void SwapRedBlue(BYTE* buffer, DWORD length);
+  void SwapRedBlueImage();
+  void ConvertBitfieldsToRgb(const BYTE* source, DWORD redMask, DWORD greenMask,
+                             DWORD blueMask, BYTE bpp);
+  void BitfieldsToRgb(const BYTE* source, DWORD redMask, DWORD greenMask, DWORD blueMask,
+                      BYTE bpp) {
+    ConvertBitfieldsToRgb(source, redMask, greenMask, blueMask, bpp);
+  }
+
+  // ---- selection plane -----------------------------------------------------------------
+  bool HasSelection() const { return selection != nullptr; }
+  bool CreateSelectionPlane();
+  bool DeleteSelectionPlane();
+  bool FillSelectionPlane(BYTE level);
+  void GetSelectionBox(RECT& box) const { box = info.selectionBox; }
+  bool IsSelectedAt(LONG x, LONG y) const;
+  bool IsSelectedAtFast(LONG x, LONG y) const {
+    return !selection || selection[PlaneOffset(x, y)] != 0;
+  }
+  BYTE GetSelectionValueAt(LONG x, LONG y) const;
+  BYTE SelectionValueAtFast(LONG x, LONG y) const { return selection[PlaneOffset(x, y)]; }
+  BYTE* SelectionPointerAt(LONG x, LONG y) const;
+  void SetSelectedAt(LONG x, LONG y, BYTE level);
+  bool SelectionAddPixel(LONG x, LONG y, BYTE level);
+  bool SelectionAddRect(LONG x1, LONG y1, LONG x2, LONG y2, BYTE level);
+  bool SelectionAddEllipse(LONG x1, LONG y1, LONG x2, LONG y2, BYTE level);
+  // Polygons of integer points; a point with x = -1 separates polygons.
+  bool SelectionAddPolygon(const POINT* points, LONG count, BYTE level);
+  bool SelectionAddColor(RGBQUAD color, BYTE level);
+  bool SelectionSet(const CxRaster& gray);
+  bool SelectionPlaneToGray(CxRaster* target);
+  bool CopySelectionPlane(const CxRaster& other);
+  bool InvertSelectionPlane();
+  void UpdateSelectionBox();
+  bool FlipSelectionPlane();
+  bool MirrorSelectionPlane();
+  bool SelectionToRegion(HRGN region) const;
+
+  // ---- alpha plane ---------------------------------------------------------------------
+  bool HasAlphaPlane() const { return alpha != nullptr; }
+  bool CreateAlphaPlane();
+  void DeleteAlphaPlane();
+  void ClearAlphaPlane() { FillAlphaPlane(0); }
+  void FillAlphaPlane(BYTE value);
+  void InvertAlphaPlane();
+  void SetAlphaAt(LONG x, LONG y, BYTE value);
+  BYTE GetAlphaAt(LONG x, LONG y) const;
+  BYTE GetAlphaAtFast(LONG x, LONG y) const { return alpha[PlaneOffset(x, y)]; }
+  BYTE* AlphaPointerAt(LONG x, LONG y) const;
+  bool CopyAlphaPlane(const CxRaster& other);
+  bool AlphaPlaneFromGray(const CxRaster& gray);
+  bool AlphaPlaneToGray(CxRaster* target);
+  bool PaletteAlphaToGray(CxRaster* target);
+  bool FlipAlphaPlane();
+  bool MirrorAlphaPlane();
+  bool PaletteHasAlpha() const;
+  void ClearPaletteAlpha();
+  bool AlphaFromBackground();
+  void FlattenAlpha();
+  BYTE GetAlphaMax() const { return info.alphaMax; }
+  void SetAlphaMax(BYTE value) { info.alphaMax = value; }
+  BYTE GetAlphaPaletteEnabled() const { return info.alphaPaletteEnabled; }
+  void SetAlphaPaletteEnabled(BYTE value) { info.alphaPaletteEnabled = value; }
+
+  // ---- layers --------------------------------------------------------------------------
+  LONG GetLayerCount() const { return info.layerCount; }
+  CxRaster* GetLayer(LONG index) const;
+  bool LayerCreate(LONG position = -1);
+  bool LayerDelete(LONG position = -1);
+  void DestroyLayers();
+  CxRaster* GetParent() const { return info.parent; }
+
+  // ---- members implemented by the image library (processing and codecs) --------------
+  // In place: 24-bit and palette images become 8-bit images with a grey palette.
+  bool ConvertToGray();
+  // Cuts (left, top, right, bottom), rows counted from the top, into destination or,
+  // without one, into this image.
+  bool Crop(LONG left, LONG top, LONG right, LONG bottom, CxRaster* destination = nullptr);
+  bool SplitRgb(CxRaster* red, CxRaster* green, CxRaster* blue);
+  bool Combine(CxRaster* channel1, CxRaster* channel2, CxRaster* channel3,
+               CxRaster* alphaImage, int colorSpace);
+  bool Save(const char* path, int imageFormat);
+
+ protected:
+  struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+  };
+  using Block = std::unique_ptr<BYTE[], FreeDeleter>;
+  using ImageList = std::vector<std::unique_ptr<CxRaster>>;
+
+  BYTE* RowAt(LONG y) const {
+    return info.pixels + static_cast<ptrdiff_t>(y) * info.rowStride;
+  }
+  size_t PlaneOffset(LONG x, LONG y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(header.biWidth) + static_cast<size_t>(x);
+  }
+  size_t PlaneSize() const {
+    return static_cast<size_t>(header.biWidth) * static_cast<size_t>(header.biHeight);
+  }
+  RGBQUAD* PaletteEntries() const {
+    return reinterpret_cast<RGBQUAD*>(dib + sizeof(BITMAPINFOHEADER));
+  }
+  void SetLastError(const char* text);
+  // The layer and frame lists this image sees: its own, or its shallow source's.
+  const ImageList& Layers() const;
+  const ImageList& Frames() const;
+  void SetEmptySelectionBox();
+  void SetWholeSelectionBox();
+  void GrowSelectionBox(LONG xmin, LONG ymin, LONG xmax, LONG ymax, bool clamp);
+  static Block NewPlane(size_t size);
+  bool IsShallow() const { return info.shallowSource != nullptr; }
+
+  // Views used by every accessor; in a shallow copy they point into the source's buffers.
+  BYTE* dib = nullptr;
+  BITMAPINFOHEADER header{};
+  ImageInfo info{};
+  DWORD fileFormat = 0;
+  BYTE* selection = nullptr;
+  BYTE* alpha = nullptr;
+
+ private:
+  // Ownership; all empty in a shallow copy.
+  Block ownedDib;
+  Block ownedSelection;
+  Block ownedAlpha;
+  std::unique_ptr<CxRaster> companion;
+  ImageList ownedLayers;
+  ImageList ownedFrames;
+
+  void CopyValueFields(const ImageInfo& source);
+  // True when image is this image's companion, layer or frame, at any depth: destroying
+  // this image's buffers would destroy it.
+  bool OwnsImage(const CxRaster* image) const;
+  void ReleaseSharing();
+  void WriteResolution(LONG dpi, bool horizontal);
+  bool FlipPlane(BYTE* plane);
+  bool MirrorPlane(BYTE* plane);
+  bool PlaneToGray(const BYTE* plane, CxRaster* target);
+  bool CopyPlaneFrom(const BYTE* source, Block& owned, BYTE*& view);
+  size_t DumpInto(BYTE* out) const;
+  bool UnDumpFrom(const BYTE*& in, const BYTE* end, int depth);
+};
+
+// Per-depth index readers of one packing each, for loops specialised by depth.
+inline BYTE ReadIndex1(const CxRaster& image, LONG x, LONG y) {
+  const BYTE* row = image.GetRowUnchecked(y);
+  return static_cast<BYTE>((row[x >> 3] >> (7 - (x & 7))) & 1);
+}
+inline BYTE ReadIndex4(const CxRaster& image, LONG x, LONG y) {
+  const BYTE* row = image.GetRowUnchecked(y);
+  return static_cast<BYTE>((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+}
+inline BYTE ReadIndex8(const CxRaster& image, LONG x, LONG y) { return image.GetRowUnchecked(y)[x]; }

@@ -1,0 +1,370 @@
+// The selection plane of CxRaster: one byte per pixel, nonzero = selected, with the box
+// of the selected area kept beside it.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "imagecore/CxRaster.h"
+
+namespace {
+
+constexpr const char* kErrSelectionNull = "CxRaster::SelectionSet: null pointer";
+constexpr const char* kErrSelectionGray =
+    "CxRaster::SelectionSet: wrong width or height, or image is not gray scale";
+
+// Cells of the polygon scratch plane.
+constexpr BYTE kCellOpen = 0;
+constexpr BYTE kCellOutside = 1;
+constexpr BYTE kCellEdge = 255;
+
+}  // namespace
+
+void CxRaster::SetEmptySelectionBox() {
+  info.selectionBox = RECT{header.biWidth, 0, 0, header.biHeight};
+}
+
+void CxRaster::SetWholeSelectionBox() {
+  info.selectionBox = RECT{0, header.biHeight, header.biWidth, 0};
+}
+
+void CxRaster::GrowSelectionBox(LONG xmin, LONG ymin, LONG xmax, LONG ymax, bool clamp) {
+  RECT& box = info.selectionBox;
+  auto fitX = [&](LONG v) { return clamp ? std::clamp<LONG>(v, 0, header.biWidth) : v; };
+  auto fitY = [&](LONG v) { return clamp ? std::clamp<LONG>(v, 0, header.biHeight) : v; };
+  if (ymax >= box.top) box.top = fitY(ymax + 1);
+  if (xmin < box.left) box.left = fitX(xmin);
+  if (xmax >= box.right) box.right = fitX(xmax + 1);
+  if (ymin < box.bottom) box.bottom = fitY(ymin);
+}
+
+bool CxRaster::CreateSelectionPlane() {
+  DeleteSelectionPlane();
+  if (!dib) return false;
+  Block plane(static_cast<BYTE*>(std::calloc(PlaneSize(), 1)));
+  if (!plane) return false;
+  ownedSelection = std::move(plane);
+  selection = ownedSelection.get();
+  return true;
+}
+
+bool CxRaster::DeleteSelectionPlane() {
+  ownedSelection.reset();
+  selection = nullptr;
+  SetEmptySelectionBox();
+  return true;
+}
+
+bool CxRaster::FillSelectionPlane(BYTE level) {
+  if (!selection) return false;
+  std::memset(selection, level, PlaneSize());
+  if (level) SetWholeSelectionBox();
+  else SetEmptySelectionBox();
+  return true;
+}
+
+bool CxRaster::IsSelectedAt(LONG x, LONG y) const {
+  if (!IsInside(x, y)) return false;
+  return !selection || selection[PlaneOffset(x, y)] != 0;
+}
+
+BYTE CxRaster::GetSelectionValueAt(LONG x, LONG y) const {
+  if (!selection || !IsInside(x, y)) return 0;
+  return selection[PlaneOffset(x, y)];
+}
+
+BYTE* CxRaster::SelectionPointerAt(LONG x, LONG y) const {
+  if (!selection || !IsInside(x, y)) return nullptr;
+  return selection + PlaneOffset(x, y);
+}
+
+void CxRaster::SetSelectedAt(LONG x, LONG y, BYTE level) {
+  if (selection && IsInside(x, y)) selection[PlaneOffset(x, y)] = level;
+}
+
+bool CxRaster::SelectionAddPixel(LONG x, LONG y, BYTE level) {
+  if (!dib || !IsInside(x, y)) return false;
+  if (!selection && !CreateSelectionPlane()) return false;
+  selection[PlaneOffset(x, y)] = level;
+  GrowSelectionBox(x, y, x, y, false);
+  return true;
+}
+
+bool CxRaster::SelectionAddRect(LONG x1, LONG y1, LONG x2, LONG y2, BYTE level) {
+  const LONG xmin = std::min(x1, x2), xmax = std::max(x1, x2);
+  const LONG ymin = std::min(y1, y2), ymax = std::max(y1, y2);
+  // A rectangle wholly outside the image selects nothing and leaves everything as it was.
+  if (!dib || xmax < 0 || ymax < 0 || xmin >= header.biWidth || ymin >= header.biHeight) return false;
+  if (!selection && !CreateSelectionPlane()) return false;
+  GrowSelectionBox(xmin, ymin, xmax, ymax, true);
+  const LONG x0 = std::clamp<LONG>(xmin, 0, header.biWidth), xEnd = std::clamp<LONG>(xmax + 1, 0, header.biWidth);
+  const LONG y0 = std::clamp<LONG>(ymin, 0, header.biHeight), yEnd = std::clamp<LONG>(ymax + 1, 0, header.biHeight);
+  for (LONG y = y0; y < yEnd; ++y) std::memset(selection + PlaneOffset(x0, y), level, static_cast<size_t>(xEnd - x0));
+  return true;
+}
+
+bool CxRaster::SelectionAddEllipse(LONG x1, LONG y1, LONG x2, LONG y2, BYTE level) {
+  // Computed in 64 bits: the corners may lie anywhere.
+  const long long rx = std::llabs(static_cast<long long>(x2) - x1) / 2;
+  const long long ry = std::llabs(static_cast<long long>(y1) - y2) / 2;
+  if (!dib || rx == 0 || ry == 0) return false;
+  const long long cx = (static_cast<long long>(x1) + x2) / 2, cy = (static_cast<long long>(y1) + y2) / 2;
+  if (cx + rx < 0 || cy + ry < 0 || cx - rx >= header.biWidth || cy - ry >= header.biHeight) return false;
+  if (!selection && !CreateSelectionPlane()) return false;
+  auto fit = [](long long v, LONG lo, LONG hi) { return static_cast<LONG>(std::clamp<long long>(v, lo, hi)); };
+  GrowSelectionBox(fit(cx - rx, -1, header.biWidth), fit(cy - ry, -1, header.biHeight),
+                   fit(cx + rx, -1, header.biWidth), fit(cy + ry, -1, header.biHeight), true);
+  const LONG xFrom = fit(cx - rx, 0, header.biWidth - 1), xTo = fit(cx + rx, 0, header.biWidth - 1);
+  const LONG yFrom = fit(cy - ry, 0, header.biHeight - 1), yTo = fit(cy + ry, 0, header.biHeight - 1);
+  for (LONG x = xFrom; x <= xTo; ++x) {
+    const float t = static_cast<float>(x - cx) / static_cast<float>(rx);
+    const float d = std::min(t * t, 1.0f);
+    const float h = static_cast<float>(ry) * std::sqrt(1.0f - d);
+    const long long low = static_cast<long long>(static_cast<double>(cy) - h);
+    const long long high = static_cast<long long>(static_cast<double>(cy) + h);
+    for (LONG y = yFrom; y <= yTo; ++y) {
+      const bool inside = (y < cy) ? (low < y) : (y < high);
+      if (inside) selection[PlaneOffset(x, y)] = level;
+    }
+  }
+  return true;
+}
+
+bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) {
+  if (!points || count < 3 || !dib) return false;
+  const LONG width = header.biWidth, height = header.biHeight;
+
+  // Bounding box of the real points (separators excluded).
+  LONG bxMin = 0, bxMax = 0, byMin = 0, byMax = 0;
+  bool any = false;
+  for (LONG i = 0; i < count; ++i) {
+    if (points[i].x == -1) continue;
+    if (!any) {
+      bxMin = bxMax = points[i].x;
+      byMin = byMax = points[i].y;
+      any = true;
+    }
+    bxMin = std::min(bxMin, points[i].x);
+    bxMax = std::max(bxMax, points[i].x);
+    byMin = std::min(byMin, points[i].y);
+    byMax = std::max(byMax, points[i].y);
+  }
+  if (!any || bxMax < 0 || byMax < 0 || bxMin >= width || byMin >= height) return false;
+  if (!selection && !CreateSelectionPlane()) return false;
+
+  // The scratch plane has a one-cell ring around the image. Outline cells outside the
+  // image are pulled onto the ring, so a polygon that leaves the image keeps a closed
+  // outline and its inside is not flooded through the image border.
+  const LONG ringW = width + 2;
+  std::vector<BYTE> scratch(static_cast<size_t>(ringW) * static_cast<size_t>(height + 2), kCellOpen);
+  auto cell = [&](LONG x, LONG y) -> BYTE& {
+    return scratch[static_cast<size_t>(y + 1) * static_cast<size_t>(ringW) + static_cast<size_t>(x + 1)];
+  };
+  auto mark = [&](double x, double y) {
+    const LONG cx = static_cast<LONG>(std::clamp(x, -1.0, static_cast<double>(width)));
+    const LONG cy = static_cast<LONG>(std::clamp(y, -1.0, static_cast<double>(height)));
+    cell(cx, cy) = kCellEdge;
+  };
+  // Each edge is walked along x and along y so that steep and flat edges have no gaps;
+  // a pass along an axis on which the edge does not move is skipped, and each pass only
+  // visits the columns or rows of the ringed image.
+  auto drawEdge = [&](POINT a, POINT b) {
+    if (a.x == b.x && a.y == b.y) {
+      mark(a.x, a.y);
+      return;
+    }
+    if (a.x != b.x) {
+      const double slope = (static_cast<double>(b.y) - a.y) / (static_cast<double>(b.x) - a.x);
+      const LONG from = std::max<LONG>(std::min(a.x, b.x), -1), to = std::min<LONG>(std::max(a.x, b.x), width);
+      for (LONG x = from; x <= to; ++x) mark(x, std::trunc(a.y + slope * (static_cast<double>(x) - a.x)));
+    }
+    if (a.y != b.y) {
+      const double slope = (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
+      const LONG from = std::max<LONG>(std::min(a.y, b.y), -1), to = std::min<LONG>(std::max(a.y, b.y), height);
+      for (LONG y = from; y <= to; ++y) mark(std::trunc(a.x + slope * (static_cast<double>(y) - a.y)), y);
+    }
+  };
+  LONG first = 0;
+  while (first < count) {
+    LONG end = first;
+    while (end < count && points[end].x != -1) ++end;
+    // Sub-polygon points[first .. end-1]; an empty one (two separators in a row) is skipped.
+    for (LONG i = first; i + 1 < end; ++i) drawEdge(points[i], points[i + 1]);
+    if (end - first >= 2) drawEdge(points[end - 1], points[first]);
+    else if (end - first == 1) drawEdge(points[first], points[first]);
+    first = end + 1;
+  }
+
+  // The points' box, on the ringed image.
+  const LONG x0 = std::max<LONG>(bxMin, -1), x1 = std::min<LONG>(bxMax, width);
+  const LONG y0 = std::max<LONG>(byMin, -1), y1 = std::min<LONG>(byMax, height);
+  // Flood the outside from the box's border. Cells are marked when queued, so each enters
+  // the queue once and the queue never holds more cells than the box.
+  std::vector<POINT> queue;
+  queue.reserve(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1));
+  auto push = [&](LONG x, LONG y) {
+    if (x < x0 || x > x1 || y < y0 || y > y1) return;
+    BYTE& c = cell(x, y);
+    if (c != kCellOpen) return;
+    c = kCellOutside;
+    queue.push_back(POINT{x, y});
+  };
+  for (LONG x = x0; x <= x1; ++x) {
+    push(x, y0);
+    push(x, y1);
+  }
+  for (LONG y = y0; y <= y1; ++y) {
+    push(x0, y);
+    push(x1, y);
+  }
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const POINT p = queue[head];
+    push(p.x - 1, p.y);
+    push(p.x + 1, p.y);
+    push(p.x, p.y - 1);
+    push(p.x, p.y + 1);
+  }
+  const LONG ix0 = std::max<LONG>(x0, 0), ix1 = std::min<LONG>(x1, width - 1);
+  const LONG iy0 = std::max<LONG>(y0, 0), iy1 = std::min<LONG>(y1, height - 1);
+  for (LONG y = iy0; y <= iy1; ++y) {
+    for (LONG x = ix0; x <= ix1; ++x) {
+      if (cell(x, y) != kCellOutside) selection[PlaneOffset(x, y)] = level;
+    }
+  }
+  GrowSelectionBox(ix0, iy0, ix1, iy1, true);
+  return true;
+}
+
+bool CxRaster::SelectionAddColor(RGBQUAD color, BYTE level) {
+  if (!dib) return false;
+  if (!selection && !CreateSelectionPlane()) return false;
+  for (LONG y = 0; y < header.biHeight; ++y) {
+    for (LONG x = 0; x < header.biWidth; ++x) {
+      const RGBQUAD c = GetPixelColorFast(x, y, false);
+      if (c.rgbBlue == color.rgbBlue && c.rgbGreen == color.rgbGreen && c.rgbRed == color.rgbRed) {
+        selection[PlaneOffset(x, y)] = level;
+        GrowSelectionBox(x, y, x, y, false);
+      }
+    }
+  }
+  return true;
+}
+
+bool CxRaster::SelectionSet(const CxRaster& gray) {
+  // Rows are copied byte for byte, so only an 8-bit grey image can stand for the plane.
+  if (!gray.IsGrayScale() || gray.GetBpp() != 8 || gray.GetWidth() != header.biWidth ||
+      gray.GetHeight() != header.biHeight) {
+    SetLastError(kErrSelectionGray);
+    return false;
+  }
+  if (!dib || !gray.GetDib()) {
+    SetLastError(kErrSelectionNull);
+    return false;
+  }
+  if (!selection && !CreateSelectionPlane()) return false;
+  for (LONG y = 0; y < header.biHeight; ++y)
+    std::memcpy(selection + PlaneOffset(0, y), gray.GetRowUnchecked(y), static_cast<size_t>(header.biWidth));
+  UpdateSelectionBox();
+  return true;
+}
+
+bool CxRaster::PlaneToGray(const BYTE* plane, CxRaster* target) {
+  if (!plane || !target) return false;
+  CxRaster gray(0);
+  if (!gray.Create(static_cast<DWORD>(header.biWidth), static_cast<DWORD>(header.biHeight), 8, 0)) {
+    SetLastError(gray.GetLastErrorText());
+    return false;
+  }
+  gray.SetGrayPalette();
+  for (LONG y = 0; y < header.biHeight; ++y)
+    std::memcpy(gray.RowAt(y), plane + PlaneOffset(0, y), static_cast<size_t>(header.biWidth));
+  return target->Transfer(gray, true);
+}
+
+bool CxRaster::SelectionPlaneToGray(CxRaster* target) { return PlaneToGray(selection, target); }
+
+bool CxRaster::CopySelectionPlane(const CxRaster& other) {
+  if (!other.selection || !dib || other.GetWidth() != header.biWidth || other.GetHeight() != header.biHeight)
+    return false;
+  if (!selection && !CreateSelectionPlane()) return false;
+  std::memcpy(selection, other.selection, PlaneSize());
+  info.selectionBox = other.info.selectionBox;
+  return true;
+}
+
+bool CxRaster::InvertSelectionPlane() {
+  if (!selection) return false;
+  const size_t n = PlaneSize();
+  for (size_t i = 0; i < n; ++i) selection[i] = static_cast<BYTE>(255 - selection[i]);
+  UpdateSelectionBox();
+  return true;
+}
+
+void CxRaster::UpdateSelectionBox() {
+  SetEmptySelectionBox();
+  if (!selection) return;
+  for (LONG y = 0; y < header.biHeight; ++y) {
+    const BYTE* row = selection + PlaneOffset(0, y);
+    LONG first = -1, last = -1;
+    for (LONG x = 0; x < header.biWidth; ++x) {
+      if (!row[x]) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first >= 0) GrowSelectionBox(first, y, last, y, false);
+  }
+}
+
+bool CxRaster::FlipPlane(BYTE* plane) {
+  if (!plane) return false;
+  const size_t w = static_cast<size_t>(header.biWidth);
+  for (LONG y = 0, z = header.biHeight - 1; y < z; ++y, --z)
+    std::swap_ranges(plane + PlaneOffset(0, y), plane + PlaneOffset(0, y) + w, plane + PlaneOffset(0, z));
+  return true;
+}
+
+bool CxRaster::MirrorPlane(BYTE* plane) {
+  if (!plane) return false;
+  for (LONG y = 0; y < header.biHeight; ++y) {
+    BYTE* row = plane + PlaneOffset(0, y);
+    std::reverse(row, row + header.biWidth);
+  }
+  return true;
+}
+
+bool CxRaster::FlipSelectionPlane() {
+  if (!FlipPlane(selection)) return false;
+  RECT& box = info.selectionBox;
+  const LONG top = box.top;
+  box.top = header.biHeight - box.bottom;
+  box.bottom = header.biHeight - top;
+  return true;
+}
+
+bool CxRaster::MirrorSelectionPlane() {
+  if (!MirrorPlane(selection)) return false;
+  RECT& box = info.selectionBox;
+  const LONG left = box.left;
+  box.left = header.biWidth - box.right;
+  box.right = header.biWidth - left;
+  return true;
+}
+
+bool CxRaster::SelectionToRegion(HRGN region) const {
+  if (!selection || !region) return false;
+  for (LONG y = 0; y < header.biHeight; ++y) {
+    const BYTE* row = selection + PlaneOffset(0, y);
+    LONG x = 0;
+    while (x < header.biWidth) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      const LONG start = x;
+      while (x < header.biWidth && row[x]) ++x;
+      HRGN run = CreateRectRgn(start, y, x, y + 1);
+      CombineRgn(region, region, run, RGN_OR);
+      DeleteObject(run);
+    }
+  }
+  return true;
+}
