@@ -1,0 +1,114 @@
+#include "export/PostScriptPage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "export/CGeoTransform.h"
+#include "export/CUnitsType.h"
+#include "export/MapArcToWorld.h"
+#include "geometry/CVecArc.h"
+#include "geometry/CVecCont.h"
+
+PsScale PostScriptScale(int units, const CImageResolution& resolution)
+{
+    PsScale s;
+    switch (units)
+    {
+    case 0: s.x = s.y = 72.0; break;
+    case 1: s.x = s.y = 2.834645669291339; break;
+    case 2: s.x = s.y = 28.346456692913385; break;
+    case 3: s.x = s.y = 2834.645669291339; break;
+    case 4:
+        if (resolution.dpiX != 0.0 && resolution.dpiY != 0.0)
+        {
+            s.x = 72.0 / resolution.dpiX;
+            s.y = 72.0 / resolution.dpiY;
+        }
+        break;
+    default: break;
+    }
+    return s;
+}
+
+namespace
+{
+struct Extent
+{
+    double x0 = 1e100, y0 = 1e100, x1 = -1e100, y1 = -1e100;
+    void Add(const C2DPoint& p)
+    {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return;
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+};
+
+int ClampToInt(double v)
+{
+    if (!(v > -2e9))
+        return -2000000000;
+    if (!(v < 2e9))
+        return 2000000000;
+    return static_cast<int>(v);
+}
+} // namespace
+
+PsBoundingBox PostScriptBoundingBox(const int* imageSize, const std::list<CVecCont>* contours,
+                                    const std::vector<CVecArc>* arcs, const CGeoTransform& transform,
+                                    const PsScale& scale, double lineWidth)
+{
+    Extent e;
+    auto page = [&](const C2DPoint& doc) { return scale.Apply(transform.ImageToWorld(doc)); };
+
+    const double w = imageSize ? imageSize[0] : 0;
+    const double h = imageSize ? imageSize[1] : 0;
+    e.Add(page(C2DPoint(0, 0)));
+    e.Add(page(C2DPoint(w - 1, 0)));
+    e.Add(page(C2DPoint(w - 1, h - 1)));
+    e.Add(page(C2DPoint(0, h - 1)));
+
+    if (contours)
+    {
+        for (const CVecCont& c : *contours)
+        {
+            for (const C2DPoint& p : c)
+                e.Add(page(p));
+            if (c.spline)
+                for (const C2DPoint& p : c.ctrl)
+                    e.Add(page(p));
+        }
+    }
+    if (arcs)
+    {
+        for (const CVecArc& arc : *arcs)
+        {
+            const CWorldArc a = MapArcToWorld(arc, transform);
+            if (a.kind == CWorldArc::Line)
+            {
+                e.Add(scale.Apply(a.start));
+                e.Add(scale.Apply(a.end));
+            }
+            else if (a.kind != CWorldArc::None)
+            {
+                const C2DPoint c = scale.Apply(a.centre);
+                const double rx = a.radius * std::fabs(scale.x);
+                const double ry = a.radius * std::fabs(scale.y);
+                e.Add(C2DPoint(c.x - rx, c.y - ry));
+                e.Add(C2DPoint(c.x + rx, c.y + ry));
+            }
+        }
+    }
+
+    PsBoundingBox box;
+    if (e.x0 > e.x1)
+        return box;
+    const double pad = lineWidth / 2.0;
+    box.llx = ClampToInt(std::floor(e.x0 - pad));
+    box.lly = ClampToInt(std::floor(e.y0 - pad));
+    box.urx = ClampToInt(std::ceil(e.x1 + pad));
+    box.ury = ClampToInt(std::ceil(e.y1 + pad));
+    return box;
+}

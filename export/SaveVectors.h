@@ -1,0 +1,31 @@
+#pragma once
+// The one entry of the vector export: gives the objects unique ids, puts the format's
+// extension on the path and calls the writer of the format code (SaveFormatCode.h).
+#include <list>
+#include <string>
+#include <vector>
+
+#include "export/SaveFormatCode.h"
+
+class CGeoTransform;
+class CUnitsType;
+class CVecArc;
+class CVecCont;
+struct CImageResolution;
+struct CUnitsValue;
+struct CVecPoint;
+
+// imageSize is {width, height} in pixels. The lists are the caller's copies: their ids
+// are rewritten. Returns a SaveResult: SaveOk; SaveFileNotWritten when the writer could
+// not create or complete the file (an existing file of that name is left as it was);
+// SaveIldaOverflow when the ILDA frame was cut at 65535 points; SaveFormatNotSupported
+// for a code without a writer (nothing is written). A report line is appended to report
+// when one is given.
+int SaveVectors(const char* path, int formatCode, const int* imageSize, std::list<CVecCont>* contours,
+                std::vector<CVecArc>* arcs, std::vector<CVecPoint>* points, const CGeoTransform& transform,
+                const CUnitsType& units, const CImageResolution& resolution, const CUnitsValue& strokeWidth,
+                std::string* report = nullptr);
+
+// The path with its extension replaced by the format's; the path unchanged for a code
+// without an extension.
+std::string SaveVectorsOutputPath(const std::string& path, int formatCode);

@@ -1,0 +1,24 @@
+#pragma once
+// Adobe Illustrator writer: Illustrator's short path operators and CMYK colours.
+// Arcs are not part of this format's output.
+#include <list>
+#include <vector>
+
+class CGeoTransform;
+class CUnitsType;
+class CVecArc;
+class CVecCont;
+struct CImageResolution;
+
+// Returns 0 when the file is complete, 4 when it could not be created or written (an
+// existing file is then left as it was). The last argument is not used.
+int WriteAI(const char* path, const int* imageSize, const std::list<CVecCont>* contours,
+            const std::vector<CVecArc>* arcs, const CGeoTransform& transform, const CUnitsType& units,
+            const CImageResolution& resolution, bool unused);
+
+struct CmykColour
+{
+    double c, m, y, k;
+};
+// Naive RGB to CMYK with the grey component moved into K.
+CmykColour RgbToCmyk(unsigned colour);

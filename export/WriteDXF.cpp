@@ -1,0 +1,357 @@
+#include "export/WriteDXF.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <dxflib/dl_dxf.h>
+#include <dxflib/dl_writer_ascii.h>
+
+#include "app/CVecPoint.h"
+#include "export/CClassicLocaleScope.h"
+#include "export/CGeoTransform.h"
+#include "export/CSafeOutputFile.h"
+#include "export/CUnitsType.h"
+#include "export/MapArcToWorld.h"
+#include "export/NearestAciColor.h"
+#include "geometry/CVecArc.h"
+#include "geometry/CVecCont.h"
+
+namespace
+{
+const char* const kLayer = "mainlayer";
+
+const char* const kLineTypes[] = {
+    "BYBLOCK",        "BYLAYER",        "CONTINUOUS",     "ACAD_ISO02W100", "ACAD_ISO03W100",
+    "ACAD_ISO04W100", "ACAD_ISO05W100", "BORDER",         "BORDER2",        "BORDERX2",
+    "CENTER",         "CENTER2",        "CENTERX2",       "DASHDOT",        "DASHDOT2",
+    "DASHDOTX2",      "DASHED",         "DASHED2",        "DASHEDX2",       "DIVIDE",
+    "DIVIDE2",        "DIVIDEX2",       "DOT",            "DOT2",           "DOTX2"};
+constexpr int kLineTypeCount = sizeof(kLineTypes) / sizeof(kLineTypes[0]);
+
+// dxflib formats every real into a fixed buffer with 16 decimals: a value beyond about
+// 1e238 would overflow it, and NaN or infinity mean nothing to a DXF reader. Such a
+// value marks the drawing as not writable (and 0 goes out in its place).
+class CCheckedDxfWriter : public DL_WriterA
+{
+public:
+    CCheckedDxfWriter(const char* path, DL_Codes::version version) : DL_WriterA(path, version) {}
+
+    void dxfReal(int gc, double value) const override
+    {
+        if (!(std::fabs(value) < kLargestReal))
+        {
+            m_badValue = true;
+            value = 0.0;
+        }
+        DL_WriterA::dxfReal(gc, value);
+    }
+    bool HadBadValue() const { return m_badValue; }
+
+private:
+    static constexpr double kLargestReal = 1e100;
+    mutable bool m_badValue = false;
+};
+
+// The attributes of entities that take the layer's colour.
+DL_Attributes ByLayerAttributes() { return DL_Attributes(kLayer, 256, -1, "BYLAYER", 1.0); }
+
+DL_Attributes ColourAttributes(COLORREF colour)
+{
+    const int aci = NearestAciColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    return DL_Attributes(kLayer, aci, -1, "BYLAYER", 1.0);
+}
+
+void WriteHeader(DL_Dxf& dxf, DL_WriterA& dw, const int* imageSize, const CGeoTransform& transform,
+                 int units)
+{
+    dxf.writeHeader(dw);
+    dw.dxfString(9, "$INSUNITS");
+    dw.dxfInt(70, DxfUnitsCode(units));
+    dw.dxfString(9, "$DIMEXE");
+    dw.dxfReal(40, 1.25);
+    dw.dxfString(9, "$TEXTSTYLE");
+    dw.dxfString(7, "Standard");
+
+    const int w = imageSize ? imageSize[0] : 0;
+    const int h = imageSize ? imageSize[1] : 0;
+    const C2DPoint corners[4] = {C2DPoint(0, 0), C2DPoint(w - 1, 0), C2DPoint(w - 1, h - 1), C2DPoint(0, h - 1)};
+    double minX = 1e100, minY = 1e100, maxX = -1e100, maxY = -1e100;
+    for (const C2DPoint& corner : corners)
+    {
+        const C2DPoint p = transform.Apply(corner);
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    const char* const names[4] = {"$LIMMIN", "$LIMMAX", "$EXTMIN", "$EXTMAX"};
+    for (int i = 0; i < 4; ++i)
+    {
+        const bool isMin = (i % 2) == 0;
+        dw.dxfString(9, names[i]);
+        dw.dxfReal(10, isMin ? minX : maxX);
+        dw.dxfReal(20, isMin ? minY : maxY);
+    }
+    dw.dxfString(9, "$USERI1");
+    dw.dxfInt(70, units);
+    dw.dxfString(0, "ENDSEC");
+}
+
+void WriteTables(DL_Dxf& dxf, DL_WriterA& dw)
+{
+    dw.dxfString(0, "SECTION");
+    dw.dxfString(2, "TABLES");
+    dxf.writeVPort(dw);
+
+    dw.tableLinetypes(kLineTypeCount);
+    for (const char* name : kLineTypes)
+        dxf.writeLinetype(dw, DL_LinetypeData(name, "", 0, 0, 0.0));
+    dw.tableEnd();
+
+    dw.tableLayers(2);
+    const DL_Attributes layerAttributes("", 250, 100, "CONTINUOUS", 1.0);
+    dxf.writeLayer(dw, DL_LayerData("0", 0), layerAttributes);
+    dxf.writeLayer(dw, DL_LayerData(kLayer, 0), layerAttributes);
+    dw.tableEnd();
+
+    dw.tableStyle(1);
+    dxf.writeStyle(dw, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+    dw.tableEnd();
+    dxf.writeView(dw);
+    dxf.writeUcs(dw);
+
+    dw.tableAppid(1);
+    dw.tableAppidEntry(0x12);
+    dw.dxfString(2, "ACAD");
+    dw.dxfInt(70, 0);
+    dw.dxfString(0, "ENDTAB");
+
+    dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
+    dxf.writeBlockRecord(dw);
+    dw.dxfString(0, "ENDTAB");
+    dw.dxfString(0, "ENDSEC");
+}
+
+void WriteBlocks(DL_Dxf& dxf, DL_WriterA& dw)
+{
+    dw.dxfString(0, "SECTION");
+    dw.dxfString(2, "BLOCKS");
+    for (const char* name : {"*Model_Space", "*Paper_Space", "*Paper_Space0"})
+    {
+        dxf.writeBlock(dw, DL_BlockData(name, 0, 0.0, 0.0, 0.0));
+        dxf.writeEndBlock(dw, name);
+    }
+    dw.dxfString(0, "ENDSEC");
+}
+
+double ContourZ(const CVecCont& c) { return c.height == CVecCont::NoHeight ? 0.0 : c.height; }
+
+void WriteDxfLine(DL_Dxf& dxf, DL_WriterA& dw, const C2DPoint& a, const C2DPoint& b, double z,
+                  const DL_Attributes& attributes)
+{
+    dxf.writeLine(dw, DL_LineData(a.x, a.y, z, b.x, b.y, z), attributes);
+}
+} // namespace
+
+int DxfUnitsCode(int units)
+{
+    switch (units)
+    {
+    case 0: return 1;
+    case 1: return 4;
+    case 2: return 5;
+    case 3: return 6;
+    default: return 0;
+    }
+}
+
+void WriteDxfPolyline(DL_WriterA& dw, const CGeoTransform& transform, const CVecCont& contour, DL_Dxf& dxf,
+                      bool asLines)
+{
+    const int n = contour.Size();
+    if (n < 2)
+        return;
+    const double z = ContourZ(contour);
+    const DL_Attributes attributes = ColourAttributes(contour.color);
+    if (asLines)
+    {
+        C2DPoint prev = transform.ImageToWorld(contour[0]);
+        for (int i = 1; i < n; ++i)
+        {
+            const C2DPoint p = transform.ImageToWorld(contour[i]);
+            WriteDxfLine(dxf, dw, prev, p, z, attributes);
+            prev = p;
+        }
+        return;
+    }
+    // The vertices go out as the contour holds them (a closed contour repeats its first
+    // point), so the polyline is never flagged closed. A lightweight polyline has no z
+    // per vertex and dxflib writes no elevation: the height goes into the elevation
+    // group, which belongs after the flags and before the first vertex.
+    dxf.writePolyline(dw, DL_PolylineData(n, 0, 0, 0, z), attributes);
+    if (z != 0.0)
+        dw.dxfReal(38, z);
+    for (int i = 0; i < n; ++i)
+    {
+        const C2DPoint p = transform.ImageToWorld(contour[i]);
+        dxf.writeVertex(dw, DL_VertexData(p.x, p.y, z, 0.0));
+    }
+    dxf.writePolylineEnd(dw);
+}
+
+void WriteDxfSpline(DL_WriterA& dw, const CGeoTransform& transform, DL_Dxf& dxf, const CVecCont& contour)
+{
+    C2DPointArr bezier;
+    contour.GetBezierPoints(bezier);
+    const int c = bezier.Size();
+    if (c < 4 || (c - 1) % 3 != 0)
+        return;
+    const int segments = (c - 1) / 3;
+
+    DL_SplineData data(3, c + 4, c, 0, 8);
+    data.tangentStartX = data.tangentStartY = data.tangentStartZ = 0.0;
+    data.tangentEndX = data.tangentEndY = data.tangentEndZ = 0.0;
+    dxf.writeSpline(dw, data, ColourAttributes(contour.color));
+
+    // A chain of cubic Bezier segments as a B-spline: clamped ends and every joint
+    // repeated three times, so each segment's four points are exactly its Bezier
+    // control points and the curve in the file is the curve on the screen.
+    for (int i = 0; i < 4; ++i)
+        dxf.writeKnot(dw, DL_KnotData(0.0));
+    for (int joint = 1; joint < segments; ++joint)
+        for (int i = 0; i < 3; ++i)
+            dxf.writeKnot(dw, DL_KnotData(static_cast<double>(joint) / segments));
+    for (int i = 0; i < 4; ++i)
+        dxf.writeKnot(dw, DL_KnotData(1.0));
+
+    for (int i = 0; i < c; ++i)
+    {
+        const C2DPoint p = transform.ImageToWorld(bezier[i]);
+        dxf.writeControlPoint(dw, DL_ControlPointData(p.x, p.y, 0.0, 1.0));
+    }
+}
+
+namespace
+{
+void WriteDxfArc(DL_Dxf& dxf, DL_WriterA& dw, const CGeoTransform& transform, const CVecArc& arc)
+{
+    const CWorldArc w = MapArcToWorld(arc, transform);
+    const DL_Attributes attributes = ByLayerAttributes();
+    switch (w.kind)
+    {
+    case CWorldArc::Circle:
+        dxf.writeCircle(dw, DL_CircleData(w.centre.x, w.centre.y, 0.0, w.radius), attributes);
+        break;
+    case CWorldArc::Arc:
+    {
+        // DXF arcs always run counter-clockwise from the first angle to the second.
+        const double a1 = ArcAngleDegrees(w.ccw ? w.startAngle : w.endAngle);
+        const double a2 = ArcAngleDegrees(w.ccw ? w.endAngle : w.startAngle);
+        dxf.writeArc(dw, DL_ArcData(w.centre.x, w.centre.y, 0.0, w.radius, a1, a2), attributes);
+        break;
+    }
+    case CWorldArc::Line:
+        WriteDxfLine(dxf, dw, w.start, w.end, 0.0, attributes);
+        break;
+    case CWorldArc::None:
+        break;
+    }
+}
+
+void WriteEntities(DL_Dxf& dxf, DL_WriterA& dw, const std::list<CVecCont>* contours,
+                   const std::vector<CVecArc>* arcs, const std::vector<CVecPoint>* points,
+                   const CGeoTransform& transform, bool polylinesAsLines, bool twoPointPolylinesAsLines)
+{
+    dw.dxfString(0, "SECTION");
+    dw.dxfString(2, "ENTITIES");
+    if (contours)
+    {
+        for (const CVecCont& c : *contours)
+        {
+            if (c.Size() < 2)
+                continue;
+            if (c.spline)
+                WriteDxfSpline(dw, transform, dxf, c);
+            else
+                WriteDxfPolyline(dw, transform, c, dxf,
+                                 polylinesAsLines || (twoPointPolylinesAsLines && c.Size() == 2));
+        }
+    }
+    if (arcs)
+        for (const CVecArc& arc : *arcs)
+            WriteDxfArc(dxf, dw, transform, arc);
+    if (points)
+    {
+        for (const CVecPoint& pt : *points)
+        {
+            if (pt.deleted)
+                continue;
+            const C2DPoint p = transform.ImageToWorld(C2DPoint(pt.x, pt.y));
+            const double z = pt.height == CVecPoint::NoHeight ? 0.0 : pt.height;
+            dxf.writePoint(dw, DL_PointData(p.x, p.y, z), ByLayerAttributes());
+        }
+    }
+    dw.dxfString(0, "ENDSEC");
+}
+
+// dxflib's writer cannot tell us about a failed write, but it stops writing at the
+// first one: a file is complete exactly when it ends with the EOF record.
+bool EndsWithEof(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    static const char kTail[] = "\nEOF\n";
+    const long tailLen = static_cast<long>(sizeof(kTail) - 1);
+    char buf[sizeof(kTail)] = {};
+    const bool ok = fseek(f, -tailLen, SEEK_END) == 0 &&
+                    fread(buf, 1, static_cast<size_t>(tailLen), f) == static_cast<size_t>(tailLen) &&
+                    std::memcmp(buf, kTail, static_cast<size_t>(tailLen)) == 0;
+    fclose(f);
+    return ok;
+}
+} // namespace
+
+int WriteDXF(const char* path, const int* imageSize, const std::list<CVecCont>* contours,
+             const std::vector<CVecArc>* arcs, const std::vector<CVecPoint>* points,
+             const CGeoTransform& transform, const CUnitsType& units, bool polylinesAsLines,
+             bool twoPointPolylinesAsLines)
+{
+    if (!path || !*path)
+        return 4;
+    CSafeOutputFile out(path);
+    if (!out.Open() || !out.ReleaseHandle())
+        return 4;
+
+    {
+        // dxflib formats reals with sprintf, which follows the thread's C locale.
+        const CClassicLocaleScope classic;
+        DL_Dxf dxf;
+        // out() sets the version the entity writers follow; its own writer is replaced
+        // by one that checks the values it is given.
+        std::unique_ptr<DL_WriterA> probe(dxf.out(out.TempPath().c_str(), DL_Codes::AC1015));
+        if (!probe)
+            return 4;
+        probe.reset();
+        auto dw = std::make_unique<CCheckedDxfWriter>(out.TempPath().c_str(), DL_Codes::AC1015);
+        if (dw->openFailed())
+            return 4;
+        WriteHeader(dxf, *dw, imageSize, transform, units.GetType());
+        WriteTables(dxf, *dw);
+        WriteBlocks(dxf, *dw);
+        WriteEntities(dxf, *dw, contours, arcs, points, transform, polylinesAsLines, twoPointPolylinesAsLines);
+        dxf.writeObjects(*dw);
+        dxf.writeObjectsEnd(*dw);
+        dw->dxfEOF();
+        dw->close();
+        if (dw->HadBadValue())
+            out.MarkFailed();
+    }
+    if (!EndsWithEof(out.TempPath()))
+        out.MarkFailed();
+    return out.Commit() ? 0 : 4;
+}

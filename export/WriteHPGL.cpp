@@ -1,0 +1,170 @@
+#include "export/WriteHPGL.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/RoundToInt.h"
+#include "export/CClassicLocaleScope.h"
+#include "export/CGeoTransform.h"
+#include "export/CSafeOutputFile.h"
+#include "export/CUnitsType.h"
+#include "export/MapArcToWorld.h"
+#include "geometry/CVecArc.h"
+#include "geometry/CVecCont.h"
+
+namespace
+{
+constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
+
+// Polygon filling (PM/FP) is kept for plotters that want it; no caller turns it on.
+constexpr bool kFillPolygons = false;
+
+struct HpglContext
+{
+    FILE* f;
+    const CGeoTransform& transform;
+};
+
+// Plotter units per world unit.
+void PlotterScale(int units, const CImageResolution& resolution, double& sx, double& sy)
+{
+    switch (units)
+    {
+    case 0: sx = sy = 1016.0; break;
+    case 1: sx = sy = 40.0; break;
+    case 2:
+    case 3: sx = sy = 400.0; break;
+    case 4:
+        if (resolution.dpiX == 0.0 || resolution.dpiY == 0.0)
+        {
+            sx = sy = 11.28888888888889;
+        }
+        else
+        {
+            sx = 1016.0 / resolution.dpiX;
+            sy = 1016.0 / resolution.dpiY;
+        }
+        break;
+    default: sx = sy = 0.8; break;
+    }
+}
+
+// Plotter units are integers; a value beyond int range is pinned rather than overflowed.
+int PlotterUnits(double v) { return RoundToInt(std::max(-2e9, std::min(2e9, v))); }
+
+void WriteHpglPolygon(const HpglContext& ctx, const CVecCont& c)
+{
+    if (c.Size() == 0)
+        return;
+    const bool fill = kFillPolygons && c.filled;
+    const C2DPoint p0 = ctx.transform.ImageToWorld(c[0]);
+    fprintf(ctx.f, "PA%.3f,%.3f;", p0.x, p0.y);
+    if (fill)
+        fputs("PM0\n", ctx.f);
+    fputs("PD;\n", ctx.f);
+    for (int i = 1; i < c.Size(); ++i)
+    {
+        const C2DPoint p = ctx.transform.ImageToWorld(c[i]);
+        fprintf(ctx.f, "PA%.3f,%.3f;", p.x, p.y);
+    }
+    if (fill)
+        fputs("PM2\nFT0\nFP\n", ctx.f);
+    fputs("PU;\n", ctx.f);
+}
+
+void WriteHpglBezier(const HpglContext& ctx, const CVecCont& c)
+{
+    C2DPointArr bezier;
+    c.GetBezierPoints(bezier);
+    if (bezier.Size() < 4)
+        return;
+    const C2DPoint p0 = ctx.transform.ImageToWorld(bezier[0]);
+    fprintf(ctx.f, "PA%.3f,%.3f;PD;\n", p0.x, p0.y);
+    for (int k = 0; 3 * k + 3 < bezier.Size(); ++k)
+    {
+        const C2DPoint a = ctx.transform.ImageToWorld(bezier[3 * k + 1]);
+        const C2DPoint b = ctx.transform.ImageToWorld(bezier[3 * k + 2]);
+        const C2DPoint e = ctx.transform.ImageToWorld(bezier[3 * k + 3]);
+        fprintf(ctx.f, "BZ%.3f,%.3f,%.3f,%.3f,%.3f,%.3f;", a.x, a.y, b.x, b.y, e.x, e.y);
+    }
+    fputs("PU;\n", ctx.f);
+}
+
+void WriteHpglArc(const HpglContext& ctx, const CVecArc& arc)
+{
+    const CWorldArc w = MapArcToWorld(arc, ctx.transform);
+    switch (w.kind)
+    {
+    case CWorldArc::None:
+        return;
+    case CWorldArc::Circle:
+        fprintf(ctx.f, "PA%.3f,%.3f;", w.centre.x, w.centre.y);
+        fprintf(ctx.f, "CI%.3f\n;", w.radius);
+        break;
+    case CWorldArc::Arc:
+    {
+        // Drawn from the end point back to the start point: against the arc's own
+        // direction (a positive AA angle runs counter-clockwise).
+        const double sweepDeg = w.sweep * kRadToDeg;
+        fputs("CT0;", ctx.f);
+        fprintf(ctx.f, "PU;PA%.3f,%.3f;PD;", w.end.x, w.end.y);
+        fprintf(ctx.f, "AA%.3f,%.3f,%.3f;", w.centre.x, w.centre.y, w.ccw ? -sweepDeg : sweepDeg);
+        break;
+    }
+    case CWorldArc::Line:
+        fprintf(ctx.f, "PU;PA%.3f,%.3f;PD;PA%.3f,%.3f;", w.start.x, w.start.y, w.end.x, w.end.y);
+        break;
+    }
+    fputs("PU;\n", ctx.f);
+}
+} // namespace
+
+int WriteHPGL(const char* path, const int* imageSize, const std::list<CVecCont>* contours,
+              const std::vector<CVecArc>* arcs, const CGeoTransform& transform, const CUnitsType& units,
+              const CImageResolution& resolution)
+{
+    if (!path || !*path)
+        return 4;
+    CSafeOutputFile out(path);
+    if (!out.Open())
+        return 4;
+    const CClassicLocaleScope classic;
+    FILE* f = out.File();
+
+    const int w = imageSize ? imageSize[0] : 0;
+    const int h = imageSize ? imageSize[1] : 0;
+    const C2DPoint corners[4] = {C2DPoint(0, 0), C2DPoint(w, 0), C2DPoint(w, h), C2DPoint(0, h)};
+    double minX = 1e100, minY = 1e100, maxX = -1e100, maxY = -1e100;
+    for (const C2DPoint& corner : corners)
+    {
+        const C2DPoint p = transform.Apply(corner);
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    double sx = 0.8, sy = 0.8;
+    PlotterScale(units.GetType(), resolution, sx, sy);
+
+    fputs("IN\n", f);
+    fprintf(f, "IP%d,%d,%d,%d;", PlotterUnits(sx * minX), PlotterUnits(sy * minY), PlotterUnits(sx * maxX),
+            PlotterUnits(sy * maxY));
+    fprintf(f, "SC%.3f,%.3f,%.3f,%.3f;\n", minX, maxX, minY, maxY);
+    fputs("SP1\n", f);
+
+    const HpglContext ctx{f, transform};
+    if (contours)
+    {
+        for (const CVecCont& c : *contours)
+        {
+            if (c.spline)
+                WriteHpglBezier(ctx, c);
+            else
+                WriteHpglPolygon(ctx, c);
+        }
+    }
+    if (arcs)
+        for (const CVecArc& arc : *arcs)
+            WriteHpglArc(ctx, arc);
+    return out.Commit() ? 0 : 4;
+}

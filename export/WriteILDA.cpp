@@ -1,0 +1,251 @@
+#include "export/WriteILDA.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "export/CSafeOutputFile.h"
+#include "geometry/CVecCont.h"
+#include "platform/WinTypes.h"
+
+namespace
+{
+constexpr std::size_t kMaxRecords = 65535; // the header's 16-bit count
+constexpr double kRange = 65535.0;
+constexpr double kTravelStep = 700.0;
+constexpr uint8_t kLastBit = 0x80;
+constexpr uint8_t kBlankBit = 0x40;
+
+// One point of the frame before it is encoded in the file's format.
+struct IldaPoint
+{
+    int16_t x;
+    int16_t y;
+    bool blanked;
+    COLORREF colour;
+};
+
+void PutBigEndian16(uint8_t* out, int v)
+{
+    const uint16_t u = static_cast<uint16_t>(v);
+    out[0] = static_cast<uint8_t>(u >> 8);
+    out[1] = static_cast<uint8_t>(u & 0xFF);
+}
+
+int16_t ClampCoordinate(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    const double t = std::trunc(v);
+    return static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, t)));
+}
+
+// Maps document coordinates (y down) to the ILDA range (y up), so the frame shows the
+// drawing the way the view does, centred on 0 with its longer side spanning the range.
+class IldaMapping
+{
+public:
+    explicit IldaMapping(const std::list<CVecCont>& contours)
+    {
+        double minX = 1e100, minY = 1e100, maxX = -1e100, maxY = -1e100;
+        for (const CVecCont& c : contours)
+        {
+            for (const C2DPoint& p : c)
+            {
+                if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                    continue;
+                minX = std::min(minX, p.x);
+                minY = std::min(minY, p.y);
+                maxX = std::max(maxX, p.x);
+                maxY = std::max(maxY, p.y);
+            }
+        }
+        if (minX > maxX)
+            return;
+        // A drawing with no extent in one direction is scaled by the other; a single
+        // point (no extent at all) keeps scale 1 and lands on the centre.
+        double f = 1e100;
+        if (maxX > minX)
+            f = std::min(f, kRange / (maxX - minX));
+        if (maxY > minY)
+            f = std::min(f, kRange / (maxY - minY));
+        m_f = (f == 1e100) ? 1.0 : f;
+        m_cx = std::trunc(m_f * (minX + maxX) / 2.0);
+        m_cy = std::trunc(m_f * (minY + maxY) / 2.0);
+    }
+
+    void Map(const C2DPoint& p, int16_t& x, int16_t& y) const
+    {
+        x = ClampCoordinate(m_f * p.x - m_cx);
+        y = ClampCoordinate(m_cy - m_f * p.y);
+    }
+
+private:
+    double m_f = 1.0;
+    double m_cx = 0.0;
+    double m_cy = 0.0;
+};
+
+// Extra lit copies at a corner, so the beam dwells where the direction changes: one
+// below 150 degrees, a second below 120 and a third below 90. Compared as cosines so
+// that an exact right angle is exactly 90 degrees.
+int CornerDwell(const C2DPoint& prev, const C2DPoint& p, const C2DPoint& next)
+{
+    const C2DPoint a = prev - p;
+    const C2DPoint b = next - p;
+    const double len = a.Length() * b.Length();
+    if (len == 0.0)
+        return 0;
+    const double cosine = Dot(a, b) / len;
+    return (cosine > -0.8660254037844386 ? 1 : 0) + (cosine > -0.5 ? 1 : 0) + (Dot(a, b) > 0.0 ? 1 : 0);
+}
+
+void AddTravel(std::vector<IldaPoint>& out, int16_t px, int16_t py, int16_t x, int16_t y)
+{
+    const double dx = static_cast<double>(x) - px;
+    const double dy = static_cast<double>(y) - py;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d == 0.0)
+        return;
+    const int steps = static_cast<int>(d / kTravelStep);
+    const int sx = static_cast<int>(kTravelStep * dx / d);
+    const int sy = static_cast<int>(kTravelStep * dy / d);
+    int cx = px, cy = py;
+    for (int s = 0; s < steps; ++s)
+    {
+        cx += sx;
+        cy += sy;
+        out.push_back({static_cast<int16_t>(cx), static_cast<int16_t>(cy), true, 0});
+    }
+}
+
+std::vector<IldaPoint> BuildFrame(const std::list<CVecCont>& contours)
+{
+    std::vector<IldaPoint> points;
+    const IldaMapping mapping(contours);
+    const bool allBlack =
+        std::all_of(contours.begin(), contours.end(), [](const CVecCont& c) { return c.color == 0; });
+    bool havePrevious = false;
+    int16_t px = 0, py = 0;
+    for (const CVecCont& c : contours)
+    {
+        const int n = c.Size();
+        if (n == 0)
+            continue;
+        const COLORREF colour = allBlack ? 0xFFFFFFu : c.color;
+        for (int j = 0; j < n; ++j)
+        {
+            int16_t x, y;
+            mapping.Map(c[j], x, y);
+            if (j == 0)
+            {
+                if (havePrevious)
+                    AddTravel(points, px, py, x, y);
+                points.push_back({x, y, true, 0});
+            }
+            points.push_back({x, y, false, colour});
+            if (j > 0 && j < n - 1)
+            {
+                const int dwell = CornerDwell(c[j - 1], c[j], c[j + 1]);
+                for (int k = 0; k < dwell; ++k)
+                    points.push_back({x, y, false, colour});
+            }
+            if (j == n - 1)
+            {
+                points.push_back({x, y, true, 0});
+                px = x;
+                py = y;
+                havePrevious = true;
+            }
+        }
+    }
+    return points;
+}
+
+void WriteHeader(FILE* f, int format, int count, int number, int total)
+{
+    uint8_t h[32] = {};
+    std::memcpy(h, "ILDA", 4);
+    h[7] = static_cast<uint8_t>(format);
+    std::memcpy(h + 8, "frame000", 8);
+    std::memcpy(h + 16, "Halvorst", 8);
+    PutBigEndian16(h + 24, count);
+    PutBigEndian16(h + 26, number);
+    PutBigEndian16(h + 28, total);
+    fwrite(h, 1, sizeof(h), f);
+}
+} // namespace
+
+IldaTrueColourRecord IldaTrueColourPoint(int16_t x, int16_t y, bool blanked, uint32_t colour, bool last)
+{
+    IldaTrueColourRecord r = {};
+    PutBigEndian16(&r[0], x);
+    PutBigEndian16(&r[2], y);
+    r[4] = static_cast<uint8_t>((blanked ? kBlankBit : 0) | (last ? kLastBit : 0));
+    if (!blanked)
+    {
+        r[5] = static_cast<uint8_t>(GetBValue(colour));
+        r[6] = static_cast<uint8_t>(GetGValue(colour));
+        r[7] = static_cast<uint8_t>(GetRValue(colour));
+    }
+    return r;
+}
+
+IldaIndexedRecord IldaIndexedPoint(int16_t x, int16_t y, bool blanked, bool paletteFlag, bool last)
+{
+    IldaIndexedRecord r = {};
+    PutBigEndian16(&r[0], x);
+    PutBigEndian16(&r[2], y);
+    r[4] = static_cast<uint8_t>((blanked ? kBlankBit : 0) | (last ? kLastBit : 0));
+    r[5] = blanked ? 0 : (paletteFlag ? 1 : 58);
+    return r;
+}
+
+int WriteILDA(const char* path, const std::list<CVecCont>* contours, int format, bool paletteFlag)
+{
+    if (format != 5 && format != 1)
+        return IldaFormatNotSupported;
+    if (!path || !*path)
+        return IldaNotWritten;
+
+    const std::list<CVecCont> none;
+    std::vector<IldaPoint> points = BuildFrame(contours ? *contours : none);
+    const bool cut = points.size() > kMaxRecords;
+    if (cut)
+        points.resize(kMaxRecords);
+
+    CSafeOutputFile out(path);
+    if (!out.Open())
+        return IldaNotWritten;
+    FILE* f = out.File();
+
+    if (format == 1 && paletteFlag)
+    {
+        WriteHeader(f, 2, 2, 0, 0);
+        const uint8_t palette[6] = {0, 0, 0, 255, 255, 255};
+        fwrite(palette, 1, sizeof(palette), f);
+    }
+    const int count = static_cast<int>(points.size());
+    WriteHeader(f, format, count, 0, 1);
+    for (int i = 0; i < count; ++i)
+    {
+        const IldaPoint& p = points[static_cast<std::size_t>(i)];
+        const bool last = (i == count - 1);
+        if (format == 5)
+        {
+            const IldaTrueColourRecord r = IldaTrueColourPoint(p.x, p.y, p.blanked, p.colour, last);
+            fwrite(r.data(), 1, r.size(), f);
+        }
+        else
+        {
+            const IldaIndexedRecord r = IldaIndexedPoint(p.x, p.y, p.blanked, paletteFlag, last);
+            fwrite(r.data(), 1, r.size(), f);
+        }
+    }
+    WriteHeader(f, format, 0, 1, 1);
+    if (!out.Commit())
+        return IldaNotWritten;
+    return cut ? IldaCut : IldaWritten;
+}

@@ -1,0 +1,313 @@
+#include "export/WriteSVG.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "export/CClassicLocaleScope.h"
+#include "export/CGeoTransform.h"
+#include "export/CSafeOutputFile.h"
+#include "export/CUnitsType.h"
+#include "export/EscapeXml.h"
+#include "export/MapArcToWorld.h"
+#include "geometry/CVecArc.h"
+#include "geometry/CVecCont.h"
+
+namespace
+{
+struct SvgContext
+{
+    FILE* f;
+    const CGeoTransform& transform;
+    double scale;       // world units to SVG units
+    double strokeWidth; // written as given, not scaled
+};
+
+C2DPoint Mapped(const SvgContext& ctx, const C2DPoint& p) { return ctx.transform.ImageToWorld(p) * ctx.scale; }
+
+void WriteColour(FILE* f, const char* attribute, COLORREF colour)
+{
+    fprintf(f, " %s=\"#%.2X%.2X%.2X\"", attribute, static_cast<unsigned>(GetRValue(colour)),
+            static_cast<unsigned>(GetGValue(colour)), static_cast<unsigned>(GetBValue(colour)));
+}
+
+void WriteStroke(const SvgContext& ctx, COLORREF colour)
+{
+    WriteColour(ctx.f, "stroke", colour);
+    fprintf(ctx.f, " stroke-width=\"%f\"", ctx.strokeWidth);
+}
+
+void WriteUserDataAndClose(FILE* f, const std::string& userData)
+{
+    if (userData.empty())
+        fputs(" />", f);
+    else
+        fprintf(f, " user_data=\"%s\" />", EscapeXml(userData).c_str());
+}
+
+// Number of points to write: a closed contour's repeated last point is left out.
+int OutlineCount(const CVecCont& c)
+{
+    const int n = c.Size();
+    if (c.closed && n > 0 && c[n - 1] == c[0])
+        return n - 1;
+    return n;
+}
+
+void WriteBezierData(const SvgContext& ctx, const C2DPointArr& bezier)
+{
+    const C2DPoint p0 = Mapped(ctx, bezier[0]);
+    fprintf(ctx.f, "M%f,%f", p0.x, p0.y);
+    for (int k = 0; 3 * k + 3 < bezier.Size(); ++k)
+    {
+        const C2DPoint a = Mapped(ctx, bezier[3 * k + 1]);
+        const C2DPoint b = Mapped(ctx, bezier[3 * k + 2]);
+        const C2DPoint e = Mapped(ctx, bezier[3 * k + 3]);
+        fprintf(ctx.f, " C%f,%f %f,%f %f,%f", a.x, a.y, b.x, b.y, e.x, e.y);
+    }
+}
+
+void WriteSvgPolyline(const SvgContext& ctx, const CVecCont& c)
+{
+    if (c.Size() == 0)
+        return;
+    fputs(c.closed ? "\n<polygon " : "\n<polyline ", ctx.f);
+    fprintf(ctx.f, "id=\"%i\"", c.id);
+    WriteStroke(ctx, c.color);
+    if (c.filled && c.closed)
+        WriteColour(ctx.f, "fill", c.color);
+    else
+        fputs(" fill=\"none\"", ctx.f);
+    fputs(" points=\"", ctx.f);
+    const int n = OutlineCount(c);
+    for (int i = 0; i < n; ++i)
+    {
+        const C2DPoint p = Mapped(ctx, c[i]);
+        fprintf(ctx.f, "%f,%f ", p.x, p.y);
+    }
+    fputc('"', ctx.f);
+    WriteUserDataAndClose(ctx.f, c.userData);
+}
+
+void WriteSvgBezier(const SvgContext& ctx, const CVecCont& c)
+{
+    if (c.Size() == 0)
+        return;
+    C2DPointArr bezier;
+    c.GetBezierPoints(bezier);
+    if (bezier.Size() < 4)
+        return;
+    fputs("\n<path d=\"", ctx.f);
+    WriteBezierData(ctx, bezier);
+    fputc('"', ctx.f);
+    WriteStroke(ctx, c.color);
+    if (c.filled && c.closed)
+        WriteColour(ctx.f, "fill", c.color);
+    else
+        fputs(" fill=\"none\"", ctx.f);
+    WriteUserDataAndClose(ctx.f, c.userData);
+}
+
+void WriteSvgArc(const SvgContext& ctx, const CVecArc& arc)
+{
+    const CWorldArc w = MapArcToWorld(arc, ctx.transform);
+    const double s = ctx.scale;
+    switch (w.kind)
+    {
+    case CWorldArc::None:
+        return;
+    case CWorldArc::Circle:
+        fprintf(ctx.f, "\n<circle id=\"%i\" cx=\"%f\" cy=\"%f\" r=\"%f\"", arc.id, w.centre.x * s, w.centre.y * s,
+                w.radius * s);
+        break;
+    case CWorldArc::Arc:
+    {
+        // The path lives in world coordinates (y up); the positive-angle direction there
+        // is counter-clockwise, which is what the sweep flag 1 asks for.
+        const unsigned largeArc = w.sweep >= 3.14159265359 ? 1u : 0u;
+        const unsigned sweepFlag = w.ccw ? 1u : 0u;
+        fprintf(ctx.f, "\n<path id=\"%i\" d=\" M%f,%f A%f,%f 0 %u,%u %f,%f \"", arc.id, w.start.x * s,
+                w.start.y * s, w.radius * s, w.radius * s, largeArc, sweepFlag, w.end.x * s, w.end.y * s);
+        break;
+    }
+    case CWorldArc::Line:
+        fprintf(ctx.f, "\n<path id=\"%i\" d=\" M%f,%f L%f,%f \"", arc.id, w.start.x * s, w.start.y * s,
+                w.end.x * s, w.end.y * s);
+        break;
+    }
+    fputs(" fill=\"none\"", ctx.f);
+    WriteStroke(ctx, arc.color);
+    fputc(' ', ctx.f);
+    WriteUserDataAndClose(ctx.f, arc.userData);
+}
+
+void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCont*>& group)
+{
+    if (group.empty() || group.front()->Size() == 0)
+        return;
+    fputs("\n<path d=\"", ctx.f);
+    for (const CVecCont* c : group)
+    {
+        if (c->spline)
+        {
+            C2DPointArr bezier;
+            c->GetBezierPoints(bezier);
+            if (bezier.Size() >= 4)
+                WriteBezierData(ctx, bezier);
+            continue;
+        }
+        const int n = OutlineCount(*c);
+        for (int i = 0; i < n; ++i)
+        {
+            const C2DPoint p = Mapped(ctx, (*c)[i]);
+            fprintf(ctx.f, "%c%f,%f ", i == 0 ? 'M' : 'L', p.x, p.y);
+        }
+    }
+    fputc('"', ctx.f);
+    const CVecCont& first = *group.front();
+    WriteStroke(ctx, first.color);
+    if (first.filled && first.closed)
+    {
+        WriteColour(ctx.f, "fill", first.color);
+        fputs(" fill-rule=\"evenodd\"", ctx.f);
+    }
+    else
+    {
+        fputs(" fill=\"none\"", ctx.f);
+    }
+    WriteUserDataAndClose(ctx.f, first.userData);
+}
+
+// Output scale and unit suffix of a unit index.
+void SvgUnits(int units, double& scale, const char*& suffix)
+{
+    scale = 1.0;
+    switch (units)
+    {
+    case 0: suffix = "in"; break;
+    case 1: suffix = "mm"; break;
+    case 2: suffix = "cm"; break;
+    case 4: suffix = "px"; break;
+    default:
+        suffix = "cm";
+        scale = 100.0;
+        break;
+    }
+}
+} // namespace
+
+void GroupContoursByNesting(const std::list<CVecCont>& contours, bool keyColourHolesOnlyInParent,
+                            int keyColour, std::vector<std::vector<const CVecCont*>>& groups)
+{
+    std::vector<const CVecCont*> items;
+    items.reserve(contours.size());
+    for (const CVecCont& c : contours)
+        items.push_back(&c);
+    const int n = static_cast<int>(items.size());
+
+    std::vector<double> area(n, 0.0);
+    for (int i = 0; i < n; ++i)
+        if (items[i]->closed && items[i]->filled)
+            area[i] = items[i]->GetArea();
+
+    std::vector<int> parent(n, -1);
+    for (int i = 0; i < n; ++i)
+    {
+        const CVecCont& ci = *items[i];
+        if (!ci.closed || !ci.filled || ci.Size() == 0)
+            continue;
+        for (int j = 0; j < n; ++j)
+        {
+            if (j == i || area[j] == 0.0)
+                continue;
+            if (PointInPolygon(ci[0], *items[j]) != 0)
+                continue;
+            if (parent[i] == -1 || area[j] < area[parent[i]])
+                parent[i] = j;
+        }
+    }
+
+    groups.assign(n, std::vector<const CVecCont*>());
+    for (int c = 0; c < n; ++c)
+    {
+        if (parent[c] == -1)
+        {
+            groups[c].push_back(items[c]);
+            continue;
+        }
+        groups[parent[c]].push_back(items[c]);
+        const bool keyHole = keyColourHolesOnlyInParent && items[c]->color == static_cast<COLORREF>(keyColour);
+        if (!keyHole)
+            groups[c].push_back(items[c]);
+    }
+}
+
+int WriteSVG(const char* path, const int* imageSize, const std::list<CVecCont>* contours,
+             const std::vector<CVecArc>* arcs, const CGeoTransform& transform, const CUnitsType& units,
+             const CUnitsValue& strokeWidth, bool oneElementPerContour, bool keyColourHolesOnlyInParent,
+             int keyColour)
+{
+    if (!path || !*path)
+        return 4;
+    CSafeOutputFile out(path);
+    if (!out.Open())
+        return 4;
+    const CClassicLocaleScope classic;
+    FILE* f = out.File();
+
+    double scale = 1.0;
+    const char* suffix = "in";
+    SvgUnits(units.GetType(), scale, suffix);
+
+    const int w = imageSize ? imageSize[0] : 0;
+    const int h = imageSize ? imageSize[1] : 0;
+    const C2DPoint corners[4] = {C2DPoint(0, 0), C2DPoint(w, 0), C2DPoint(w, h), C2DPoint(0, h)};
+    double minX = 1e100, minY = 1e100, maxX = -1e100, maxY = -1e100;
+    for (const C2DPoint& corner : corners)
+    {
+        const C2DPoint p = transform.Apply(corner) * scale;
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    const double width = maxX - minX;
+    const double height = maxY - minY;
+
+    fputs("<?xml version=\"1.0\" standalone=\"no\"?>", f);
+    fprintf(f,
+            "\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%f%s\" height=\"%f%s\" "
+            "viewBox=\"%f %f %f %f\">",
+            width, suffix, height, suffix, minX, minY, width, height);
+    // World y points up, SVG y down: mirror the drawing inside its own box.
+    fprintf(f, "\n<g transform=\"matrix(1,0,0,-1,0,%f)\">", minY + maxY);
+
+    const SvgContext ctx{f, transform, scale, strokeWidth.converted};
+    if (contours)
+    {
+        if (oneElementPerContour)
+        {
+            for (const CVecCont& c : *contours)
+            {
+                if (c.spline)
+                    WriteSvgBezier(ctx, c);
+                else
+                    WriteSvgPolyline(ctx, c);
+            }
+        }
+        else
+        {
+            std::vector<std::vector<const CVecCont*>> groups;
+            GroupContoursByNesting(*contours, keyColourHolesOnlyInParent, keyColour, groups);
+            for (const auto& group : groups)
+                WriteSvgCompoundPath(ctx, group);
+        }
+    }
+    if (arcs)
+        for (const CVecArc& arc : *arcs)
+            WriteSvgArc(ctx, arc);
+
+    fputs("\n</g>", f);
+    fputs("\n</svg>", f);
+    return out.Commit() ? 0 : 4;
+}

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include "ExportTestSupport.h"
+#include "export/WriteILDA.h"
+
+using namespace qftest;
+
+namespace
+{
+struct IldaHeader
+{
+    int format = -1;
+    std::string name, company;
+    int count = 0, number = 0, total = 0, projector = 0;
+};
+
+struct IldaRecord
+{
+    int x, y;
+    int status;
+    int r, g, b; // format 5
+    int index;   // format 1
+    bool Last() const { return (status & 0x80) != 0; }
+    bool Blanked() const { return (status & 0x40) != 0; }
+};
+
+struct IldaSection
+{
+    IldaHeader header;
+    std::vector<IldaRecord> records;
+    std::vector<int> palette; // r, g, b, ...
+};
+
+int Be16(const std::string& s, size_t at) { return (static_cast<unsigned char>(s[at]) << 8) | static_cast<unsigned char>(s[at + 1]); }
+int SignedBe16(const std::string& s, size_t at) { return static_cast<int16_t>(static_cast<uint16_t>(Be16(s, at))); }
+
+// Reads every section of an ILDA file; fails the test on a malformed one.
+std::vector<IldaSection> ParseIlda(const std::string& data)
+{
+    std::vector<IldaSection> sections;
+    size_t pos = 0;
+    while (pos < data.size())
+    {
+        EXPECT_LE(pos + 32, data.size());
+        if (pos + 32 > data.size())
+            break;
+        IldaSection s;
+        EXPECT_EQ(data.substr(pos, 4), "ILDA");
+        EXPECT_EQ(data.substr(pos + 4, 3), std::string(3, '\0'));
+        s.header.format = static_cast<unsigned char>(data[pos + 7]);
+        s.header.name = data.substr(pos + 8, 8);
+        s.header.company = data.substr(pos + 16, 8);
+        s.header.count = Be16(data, pos + 24);
+        s.header.number = Be16(data, pos + 26);
+        s.header.total = Be16(data, pos + 28);
+        s.header.projector = static_cast<unsigned char>(data[pos + 30]);
+        pos += 32;
+        const size_t size = s.header.format == 5 ? 8 : s.header.format == 1 ? 6 : 3;
+        EXPECT_LE(pos + size * s.header.count, data.size());
+        for (int i = 0; i < s.header.count && pos + size <= data.size(); ++i, pos += size)
+        {
+            if (s.header.format == 2)
+            {
+                for (int k = 0; k < 3; ++k)
+                    s.palette.push_back(static_cast<unsigned char>(data[pos + k]));
+                continue;
+            }
+            IldaRecord r{};
+            r.x = SignedBe16(data, pos);
+            r.y = SignedBe16(data, pos + 2);
+            r.status = static_cast<unsigned char>(data[pos + 4]);
+            if (s.header.format == 5)
+            {
+                r.b = static_cast<unsigned char>(data[pos + 5]);
+                r.g = static_cast<unsigned char>(data[pos + 6]);
+                r.r = static_cast<unsigned char>(data[pos + 7]);
+            }
+            else
+            {
+                r.index = static_cast<unsigned char>(data[pos + 5]);
+            }
+            s.records.push_back(r);
+        }
+        sections.push_back(s);
+    }
+    return sections;
+}
+
+// The frame of a true-colour file after checking the frame and closing headers.
+std::vector<IldaRecord> Frame(const std::string& path)
+{
+    const std::vector<IldaSection> s = ParseIlda(ReadFile(path));
+    EXPECT_EQ(s.size(), 2u);
+    if (s.size() != 2)
+        return {};
+    EXPECT_EQ(s[0].header.format, 5);
+    EXPECT_EQ(s[0].header.name, "frame000");
+    EXPECT_EQ(s[0].header.company, "Halvorst");
+    EXPECT_EQ(s[0].header.number, 0);
+    EXPECT_EQ(s[0].header.total, 1);
+    EXPECT_EQ(s[0].header.projector, 0);
+    EXPECT_EQ(s[1].header.count, 0);
+    EXPECT_EQ(s[1].header.number, 1);
+    EXPECT_EQ(s[1].header.total, 1);
+    // Exactly the last record carries the last-point flag.
+    for (size_t i = 0; i < s[0].records.size(); ++i)
+        EXPECT_EQ(s[0].records[i].Last(), i + 1 == s[0].records.size()) << i;
+    return s[0].records;
+}
+
+int Write(const std::string& path, const std::list<CVecCont>& contours, int format = 5, bool palette = true)
+{
+    return WriteILDA(path.c_str(), &contours, format, palette);
+}
+
+int LitCount(const std::vector<IldaRecord>& r)
+{
+    int n = 0;
+    for (const IldaRecord& x : r)
+        n += x.Blanked() ? 0 : 1;
+    return n;
+}
+} // namespace
+
+TEST(WriteILDA, RecordBuilders)
+{
+    const IldaTrueColourRecord t = IldaTrueColourPoint(-2, 258, false, RGB(1, 2, 3), true);
+    EXPECT_EQ(t, (IldaTrueColourRecord{0xFF, 0xFE, 0x01, 0x02, 0x80, 3, 2, 1}));
+    IldaTrueColourRecord b = IldaTrueColourPoint(1, 1, true, RGB(1, 2, 3), false);
+    EXPECT_EQ(b, (IldaTrueColourRecord{0, 1, 0, 1, 0x40, 0, 0, 0}));
+    SetLastPoint(b, true);
+    EXPECT_EQ(b[4], 0xC0);
+    SetLastPoint(b, false);
+    EXPECT_EQ(b[4], 0x40);
+    EXPECT_EQ(IldaIndexedPoint(0, 0, false, true, false)[5], 1);
+    EXPECT_EQ(IldaIndexedPoint(0, 0, false, false, false)[5], 58);
+    EXPECT_EQ(IldaIndexedPoint(0, 0, true, true, false)[5], 0);
+}
+
+TEST(WriteILDA, EmptyDrawingWritesBothHeaders)
+{
+    ScratchDir dir;
+    ASSERT_EQ(Write(dir.File("e.ild"), {}), IldaWritten);
+    EXPECT_EQ(ReadFile(dir.File("e.ild")).size(), 64u);
+    EXPECT_TRUE(Frame(dir.File("e.ild")).empty());
+    ASSERT_EQ(WriteILDA(dir.File("n.ild").c_str(), nullptr, 5, true), IldaWritten);
+    EXPECT_EQ(ReadFile(dir.File("n.ild")).size(), 64u);
+}
+
+TEST(WriteILDA, TravelBetweenContoursIsBlanked)
+{
+    ScratchDir dir;
+    // Extent 65535 across, so one unit of the drawing is one ILDA unit; the second
+    // contour starts 1400 units below where the first ends.
+    std::list<CVecCont> contours{Polyline({{0, 0}, {65535, 0}}, RGB(255, 0, 0)),
+                                 Polyline({{65535, 1400}, {0, 1400}}, RGB(0, 255, 0))};
+    ASSERT_EQ(Write(dir.File("t.ild"), contours), IldaWritten);
+    const std::vector<IldaRecord> r = Frame(dir.File("t.ild"));
+    ASSERT_EQ(r.size(), 10u);
+    const bool blanked[] = {true, false, false, true, true, true, true, false, false, true};
+    for (size_t i = 0; i < r.size(); ++i)
+        EXPECT_EQ(r[i].Blanked(), blanked[i]) << i;
+    EXPECT_EQ(r[0].x, -32767);
+    EXPECT_EQ(r[0].y, 700);
+    EXPECT_EQ(r[2].x, 32767);
+    EXPECT_EQ(r[4].y, 0);   // travel in two steps of 700
+    EXPECT_EQ(r[5].y, -700);
+    EXPECT_EQ(r[6].y, -700);
+    EXPECT_EQ(r[1].r, 255);
+    EXPECT_EQ(r[1].g, 0);
+    EXPECT_EQ(r[7].g, 255);
+    EXPECT_EQ(r[4].r + r[4].g + r[4].b, 0); // blanked points carry no colour
+}
+
+TEST(WriteILDA, CornersGetExtraLitPoints)
+{
+    struct Case
+    {
+        double angleDeg;
+        int extra;
+    };
+    const Case cases[] = {{60, 3}, {90, 2}, {130, 1}, {180, 0}, {151, 0}, {119, 2}, {89, 3}};
+    for (const Case& c : cases)
+    {
+        ScratchDir dir;
+        const double a = c.angleDeg * kPi / 180.0;
+        // Exact coordinates for the right and the straight angle.
+        const C2DPoint next = c.angleDeg == 90 ? C2DPoint(0, 100)
+                              : c.angleDeg == 180 ? C2DPoint(-100, 0)
+                                                  : C2DPoint(100 * std::cos(a), 100 * std::sin(a));
+        std::list<CVecCont> contours{Polyline({{100, 0}, {0, 0}, next})};
+        ASSERT_EQ(Write(dir.File("c.ild"), contours), IldaWritten);
+        const std::vector<IldaRecord> r = Frame(dir.File("c.ild"));
+        EXPECT_EQ(LitCount(r), 3 + c.extra) << c.angleDeg;
+        EXPECT_EQ(static_cast<int>(r.size()), 5 + c.extra) << c.angleDeg;
+    }
+}
+
+TEST(WriteILDA, AllBlackDrawingIsWrittenWhite)
+{
+    ScratchDir dir;
+    std::list<CVecCont> black{Polyline({{0, 0}, {10, 10}}), Polyline({{20, 0}, {30, 10}})};
+    ASSERT_EQ(Write(dir.File("b.ild"), black), IldaWritten);
+    for (const IldaRecord& r : Frame(dir.File("b.ild")))
+    {
+        if (!r.Blanked())
+        {
+            EXPECT_EQ(r.r + r.g + r.b, 3 * 255);
+        }
+    }
+    std::list<CVecCont> mixed{Polyline({{0, 0}, {10, 10}}), Polyline({{20, 0}, {30, 10}}, RGB(0, 0, 200))};
+    ASSERT_EQ(Write(dir.File("m.ild"), mixed), IldaWritten);
+    const std::vector<IldaRecord> r = Frame(dir.File("m.ild"));
+    EXPECT_EQ(r[1].r + r[1].g + r[1].b, 0);
+    EXPECT_EQ(r.back().Blanked(), true);
+    EXPECT_EQ(r[r.size() - 2].b, 200);
+}
+
+// The frame shows the drawing as the view does: the top of the drawing is up.
+TEST(WriteILDA, FrameIsUprightAndCentred)
+{
+    ScratchDir dir;
+    // An "L": down the left side from the top, then right along the bottom.
+    std::list<CVecCont> contours{Polyline({{0, 0}, {0, 100}, {50, 100}})};
+    ASSERT_EQ(Write(dir.File("u.ild"), contours), IldaWritten);
+    const std::vector<IldaRecord> r = Frame(dir.File("u.ild"));
+    ASSERT_EQ(r.size(), 7u); // blanked, lit, lit + 2 at the right angle, lit, blanked
+    const IldaRecord& top = r[1];
+    const IldaRecord& corner = r[2];
+    const IldaRecord& right = r[5];
+    EXPECT_GT(top.y, corner.y);
+    EXPECT_EQ(top.x, corner.x);
+    EXPECT_GT(right.x, corner.x);
+    EXPECT_EQ(right.y, corner.y);
+    // The longer side spans the range, centred on 0.
+    EXPECT_EQ(top.y, 32767);
+    EXPECT_EQ(corner.y, -32768);
+    EXPECT_EQ(top.x, -16383);
+}
+
+TEST(WriteILDA, DegenerateExtentsDoNotDivideByZero)
+{
+    ScratchDir dir;
+    std::list<CVecCont> point{Polyline({{12.5, 7.25}})};
+    ASSERT_EQ(Write(dir.File("p.ild"), point), IldaWritten);
+    const std::vector<IldaRecord> r = Frame(dir.File("p.ild"));
+    ASSERT_EQ(r.size(), 3u); // blanked, lit, blanked
+    EXPECT_FALSE(r[1].Blanked());
+    EXPECT_LE(std::abs(r[1].x), 1);
+    EXPECT_LE(std::abs(r[1].y), 1);
+
+    std::list<CVecCont> horizontal{Polyline({{0, 5}, {10, 5}})};
+    ASSERT_EQ(Write(dir.File("h.ild"), horizontal), IldaWritten);
+    const std::vector<IldaRecord> h = Frame(dir.File("h.ild"));
+    ASSERT_EQ(h.size(), 4u);
+    EXPECT_EQ(h[1].x, -32767);
+    EXPECT_EQ(h[2].x, 32767);
+    EXPECT_EQ(h[1].y, 0);
+}
+
+TEST(WriteILDA, IndexedFormatWithAndWithoutPalette)
+{
+    ScratchDir dir;
+    std::list<CVecCont> contours{Polyline({{0, 0}, {10, 10}}, RGB(9, 9, 9))};
+    ASSERT_EQ(Write(dir.File("i.ild"), contours, 1, true), IldaWritten);
+    std::vector<IldaSection> s = ParseIlda(ReadFile(dir.File("i.ild")));
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].header.format, 2);
+    EXPECT_EQ(s[0].header.count, 2);
+    EXPECT_EQ(s[0].header.total, 0);
+    EXPECT_EQ(s[0].palette, (std::vector<int>{0, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(s[1].header.format, 1);
+    ASSERT_EQ(s[1].records.size(), 4u);
+    EXPECT_EQ(s[1].records[0].index, 0);
+    EXPECT_EQ(s[1].records[1].index, 1);
+    EXPECT_TRUE(s[1].records[3].Last());
+
+    ASSERT_EQ(Write(dir.File("j.ild"), contours, 1, false), IldaWritten);
+    s = ParseIlda(ReadFile(dir.File("j.ild")));
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].records[1].index, 58);
+}
+
+TEST(WriteILDA, UnknownFormatWritesNothing)
+{
+    ScratchDir dir;
+    std::list<CVecCont> contours{Polyline({{0, 0}, {10, 10}})};
+    EXPECT_EQ(Write(dir.File("x.ild"), contours, 4), IldaFormatNotSupported);
+    EXPECT_EQ(Write(dir.File("missing/x.ild"), contours), IldaNotWritten);
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST(WriteILDA, OverflowIsCutAndMarked)
+{
+    ScratchDir dir;
+    std::vector<C2DPoint> line;
+    for (int i = 0; i < 70000; ++i)
+        line.emplace_back(i, 0);
+    std::list<CVecCont> contours{Polyline(line, RGB(1, 2, 3))};
+    ASSERT_EQ(Write(dir.File("o.ild"), contours), IldaCut);
+    const std::vector<IldaRecord> r = Frame(dir.File("o.ild"));
+    ASSERT_EQ(r.size(), 65535u);
+    EXPECT_FALSE(r.back().Blanked());
+    EXPECT_EQ(r.back().r, 1);
+}

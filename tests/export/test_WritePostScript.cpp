@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "ExportTestSupport.h"
+#include "export/WriteAI.h"
+#include "export/WriteEPS.h"
+
+using namespace qftest;
+
+namespace
+{
+struct PsDrawing
+{
+    int size[2] = {200, 100};
+    std::list<CVecCont> contours;
+    std::vector<CVecArc> arcs;
+    CGeoTransform transform = SaveTransform(200, 100);
+    CImageResolution resolution; // 72 dpi: one pixel is one point in pixel units
+
+    int Eps(const std::string& path, int units = 4)
+    {
+        return WriteEPS(path.c_str(), size, &contours, &arcs, transform, Units(units), resolution, true);
+    }
+    int Ai(const std::string& path, int units = 4)
+    {
+        return WriteAI(path.c_str(), size, &contours, &arcs, transform, Units(units), resolution, true);
+    }
+};
+
+struct Box
+{
+    double x0, y0, x1, y1;
+};
+
+bool ParseBox(const std::string& text, const std::string& key, Box& box)
+{
+    const std::string::size_type pos = text.find(key);
+    if (pos == std::string::npos)
+        return false;
+    return std::sscanf(text.c_str() + pos + key.size(), "%lf %lf %lf %lf", &box.x0, &box.y0, &box.x1, &box.y1) == 4;
+}
+
+// Ghostscript's own measurement of the ink; false when it cannot run the file.
+// The drawing is moved 1000 points into a large page first, so ink left of or below
+// the origin is measured too.
+bool InkBox(const std::string& path, Box& box, std::string& log)
+{
+    const int rc = qftest::Run("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=bbox -dDEVICEWIDTHPOINTS=4000 "
+                               "-dDEVICEHEIGHTPOINTS=4000 -dFIXEDMEDIA -c '1000 1000 translate' -f '" +
+                                   path + "'",
+                               &log);
+    if (rc != 0 || log.find("Error") != std::string::npos || !ParseBox(log, "%%HiResBoundingBox: ", box))
+        return false;
+    box.x0 -= 1000;
+    box.y0 -= 1000;
+    box.x1 -= 1000;
+    box.y1 -= 1000;
+    return true;
+}
+
+// Renders the page at 72 dpi (one pixel per point) with the PostScript origin at the
+// bottom-left corner of a page of the given size.
+bool RenderPage(const std::string& path, int w, int h, GreyImage& image, std::string& log)
+{
+    const std::string pgm = path + ".pgm";
+    const int rc = qftest::Run("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pgmraw -r72 -g" + std::to_string(w) + "x" +
+                           std::to_string(h) + " -sOutputFile='" + pgm + "' '" + path + "'",
+                       &log);
+    return rc == 0 && log.find("Error") == std::string::npos && image.Load(pgm);
+}
+} // namespace
+
+TEST(WriteEPS, HeaderAndOperators)
+{
+    ScratchDir dir;
+    PsDrawing d;
+    d.contours.push_back(Polyline({{10, 10}, {20, 10}, {20, 20}, {10, 10}}, RGB(255, 0, 0), true, true));
+    d.contours.push_back(Spline({{30, 30}}));
+    d.contours.push_back(Spline({{40, 40}, {50, 50}}));
+    const std::string path = dir.File("bad\nshowpage\rname.eps");
+    ASSERT_EQ(d.Eps(path), 0);
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Quillforge\n%%Title: badshowpagename.eps\n"
+                         "%%BoundingBox: ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("%%Pages: 1\n%%Page: 1 1\n1 setlinecap\n1 setlinejoin\n0.800000 setlinewidth\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("1.000 0.000 0.000 setrgbcolor\nnewpath 10.000000 89.000000 moveto\n20.000000 89.000000 "
+                        "lineto\n20.000000 79.000000 lineto\n10.000000 89.000000 lineto\nfill stroke\n"),
+              std::string::npos)
+        << text;
+    // A one-point spline: colour, moveto and the closing operator only.
+    EXPECT_NE(text.find("0.000 0.000 0.000 setrgbcolor\nnewpath 30.000000 69.000000 moveto\nstroke\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(Count(text, "curveto\n"), 1);
+    EXPECT_EQ(text.substr(text.size() - 15), "showpage\n%%EOF\n");
+}
+
+TEST(WriteEPS, MillimetreScale)
+{
+    ScratchDir dir;
+    PsDrawing d;
+    d.contours.push_back(Polyline({{1, 99}, {2, 99}}));
+    const std::string path = dir.File("mm.eps");
+    ASSERT_EQ(d.Eps(path, 1), 0);
+    EXPECT_NE(ReadFile(path).find("newpath 2.834646 0.000000 moveto\n5.669291 0.000000 lineto\n"),
+              std::string::npos);
+}
+
+// Every arc and contour, even those reaching outside the image, lies inside the
+// declared bounding box, as Ghostscript measures the ink.
+TEST(WriteEPS, BoundingBoxHoldsEverythingDrawn)
+{
+    ScratchDir dir;
+    PsDrawing d;
+    d.contours.push_back(Polyline({{10, 10}, {190, 90}}));
+    d.arcs.push_back(Arc(0, 0, 30, 0, 0, true));         // reaches above and left of the image
+    d.arcs.push_back(Arc(200, 100, 25, 270, 90));        // reaches right and below
+    d.contours.push_back(Spline({{150, 50}, {160, 50}}, {{150, -40}, {160, -40}})); // control points above
+    const std::string path = dir.File("bbox.eps");
+    ASSERT_EQ(d.Eps(path), 0);
+    const std::string text = ReadFile(path);
+    Box declared{}, ink{};
+    ASSERT_TRUE(ParseBox(text, "%%BoundingBox: ", declared)) << text;
+    std::string log;
+    ASSERT_TRUE(InkBox(path, ink, log)) << log;
+    EXPECT_LE(declared.x0, ink.x0);
+    EXPECT_LE(declared.y0, ink.y0);
+    EXPECT_GE(declared.x1, ink.x1);
+    EXPECT_GE(declared.y1, ink.y1);
+    // The ink does reach outside the image area: the box really had to grow.
+    EXPECT_LT(ink.x0, 0.0);
+    EXPECT_GT(ink.y1, 100.0);
+    EXPECT_GT(ink.x1, 200.0);
+    EXPECT_LT(ink.y0, 0.0);
+}
+
+TEST(WriteEPS, GhostscriptDrawsTheArcsWhereTheViewDoes)
+{
+    ScratchDir dir;
+    PsDrawing d;
+    d.arcs.push_back(Arc(60, 50, 30, 0, 90));
+    d.arcs.push_back(Arc(150, 50, 20, 180, 45));
+    const std::string path = dir.File("arcs.eps");
+    ASSERT_EQ(d.Eps(path), 0);
+    GreyImage page;
+    std::string log;
+    ASSERT_TRUE(RenderPage(path, 200, 100, page, log)) << log;
+    // Page pixel of a document point: world (x, 99 - y) in points, the page's row 0 at
+    // its top (y = 100 points).
+    auto inkAt = [&](const C2DPoint& doc) { return page.InkNear(doc.x, 100.0 - (99.0 - doc.y), 2); };
+    for (const CVecArc& a : d.arcs)
+    {
+        const double sweep = a.GetSweepAngle();
+        for (double f = 0.05; f < 1.0; f += 0.1)
+            EXPECT_TRUE(inkAt(a.PointAtAngle(a.start + f * sweep, ArcFrame::YDown))) << f;
+        // The rest of the circle is empty.
+        const double rest = 2 * kPi - sweep;
+        for (double f = 0.2; f < 0.85; f += 0.1)
+            EXPECT_FALSE(inkAt(a.PointAtAngle(a.end + f * rest, ArcFrame::YDown))) << f;
+    }
+}
+
+TEST(WriteEPS, UnequalResolutionsStretchTheArcLikeEveryPoint)
+{
+    ScratchDir dir;
+    PsDrawing d;
+    d.resolution.Set(72, 144); // y: half a point per pixel
+    d.arcs.push_back(Arc(100, 50, 40, 0, 180));
+    const std::string path = dir.File("aniso.eps");
+    ASSERT_EQ(d.Eps(path), 0);
+    EXPECT_NE(ReadFile(path).find(" scale 0 0 "), std::string::npos);
+    GreyImage page;
+    std::string log;
+    ASSERT_TRUE(RenderPage(path, 200, 100, page, log)) << log;
+    const CVecArc& a = d.arcs[0];
+    for (double deg = 10; deg < 180; deg += 20)
+    {
+        const C2DPoint doc = a.PointAtAngle(deg * kPi / 180.0, ArcFrame::YDown);
+        EXPECT_TRUE(page.InkNear(doc.x, 100.0 - (99.0 - doc.y) * 0.5, 2)) << deg;
+    }
+    Box ink{}, declared{};
+    ASSERT_TRUE(InkBox(path, ink, log)) << log;
+    ASSERT_TRUE(ParseBox(ReadFile(path), "%%BoundingBox: ", declared));
+    EXPECT_GE(declared.y1, ink.y1);
+    EXPECT_LE(declared.y0, ink.y0);
+}
+
+TEST(WriteEPS, NumbersAreWrittenWithADecimalPointUnderAnyLocale)
+{
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    ScratchDir dir;
+    PsDrawing d;
+    d.contours.push_back(Polyline({{10.5, 20}, {30, 20}}));
+    const std::string path = dir.File("l.eps");
+    const int rc = d.Eps(path);
+    std::setlocale(LC_ALL, "C");
+    ASSERT_EQ(rc, 0);
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("newpath 10.500000 79.000000 moveto"), std::string::npos) << text;
+    Box ink{};
+    std::string log;
+    EXPECT_TRUE(InkBox(path, ink, log)) << log;
+}
+
+TEST(WriteAI, CmykColours)
+{
+    struct Case
+    {
+        COLORREF colour;
+        double c, m, y, k;
+    };
+    const Case cases[] = {{RGB(255, 255, 255), 0, 0, 0, 0},
+                          {RGB(0, 0, 0), 0, 0, 0, 1},
+                          {RGB(255, 0, 0), 0, 1, 1, 0},
+                          {RGB(0, 128, 255), 1, 1 - 128.0 / 255.0, 0, 0},
+                          {RGB(128, 128, 128), 0, 0, 0, 1 - 128.0 / 255.0}};
+    for (const Case& c : cases)
+    {
+        const CmykColour k = RgbToCmyk(c.colour);
+        EXPECT_NEAR(k.c, c.c, 1e-12) << std::hex << c.colour;
+        EXPECT_NEAR(k.m, c.m, 1e-12) << std::hex << c.colour;
+        EXPECT_NEAR(k.y, c.y, 1e-12) << std::hex << c.colour;
+        EXPECT_NEAR(k.k, c.k, 1e-12) << std::hex << c.colour;
+    }
+}
+
+TEST(WriteAI, FileStructure)
+{
+    ScratchDir dir;
+    PsDrawing d;
+    d.contours.push_back(Polyline({{10, 10}, {20, 10}}, RGB(255, 255, 255)));
+    d.contours.push_back(Polyline({{30, 30}, {40, 30}, {40, 40}, {30, 30}}, 0, true, true));
+    d.contours.push_back(Spline({{50, 50}, {60, 60}}));
+    d.contours.push_back(Polyline({{210, -5}, {220, -5}})); // outside the image
+    d.arcs.push_back(Arc(100, 50, 10, 0, 90));               // not part of the format
+    const std::string path = dir.File("x.ai");
+    ASSERT_EQ(d.Ai(path), 0);
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator (TM)\n%%BoundingBox: ", 0), 0u) << text;
+    EXPECT_NE(text.find("%%BeginComments\n%%EndComments\n%%BeginProlog\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("0.0000 0.0000 0.0000 0.0000 K\n10.0000 89.0000 m\n20.0000 89.0000 L\nS\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("0.0000 0.0000 0.0000 1.0000 k\n30.0000 69.0000 m\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("L\nF\n"), std::string::npos);
+    EXPECT_EQ(Count(text, " C\n"), 1);
+    EXPECT_EQ(text.substr(text.size() - 16), "%%Trailer\n%%EOF\n") << text;
+    Box declared{};
+    ASSERT_TRUE(ParseBox(text, "%%BoundingBox: ", declared));
+    EXPECT_LE(declared.x0, 0);
+    EXPECT_LE(declared.y0, 0);
+    EXPECT_GE(declared.x1, 220);
+    EXPECT_GE(declared.y1, 104); // 99 + 5 for the contour above the image
+}
