@@ -1,11 +1,21 @@
-// Program entry. The window and the settings object join as the application core grows.
+// Program entry: the application object, the main window and the event loop.
 #include <QApplication>
-#include <QMainWindow>
+
+#include "app/MainWindow.h"
+#include "app/NumericLocale.h"
+#include "app/QuitOnTerminate.h"
 
 int main(int argc, char* argv[]) {
+  QApplication::setStyle(QStringLiteral("fusion"));
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Quillforge Lite"));
+  UseClassicNumericLocale();
+  const QuitOnTerminate quitOnTerminate;
+  MainWindow window;
+  g_pMainWindow = &window;
+  window.SetupWindow();
+  window.show();
   window.showMaximized();
-  return app.exec();
+  const int result = app.exec();
+  g_pMainWindow = nullptr;
+  return result;
 }

@@ -1,0 +1,89 @@
+#include "app/CVecDoc.h"
+
+#include "app/CAppSettings.h"
+#include "app/CAppUi.h"
+#include "app/VectorizeImage.h"
+#include "export/CGeoControlPoint.h"
+#include "export/CGeoTransform.h"
+#include "export/CUnitsType.h"
+#include "export/SaveVectors.h"
+#include "imagecore/CxRaster.h"
+#include "raster/QImageToCxRaster.h"
+
+CVecDoc::CVecDoc() = default;
+
+int CVecDoc::Load(const QString& path) {
+  const int result = CDoc::Load(path);
+  UndoHistory.Init(&Contours, &Arcs, nullptr, &Image);
+  return result;
+}
+
+void CVecDoc::Reset() {
+  Contours.clear();
+  Arcs.clear();
+  CDoc::Reset();
+}
+
+void CVecDoc::VectorizeWith(const CVecOptions& options) {
+  if (Image.depth() != 1) {
+    if (CAppUi* ui = GetAppUi()) {
+      ui->warning(QStringLiteral("Quillforge"),
+                  QStringLiteral("Please convert image to black-and-white (color depth 1 bpp)"));
+    }
+    return;
+  }
+  Contours.clear();
+  Arcs.clear();
+  CxRaster raster;
+  QImageToCxRaster(Image, raster);
+  // Grid snapping works in the user's units over the image's own resolution.
+  VectorizeImage(Arcs, raster, options, AppSettings().CurrentOptions.UnitsType, Contours);
+}
+
+void CVecDoc::StartVectorizing() {
+  const CVecOptions options = AppSettings().CurrentOptions;
+  VectorizeWith(options);
+}
+
+void CVecDoc::VectorizeWithPreset(const QString& name) {
+  CVecOptions options;
+  if (AppSettings().LoadPreset(options, name) != 0) {
+    return;
+  }
+  VectorizeWith(options);
+}
+
+void CVecDoc::PresetDrawing() { VectorizeWithPreset(QStringLiteral("drawing")); }
+
+void CVecDoc::PresetLineArt() { VectorizeWithPreset(QStringLiteral("LineArt")); }
+
+int CVecDoc::Undo() { return UndoHistory.Undo(); }
+
+int CVecDoc::SaveVector(const QString& path, int formatCode) {
+  std::list<CVecCont> contours = Contours;
+  std::vector<CVecArc> arcs = Arcs;
+  std::vector<CVecPoint> points;
+  const int width = Image.width();
+  const int height = Image.height();
+  if (width == 0 || height == 0) {
+    return SaveNotRun;
+  }
+  CGeoTransform transform;
+  transform.SetImage(width, height, 72, 72, 1);
+  transform.AddControlPoint(CGeoControlPoint(0, 0, 0.0, 0.0));
+  transform.AddControlPoint(CGeoControlPoint(width, 0, width, 0.0));
+  transform.AddControlPoint(CGeoControlPoint(0, height, 0.0, height));
+  const CUnitsType units;
+  const CImageResolution resolution;
+  const CUnitsValue strokeWidth(4, 1, 0.2);
+  if (formatCode == SaveFormatDxf) {
+    CAppUi* ui = GetAppUi();
+    if (ui != nullptr && !ui->askDxfOptions()) {
+      return SaveNotRun;
+    }
+  }
+  const int size[2] = {width, height};
+  const QByteArray path8 = path.toUtf8();
+  return SaveVectors(path8.constData(), formatCode, size, &contours, &arcs, &points, transform, units,
+                     resolution, strokeWidth, nullptr);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The vector document: the raster, the contours and arcs that vectorisation produced, a
+// show-vectors flag and the undo history of raster changes. Contours and arc centres are
+// stored with the raster's stored row 0 at y = image height.
+#include <list>
+#include <vector>
+
+#include "app/CDoc.h"
+#include "app/CUndoStack.h"
+#include "app/CVecOptions.h"
+#include "geometry/CVecArc.h"
+#include "geometry/CVecCont.h"
+
+class CVecDoc : public CDoc {
+ public:
+  // SaveVector's answer when nothing was written because nothing was asked to be: an
+  // empty raster, or the DXF options were cancelled.
+  static constexpr int SaveNotRun = -1;
+
+  CVecDoc();
+  ~CVecDoc() override = default;
+
+  // CDoc::Load, then the undo history is emptied and pointed at this document, also when
+  // the file could not be read.
+  int Load(const QString& path) override;
+  // Empties the vectors and drops the image; the undo history keeps its records.
+  void Reset() override;
+
+  // Vectorise with the current options of the settings object.
+  void StartVectorizing();
+  // Vectorise with the preset "drawing" (nothing when it cannot be read).
+  void PresetDrawing();
+  // Vectorise with the preset "LineArt".
+  void PresetLineArt();
+  // Undo one step of the history; answers the records left.
+  int Undo();
+  // Saves the vectors in the format of the code. Answers the save dispatcher's result
+  // (0 written) or SaveNotRun.
+  int SaveVector(const QString& path, int formatCode);
+
+  std::list<CVecCont> Contours;
+  std::vector<CVecArc> Arcs;
+  bool ShowVectors = true;
+  CUndoStack UndoHistory;
+
+ private:
+  // Refuses, with the 1-bpp warning, an image that is not black and white; otherwise
+  // replaces the vectors by a run with the options.
+  void VectorizeWith(const CVecOptions& options);
+  void VectorizeWithPreset(const QString& name);
+};

@@ -1,0 +1,5 @@
+#include "app/NumericLocale.h"
+
+#include <clocale>
+
+void UseClassicNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }

@@ -1,0 +1,92 @@
+#include "app/VectorizeImage.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <type_traits>
+#include <utility>
+
+#include "app/MainWindowProgress.h"
+#include "engine/CVecEngine.h"
+#include "export/CGeoTransform.h"
+#include "export/CUnitsType.h"
+
+namespace {
+
+// The wait cursor for the length of a run, restored also when the engine throws.
+class CWaitCursor {
+ public:
+  CWaitCursor() : active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    if (active) {
+      QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+  }
+  ~CWaitCursor() {
+    if (active) {
+      QGuiApplication::restoreOverrideCursor();
+    }
+  }
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+ private:
+  bool active;
+};
+
+// Engines built without the centreline route leave mode 0 without results.
+template <typename Engine, typename = void>
+struct HasCenterline : std::false_type {};
+
+template <typename Engine>
+struct HasCenterline<Engine, std::void_t<decltype(std::declval<Engine&>().VectorizeCenterline(
+                                 std::declval<CxRaster&>(), std::declval<const std::vector<RGBQUAD>&>(),
+                                 &MainWindowProgress))>> : std::true_type {};
+
+template <typename Engine>
+void RunCenterline(Engine& engine, CxRaster& image, const std::vector<RGBQUAD>& colours) {
+  if constexpr (HasCenterline<Engine>::value) {
+    engine.VectorizeCenterline(image, colours, &MainWindowProgress);
+  }
+}
+
+}  // namespace
+
+bool EngineHasCenterlineRoute() { return HasCenterline<CVecEngine>::value; }
+
+CGeoTransform RunTransform(const CxRaster& image, int unitsIndex) {
+  CUnitsType units;
+  units.SetType(unitsIndex);
+  CGeoTransform transform;
+  transform.SetImage(image.GetWidth(), image.GetHeight(), image.GetXDpi(), image.GetYDpi(), units.GetType());
+  return transform;
+}
+
+void AppendFlipped(const std::list<CVecCont>& fromContours, const std::vector<CVecArc>& fromArcs, int height,
+                   std::list<CVecCont>& contours, std::vector<CVecArc>& arcs) {
+  for (const CVecCont& contour : fromContours) {
+    contours.push_back(contour);
+    contours.back().FlipY(height);
+  }
+  for (const CVecArc& arc : fromArcs) {
+    arcs.push_back(arc);
+    arcs.back().cy = static_cast<double>(height) - arc.cy;
+  }
+}
+
+bool VectorizeImage(std::vector<CVecArc>& arcs, CxRaster& image, const CVecOptions& options, int unitsIndex,
+                    std::list<CVecCont>& contours) {
+  if (!image.IsValid() || image.GetBpp() != 1) {
+    return true;
+  }
+  CVecEngine engine;
+  const CWaitCursor waitCursor;
+  engine.m_options = options;
+  engine.m_transform = RunTransform(image, unitsIndex);
+  const std::vector<RGBQUAD> colours;
+  if (options.VecMode == 0) {
+    RunCenterline(engine, image, colours);
+  } else if (options.VecMode == 1) {
+    engine.VectorizeOutline(image, colours, &MainWindowProgress);
+  }
+  AppendFlipped(engine.Contours(), engine.Arcs(), image.GetHeight(), contours, arcs);
+  return false;
+}

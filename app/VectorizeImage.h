@@ -1,0 +1,30 @@
+#pragma once
+// The vectorise driver: runs the engine on a 1-bit raster and appends its results to the
+// document's containers with the y axis flipped.
+#include <list>
+#include <vector>
+
+#include "app/CVecOptions.h"
+#include "export/CGeoTransform.h"
+#include "geometry/CVecArc.h"
+#include "geometry/CVecCont.h"
+#include "imagecore/CxRaster.h"
+
+// Runs the route of options.VecMode (0 centreline, 1 outline, anything else none) with the
+// pixel-to-world transform of the image's size and resolution in the given unit (an index
+// outside 0..5 means inch), then appends the results flipped. Answers true, touching
+// nothing, when the image is not 1 bit per pixel; false after a run.
+bool VectorizeImage(std::vector<CVecArc>& arcs, CxRaster& image, const CVecOptions& options, int unitsIndex,
+                    std::list<CVecCont>& contours);
+
+// True when the engine offers the centreline route (mode 0); without it mode 0 runs nothing.
+bool EngineHasCenterlineRoute();
+
+// The pixel-to-world transform of a run: the image's size and its own resolution, in the
+// unit of the index (an index outside 0..5 means inch). Grid snapping works in this unit.
+CGeoTransform RunTransform(const CxRaster& image, int unitsIndex);
+
+// Appends copies of the engine's results with y' = height - y for every point, control
+// point and arc centre; every other field is kept.
+void AppendFlipped(const std::list<CVecCont>& fromContours, const std::vector<CVecArc>& fromArcs, int height,
+                   std::list<CVecCont>& contours, std::vector<CVecArc>& arcs);

@@ -1,0 +1,7 @@
+# Outline-route throughput on a large 1-bit drawing, and the generator of such drawings.
+if(QF_BUILD_GUI)
+  add_executable(vectorize_bench ${CMAKE_CURRENT_LIST_DIR}/vectorize_bench.cpp)
+  target_link_libraries(vectorize_bench PRIVATE qf_engine Qt5::Gui OpenMP::OpenMP_CXX)
+  add_executable(make_drawing ${CMAKE_CURRENT_LIST_DIR}/make_drawing.cpp)
+  target_link_libraries(make_drawing PRIVATE Qt5::Gui)
+endif()

@@ -1,0 +1,180 @@
+#pragma once
+// The vectorisation engine: a bordered byte matrix of the raster being traced, the
+// run's options and transform, progress, the chain-code records of the current run
+// and the result contours and arcs. One thread drives an engine, for one run at a
+// time; every entry starts from a cleared engine.
+#include <cstdlib>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CVecOptions.h"
+#include "engine/CChainCont.h"
+#include "engine/CMatrixCell.h"
+#include "engine/CMatrixPos.h"
+#include "engine/CProgress.h"
+#include "export/CGeoTransform.h"
+#include "geometry/CVecArc.h"
+#include "geometry/CVecCont.h"
+#include "platform/WinTypes.h"
+#include "raster/CArray2D.h"
+
+class CxRaster;
+
+// Length in pixels over which graph tracing measures a rib's direction; the
+// centreline route sets it from the options before it builds the graph.
+extern double AzimutBase;
+
+class CVecEngine
+{
+public:
+    CVecEngine();
+    ~CVecEngine();
+    CVecEngine(const CVecEngine&) = delete;
+    CVecEngine& operator=(const CVecEngine&) = delete;
+
+    // Empties the matrix, the chain records and the results; keeps options,
+    // transform and progress.
+    void Clear();
+
+    // ---- outline route (vectorisation mode 1) ----
+    void VectorizeOutline(CxRaster& image, const std::vector<RGBQUAD>& colors, ProgressCallback callback);
+    void OutlineRoute(CxRaster& image, ProgressCallback callback);
+    void ColorOutlineRoute(CxRaster& image, const std::vector<RGBQUAD>& colors, ProgressCallback callback);
+
+    // ---- raster matrix ----
+    // Each fill returns false when the raster cannot be represented (allocation
+    // failure, or a size whose cell count does not fit in memory addressing); the
+    // matrix is then left empty.
+    bool InitMatrix(const CxRaster& image);
+    bool InitMatrixFromColor(const CxRaster& image, RGBQUAD color);
+    bool InitMatrixFromGray(const CxRaster& image, int threshold);
+    bool InitLabelMatrix(const CxRaster& image);
+    // The matrix for thinning, with specks, pinholes, bumps and dents cleaned off.
+    bool InitCleanMatrix(const CxRaster& image);
+    bool InitLabelMatrixFromArray(const CArray2D<int>& labels);
+    // A matrix of (height + 2) x (width + 2) cells, all 0. Used by the fills and by
+    // callers that set the cells themselves.
+    bool AllocMatrix(int width, int height);
+
+    void GetLayerRaster(CArray2D<BYTE>& raster) const;
+    bool KeptToImage(CxRaster& image) const;
+    bool InkToImage(CxRaster& image) const;
+    bool PeeledToImage(CxRaster& image) const;
+    bool LayersToImage(CxRaster& image, int scale) const;
+    void DumpMatrix(const char* path, const char* format) const;
+    // The thinning result drawn back to a stroke width of n layers (1..30).
+    bool ThickLinesToImage(CxRaster& image, int n);
+
+    int NeighbourCode(CellIndex index) const
+    {
+        const BYTE* c = m_cells.get() + index;
+        int code = 0;
+        for (int k = 0; k < 8; ++k)
+            code |= (c[m_offsets[k]] & 1) << k;
+        return code;
+    }
+    int NeighbourCodeFrom(const CMatrixPos& pos) const
+    {
+        return NeighbourCode(pos.index) | (1 << ((pos.direction + 4) & 7));
+    }
+    CIntPoint IndexToPoint(CellIndex index) const
+    {
+        return CIntPoint(static_cast<int>(index % m_cols) - 1, static_cast<int>(index / m_cols) - 1);
+    }
+    CellIndex PointToIndex(int x, int y) const
+    {
+        return (static_cast<CellIndex>(y) + 1) * m_cols + x + 1;
+    }
+    CellIndex CellCount() const { return static_cast<CellIndex>(m_rows) * m_cols; }
+    int Rows() const { return m_rows; }
+    int Cols() const { return m_cols; }
+    BYTE* Cells() { return m_cells.get(); }
+    const BYTE* Cells() const { return m_cells.get(); }
+    CellIndex Offset(int direction) const { return m_offsets[direction & 7]; }
+
+    // ---- chain-code outlines ----
+    bool DetectOutlines(std::vector<CChainCont>& list, int holeColor, int color, bool skipHoles, int connectivity);
+    void TraceOutline(CellIndex start, CChainCont& chain, bool inner, int connectivity);
+    void FillChain(const CChainCont& chain, int mode);
+    void ChainLengthRaster(CArray2D<BYTE>& out) const;
+    bool DrawChainLengths(CxRaster& image) const;
+    void DumpChains(const char* path) const;
+
+    // ---- layer-peeling thinning ----
+    bool ThinFirstLayer();
+    // The passes after the first; false when the run was stopped (the engine is then
+    // cleared).
+    bool ThinRestLayers();
+    // Clears ink that no pass reached when the width limit cut the peeling short.
+    void WidthLimitCleanup();
+    int WalkLayer(const CMatrixPos& start);
+    bool FindStart(CMatrixPos& pos) const;
+    void AimStart(CMatrixPos& pos) const;
+    bool AdvanceStart(CMatrixPos& pos) const;
+    double LocalWidth(CellIndex index) const;
+    bool SkeletonStep(CMatrixPos& pos);
+    int InkDirections(CellIndex index, int* out) const;
+    bool IsBackInk(const CMatrixPos& pos) const;
+    bool StepToInk(CMatrixPos& pos) const;
+    const BYTE* ThinningTable() const { return m_thinTable; }
+
+    // ---- skeleton chains and outline contours ----
+    bool SkeletonToChains();
+    void OutlinesToContours(const std::vector<CChainCont>& chains, std::list<CVecCont>& contours);
+
+    // ---- region labelling ----
+    int LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<int>& labels);
+    int LabelRegions(const CArray2D<BYTE>& classes, int classCount, CArray2D<int>& labels, CProgress* progress);
+
+    // ---- report texts ----
+    std::string RasterStatsText() const;
+    std::string ChainStatsText() const;
+
+    // ---- run data; the caller writes options and transform before a run and reads
+    //      the results afterwards ----
+    CVecOptions m_options;
+    CGeoTransform m_transform;
+    CProgress m_progress;
+    std::vector<CChainCont> m_chains;
+    std::vector<CMatrixPos> m_starts;
+    std::list<CVecCont> m_contours;
+    std::vector<CVecArc> m_arcs;
+    int m_layer = 0;
+
+    CVecOptions& Options() { return m_options; }
+    CGeoTransform& Transform() { return m_transform; }
+    CProgress& Progress() { return m_progress; }
+    std::vector<CChainCont>& Chains() { return m_chains; }
+    std::list<CVecCont>& Contours() { return m_contours; }
+    std::vector<CVecArc>& Arcs() { return m_arcs; }
+    const int* LabelMap() const { return m_labels.empty() ? nullptr : m_labels.data(); }
+
+private:
+    struct FreeDeleter
+    {
+        void operator()(void* p) const { std::free(p); }
+    };
+
+    // Sets the fraction of the running stage and tells the callback; calls are thinned
+    // out to one per percent-worth of progress so that per-outline reports stay cheap.
+    void ReportFraction(double fraction);
+    bool Stopped() const { return m_progress.IsStopped(); }
+    void BuildThinningTable();
+    void SetOffsets();
+    // Sizes the cell array for an image (reusing it when the size is unchanged) and
+    // sets the offsets; the cells' contents are left to the caller.
+    bool ReserveCells(int width, int height);
+    bool ResetLabelMap();
+    // Marks a walked cell with a table value and the current layer.
+    void MarkCell(BYTE& cell, BYTE value) const;
+
+    std::unique_ptr<BYTE[], FreeDeleter> m_cells;
+    int m_rows = 0;
+    int m_cols = 0;
+    CellIndex m_offsets[8] = {};
+    BYTE m_thinTable[256] = {};
+    std::vector<int> m_labels;
+    double m_lastReported = -1.0;
+};

@@ -1,0 +1,223 @@
+// Finding and tracing the outlines of the ink in the raster matrix.
+//
+// The scan looks only at the two ends of each horizontal run of ink: an outer
+// outline can only start where a run begins, a hole's outline only where one ends.
+// Runs and gaps are skipped eight cells at a time, so the cost is one pass of word
+// reads over the matrix plus the length of the outlines traced.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/CVecEngine.h"
+#include "engine/ChainDirections.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the run scan reads cells as little-endian words");
+
+namespace
+{
+constexpr uint64_t kInkBits = 0x0101010101010101ULL;
+
+inline uint64_t LoadWord(const BYTE* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// First index in [p, end) whose ink bit equals `ink`, or end.
+inline CellIndex SkipWhile(const BYTE* cells, CellIndex p, CellIndex end, bool ink)
+{
+    while (p + 8 <= end)
+    {
+        const uint64_t bits = LoadWord(cells + p) & kInkBits;
+        const uint64_t stop = ink ? (bits ^ kInkBits) : bits;
+        if (stop)
+            return p + (__builtin_ctzll(stop) >> 3);
+        p += 8;
+    }
+    while (p < end && ((cells[p] & 1) != 0) == ink)
+        ++p;
+    return p;
+}
+} // namespace
+
+bool CVecEngine::DetectOutlines(std::vector<CChainCont>& list, int holeColor, int color, bool skipHoles,
+                                int connectivity)
+{
+    if (!m_cells || m_rows < 3 || m_cols < 3)
+        return true;
+    BYTE* cells = m_cells.get();
+    const CellIndex end = static_cast<CellIndex>(m_cols) * (m_rows - 1) - 1;
+    const double denom = static_cast<double>(end);
+    const int width = m_cols - 2;
+    m_lastReported = -1.0;
+    CChainCont scratch;
+    CellIndex p = m_cols + 1;
+    while (p < end)
+    {
+        p = SkipWhile(cells, p, end, false);
+        if (p >= end)
+            break;
+        // p starts a run of ink: its left neighbour is not ink.
+        if (!(cells[p] & 0x10))
+        {
+            ReportFraction(static_cast<double>(p) / denom);
+            if (Stopped())
+            {
+                Clear();
+                return false;
+            }
+            list.emplace_back();
+            TraceOutline(p, list.back(), false, connectivity);
+            list.back().color = color;
+        }
+        // The run's last cell, whose right neighbour is not ink (the frame guarantees one).
+        const CellIndex last = SkipWhile(cells, p + 1, end, true) - 1;
+        if (!(cells[last] & 0x40))
+        {
+            ReportFraction(static_cast<double>(last) / denom);
+            if (Stopped())
+            {
+                Clear();
+                return false;
+            }
+            if (skipHoles)
+            {
+                // The hole's edges are still marked so that no later start finds it.
+                TraceOutline(last, scratch, true, connectivity);
+            }
+            else
+            {
+                list.emplace_back();
+                CChainCont& hole = list.back();
+                TraceOutline(last, hole, true, connectivity);
+                hole.NormalizeHoleStart(width);
+                hole.color = holeColor;
+            }
+        }
+        p = last + 1;
+    }
+    return true;
+}
+
+void CVecEngine::TraceOutline(CellIndex start, CChainCont& chain, bool inner, int connectivity)
+{
+    const int sx = static_cast<int>(start % m_cols) - 1;
+    const int sy = static_cast<int>(start / m_cols) - 1;
+    chain.Reset(sx, sy, start);
+    chain.inner = inner ? 1 : 0;
+    BYTE* cells = m_cells.get();
+    // For the side h of the current cell (0 left, 1 bottom, 2 right, 3 top) the move
+    // is code 2h + 3; the diagonal candidate lies in direction 2h + 2 and the
+    // straight-on one in direction 2h + 3.
+    CellIndex offD[4], offS[4];
+    for (int h = 0; h < 4; ++h)
+    {
+        offD[h] = m_offsets[Dir8(2 * h + 2)];
+        offS[h] = m_offsets[Dir8(2 * h + 3)];
+    }
+    static const int kStepX[4] = {0, 1, 0, -1};
+    static const int kStepY[4] = {1, 0, -1, 0};
+    std::vector<BYTE>& codes = chain.codes;
+    int x = sx, y = sy, minX = sx, maxX = sx, minY = sy, maxY = sy;
+    CellIndex f = start;
+    int h = inner ? 2 : 0;
+    for (;;)
+    {
+        const BYTE mark = static_cast<BYTE>(0x10 << h);
+        if (cells[f] & mark)
+            break;
+        cells[f] |= mark;
+        codes.push_back(static_cast<BYTE>(Dir8(2 * h + 3)));
+        x += kStepX[h];
+        y += kStepY[h];
+        // Only the coordinate that moved can extend the box.
+        if (h & 1)
+        {
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+        }
+        else
+        {
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+        const bool diag = (cells[f + offD[h]] & 1) != 0;
+        const bool straight = (cells[f + offS[h]] & 1) != 0;
+        if (diag && (connectivity != 0 || straight))
+        {
+            f += offD[h];
+            h = (h + 3) & 3;
+        }
+        else if (straight)
+            f += offS[h];
+        else
+            h = (h + 1) & 3;
+    }
+    chain.curX = x;
+    chain.curY = y;
+    chain.minX = minX;
+    chain.maxX = maxX;
+    chain.minY = minY;
+    chain.maxY = maxY;
+}
+
+void CVecEngine::FillChain(const CChainCont& chain, int mode)
+{
+    if (!m_cells || chain.codes.empty())
+        return;
+    std::vector<CellIndex> cells;
+    CellIndex table[4][4];
+    CChainCont::OutlineStepOffsets(m_cols, table);
+    CellIndex cell = chain.startCell;
+    cells.push_back(cell);
+    int prev = chain.codes[0];
+    for (size_t i = 1; i < chain.codes.size(); ++i)
+    {
+        const int code = chain.codes[i];
+        cell += table[prev >> 1][code >> 1];
+        if (code == 3 || code == 7)
+            cells.push_back(cell);
+        prev = code;
+    }
+    std::sort(cells.begin(), cells.end());
+    const CellIndex e = chain.inner ? 1 : 0;
+    BYTE* m = m_cells.get();
+    const CellIndex count = CellCount();
+    for (size_t i = 0; i + 1 < cells.size(); i += 2)
+    {
+        // A record that is not an outline of this matrix must not write outside it.
+        if (cells[i] < 0 || cells[i + 1] >= count)
+            continue;
+        for (CellIndex c = cells[i] + e; c <= cells[i + 1] - e; ++c)
+        {
+            if (mode == 1)
+                m[c] |= 1;
+            else
+                m[c] &= static_cast<BYTE>(~1);
+        }
+    }
+}
+
+void CVecEngine::ChainLengthRaster(CArray2D<BYTE>& out) const
+{
+    const int h = m_rows >= 2 ? m_rows - 2 : 0, w = m_cols >= 2 ? m_cols - 2 : 0;
+    out.Resize(h, w);
+    if (out.IsEmpty())
+        return;
+    std::vector<CIntPoint> pts;
+    for (const CChainCont& chain : m_chains)
+    {
+        chain.ToIntPoints(pts);
+        const BYTE value = static_cast<BYTE>(std::min<size_t>(pts.size(), 255));
+        for (const CIntPoint& p : pts)
+        {
+            // Outline corners may lie on the far edge of the image; only pixels count.
+            if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h)
+                continue;
+            BYTE& v = out(p.y, p.x);
+            if (value > v)
+                v = value;
+        }
+    }
+}

@@ -1,0 +1,144 @@
+// Vectorisation mode 1: every ink region's border becomes a closed, filled contour.
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/CVecEngine.h"
+#include "engine/FitOutlineCurve.h"
+#include "engine/SimplifyOutline.h"
+#include "imagecore/CxRaster.h"
+
+#include <omp.h>
+
+namespace
+{
+constexpr int kHoleColor = 0xFFFFFF;
+
+COLORREF ToColorRef(const RGBQUAD& q)
+{
+    return static_cast<COLORREF>(q.rgbRed) | (static_cast<COLORREF>(q.rgbGreen) << 8) |
+           (static_cast<COLORREF>(q.rgbBlue) << 16);
+}
+} // namespace
+
+void CVecEngine::VectorizeOutline(CxRaster& image, const std::vector<RGBQUAD>& colors, ProgressCallback callback)
+{
+    m_progress.Clear();
+    // Results of an earlier run must not survive a run that traces nothing.
+    Clear();
+    const int bpp = image.IsValid() ? image.GetBpp() : 0;
+    if (bpp == 1)
+        OutlineRoute(image, callback);
+    else if (bpp >= 2 && bpp <= 8)
+        ColorOutlineRoute(image, colors, callback);
+    m_progress.SetStop(true);
+}
+
+void CVecEngine::OutlineRoute(CxRaster& image, ProgressCallback callback)
+{
+    Clear();
+    m_progress.Start(3, callback);
+    m_progress.SetNames({"1. Init matrix", "2. Detect chain outlines", "3. Convert outlines to contours"});
+    InitMatrix(image);
+    m_progress.NextStep();
+    DetectOutlines(m_chains, kHoleColor, 0, false, 1);
+    m_progress.NextStep();
+    OutlinesToContours(m_chains, m_contours);
+    m_progress.NextStep();
+}
+
+void CVecEngine::ColorOutlineRoute(CxRaster& image, const std::vector<RGBQUAD>& colors, ProgressCallback callback)
+{
+    const int bpp = image.IsValid() ? image.GetBpp() : 0;
+    if (bpp == 1 || bpp > 8 || colors.empty())
+        return;
+    m_progress.Start(static_cast<int>(colors.size()) + 1, callback);
+    Clear();
+    for (const RGBQUAD& color : colors)
+    {
+        InitMatrixFromColor(image, color);
+        DetectOutlines(m_chains, kHoleColor, static_cast<int>(ToColorRef(color)), true, 1);
+        m_progress.NextStep();
+    }
+    std::stable_sort(m_chains.begin(), m_chains.end(), ChainStartLess);
+    OutlinesToContours(m_chains, m_contours);
+    m_progress.NextStep();
+}
+
+namespace
+{
+// One chain outline to one contour by the options' smoothing choice.
+void ConvertOutline(const CChainCont& chain, const CVecOptions& options, CVecCont& out)
+{
+    const int size = std::max(chain.maxX - chain.minX, chain.maxY - chain.minY);
+    if (size < options.MinIsoContLen)
+        return;
+    if (options.IsSmooth && options.IsBezier)
+    {
+        FitOutlineCurve(chain, options.SmoothTolerance, out);
+        return;
+    }
+    if (options.IsSmooth && options.SmoothTolerance > 0.707)
+    {
+        C2DPolyline staircase;
+        chain.OutlinePointsTo(staircase.Vector(), 1);
+        SimplifyOutline(staircase, options.SmoothTolerance, out, nullptr);
+        return;
+    }
+    chain.OutlinePointsTo(out.Vector(), 0);
+}
+} // namespace
+
+void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::list<CVecCont>& contours)
+{
+    const size_t n = chains.size();
+    std::vector<CVecCont> converted(n);
+    // The chains are shared out to the threads one at a time from a common counter,
+    // in one parallel region: outline sizes vary by orders of magnitude, and a region
+    // per block of chains costs more than the small chains themselves. Progress and
+    // the stop flag are handled by the calling thread alone (OpenMP's thread 0), at
+    // every hundredth of the list it reaches; a stop lets the chains already taken
+    // finish and takes no more. Every chain writes only its own contour, so the result
+    // does not depend on the number of threads.
+    const size_t step = n / 100 + 1;
+    const CVecOptions options = m_options;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> halt{Stopped()};
+#pragma omp parallel if (n >= 32)
+    {
+        const bool reporter = omp_get_thread_num() == 0;
+        for (;;)
+        {
+            if (halt.load(std::memory_order_relaxed))
+                break;
+            const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= n)
+                break;
+            if (reporter && i % step == 0)
+            {
+                if (m_progress.StepCount() != 0)
+                    m_progress.ReportStepValue(static_cast<double>(i) / static_cast<double>(n));
+                if (Stopped())
+                {
+                    halt.store(true, std::memory_order_relaxed);
+                    break;
+                }
+            }
+            ConvertOutline(chains[i], options, converted[i]);
+        }
+    }
+    int id = 1;
+    for (size_t i = 0; i < n; ++i)
+    {
+        CVecCont& c = converted[i];
+        if (c.empty() || c.GetArea() < 0.001)
+            continue;
+        c.UpdateBox();
+        c.closed = true;
+        c.filled = true;
+        c.color = static_cast<COLORREF>(chains[i].color);
+        contours.push_back(std::move(c));
+        contours.back().id = id++;
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Simplification of a traced outline: a maximum-deviation split keeps the vertices
+// that matter, then each kept vertex is pulled toward the meeting point of the lines
+// that best fit the runs of input points on either side of it, so that corners sit
+// where the drawing's edges meet rather than on a pixel step.
+#include <vector>
+
+#include "geometry/C2DPoint.h"
+
+class C2DPointArr;
+class CVecCont;
+
+// Replaces the output's points by the simplified and refined polyline; fills the
+// kept-index list (input indices of the kept points, ascending) when one is given.
+void SimplifyOutline(const C2DPointArr& input, double tolerance, CVecCont& output, std::vector<int>* kept);
+
+// Marks the points that the split keeps between first and last (both already marked).
+void MarkSplitPoints(int first, int last, const C2DPointArr& input, double tolerance, std::vector<bool>& marks);
+
+// Moves the output's vertices (the marked input points, in order) toward the
+// intersections of the fitted lines, by at most stepLimit per axis.
+void RefineCorners(const C2DPointArr& input, const std::vector<bool>& marks, double stepLimit, CVecCont& output,
+                   std::vector<int>* kept);

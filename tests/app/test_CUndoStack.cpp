@@ -1,0 +1,191 @@
+// The undo history: step limit, memory cap, undo order and the typed records.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "app/CUndoStack.h"
+
+namespace {
+
+QImage Filled(int w, int h, QRgb colour) {
+  QImage q(w, h, QImage::Format_RGB32);
+  q.fill(colour);
+  return q;
+}
+
+struct Targets {
+  std::list<CVecCont> contours;
+  std::vector<CVecArc> arcs;
+  std::vector<CVecPoint> points;
+  QImage image;
+};
+
+CVecCont ContourOf(int points) {
+  CVecCont c;
+  for (int i = 0; i < points; ++i) {
+    c.Add(C2DPoint{static_cast<double>(i), 1.0});
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(CUndoStack, KeepsAtMostTwentySteps) {
+  Targets t;
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  for (int i = 0; i < 21; ++i) {
+    history.PushImage(Filled(2, 2, qRgb(i, 0, 0)), false);
+  }
+  EXPECT_EQ(history.GetStepCount(), 20);
+  EXPECT_EQ(history.GetRecordCount(), 20);
+  // The oldest left is the second push.
+  int left = 1;
+  while (left > 0) {
+    left = history.Undo();
+  }
+  EXPECT_EQ(qRed(t.image.pixel(0, 0)), 1);
+  EXPECT_EQ(history.GetStepCount(), 0);
+  EXPECT_EQ(history.GetByteTotal(), 0u);
+}
+
+TEST(CUndoStack, SmallCapEvictsButKeepsOneStep) {
+  Targets t;
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  const QImage big = Filled(100, 100, qRgb(1, 2, 3));
+  history.SetByteCap(big.sizeInBytes() + big.sizeInBytes() / 2);
+  history.PushImage(big, false);
+  EXPECT_EQ(history.GetStepCount(), 1);
+  history.PushImage(big, false);
+  EXPECT_EQ(history.GetStepCount(), 1);
+  EXPECT_EQ(history.GetRecordCount(), 1);
+  history.SetByteCap(10);  // a single step is never evicted for its size
+  history.PushImage(Filled(10, 10, 0), false);
+  EXPECT_EQ(history.GetStepCount(), 1);
+  EXPECT_EQ(history.GetRecordCount(), 1);
+}
+
+TEST(CUndoStack, CapComesFromPhysicalMemory) {
+  Targets t;
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  EXPECT_GT(history.GetByteCap(), 0u);
+}
+
+TEST(CUndoStack, UndoRestoresTheImage) {
+  Targets t;
+  t.image = Filled(3, 3, qRgb(10, 10, 10));
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  history.PushImage(t.image, false);
+  t.image.fill(qRgb(200, 0, 0));
+  EXPECT_EQ(history.Undo(), 0);
+  EXPECT_EQ(t.image.pixel(1, 1), qRgb(10, 10, 10));
+  EXPECT_EQ(history.Undo(), 0);  // empty: nothing changes
+  EXPECT_EQ(t.image.pixel(1, 1), qRgb(10, 10, 10));
+}
+
+TEST(CUndoStack, OneStepOfFourRecordsUndoesNewestFirst) {
+  Targets t;
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  for (int i = 0; i < 4; ++i) {
+    history.PushImage(Filled(1, 1, qRgb(i, 0, 0)), i < 3);
+  }
+  history.PushImage(Filled(1, 1, qRgb(9, 0, 0)), false);
+  EXPECT_EQ(history.GetStepCount(), 2);
+  EXPECT_EQ(history.Undo(), 4);
+  EXPECT_EQ(qRed(t.image.pixel(0, 0)), 9);
+  EXPECT_EQ(history.Undo(), 0);
+  EXPECT_EQ(qRed(t.image.pixel(0, 0)), 0);
+  EXPECT_EQ(history.GetStepCount(), 0);
+}
+
+TEST(CUndoStack, ByteTotalFollowsPushAndUndo) {
+  Targets t;
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  const QImage q = Filled(20, 10, 0);
+  history.PushImage(q, false);
+  const uint64_t one = history.GetByteTotal();
+  EXPECT_GE(one, static_cast<uint64_t>(q.sizeInBytes()));
+  history.Undo();
+  EXPECT_EQ(history.GetByteTotal(), 0u);
+  history.PushImage(q, false);
+  EXPECT_EQ(history.GetByteTotal(), one);
+}
+
+TEST(CUndoStack, ContourArcAndPointRecords) {
+  Targets t;
+  t.contours.push_back(ContourOf(3));
+  t.arcs.push_back(CVecArc(C2DPoint{1, 1}, 2.0, 0.0, 1.0, false));
+  t.points.push_back(CVecPoint(5, 5));
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, &t.points, &t.image);
+  history.PushContour(ContourOf(2), t.contours.end(), true);
+  history.PushContour(t.contours.front(), t.contours.begin(), true);
+  history.PushArc(t.arcs[0], 0, true);
+  history.PushPoint(t.points[0], 0, true);
+  history.PushPoint(CVecPoint(7, 7), -1, false);
+  t.contours.front() = ContourOf(9);
+  t.arcs[0].radius = 50;
+  t.points[0].x = 99;
+  EXPECT_EQ(history.Undo(), 0);
+  ASSERT_EQ(t.contours.size(), 2u);
+  EXPECT_EQ(t.contours.front().GetSize(), 3);
+  EXPECT_EQ(t.contours.back().GetSize(), 2);  // re-appended at the end
+  EXPECT_EQ(t.arcs[0].radius, 2.0);
+  ASSERT_EQ(t.points.size(), 2u);
+  EXPECT_EQ(t.points[0].x, 5.0);
+  EXPECT_EQ(t.points[1].x, 7.0);
+}
+
+TEST(CUndoStack, SnapshotMarkerRestoresByCount) {
+  Targets t;
+  t.contours.push_back(ContourOf(2));
+  t.contours.push_back(ContourOf(0));
+  t.arcs.push_back(CVecArc(C2DPoint{0, 0}, 1.0, 0.0, 1.0, false));
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, &t.points, &t.image);
+  history.PushSnapshot(static_cast<int>(t.contours.size()), 1, 0, true);
+  EXPECT_EQ(history.GetRecordCount(), 3);  // one non-empty contour, one arc, the marker
+  t.contours.front() = ContourOf(7);
+  t.contours.push_back(ContourOf(4));
+  t.contours.push_back(ContourOf(5));
+  t.arcs.push_back(CVecArc(C2DPoint{0, 0}, 3.0, 0.0, 1.0, false));
+  t.points.push_back(CVecPoint(1, 1));
+  EXPECT_EQ(history.Undo(), 0);
+  ASSERT_EQ(t.contours.size(), 2u);
+  EXPECT_EQ(t.contours.front().GetSize(), 2);
+  EXPECT_EQ(t.arcs.size(), 1u);
+  EXPECT_TRUE(t.points.empty());
+}
+
+TEST(CUndoStack, RasterRecordsNeedATarget) {
+  Targets t;
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  CxRaster saved(4, 4, 8);
+  saved.SetPixelIndex(1, 1, 42);
+  history.PushRaster(saved, false);
+  EXPECT_GE(history.GetByteTotal(), static_cast<uint64_t>(saved.GetDibSize()));
+  EXPECT_EQ(history.Undo(), 0);  // no target: dropped
+  CxRaster target;
+  history.SetRasterTarget(&target);
+  history.PushRaster(saved, false);
+  history.Undo();
+  ASSERT_TRUE(target.IsValid());
+  EXPECT_EQ(target.GetPixelIndex(1, 1), 42);
+}
+
+TEST(CUndoStack, InitEmptiesTheHistory) {
+  Targets t;
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  history.PushImage(Filled(2, 2, 0), false);
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  EXPECT_EQ(history.GetRecordCount(), 0);
+  EXPECT_EQ(history.GetStepCount(), 0);
+  EXPECT_EQ(history.GetByteTotal(), 0u);
+}

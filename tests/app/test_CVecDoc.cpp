@@ -1,0 +1,321 @@
+// The document: load, reset, the vectorise driver and its flip, the save driver.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "app/CAppSettings.h"
+#include "app/CAppUi.h"
+#include "app/CVecDoc.h"
+#include "app/VectorizeImage.h"
+#include "export/SaveFormatCode.h"
+#include "raster/QImageToCxRaster.h"
+#include "raster/ThresholdToBW.h"
+#include "tests/app/TempConfigHome.h"
+
+namespace {
+
+const bool homeReady = !TempConfigHome().empty();
+
+struct FakeUi : CAppUi {
+  int warnings = 0;
+  QString lastWarning;
+  bool acceptDxf = true;
+  int dxfQuestions = 0;
+  int lastPercent = -1;
+  void warning(const QString&, const QString& text) override {
+    ++warnings;
+    lastWarning = text;
+  }
+  bool askDxfOptions() override {
+    ++dxfQuestions;
+    return acceptDxf;
+  }
+  void setProgress(int percent) override { lastPercent = percent; }
+};
+
+class DocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(homeReady);
+    SetAppUi(&ui);
+    savedOptions = AppSettings().CurrentOptions;
+  }
+  void TearDown() override {
+    SetAppUi(nullptr);
+    AppSettings().CurrentOptions = savedOptions;
+  }
+  FakeUi ui;
+  CVecOptions savedOptions;
+};
+
+// A white image with black squares, top-down as a Qt image, as black and white.
+QImage SquaresImage() {
+  QImage q(40, 30, QImage::Format_RGB32);
+  q.fill(Qt::white);
+  for (int y = 5; y < 15; ++y) {
+    for (int x = 5; x < 15; ++x) {
+      q.setPixel(x, y, qRgb(0, 0, 0));
+    }
+  }
+  for (int y = 20; y < 26; ++y) {
+    for (int x = 25; x < 35; ++x) {
+      q.setPixel(x, y, qRgb(0, 0, 0));
+    }
+  }
+  QImage bw;
+  ThresholdToBW(q, bw, 128, BWBrightness);
+  return bw;
+}
+
+C2DBox BoxOf(const std::list<CVecCont>& contours) {
+  C2DBox box{1e100, 1e100, -1e100, -1e100};
+  for (const CVecCont& c : contours) {
+    for (int i = 0; i < c.GetSize(); ++i) {
+      box.x0 = std::min(box.x0, c[i].x);
+      box.y0 = std::min(box.y0, c[i].y);
+      box.x1 = std::max(box.x1, c[i].x);
+      box.y1 = std::max(box.y1, c[i].y);
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
+TEST(AppendFlipped, PointsControlPointsAndArcCentres) {
+  const int H = 50;
+  std::list<CVecCont> from(1);
+  from.front().Add(C2DPoint{3, 0});
+  from.front().Add(C2DPoint{4, 50});
+  from.front().Add(C2DPoint{5, 20.5});
+  from.front().id = 7;
+  std::vector<CVecArc> arcs{CVecArc(C2DPoint{10, 12}, 4.0, 0.25, 2.5, false)};
+  std::list<CVecCont> contours;
+  std::vector<CVecArc> outArcs;
+  contours.push_back(CVecCont());  // the driver appends
+  AppendFlipped(from, arcs, H, contours, outArcs);
+  ASSERT_EQ(contours.size(), 2u);
+  const CVecCont& c = contours.back();
+  EXPECT_EQ(c[0].y, 50.0);
+  EXPECT_EQ(c[1].y, 0.0);
+  EXPECT_EQ(c[2].y, 29.5);
+  EXPECT_EQ(c[0].x, 3.0);
+  EXPECT_EQ(c.id, 7);
+  ASSERT_EQ(outArcs.size(), 1u);
+  EXPECT_EQ(outArcs[0].cx, 10.0);
+  EXPECT_EQ(outArcs[0].cy, 38.0);
+  EXPECT_EQ(outArcs[0].start, 0.25);
+  EXPECT_EQ(outArcs[0].end, 2.5);
+  EXPECT_EQ(outArcs[0].radius, 4.0);
+}
+
+TEST(VectorizeImage, TransformUsesTheUnitAndTheImageResolution) {
+  CxRaster image(600, 300, 1);
+  image.SetXDpi(300);
+  image.SetYDpi(150);
+  const CGeoTransform mm = RunTransform(image, 1);
+  EXPECT_NEAR(mm.GetWidthInUnits(), 50.8, 1e-9);
+  EXPECT_NEAR(mm.GetHeightInUnits(), 50.8, 1e-9);
+  const CGeoTransform unknown = RunTransform(image, 99);  // not a unit: inch
+  EXPECT_NEAR(unknown.GetWidthInUnits(), 2.0, 1e-9);
+}
+
+TEST_F(DocTest, ScanResolutionReachesTheRunTransform) {
+  // A 254-dpi scan: 10 pixels are 1 mm, so a grid step of 1 in mm units is 10 pixels.
+  QImage q = SquaresImage();
+  q.setDotsPerMeterX(10000);
+  q.setDotsPerMeterY(10000);
+  CxRaster raster;
+  QImageToCxRaster(q, raster);
+  EXPECT_EQ(raster.GetXDpi(), 254);
+  const CGeoTransform t = RunTransform(raster, 1);
+  EXPECT_NEAR(t.GetWidthInUnits(), 4.0, 1e-9);
+}
+
+TEST(VectorizeImage, RefusesImagesThatAreNotOneBit) {
+  CxRaster image(5, 5, 8);
+  std::list<CVecCont> contours(1);
+  std::vector<CVecArc> arcs;
+  CVecOptions options;
+  options.VecMode = 1;
+  EXPECT_TRUE(VectorizeImage(arcs, image, options, 0, contours));
+  EXPECT_EQ(contours.size(), 1u);
+}
+
+TEST(VectorizeImage, UnknownModeRunsNothing) {
+  CxRaster image(8, 8, 1);
+  image.SetPaletteColor(1, 255, 255, 255);
+  image.SetPixelIndex(3, 3, 0);
+  std::list<CVecCont> contours;
+  std::vector<CVecArc> arcs;
+  CVecOptions options;
+  options.VecMode = 2;
+  EXPECT_FALSE(VectorizeImage(arcs, image, options, 99, contours));
+  EXPECT_TRUE(contours.empty());
+  EXPECT_TRUE(arcs.empty());
+}
+
+TEST_F(DocTest, LoadingAMissingFileLeavesNothing) {
+  CVecDoc doc;
+  EXPECT_EQ(doc.Load(QStringLiteral("/nonexistent/none.png")), 1);
+  EXPECT_TRUE(doc.Image.isNull());
+  EXPECT_EQ(doc.UndoHistory.GetRecordCount(), 0);
+  EXPECT_EQ(doc.Undo(), 0);
+}
+
+TEST_F(DocTest, ColourImageIsRefusedWithTheWarning) {
+  CVecDoc doc;
+  doc.Image = QImage(4, 4, QImage::Format_RGB32);
+  doc.Contours.push_back(CVecCont());
+  AppSettings().CurrentOptions.VecMode = 1;
+  doc.StartVectorizing();
+  EXPECT_EQ(ui.warnings, 1);
+  EXPECT_EQ(ui.lastWarning, QStringLiteral("Please convert image to black-and-white (color depth 1 bpp)"));
+  EXPECT_EQ(doc.Contours.size(), 1u);
+}
+
+TEST_F(DocTest, PresetDrawingChecksTheDepthFirst) {
+  CVecOptions preset;
+  preset.VecMode = 1;
+  ASSERT_EQ(AppSettings().SavePreset(preset, QStringLiteral("drawing")), 0);
+  CVecDoc doc;
+  doc.Image = QImage(4, 4, QImage::Format_RGB32);
+  doc.Contours.push_back(CVecCont());
+  doc.PresetDrawing();
+  EXPECT_EQ(ui.warnings, 1);
+  EXPECT_EQ(doc.Contours.size(), 1u);
+  doc.Image = SquaresImage();
+  doc.PresetDrawing();
+  EXPECT_EQ(ui.warnings, 1);
+  EXPECT_GE(doc.Contours.size(), 2u);
+}
+
+TEST_F(DocTest, OutlineRunFlipsIntoTheDocumentAndReplacesEarlierResults) {
+  CVecDoc doc;
+  doc.Image = SquaresImage();
+  AppSettings().CurrentOptions = CVecOptions();
+  AppSettings().CurrentOptions.VecMode = 1;
+  doc.StartVectorizing();
+  ASSERT_EQ(doc.Contours.size(), 2u);
+  EXPECT_EQ(ui.lastPercent, 100);
+  // Outline points lie on pixel edges. Qt row r is stored row H-1-r, which the document
+  // puts at y = r + 1: the squares' Qt rows 5..14 and 20..25 span y 5.5 .. 26.5.
+  const C2DBox box = BoxOf(doc.Contours);
+  EXPECT_EQ(box.x0, 4.5);
+  EXPECT_EQ(box.x1, 34.5);
+  EXPECT_EQ(box.y0, 5.5);
+  EXPECT_EQ(box.y1, 26.5);
+  const size_t first = doc.Contours.size();
+  doc.StartVectorizing();
+  EXPECT_EQ(doc.Contours.size(), first);
+}
+
+TEST_F(DocTest, CentrelineRunFillsTheDocument) {
+  if (!EngineHasCenterlineRoute()) {
+    GTEST_SKIP() << "the engine has no centreline route";
+  }
+  CVecDoc doc;
+  doc.Image = SquaresImage();
+  AppSettings().CurrentOptions = CVecOptions();
+  AppSettings().CurrentOptions.VecMode = 0;
+  doc.StartVectorizing();
+  EXPECT_FALSE(doc.Contours.empty());
+}
+
+TEST_F(DocTest, ModeTwoLeavesTheDocumentEmpty) {
+  CVecDoc doc;
+  doc.Image = SquaresImage();
+  doc.Contours.push_back(CVecCont());
+  doc.Arcs.push_back(CVecArc());
+  AppSettings().CurrentOptions.VecMode = 2;
+  doc.StartVectorizing();
+  EXPECT_TRUE(doc.Contours.empty());
+  EXPECT_TRUE(doc.Arcs.empty());
+}
+
+TEST_F(DocTest, ResetEmptiesVectorsAndImageButNotHistory) {
+  CVecDoc doc;
+  doc.Load(QStringLiteral("/nonexistent"));
+  doc.Image = SquaresImage();
+  doc.UndoHistory.PushImage(doc.Image, false);
+  doc.Contours.push_back(CVecCont());
+  doc.Reset();
+  EXPECT_TRUE(doc.Image.isNull());
+  EXPECT_TRUE(doc.Contours.empty());
+  EXPECT_EQ(doc.UndoHistory.GetRecordCount(), 1);
+  EXPECT_EQ(doc.Undo(), 0);
+  EXPECT_FALSE(doc.Image.isNull());
+}
+
+TEST_F(DocTest, SaveOfAnEmptyImageWritesNothing) {
+  QTemporaryDir dir;
+  CVecDoc doc;
+  EXPECT_EQ(doc.SaveVector(dir.filePath("out.svg"), SaveFormatSvg), CVecDoc::SaveNotRun);
+  EXPECT_FALSE(QFile::exists(dir.filePath("out.svg")));
+}
+
+TEST_F(DocTest, CancelledDxfOptionsWriteNothing) {
+  QTemporaryDir dir;
+  CVecDoc doc;
+  doc.Image = SquaresImage();
+  AppSettings().CurrentOptions.VecMode = 1;
+  doc.StartVectorizing();
+  ui.acceptDxf = false;
+  EXPECT_EQ(doc.SaveVector(dir.filePath("out.dxf"), SaveFormatDxf), CVecDoc::SaveNotRun);
+  EXPECT_EQ(ui.dxfQuestions, 1);
+  EXPECT_FALSE(QFile::exists(dir.filePath("out.dxf")));
+  ui.acceptDxf = true;
+  EXPECT_EQ(doc.SaveVector(dir.filePath("out.txt"), SaveFormatDxf), 0);
+  EXPECT_TRUE(QFile::exists(dir.filePath("out.dxf")));
+}
+
+TEST_F(DocTest, SaveReportsTheDispatcherResult) {
+  QTemporaryDir dir;
+  CVecDoc doc;
+  doc.Image = SquaresImage();
+  AppSettings().CurrentOptions.VecMode = 1;
+  doc.StartVectorizing();
+  EXPECT_EQ(doc.SaveVector(dir.filePath("out.svg"), SaveFormatSvg), 0);
+  EXPECT_TRUE(QFile::exists(dir.filePath("out.svg")));
+  EXPECT_NE(doc.SaveVector(QStringLiteral("/nonexistent/dir/out.svg"), SaveFormatSvg), 0);
+  EXPECT_EQ(doc.SaveVector(dir.filePath("out.vff"), SaveFormatVff), SaveFormatNotSupported);
+}
+
+TEST_F(DocTest, LoadConvertVectoriseAndUndo) {
+  QTemporaryDir dir;
+  QImage colour(64, 48, QImage::Format_RGB32);
+  colour.fill(qRgb(235, 230, 220));
+  for (int y = 10; y < 30; ++y) {
+    for (int x = 8; x < 40; ++x) {
+      colour.setPixel(x, y, qRgb(20, 40, 90));
+    }
+  }
+  const QString path = dir.filePath("scan.png");
+  ASSERT_TRUE(colour.save(path));
+  CVecDoc doc;
+  ASSERT_EQ(doc.Load(path), 0);
+  AppSettings().CurrentOptions = CVecOptions();
+  AppSettings().CurrentOptions.VecMode = 1;
+  doc.StartVectorizing();  // still colour: refused
+  EXPECT_EQ(ui.warnings, 1);
+  EXPECT_TRUE(doc.Contours.empty());
+  // The raster command: push the image, replace it by its black-and-white version.
+  QImage bw;
+  ThresholdToBW(doc.Image, bw, 128, BWBrightness);
+  doc.UndoHistory.PushImage(doc.Image, false);
+  doc.Image = bw;
+  doc.StartVectorizing();
+  ASSERT_EQ(doc.Contours.size(), 1u);
+  const C2DBox box = BoxOf(doc.Contours);
+  EXPECT_EQ(box.x0, 7.5);
+  EXPECT_EQ(box.x1, 39.5);
+  EXPECT_EQ(box.y0, 10.5);
+  EXPECT_EQ(box.y1, 30.5);
+  EXPECT_TRUE(doc.Contours.front().closed);
+  EXPECT_EQ(doc.Undo(), 0);
+  EXPECT_EQ(doc.Image.depth(), 32);
+}

@@ -1,0 +1,7 @@
+if(QF_BUILD_GUI)
+  qf_test(test_app
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/test_CUndoStack.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/test_CVecDoc.cpp
+    DEPS qf_app)
+endif()

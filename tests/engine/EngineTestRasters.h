@@ -1,0 +1,93 @@
+#pragma once
+// Small rasters drawn as text for the engine tests: '#' is ink, anything else
+// background; text row i is stored raster row i (the engine's y).
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imagecore/CxRaster.h"
+
+// A 1-bit raster with palette entry 0 white and entry 1 black (ink = bit 1), or the
+// swapped palette (ink = bit 0) when inkBit is 0.
+inline void MakeBw(CxRaster& image, const std::vector<std::string>& rows, int inkBit = 1)
+{
+    const int h = static_cast<int>(rows.size());
+    const int w = h ? static_cast<int>(rows[0].size()) : 0;
+    image.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 1, 0);
+    const BYTE white = 255, black = 0;
+    image.SetPaletteColor(inkBit == 1 ? 0 : 1, white, white, white);
+    image.SetPaletteColor(inkBit == 1 ? 1 : 0, black, black, black);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const bool ink = rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#';
+            image.SetPixelIndexUnchecked(x, y, static_cast<BYTE>(ink ? inkBit : 1 - inkBit));
+        }
+}
+
+// A random ink grid with the given ink probability in percent.
+inline std::vector<std::string> RandomGrid(std::mt19937& rng, int w, int h, int percent)
+{
+    std::uniform_int_distribution<int> d(0, 99);
+    std::vector<std::string> rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
+    for (auto& r : rows)
+        for (auto& c : r)
+            c = d(rng) < percent ? '#' : '.';
+    return rows;
+}
+
+// Connected components of the cells equal to `ink` in a grid padded with one ring of
+// background, by plain breadth-first search. With eight set, diagonal neighbours
+// connect. Components touching the padding ring are counted in `touchingBorder`.
+struct ComponentCount
+{
+    int total = 0;
+    int touchingBorder = 0;
+};
+
+inline ComponentCount CountComponents(const std::vector<std::string>& rows, bool ink, bool eight)
+{
+    const int h = static_cast<int>(rows.size()) + 2;
+    const int w = static_cast<int>(rows[0].size()) + 2;
+    std::vector<int> grid(static_cast<size_t>(w * h), 0);
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x)
+            grid[static_cast<size_t>(y * w + x)] = rows[static_cast<size_t>(y - 1)][static_cast<size_t>(x - 1)] == '#';
+    std::vector<int> seen(grid.size(), 0);
+    ComponentCount out;
+    std::vector<int> queue;
+    for (int start = 0; start < w * h; ++start)
+    {
+        if (seen[static_cast<size_t>(start)] || (grid[static_cast<size_t>(start)] != 0) != ink)
+            continue;
+        ++out.total;
+        bool border = false;
+        queue.assign(1, start);
+        seen[static_cast<size_t>(start)] = 1;
+        for (size_t q = 0; q < queue.size(); ++q)
+        {
+            const int p = queue[q];
+            const int px = p % w, py = p / w;
+            if (px == 0 || py == 0 || px == w - 1 || py == h - 1)
+                border = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    if ((dx == 0 && dy == 0) || (!eight && dx != 0 && dy != 0))
+                        continue;
+                    const int nx = px + dx, ny = py + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                        continue;
+                    const int n = ny * w + nx;
+                    if (seen[static_cast<size_t>(n)] || (grid[static_cast<size_t>(n)] != 0) != ink)
+                        continue;
+                    seen[static_cast<size_t>(n)] = 1;
+                    queue.push_back(n);
+                }
+        }
+        if (border)
+            ++out.touchingBorder;
+    }
+    return out;
+}

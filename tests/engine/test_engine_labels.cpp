@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "engine/CVecEngine.h"
+#include "tests/engine/EngineTestRasters.h"
+
+namespace
+{
+CArray2D<BYTE> Classes(const std::vector<std::string>& rows)
+{
+    CArray2D<BYTE> c(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
+    for (int y = 0; y < c.GetRows(); ++y)
+        for (int x = 0; x < c.GetCols(); ++x)
+            c(y, x) = static_cast<BYTE>(rows[y][x] - '0');
+    return c;
+}
+
+// Plain 4-connected labelling: regions of equal class (only `value` when it is 0 or
+// more) numbered from 1 in raster order of their first pixel.
+int BfsLabels(const CArray2D<BYTE>& classes, int value, CArray2D<int>& labels)
+{
+    const int h = classes.GetRows(), w = classes.GetCols();
+    labels.Resize(h, w);
+    int next = 0;
+    std::vector<std::pair<int, int>> queue;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int cls = classes(y, x);
+            if (labels(y, x) != 0 || (value >= 0 && cls != value))
+                continue;
+            ++next;
+            queue.assign(1, {x, y});
+            labels(y, x) = next;
+            for (size_t q = 0; q < queue.size(); ++q)
+            {
+                const auto [px, py] = queue[q];
+                const int nb[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+                for (const auto& n : nb)
+                {
+                    if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h)
+                        continue;
+                    if (labels(n[1], n[0]) != 0 || classes(n[1], n[0]) != cls)
+                        continue;
+                    labels(n[1], n[0]) = next;
+                    queue.push_back({n[0], n[1]});
+                }
+            }
+        }
+    return next;
+}
+} // namespace
+
+TEST(RegionLabels, RingAroundAHole)
+{
+    const auto classes = Classes({"11111", "10001", "10101", "10001", "11111"});
+    CVecEngine e;
+    CArray2D<int> labels;
+    EXPECT_EQ(e.LabelClass(classes, 1, labels), 2);  // the ring and the island inside its hole
+    EXPECT_EQ(labels(0, 0), 1);
+    EXPECT_EQ(labels(1, 1), 0);
+    EXPECT_EQ(labels(2, 2), 2);
+    const auto simple = Classes({"111", "101", "111"});
+    EXPECT_EQ(e.LabelClass(simple, 1, labels), 1);
+    EXPECT_EQ(labels(1, 1), 0);
+    EXPECT_EQ(labels(2, 2), 1);
+    const auto outside = Classes({"0000", "0110", "0101", "0110", "0000"});
+    EXPECT_EQ(e.LabelClass(outside, 0, labels), 2);
+    EXPECT_EQ(labels(0, 0), 1);
+    EXPECT_EQ(labels(2, 2), 2);
+}
+
+TEST(RegionLabels, CornerTouchingPixelsAreTwoRegions)
+{
+    const auto classes = Classes({"10", "01"});
+    CVecEngine e;
+    CArray2D<int> labels;
+    EXPECT_EQ(e.LabelClass(classes, 1, labels), 2);
+    EXPECT_EQ(labels(0, 0), 1);
+    EXPECT_EQ(labels(1, 1), 2);
+    EXPECT_EQ(labels(0, 1), 0);
+}
+
+TEST(RegionLabels, EmptyClassAndZeroClasses)
+{
+    const auto classes = Classes({"00", "00"});
+    CVecEngine e;
+    CArray2D<int> labels;
+    EXPECT_EQ(e.LabelClass(classes, 3, labels), 0);
+    EXPECT_EQ(e.LabelRegions(classes, 0, labels, nullptr), 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(labels(y, x), 0);
+}
+
+TEST(RegionLabels, UnstartedProgressStopsBeforeTheFirstClass)
+{
+    const auto classes = Classes({"01", "10"});
+    CVecEngine e;
+    CArray2D<int> labels;
+    CProgress progress;
+    progress.GetPercent();  // sets the no-steps flag
+    EXPECT_EQ(e.LabelRegions(classes, 2, labels, &progress), 1);
+    EXPECT_EQ(labels(0, 0), 0);
+    EXPECT_EQ(labels(1, 1), 0);
+}
+
+TEST(RegionLabels, MatchBreadthFirstLabellingOnRandomRasters)
+{
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 150; ++round)
+    {
+        const int w = 1 + static_cast<int>(rng() % 20), h = 1 + static_cast<int>(rng() % 15);
+        const int n = 2 + static_cast<int>(rng() % 3);
+        CArray2D<BYTE> classes(h, w);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                classes(y, x) = static_cast<BYTE>(rng() % n);
+        CVecEngine e;
+        for (int value = 0; value < n; ++value)
+        {
+            CArray2D<int> got, want;
+            const int count = e.LabelClass(classes, value, got);
+            ASSERT_EQ(count, BfsLabels(classes, value, want)) << "round " << round;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(got(y, x), want(y, x)) << "round " << round << " at " << x << "," << y;
+        }
+        CArray2D<int> all, want;
+        const int labelsUsed = e.LabelRegions(classes, n, all, nullptr);
+        const int regions = BfsLabels(classes, -1, want);
+        ASSERT_EQ(labelsUsed, regions + 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(all(y, x), want(y, x)) << "round " << round;
+        EXPECT_EQ(all(0, 0), 1);
+    }
+}

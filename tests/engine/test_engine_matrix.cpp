@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/CVecEngine.h"
+#include "tests/engine/EngineTestRasters.h"
+
+namespace
+{
+int InkAt(const CVecEngine& e, int x, int y) { return e.Cells()[e.PointToIndex(x, y)] & 1; }
+
+bool FrameIsClear(const CVecEngine& e)
+{
+    for (int c = 0; c < e.Cols(); ++c)
+        if (e.Cells()[c] || e.Cells()[static_cast<CellIndex>(e.Rows() - 1) * e.Cols() + c])
+            return false;
+    for (int r = 0; r < e.Rows(); ++r)
+        if (e.Cells()[static_cast<CellIndex>(r) * e.Cols()] || e.Cells()[static_cast<CellIndex>(r) * e.Cols() + e.Cols() - 1])
+            return false;
+    return true;
+}
+} // namespace
+
+TEST(EngineMatrix, InkIsTheDarkerPaletteEntry)
+{
+    const std::vector<std::string> rows = {"#..#.#.##", ".#.#...#."};
+    for (int inkBit : {1, 0})
+    {
+        CxRaster image;
+        MakeBw(image, rows, inkBit);
+        CVecEngine e;
+        ASSERT_TRUE(e.InitMatrix(image));
+        EXPECT_EQ(e.Rows(), 4);
+        EXPECT_EQ(e.Cols(), 11);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 9; ++x)
+                EXPECT_EQ(InkAt(e, x, y), rows[y][x] == '#' ? 1 : 0) << "ink bit " << inkBit << " at " << x << "," << y;
+        EXPECT_TRUE(FrameIsClear(e));
+    }
+}
+
+TEST(EngineMatrix, EquallyBrightEntriesMakeIndexOneInk)
+{
+    CxRaster image;
+    MakeBw(image, {"#.", ".#"}, 1);
+    image.SetPaletteColor(0, static_cast<BYTE>(9), static_cast<BYTE>(9), static_cast<BYTE>(9));
+    image.SetPaletteColor(1, static_cast<BYTE>(9), static_cast<BYTE>(9), static_cast<BYTE>(9));
+    CVecEngine e;
+    ASSERT_TRUE(e.InitMatrix(image));
+    EXPECT_EQ(InkAt(e, 0, 0), 1);
+    EXPECT_EQ(InkAt(e, 1, 0), 0);
+    EXPECT_EQ(InkAt(e, 1, 1), 1);
+}
+
+TEST(EngineMatrix, WideRowsExpandEveryBitIncludingThePartialByte)
+{
+    std::mt19937 rng(7);
+    for (int w : {1, 7, 8, 9, 15, 16, 17, 63, 64, 65})
+    {
+        const auto rows = RandomGrid(rng, w, 3, 50);
+        CxRaster image;
+        MakeBw(image, rows);
+        CVecEngine e;
+        ASSERT_TRUE(e.InitMatrix(image));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(InkAt(e, x, y), rows[y][x] == '#' ? 1 : 0) << w;
+        EXPECT_TRUE(FrameIsClear(e)) << w;
+    }
+}
+
+TEST(EngineMatrix, OnePixelRasterGivesThreeByThreeMatrix)
+{
+    CxRaster image;
+    MakeBw(image, {"#"});
+    CVecEngine e;
+    ASSERT_TRUE(e.InitMatrix(image));
+    EXPECT_EQ(e.Rows(), 3);
+    EXPECT_EQ(e.Cols(), 3);
+    EXPECT_EQ(e.CellCount(), 9);
+    EXPECT_EQ(e.Cells()[4], 1);
+    EXPECT_TRUE(FrameIsClear(e));
+}
+
+TEST(EngineMatrix, OffsetsFollowTheDirectionCodes)
+{
+    CxRaster image;
+    MakeBw(image, {"...", "...", "..."});
+    CVecEngine e;
+    ASSERT_TRUE(e.InitMatrix(image));
+    const CellIndex c = e.Cols();
+    const CellIndex expected[8] = {-c - 1, -1, c - 1, c, c + 1, 1, 1 - c, -c};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(e.Offset(k), expected[k]);
+    // Directions out of range are taken modulo 8, negative ones included.
+    EXPECT_EQ(e.Offset(-1), expected[7]);
+    EXPECT_EQ(e.Offset(9), expected[1]);
+    const CIntPoint p = e.IndexToPoint(e.PointToIndex(2, 1));
+    EXPECT_EQ(p, CIntPoint(2, 1));
+}
+
+TEST(EngineMatrix, NeighbourCodesAndDirectedCodes)
+{
+    CxRaster image;
+    MakeBw(image, {"#.#", ".#.", "#.#"});
+    CVecEngine e;
+    ASSERT_TRUE(e.InitMatrix(image));
+    const CellIndex centre = e.PointToIndex(1, 1);
+    EXPECT_EQ(e.NeighbourCode(centre), 0x55);  // the four corners: codes 0, 2, 4, 6
+    EXPECT_EQ(e.NeighbourCodeFrom(CMatrixPos(centre, 1)), 0x55 | 0x20);
+}
+
+TEST(EngineMatrix, LayerIsCappedAt31)
+{
+    BYTE cell = 3;
+    CMatrixCell::SetLayer(cell, 40);
+    EXPECT_EQ(CMatrixCell::Layer(cell), 31);
+    EXPECT_EQ(cell & 7, 3);
+    CMatrixCell::SetLayer(cell, 5);
+    EXPECT_EQ(CMatrixCell::Layer(cell), 5);
+}
+
+TEST(EngineMatrix, ColourMissingFromThePaletteGivesNoInk)
+{
+    CxRaster image;
+    image.Create(4, 3, 8, 0);
+    image.SetGrayPalette();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            image.SetPixelIndexUnchecked(x, y, static_cast<BYTE>(x == y ? 200 : 10));
+    CVecEngine e;
+    RGBQUAD missing = {1, 2, 3, 0};
+    ASSERT_TRUE(e.InitMatrixFromColor(image, missing));
+    for (CellIndex i = 0; i < e.CellCount(); ++i)
+        EXPECT_EQ(e.Cells()[i], 0);
+    RGBQUAD grey200 = {200, 200, 200, 0};
+    ASSERT_TRUE(e.InitMatrixFromColor(image, grey200));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(InkAt(e, x, y), x == y ? 1 : 0);
+}
+
+TEST(EngineMatrix, GreyThresholdMakesDarkerPixelsInk)
+{
+    CxRaster image;
+    image.Create(3, 1, 8, 0);
+    image.SetGrayPalette();
+    image.SetPixelIndexUnchecked(0, 0, 10);
+    image.SetPixelIndexUnchecked(1, 0, 100);
+    image.SetPixelIndexUnchecked(2, 0, 101);
+    CVecEngine e;
+    ASSERT_TRUE(e.InitMatrixFromGray(image, 101));
+    EXPECT_EQ(InkAt(e, 0, 0), 1);
+    EXPECT_EQ(InkAt(e, 1, 0), 1);
+    EXPECT_EQ(InkAt(e, 2, 0), 0);
+}
+
+TEST(EngineMatrix, LabelMatrixFrameHasMinusOneAndThreeEdgeMarks)
+{
+    CxRaster image;
+    image.Create(3, 2, 8, 0);
+    image.SetGrayPalette();
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            image.SetPixelIndexUnchecked(x, y, static_cast<BYTE>(x + 3 * y));
+    CVecEngine e;
+    ASSERT_TRUE(e.InitLabelMatrix(image));
+    const int* labels = e.LabelMap();
+    ASSERT_NE(labels, nullptr);
+    const int rows = e.Rows(), cols = e.Cols();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+        {
+            const CellIndex i = static_cast<CellIndex>(r) * cols + c;
+            const bool frame = r == 0 || c == 0 || r == rows - 1 || c == cols - 1;
+            if (!frame)
+            {
+                EXPECT_EQ(labels[i], (c - 1) + 3 * (r - 1));
+                EXPECT_EQ(e.Cells()[i], 0);
+                continue;
+            }
+            EXPECT_EQ(labels[i], -1);
+            const BYTE m = e.Cells()[i];
+            if (r == 0 && c > 0 && c < cols - 1)
+            {
+                EXPECT_EQ(m, 0x10 | 0x40 | 0x80);
+            }
+            if (r == rows - 1 && c > 0 && c < cols - 1)
+            {
+                EXPECT_EQ(m, 0x10 | 0x20 | 0x40);
+            }
+            if (c == 0 && r > 0 && r < rows - 1)
+            {
+                EXPECT_EQ(m, 0x10 | 0x20 | 0x80);
+            }
+            if (c == cols - 1 && r > 0 && r < rows - 1)
+            {
+                EXPECT_EQ(m, 0x20 | 0x40 | 0x80);
+            }
+        }
+}
+
+TEST(EngineMatrix, ReadBackImagesAndLayerRaster)
+{
+    CxRaster image;
+    MakeBw(image, {"##.", ".#."});
+    CVecEngine e;
+    ASSERT_TRUE(e.InitMatrix(image));
+    BYTE* cells = e.Cells();
+    cells[e.PointToIndex(0, 0)] = 3 | (4 << 3);
+    cells[e.PointToIndex(1, 0)] = 2 | (2 << 3);
+    CArray2D<BYTE> layers;
+    e.GetLayerRaster(layers);
+    ASSERT_EQ(layers.GetRows(), 2);
+    ASSERT_EQ(layers.GetCols(), 3);
+    EXPECT_EQ(layers(0, 0), 4);
+    EXPECT_EQ(layers(0, 1), 2);
+    CxRaster kept, ink, peeled;
+    ASSERT_TRUE(e.KeptToImage(kept));
+    ASSERT_TRUE(e.InkToImage(ink));
+    ASSERT_TRUE(e.PeeledToImage(peeled));
+    EXPECT_EQ(kept.GetPixelIndex(0, 0), 1);
+    EXPECT_EQ(kept.GetPixelIndex(1, 0), 0);
+    EXPECT_EQ(ink.GetPixelIndex(0, 0), 1);
+    EXPECT_EQ(ink.GetPixelIndex(1, 0), 0);
+    EXPECT_EQ(ink.GetPixelIndex(1, 1), 1);
+    EXPECT_EQ(peeled.GetPixelIndex(1, 0), 1);
+    EXPECT_EQ(peeled.GetPixelIndex(1, 1), 0);
+}
+
+TEST(EngineMatrix, NonBlackAndWhiteImageGivesAnEmptyFrame)
+{
+    CxRaster image;
+    image.Create(5, 5, 24, 0);
+    CVecEngine e;
+    EXPECT_TRUE(e.InitMatrix(image));
+    EXPECT_EQ(e.Rows(), 2);
+    EXPECT_EQ(e.Cols(), 2);
+}
+
+TEST(EngineMatrix, SizesBeyondIntegerIndexingAreRefused)
+{
+    CVecEngine e;
+    EXPECT_FALSE(e.AllocMatrix(2147483647, 1));
+    EXPECT_EQ(e.Rows(), 0);
+    EXPECT_EQ(e.Cells(), nullptr);
+    EXPECT_FALSE(e.AllocMatrix(-1, 3));
+    ASSERT_TRUE(e.AllocMatrix(3, 2));
+    EXPECT_EQ(e.CellCount(), 20);
+    // Cell indices are pointer-sized: the last cell of a matrix too large for int
+    // indices still has its own index.
+    EXPECT_EQ(sizeof(CellIndex), sizeof(void*));
+}
+
+TEST(EngineMatrix, LayersImageAndDump)
+{
+    CxRaster image;
+    MakeBw(image, {"#."});
+    CVecEngine e;
+    ASSERT_TRUE(e.InitMatrix(image));
+    e.Cells()[e.PointToIndex(0, 0)] = 3 | (5 << 3);
+    CxRaster layers;
+    ASSERT_TRUE(e.LayersToImage(layers, 60));
+    EXPECT_EQ(layers.GetBpp(), 8);
+    EXPECT_EQ(layers.GetPixelIndex(0, 0), (60 * 5) % 256);
+    EXPECT_EQ(layers.GetPixelIndex(1, 0), 0);
+    const std::string path = ::testing::TempDir() + "engine_matrix_dump.txt";
+    e.DumpMatrix(path.c_str(), nullptr);
+    FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[512] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    std::fclose(f);
+    EXPECT_NE(std::string(line).find("(  1:  1) 5:0:1:1 "), std::string::npos) << line;
+    e.DumpMatrix("/nonexistent-dir/x.txt", nullptr);  // cannot open: writes nothing, no crash
+}
