@@ -1,0 +1,423 @@
+// Construction of the skeleton graph: chain ends that meet become tops, lines that
+// meet two at a time are joined, every rib gets its contour, and three-way junctions
+// are cleaned (moved to where their lines continue, or merged across a short bridge
+// into one four-way crossing).
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "engine/CChainCont.h"
+#include "engine/CContGraf.h"
+
+namespace
+{
+// A run of at most six ends at one point, to become one top.
+struct CEndChunk
+{
+    size_t leader = 0;  // index of its first end in the original order
+    size_t begin = 0;   // position of its first end in the point order
+    size_t count = 0;
+};
+
+bool TopIsCleanJunction(const CContGraf& g, const CTopData* top)
+{
+    if (!top || top->ribCount != 3)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (g.IsShortBridge(*top->ribs[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+// The ends are grouped by exact position, six at most per top, the tops being opened
+// in the order of their first end along x (ties in the original order). Sorting by
+// the full position first keeps this linear after the sort however many ends share
+// one column.
+void CContGraf::GroupEndsIntoTops(std::vector<CGraphEnd>& ends)
+{
+    const size_t n = ends.size();
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const CGraphEnd& ea = ends[a];
+        const CGraphEnd& eb = ends[b];
+        if (ea.x != eb.x)
+            return ea.x < eb.x;
+        if (ea.y != eb.y)
+            return ea.y < eb.y;
+        return a < b;
+    });
+
+    std::vector<CEndChunk> chunks;
+    chunks.reserve(n);
+    for (size_t i = 0; i < n;)
+    {
+        size_t j = i + 1;
+        while (j < n && ends[order[j]].x == ends[order[i]].x && ends[order[j]].y == ends[order[i]].y)
+            ++j;
+        for (size_t k = i; k < j; k += CTopData::MaxRibs)
+        {
+            CEndChunk c;
+            c.leader = order[k];
+            c.begin = k;
+            c.count = std::min<size_t>(CTopData::MaxRibs, j - k);
+            chunks.push_back(c);
+        }
+        i = j;
+    }
+    std::sort(chunks.begin(), chunks.end(), [&](const CEndChunk& a, const CEndChunk& b) {
+        const double xa = ends[a.leader].x, xb = ends[b.leader].x;
+        if (xa != xb)
+            return xa < xb;
+        return a.leader < b.leader;
+    });
+
+    for (const CEndChunk& c : chunks)
+    {
+        const CGraphEnd& first = ends[c.leader];
+        CTopData& top = NewTop(first.x, first.y);
+        for (size_t k = c.begin; k < c.begin + c.count; ++k)
+        {
+            CGraphEnd& e = ends[order[k]];
+            top.AddRib(e.rib, e.end);
+            e.rib->SetTopAt(e.end, &top);
+            e.used = 1;
+        }
+    }
+}
+
+void CContGraf::Build(std::vector<CChainCont>& chains, std::list<CVecCont>& contours)
+{
+    contours.clear();
+    Clear();
+
+    std::vector<CGraphEnd> ends;
+    ends.reserve(chains.size() * 2);
+    for (CChainCont& chain : chains)
+    {
+        if (chain.codes.empty())
+            continue;
+        CRibData& rib = NewRib();
+        rib.chain = &chain;
+        CGraphEnd e;
+        e.rib = &rib;
+        e.x = chain.startX;
+        e.y = chain.startY;
+        e.end = 0;
+        ends.push_back(e);
+        e.x = chain.curX;
+        e.y = chain.curY;
+        e.end = 1;
+        ends.push_back(e);
+    }
+    GroupEndsIntoTops(ends);
+    std::vector<CGraphEnd>().swap(ends);
+
+    JoinThroughTops();
+    MakeRibContours(contours);
+    if (!m_options.LeastSquareApprox)
+        CleanJunctions();
+    PurgeRemoved();
+}
+
+void CContGraf::BuildFromContours(std::list<CVecCont>& contours)
+{
+    Clear();
+    std::vector<CGraphEnd> ends;
+    for (CVecCont& c : contours)
+    {
+        if (c.Size() < 1)
+            continue;
+        const C2DPoint a = c.front(), b = c.back();
+        // An end that is not a number has no place in the ordering; its rib is left
+        // without a top there.
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+            continue;
+        CRibData& rib = NewRib();
+        rib.contour = &c;
+        CGraphEnd e;
+        e.rib = &rib;
+        e.x = a.x;
+        e.y = a.y;
+        e.end = 0;
+        ends.push_back(e);
+        e.x = b.x;
+        e.y = b.y;
+        e.end = 1;
+        ends.push_back(e);
+    }
+    GroupEndsIntoTops(ends);
+}
+
+void CContGraf::MakeRibContours(std::list<CVecCont>& contours)
+{
+    const bool lsa = m_options.LeastSquareApprox;
+    const bool smooth = m_options.IsSmooth;
+    const double tol = m_options.SmoothTolerance;
+    int nextId = 1;
+    std::vector<CVecCont> pieces;
+    for (CRibData& rib : m_ribs)
+    {
+        if (!rib.chain)
+            continue;
+        const CChainCont& chain = *rib.chain;
+        CVecCont c;
+        if (lsa)
+        {
+            chain.ToPoints(c);
+        }
+        else
+        {
+            const bool trimStart = TopIsCleanJunction(*this, rib.startTop);
+            const bool trimEnd = TopIsCleanJunction(*this, rib.endTop);
+            chain.ToTrimmedCorners(c, trimStart, trimEnd);
+        }
+        const int widthCount = static_cast<int>(chain.codes.size()) + 1;
+        const int widthSum = static_cast<int>(chain.widthSum + 0.5);
+        if (lsa)
+        {
+            // The pieces stand on their own; the rib keeps no contour. Without
+            // smoothing there is nothing to fit, and the line goes out as traced
+            // rather than not at all.
+            pieces.clear();
+            if (smooth)
+                c.FitStraightPieces(tol, pieces);
+            else
+                pieces.push_back(c);
+            // A two-point line is already straight; the fit hands back no piece for it,
+            // and the line would be lost.
+            if (pieces.empty() && c.Size() == 2)
+                pieces.push_back(c);
+            for (CVecCont& piece : pieces)
+            {
+                piece.widthCount = widthCount;
+                piece.widthSum = widthSum;
+                piece.UpdateBox();
+                piece.id = nextId++;
+                contours.push_back(std::move(piece));
+            }
+            continue;
+        }
+        if (smooth)
+            c.Simplify(tol, nullptr);
+        c.widthCount = widthCount;
+        c.widthSum = widthSum;
+        c.UpdateBox();
+        c.id = nextId++;
+        contours.push_back(std::move(c));
+        rib.contour = &contours.back();
+    }
+}
+
+void CContGraf::CleanJunctions()
+{
+    BeginTopWalk();
+    while (CTopData* t = NextTop())
+        if (TopIsCleanJunction(*this, t))
+            RefineJunction(*t);
+
+    BeginRibWalk();
+    while (CRibData* r = NextRib())
+        if (IsShortBridge(*r))
+            CollapseRib(*r);
+
+    const double tol = m_options.SmoothTolerance;
+    for (CRibData& r : m_ribs)
+    {
+        const bool atJunction = (r.startTop && r.startTop->ribCount == 3) || (r.endTop && r.endTop->ribCount == 3);
+        if (!atJunction || !r.contour)
+            continue;
+        r.contour->Simplify(tol, nullptr);
+        r.contour->UpdateBox();
+    }
+}
+
+void CContGraf::JoinThroughTops()
+{
+    BeginTopWalk();
+    while (CTopData* t = NextTop())
+    {
+        if (t->ribCount != 2 || t->ribs[0] == t->ribs[1])
+            continue;
+        // A join that cannot happen (a loop among the two) leaves both ribs alone.
+        if (Join(*t->ribs[0], *t->ribs[1], *t, *t) && t->ribCount == 0)
+            RemoveTop(*t);
+    }
+}
+
+bool CContGraf::JoinAtTop(CRibData& a, CRibData& b, CTopData& p) { return Join(a, b, p, p); }
+
+bool CContGraf::Join(CRibData& a, CRibData& b, CTopData& pa, CTopData& pb)
+{
+    if (&a == &b || !a.alive || !b.alive || a.IsClosedLoop() || b.IsClosedLoop())
+        return false;
+    const int ea = EndAt(a, &pa);
+    const int eb = EndAt(b, &pb);
+    if (ea < 0 || eb < 0)
+        return false;
+    CTopData* farA = a.TopAt(1 - ea);
+    CTopData* farB = b.TopAt(1 - eb);
+
+    // b leaves the graph first, so that its place at its far top is free for a.
+    DetachRib(b);
+    auto moveEnd = [&](int end, CTopData* to) {
+        if (CTopData* old = a.TopAt(end))
+            old->RemoveRibEnd(&a, end);
+        if (to)
+            AttachEnd(a, end, *to);
+        else
+            a.SetTopAt(end, nullptr);
+    };
+    if (ea == 0)
+        moveEnd(0, farA);
+    moveEnd(1, farB);
+
+    if (ea == 0)
+        ReverseRib(a);
+    if (eb == 1)
+        ReverseRib(b);
+    AppendRib(a, b);
+    FreeRib(b);
+    return true;
+}
+
+bool CContGraf::IsShortBridge(const CRibData& rib) const
+{
+    const CTopData* s = rib.startTop;
+    const CTopData* e = rib.endTop;
+    if (!s || !e || s == e || s->ribCount != 3 || e->ribCount != 3 || !rib.chain)
+        return false;
+    const long long n = static_cast<long long>(rib.chain->codes.size()) + 1;
+    long long w = static_cast<long long>(rib.chain->widthSum / static_cast<double>(n) + 0.5);
+    w = std::max(w, 2LL);
+    if (w < n)
+        return false;
+    for (const CTopData* t : {s, e})
+        for (int i = 0; i < t->ribCount; ++i)
+        {
+            const CRibData* other = t->ribs[i];
+            if (other == &rib)
+                continue;
+            if (!other->chain || static_cast<long long>(other->chain->codes.size()) + 1 < w)
+                return false;
+        }
+    return true;
+}
+
+void CContGraf::RefineJunction(CTopData& top)
+{
+    if (top.ribCount != 3)
+        return;
+    C2DPoint dir[3], endPt[3];
+    double dirAngle[3];
+    const C2DPoint t(top.x, top.y);
+    double m = 1e100;
+    for (int i = 0; i < 3; ++i)
+    {
+        const CRibData& rib = *top.ribs[i];
+        if (!rib.contour || rib.contour->Size() < 2 || !rib.chain)
+            return;
+        C2DPoint p1, p2;
+        rib.chain->EndDirection(top.ends[i] == 1, p1, p2, 1.5);
+        dir[i] = p1 - p2;
+        if (dir[i].x == 0.0 && dir[i].y == 0.0)
+            return;
+        dirAngle[i] = std::atan2(dir[i].y, dir[i].x);
+        endPt[i] = RibEndPoint(rib, top.ends[i]);
+        m = std::min(m, std::floor(abs(endPt[i] - t)));
+    }
+
+    C2DPoint p = t;
+    C2DPoint bestPt = p;
+    double best = 1e100;
+    for (double moves = 0; moves < m; moves += 1.0)
+    {
+        const C2DPoint centre = p;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+            {
+                const C2DPoint q(centre.x + dx, centre.y + dy);
+                double score = 0.0;
+                for (int i = 0; i < 3; ++i)
+                {
+                    if (q == endPt[i])
+                        continue;
+                    const C2DPoint v = q - endPt[i];
+                    const double a = AngleDifference(dirAngle[i], std::atan2(v.y, v.x));
+                    score += a * a;
+                }
+                if (score < best)
+                {
+                    best = score;
+                    bestPt = q;
+                }
+            }
+        if (bestPt == p)
+            break;
+        p = bestPt;
+    }
+    top.x = p.x;
+    top.y = p.y;
+
+    const double tol = m_options.SmoothTolerance;
+    for (int i = 0; i < 3; ++i)
+    {
+        CVecCont& c = *top.ribs[i]->contour;
+        const int avg = c.widthCount > 0 ? c.widthSum / c.widthCount : 1;
+        const double w = std::max(static_cast<double>(avg), tol);
+        const int n = c.Size();
+        if (top.ends[i] == 1)
+        {
+            if (C2DBox(p, c[static_cast<size_t>(n - 2)]).DistanceTo(c.back()) > w)
+                c.push_back(p);
+            else
+                c.back() = p;
+        }
+        else
+        {
+            if (C2DBox(p, c[1]).DistanceTo(c.front()) > w)
+                c.InsertAt(0, p);
+            else
+                c.front() = p;
+        }
+    }
+}
+
+void CContGraf::CollapseRib(CRibData& rib)
+{
+    CTopData* s = rib.startTop;
+    CTopData* e = rib.endTop;
+    if (!s || !e || s == e || !rib.alive)
+        return;
+    s->x = (s->x + e->x) * 0.5;
+    s->y = (s->y + e->y) * 0.5;
+    RemoveRib(rib);
+
+    const int k = std::min(2, static_cast<int>(e->ribCount));
+    CRibData* moved[2] = {};
+    int movedEnds[2] = {};
+    for (int i = 0; i < k; ++i)
+    {
+        moved[i] = e->ribs[i];
+        movedEnds[i] = e->ends[i];
+    }
+    for (int i = 0; i < k; ++i)
+    {
+        e->RemoveRibEnd(moved[i], movedEnds[i]);
+        AttachEnd(*moved[i], movedEnds[i], *s);
+    }
+    RemoveTop(*e);
+
+    const C2DPoint sp(s->x, s->y);
+    for (int i = 0; i < s->ribCount; ++i)
+    {
+        CVecCont* c = s->ribs[i]->contour;
+        if (!c || c->Size() < 1)
+            continue;
+        if (s->ends[i])
+            c->back() = sp;
+        else
+            c->front() = sp;
+    }
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The skeleton graph of the centreline route. Every skeleton chain becomes a rib and
+// every point where chain ends meet a top; ribs point at their contours in the
+// engine's result list, so joining, trimming and removing ribs edits the results in
+// place. The ortho pass builds a second graph from finished contours to find where
+// contour ends meet.
+#include <list>
+#include <vector>
+
+#include "app/CVecOptions.h"
+#include "engine/CGraf.h"
+#include "engine/CRibData.h"
+#include "engine/CTopData.h"
+#include "geometry/C2DPoint.h"
+#include "geometry/CVecCont.h"
+
+class CChainCont;
+class CGeoTransform;
+
+// Length in pixels added to a rib's average width to get the distance over which the
+// direction of a rib end is measured. Defined with the engine.
+extern double AzimutBase;
+
+// A chain or contour end waiting to be grouped into a top.
+struct CGraphEnd
+{
+    double x = 0.0;
+    double y = 0.0;
+    CRibData* rib = nullptr;
+    BYTE end = 0;   // 0 the rib's start, 1 its end
+    BYTE used = 0;
+};
+
+// A proposal of the smart trace: join ribs a and b through top.
+struct CJoinCandidate
+{
+    CRibData* a = nullptr;
+    CRibData* b = nullptr;
+    CTopData* top = nullptr;
+    float score = 0.0f;
+};
+
+// A proposal of the gap closing: free ends `from` and `to` (positions in the sorted
+// free-end list), with the smaller of the two end cosines.
+struct CGapCandidate
+{
+    int from = 0;
+    int to = 0;
+    float score = 0.0f;
+    double cosine = 0.0;
+};
+
+class CContGraf : public CGraf<CTopData, CRibData>
+{
+public:
+    CContGraf();
+    ~CContGraf() override = default;
+
+    void Clear() override;
+
+    // Copies the options and sets the global direction length from them.
+    void SetOptions(const CVecOptions& options);
+    const CVecOptions& Options() const { return m_options; }
+    CVecOptions& Options() { return m_options; }
+
+    // Number of tops with n ribs; every top for n < 0.
+    int CountTops(int n) const;
+
+    // ---- edits of single ribs and tops ----
+    // Puts a rib end on a top. A full top cannot take it: a new top at the same point
+    // does, so that a rib never refers to a top that does not list it.
+    void AttachEnd(CRibData& rib, int end, CTopData& top);
+    // Moves either or both ends of a rib to new tops (null keeps that end). The old
+    // entry is dropped before the new one is added.
+    void Reattach(CRibData& rib, CTopData* newStart, CTopData* newEnd);
+    void ReverseRib(CRibData& rib);
+    // Appends b's contour and chain to a's and empties b's.
+    void AppendRib(CRibData& a, CRibData& b);
+    void RemoveRib(CRibData& rib);
+    void RemoveTop(CTopData& top);
+
+    // ---- small measures ----
+    static double RibLength(const CRibData& rib);
+    static double RibAverageWidth(const CRibData& rib);
+    // True when the rib has a contour of at least two points to measure.
+    static bool HasGeometry(const CRibData& rib);
+    static double Azimuth(const C2DPoint& a, const C2DPoint& b);
+    static double AngleDifference(double a, double b);
+    static double SnapValue(double v, double step);
+    // The contour's point at one end of the rib (first for 0, last for 1).
+    static C2DPoint RibEndPoint(const CRibData& rib, int end);
+    // End byte of the rib at the top: 0 start, 1 end, -1 when it does not end there.
+    static int EndAt(const CRibData& rib, const CTopData* top);
+
+    // ---- construction ----
+    // Build, BuildFromContours and SmartTrace start or end by dropping removed ribs
+    // and tops for good; no pointer to one may be held across them.
+    void Build(std::vector<CChainCont>& chains, std::list<CVecCont>& contours);
+    void BuildFromContours(std::list<CVecCont>& contours);
+    void JoinThroughTops();
+    // False when nothing was joined (a loop, or a rib that does not end at the top).
+    bool JoinAtTop(CRibData& a, CRibData& b, CTopData& p);
+    bool IsShortBridge(const CRibData& rib) const;
+    void RefineJunction(CTopData& top);
+    void CollapseRib(CRibData& rib);
+
+    // ---- grid snap ----
+    void ToWorld(const CGeoTransform& transform);
+    void SnapToGrid(double step);
+    void ToPixel(const CGeoTransform& transform);
+    // The three in order, skipped as a whole when the step leaves every value alone.
+    void SnapGraphToGrid(const CGeoTransform& transform, double step);
+
+    // ---- tracing ----
+    void SmartTrace();
+    void RemoveBridgesAndDeadEnds();
+    bool IsBridge(const CRibData& rib, double length, bool useWidth) const;
+    void CollectJoinCandidates();
+    void ProposeJoins(CTopData& top);
+    int ApplyJoins();
+    float JoinScore(const CJoinCandidate& candidate) const;
+    int CloseGaps(double maxGap, double maxAngleDeg, std::vector<CVecCont>* out);
+    bool JoinAcrossGap(CRibData& a, CRibData& b, CTopData& ta, CTopData& tb);
+    void RemoveShortRibs(double length);
+
+    double RibAzimuth(const CRibData& rib, const CTopData* top) const;
+    // Direction in which the rib leaves through an end; untouched for fewer than two points.
+    void RibEndDirection(const CRibData& rib, int end, C2DPoint& dir) const;
+    // The end cosines of a gap between two free-end tops; false when either end has
+    // no direction to measure.
+    bool GapCosines(const CTopData& t, const CTopData& b, double& cosT, double& cosB) const;
+
+    std::vector<CJoinCandidate>& JoinCandidates() { return m_candidates; }
+    const std::vector<CJoinCandidate*>& CandidateOrder() const { return m_order; }
+    std::vector<CVecCont>& ExtraContours() { return m_extra; }
+
+private:
+    // Joins a (at pa) and b (at pb): a ends up running from its far end through the
+    // join to b's far end. False when either is a loop or does not end at its top.
+    bool Join(CRibData& a, CRibData& b, CTopData& pa, CTopData& pb);
+    void MakeRibContours(std::list<CVecCont>& contours);
+    void GroupEndsIntoTops(std::vector<CGraphEnd>& ends);
+    void CleanJunctions();
+    void DetachRib(CRibData& rib);
+    // Contour length, from the per-pass cache while join candidates are scored: a long
+    // rib touching many junctions is then measured once per pass, not once per junction.
+    double LengthOf(const CRibData& rib) const { return m_lengthsCached ? rib.cachedLength : RibLength(rib); }
+    void FreeRib(CRibData& rib);
+
+    std::vector<CJoinCandidate> m_candidates;
+    std::vector<CJoinCandidate*> m_order;
+    CVecOptions m_options;
+    std::vector<CVecCont> m_extra;
+    bool m_lengthsCached = false;
+};

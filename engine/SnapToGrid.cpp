@@ -1,0 +1,78 @@
+// Grid snap of the skeleton graph: every contour point and every top goes to world
+// coordinates, to the nearest node of a square grid there, and back to pixels.
+#include "engine/CContGraf.h"
+#include "export/CGeoTransform.h"
+
+namespace
+{
+// The exact inverse of CGeoTransform::ImageToWorld. The transform's own WorldToImage
+// truncates to whole pixels, which would move every point even where the grid does
+// not; the graph must come back where it went out unless the snap moved it.
+C2DPoint WorldToPixelExact(const CGeoTransform& transform, const C2DPoint& w)
+{
+    const C2DPoint uv = transform.WorldToImageExact(w);
+    return C2DPoint(uv.x, transform.lastRow - uv.y);
+}
+
+template <class Map>
+void MapGraph(std::list<CRibData>& ribs, std::list<CTopData>& tops, Map map)
+{
+    for (CRibData& r : ribs)
+    {
+        if (!r.contour)
+            continue;
+        for (C2DPoint& p : *r.contour)
+            p = map(p);
+        if (r.contour->spline)
+            for (C2DPoint& p : r.contour->ctrl)
+                p = map(p);
+    }
+    for (CTopData& t : tops)
+    {
+        const C2DPoint p = map(C2DPoint(t.x, t.y));
+        t.x = p.x;
+        t.y = p.y;
+    }
+}
+} // namespace
+
+void CContGraf::ToWorld(const CGeoTransform& transform)
+{
+    MapGraph(m_ribs, m_tops, [&](const C2DPoint& p) { return transform.ImageToWorld(p); });
+}
+
+void CContGraf::ToPixel(const CGeoTransform& transform)
+{
+    MapGraph(m_ribs, m_tops, [&](const C2DPoint& p) { return WorldToPixelExact(transform, p); });
+}
+
+void CContGraf::SnapToGrid(double step)
+{
+    if (!(step > 0.0))
+        return;
+    for (CRibData& r : m_ribs)
+    {
+        if (!r.contour || r.contour->Size() < 1)
+            continue;
+        for (C2DPoint& p : *r.contour)
+        {
+            p.x = SnapValue(p.x, step);
+            p.y = SnapValue(p.y, step);
+        }
+    }
+    for (CTopData& t : m_tops)
+    {
+        t.x = SnapValue(t.x, step);
+        t.y = SnapValue(t.y, step);
+    }
+}
+
+void CContGraf::SnapGraphToGrid(const CGeoTransform& transform, double step)
+{
+    // Without a grid the round trip could only add rounding noise.
+    if (!(step > 0.0))
+        return;
+    ToWorld(transform);
+    SnapToGrid(step);
+    ToPixel(transform);
+}
