@@ -1,7 +1,8 @@
-# Outline-route throughput on a large 1-bit drawing, and the generator of such drawings.
+# Outline-route throughput on a large 1-bit drawing (optionally through the document's
+# vectorise and save drivers), and the generator of such drawings.
 if(QF_BUILD_GUI)
   add_executable(vectorize_bench ${CMAKE_CURRENT_LIST_DIR}/vectorize_bench.cpp)
-  target_link_libraries(vectorize_bench PRIVATE qf_engine Qt5::Gui OpenMP::OpenMP_CXX)
+  target_link_libraries(vectorize_bench PRIVATE qf_app qf_engine qf_export Qt5::Gui OpenMP::OpenMP_CXX)
   add_executable(make_drawing ${CMAKE_CURRENT_LIST_DIR}/make_drawing.cpp)
   target_link_libraries(make_drawing PRIVATE Qt5::Gui)
 endif()

@@ -1,11 +1,19 @@
-// Times the vectorisation routes on a 1-bit image file.
+// Times the vectorisation routes on a 1-bit image file, and optionally the save.
 //
-//   vectorize_bench IMAGE [--mode 0|1] [--threads N]
+//   vectorize_bench IMAGE [--mode 0|1] [--threads N] [--out FILE --format CODE]
 //
-// Prints the time of each stage, then one summary line:
+// Without --out the engine runs on the image directly and the time of each of its
+// stages is printed. With --out the document does the whole job the way the program
+// does it: it loads the file, vectorises with its driver and saves with its save
+// driver in the format of CODE (0 DXF, 7 SVG, 8 EPS, 9 AI, 10 ILDA, 11 HPGL; the
+// format's extension replaces FILE's). No window exists, so the DXF options question
+// counts as accepted. The save's time and the file's size come on a line of their own:
+//   save_s=<s> bytes=<n> file=<path>
+// Either way the last line is the summary:
 //   total_s=<s> mpx_per_s=<v> contours=<n> points=<n> peak_mib=<m>
-// where total_s covers the route alone and peak_mib is the resident-memory peak
-// reached during the route beyond what was resident before it (image included).
+// where total_s covers the vectorisation alone (with --out: the document's driver,
+// which also converts the image and hands the results over) and peak_mib is the
+// resident-memory peak reached during it beyond what was resident before it.
 #include <QImage>
 #include <QString>
 
@@ -17,8 +25,14 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
+#include "app/CAppSettings.h"
+#include "app/CVecDoc.h"
+#include "app/VectorizeImage.h"
 #include "engine/CVecEngine.h"
+#include "export/SaveVectors.h"
 #include "imagecore/CxRaster.h"
 
 namespace
@@ -67,9 +81,91 @@ bool ToRaster(const QImage& mono, CxRaster& raster)
     return true;
 }
 
+// The centreline route where the engine has one; false (nothing run) where it has not.
+template <typename Engine>
+auto RunCentreline(Engine& engine, CxRaster& raster, int)
+    -> decltype(engine.VectorizeCenterline(raster, std::vector<RGBQUAD>(), nullptr), bool())
+{
+    engine.VectorizeCenterline(raster, std::vector<RGBQUAD>(), nullptr);
+    return true;
+}
+template <typename Engine>
+bool RunCentreline(Engine&, CxRaster&, long)
+{
+    return false;
+}
+
+void PrintSummary(double seconds, double megapixels, const std::list<CVecCont>& contours, long long baseKb,
+                  long long peakKb)
+{
+    long long points = 0;
+    for (const CVecCont& c : contours)
+        points += static_cast<long long>(c.size());
+    const double peakMib = baseKb >= 0 && peakKb >= 0 ? (peakKb - baseKb) / 1024.0 : -1.0;
+    std::printf("total_s=%.3f mpx_per_s=%.1f contours=%zu points=%lld peak_mib=%.1f\n", seconds,
+                megapixels / seconds, contours.size(), points, peakMib);
+}
+
+int CentrelineMissing()
+{
+    std::printf("the centreline route (mode 0) is not available yet\n");
+    return 2;
+}
+
+// The document's own load, vectorise and save drivers, each timed.
+int RunDocument(const char* path, int mode, const char* outPath, int formatCode)
+{
+    if (mode == 0 && !EngineHasCenterlineRoute())
+        return CentrelineMissing();
+
+    CVecDoc doc;
+    auto t0 = std::chrono::steady_clock::now();
+    if (doc.Load(QString::fromLocal8Bit(path)) != 0)
+    {
+        std::fprintf(stderr, "vectorize_bench: cannot read %s\n", path);
+        return 1;
+    }
+    if (doc.Image.depth() != 1)
+    {
+        std::fprintf(stderr, "vectorize_bench: %s has %d bits per pixel; a black-and-white (1-bit) image is needed\n",
+                     path, doc.Image.depth());
+        return 1;
+    }
+    std::printf("load: %.3f s (%d x %d)\n", Seconds(t0), doc.Image.width(), doc.Image.height());
+
+    AppSettings().CurrentOptions.VecMode = mode;
+    ResetPeak();
+    const long long baseKb = StatusKb("VmRSS:");
+    t0 = std::chrono::steady_clock::now();
+    doc.StartVectorizing();
+    const double vectorizeSeconds = Seconds(t0);
+    const long long peakKb = StatusKb("VmHWM:");
+    std::printf("vectorize: %.3f s\n", vectorizeSeconds);
+
+    t0 = std::chrono::steady_clock::now();
+    const int result = doc.SaveVector(QString::fromLocal8Bit(outPath), formatCode);
+    const double saveSeconds = Seconds(t0);
+    const std::string written = SaveVectorsOutputPath(outPath, formatCode);
+    if (result == SaveIldaOverflow)
+        std::printf("note: the ILDA frame was cut at 65535 points\n");
+    else if (result != SaveOk)
+    {
+        std::fprintf(stderr, "vectorize_bench: saving %s failed (result %d)\n", written.c_str(), result);
+        return 1;
+    }
+    struct stat st;
+    const long long bytes = stat(written.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    std::printf("save: %.3f s\n", saveSeconds);
+    std::printf("save_s=%.3f bytes=%lld file=%s\n", saveSeconds, bytes, written.c_str());
+
+    const double mpx = static_cast<double>(doc.Image.width()) * doc.Image.height() / 1e6;
+    PrintSummary(vectorizeSeconds, mpx, doc.Contours, baseKb, peakKb);
+    return 0;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: vectorize_bench IMAGE [--mode 0|1] [--threads N]\n");
+    std::fprintf(stderr, "usage: vectorize_bench IMAGE [--mode 0|1] [--threads N] [--out FILE --format CODE]\n");
     return 2;
 }
 } // namespace
@@ -80,6 +176,8 @@ int main(int argc, char** argv)
         return Usage();
     const char* path = argv[1];
     int mode = 1;
+    const char* outPath = nullptr;
+    int formatCode = -1;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -92,11 +190,31 @@ int main(int argc, char** argv)
                 return Usage();
             omp_set_num_threads(threads);
         }
+        else if (arg == "--out" && i + 1 < argc)
+            outPath = argv[++i];
+        else if (arg == "--format" && i + 1 < argc)
+        {
+            char* end = nullptr;
+            formatCode = static_cast<int>(std::strtol(argv[++i], &end, 10));
+            if (end == argv[i] || *end != '\0')
+                return Usage();
+        }
         else
             return Usage();
     }
     if (mode != 0 && mode != 1)
         return Usage();
+    if ((outPath == nullptr) != (formatCode < 0))
+        return Usage();
+    if (outPath)
+    {
+        if (!SaveFormatHasWriter(formatCode))
+        {
+            std::fprintf(stderr, "vectorize_bench: format code %d has no writer\n", formatCode);
+            return 2;
+        }
+        return RunDocument(path, mode, outPath, formatCode);
+    }
 
     auto t0 = std::chrono::steady_clock::now();
     QImage image(QString::fromLocal8Bit(path));
@@ -125,18 +243,18 @@ int main(int argc, char** argv)
     image = QImage();
     std::printf("convert: %.3f s\n", Seconds(t0));
 
-    if (mode == 0)
-    {
-        std::printf("the centreline route (mode 0) is not available yet\n");
-        return 2;
-    }
+    if (mode == 0 && !EngineHasCenterlineRoute())
+        return CentrelineMissing();
 
     CVecEngine engine;
     engine.m_options.VecMode = mode;
     ResetPeak();
     const long long baseKb = StatusKb("VmRSS:");
     t0 = std::chrono::steady_clock::now();
-    engine.VectorizeOutline(raster, {}, nullptr);
+    if (mode == 1)
+        engine.VectorizeOutline(raster, {}, nullptr);
+    else if (!RunCentreline(engine, raster, 0))
+        return CentrelineMissing();
     const double total = Seconds(t0);
     const long long peakKb = StatusKb("VmHWM:");
 
@@ -144,12 +262,7 @@ int main(int argc, char** argv)
     const auto& times = engine.m_progress.Times();
     for (size_t i = 0; i < names.size() && i < times.size(); ++i)
         std::printf("%s: %s\n", names[i].c_str(), times[i].c_str());
-    long long points = 0;
-    for (const CVecCont& c : engine.m_contours)
-        points += static_cast<long long>(c.size());
     const double mpx = static_cast<double>(raster.GetWidth()) * raster.GetHeight() / 1e6;
-    const double peakMib = baseKb >= 0 && peakKb >= 0 ? (peakKb - baseKb) / 1024.0 : -1.0;
-    std::printf("total_s=%.3f mpx_per_s=%.1f contours=%zu points=%lld peak_mib=%.1f\n", total, mpx / total,
-                engine.m_contours.size(), points, peakMib);
+    PrintSummary(total, mpx, engine.m_contours, baseKb, peakKb);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -11,6 +12,8 @@
 
 namespace
 {
+constexpr size_t kStreamBuffer = size_t(1) << 20;
+
 // Mode of a newly created file under the process umask. umask() can only be read by
 // setting it, so it is set back at once.
 mode_t NewFileMode()
@@ -70,6 +73,11 @@ bool CSafeOutputFile::Open()
         m_tempPath.clear();
         return false;
     }
+    // Drawings run to many megabytes: a large buffer saves thousands of small writes.
+    // Without it the stream keeps its own, smaller one.
+    m_buffer.reset(new (std::nothrow) char[kStreamBuffer]);
+    if (m_buffer && setvbuf(m_file, m_buffer.get(), _IOFBF, kStreamBuffer) != 0)
+        m_buffer.reset();
     return true;
 }
 
@@ -83,6 +91,7 @@ bool CSafeOutputFile::CloseHandle()
     if (fclose(m_file) != 0)
         ok = false;
     m_file = nullptr;
+    m_buffer.reset();
     return ok;
 }
 
@@ -123,6 +132,7 @@ void CSafeOutputFile::Discard()
     {
         fclose(m_file);
         m_file = nullptr;
+        m_buffer.reset();
     }
     if (!m_tempPath.empty())
         unlink(m_tempPath.c_str());

@@ -8,6 +8,7 @@
 // behind. The temporary file gets the target's permissions when the target exists,
 // otherwise those of a newly created file.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class CSafeOutputFile
@@ -42,6 +43,8 @@ private:
     std::string m_targetPath;
     std::string m_tempPath;
     FILE* m_file = nullptr;
+    // The stream's buffer; it must outlive the stream, so it is freed only after fclose.
+    std::unique_ptr<char[]> m_buffer;
     bool m_failed = false;
     bool m_done = false;
 };

@@ -6,6 +6,7 @@
 #include "export/CClassicLocaleScope.h"
 #include "export/CGeoTransform.h"
 #include "export/CSafeOutputFile.h"
+#include "export/CTextLine.h"
 #include "export/CUnitsType.h"
 #include "export/PostScriptPage.h"
 #include "geometry/CVecCont.h"
@@ -39,6 +40,12 @@ struct AiContext
 
 C2DPoint Page(const AiContext& ctx, const C2DPoint& doc) { return ctx.scale.Apply(ctx.transform.ImageToWorld(doc)); }
 
+// Path coordinates go out as "%.4f" writes them.
+constexpr int kDecimals = 4;
+
+// "x y" as "%.4f %.4f" writes it.
+CTextLine& Pair(CTextLine& line, const C2DPoint& p) { return line.Number(p.x).Char(' ').Number(p.y); }
+
 void WriteCmyk(FILE* f, const CVecCont& c)
 {
     const CmykColour k = RgbToCmyk(c.color);
@@ -50,13 +57,11 @@ void WriteAiPolyline(const AiContext& ctx, const CVecCont& c)
     if (c.Size() == 0)
         return;
     WriteCmyk(ctx.f, c);
-    const C2DPoint p0 = Page(ctx, c[0]);
-    fprintf(ctx.f, "%.4f %.4f m\n", p0.x, p0.y);
+    CTextLine line(ctx.f, kDecimals);
+    Pair(line, Page(ctx, c[0])).Text(" m\n");
     for (int i = 1; i < c.Size(); ++i)
-    {
-        const C2DPoint p = Page(ctx, c[i]);
-        fprintf(ctx.f, "%.4f %.4f L\n", p.x, p.y);
-    }
+        Pair(line, Page(ctx, c[i])).Text(" L\n");
+    line.Put();
     fputs(c.filled ? "F\n" : "S\n", ctx.f);
 }
 
@@ -67,15 +72,15 @@ void WriteAiBezier(const AiContext& ctx, const CVecCont& c)
     WriteCmyk(ctx.f, c);
     C2DPointArr bezier;
     c.GetBezierPoints(bezier);
-    const C2DPoint p0 = Page(ctx, bezier[0]);
-    fprintf(ctx.f, "%.4f %.4f m\n", p0.x, p0.y);
+    CTextLine line(ctx.f, kDecimals);
+    Pair(line, Page(ctx, bezier[0])).Text(" m\n");
     for (int k = 0; 3 * k + 3 < bezier.Size(); ++k)
     {
-        const C2DPoint a = Page(ctx, bezier[3 * k + 1]);
-        const C2DPoint b = Page(ctx, bezier[3 * k + 2]);
-        const C2DPoint e = Page(ctx, bezier[3 * k + 3]);
-        fprintf(ctx.f, "%.4f %.4f %.4f %.4f %.4f %.4f C\n", a.x, a.y, b.x, b.y, e.x, e.y);
+        Pair(line, Page(ctx, bezier[3 * k + 1])).Char(' ');
+        Pair(line, Page(ctx, bezier[3 * k + 2])).Char(' ');
+        Pair(line, Page(ctx, bezier[3 * k + 3])).Text(" C\n");
     }
+    line.Put();
     fputs(c.filled ? "F\n" : "S\n", ctx.f);
 }
 } // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include <dxflib/dl_writer_ascii.h>
 
 #include "app/CVecPoint.h"
+#include "export/CBufferedDxfWriter.h"
 #include "export/CClassicLocaleScope.h"
 #include "export/CGeoTransform.h"
 #include "export/CSafeOutputFile.h"
@@ -32,13 +32,14 @@ const char* const kLineTypes[] = {
     "DIVIDE2",        "DIVIDEX2",       "DOT",            "DOT2",           "DOTX2"};
 constexpr int kLineTypeCount = sizeof(kLineTypes) / sizeof(kLineTypes[0]);
 
-// dxflib formats every real into a fixed buffer with 16 decimals: a value beyond about
-// 1e238 would overflow it, and NaN or infinity mean nothing to a DXF reader. Such a
-// value marks the drawing as not writable (and 0 goes out in its place).
-class CCheckedDxfWriter : public DL_WriterA
+// A real beyond about 1e238 would overflow the fixed buffer dxflib formats reals into,
+// and NaN or infinity mean nothing to a DXF reader. The output keeps dxflib's limit so
+// that files stay as they were: such a value marks the drawing as not writable (and 0
+// goes out in its place).
+class CCheckedDxfWriter : public CBufferedDxfWriter
 {
 public:
-    CCheckedDxfWriter(const char* path, DL_Codes::version version) : DL_WriterA(path, version) {}
+    CCheckedDxfWriter(FILE* file, DL_Codes::version version) : CBufferedDxfWriter(file, version) {}
 
     void dxfReal(int gc, double value) const override
     {
@@ -47,7 +48,7 @@ public:
             m_badValue = true;
             value = 0.0;
         }
-        DL_WriterA::dxfReal(gc, value);
+        CBufferedDxfWriter::dxfReal(gc, value);
     }
     bool HadBadValue() const { return m_badValue; }
 
@@ -297,23 +298,6 @@ void WriteEntities(DL_Dxf& dxf, DL_WriterA& dw, const std::list<CVecCont>* conto
     }
     dw.dxfString(0, "ENDSEC");
 }
-
-// dxflib's writer cannot tell us about a failed write, but it stops writing at the
-// first one: a file is complete exactly when it ends with the EOF record.
-bool EndsWithEof(const std::string& path)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    static const char kTail[] = "\nEOF\n";
-    const long tailLen = static_cast<long>(sizeof(kTail) - 1);
-    char buf[sizeof(kTail)] = {};
-    const bool ok = fseek(f, -tailLen, SEEK_END) == 0 &&
-                    fread(buf, 1, static_cast<size_t>(tailLen), f) == static_cast<size_t>(tailLen) &&
-                    std::memcmp(buf, kTail, static_cast<size_t>(tailLen)) == 0;
-    fclose(f);
-    return ok;
-}
 } // namespace
 
 int WriteDXF(const char* path, const int* imageSize, const std::list<CVecCont>* contours,
@@ -324,34 +308,30 @@ int WriteDXF(const char* path, const int* imageSize, const std::list<CVecCont>* 
     if (!path || !*path)
         return 4;
     CSafeOutputFile out(path);
-    if (!out.Open() || !out.ReleaseHandle())
+    if (!out.Open())
         return 4;
 
     {
-        // dxflib formats reals with sprintf, which follows the thread's C locale.
+        // Every number goes through our writer, which ignores the locale; the scope stays
+        // for anything dxflib formats on its own before handing over a text.
         const CClassicLocaleScope classic;
         DL_Dxf dxf;
-        // out() sets the version the entity writers follow; its own writer is replaced
-        // by one that checks the values it is given.
-        std::unique_ptr<DL_WriterA> probe(dxf.out(out.TempPath().c_str(), DL_Codes::AC1015));
+        // out() sets the version the entity writers follow; the writer it makes is not
+        // used (the buffered one below writes the file), so it gets the null device.
+        std::unique_ptr<DL_WriterA> probe(dxf.out(CBufferedDxfWriter::NullDevice(), DL_Codes::AC1015));
         if (!probe)
             return 4;
         probe.reset();
-        auto dw = std::make_unique<CCheckedDxfWriter>(out.TempPath().c_str(), DL_Codes::AC1015);
-        if (dw->openFailed())
-            return 4;
-        WriteHeader(dxf, *dw, imageSize, transform, units.GetType());
-        WriteTables(dxf, *dw);
-        WriteBlocks(dxf, *dw);
-        WriteEntities(dxf, *dw, contours, arcs, points, transform, polylinesAsLines, twoPointPolylinesAsLines);
-        dxf.writeObjects(*dw);
-        dxf.writeObjectsEnd(*dw);
-        dw->dxfEOF();
-        dw->close();
-        if (dw->HadBadValue())
+        CCheckedDxfWriter dw(out.File(), DL_Codes::AC1015);
+        WriteHeader(dxf, dw, imageSize, transform, units.GetType());
+        WriteTables(dxf, dw);
+        WriteBlocks(dxf, dw);
+        WriteEntities(dxf, dw, contours, arcs, points, transform, polylinesAsLines, twoPointPolylinesAsLines);
+        dxf.writeObjects(dw);
+        dxf.writeObjectsEnd(dw);
+        dw.dxfEOF();
+        if (!dw.Flush() || dw.HadBadValue())
             out.MarkFailed();
     }
-    if (!EndsWithEof(out.TempPath()))
-        out.MarkFailed();
     return out.Commit() ? 0 : 4;
 }

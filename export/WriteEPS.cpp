@@ -6,6 +6,7 @@
 #include "export/CClassicLocaleScope.h"
 #include "export/CGeoTransform.h"
 #include "export/CSafeOutputFile.h"
+#include "export/CTextLine.h"
 #include "export/CUnitsType.h"
 #include "export/MapArcToWorld.h"
 #include "export/PostScriptPage.h"
@@ -17,6 +18,8 @@
 namespace
 {
 constexpr double kLineWidth = 0.8;
+// Path coordinates go out as "%f" writes them.
+constexpr int kDecimals = 6;
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
 struct EpsContext
@@ -27,6 +30,9 @@ struct EpsContext
 };
 
 C2DPoint Page(const EpsContext& ctx, const C2DPoint& doc) { return ctx.scale.Apply(ctx.transform.ImageToWorld(doc)); }
+
+// "x y" as "%f %f" writes it.
+CTextLine& Pair(CTextLine& line, const C2DPoint& p) { return line.Number(p.x).Char(' ').Number(p.y); }
 
 void WriteRgb(FILE* f, COLORREF colour)
 {
@@ -39,13 +45,11 @@ void WriteEpsPolygon(const EpsContext& ctx, const CVecCont& c)
     if (c.Size() == 0)
         return;
     WriteRgb(ctx.f, c.color);
-    const C2DPoint p0 = Page(ctx, c[0]);
-    fprintf(ctx.f, "newpath %f %f moveto\n", p0.x, p0.y);
+    CTextLine line(ctx.f, kDecimals);
+    Pair(line.Text("newpath "), Page(ctx, c[0])).Text(" moveto\n");
     for (int i = 1; i < c.Size(); ++i)
-    {
-        const C2DPoint p = Page(ctx, c[i]);
-        fprintf(ctx.f, "%f %f lineto\n", p.x, p.y);
-    }
+        Pair(line, Page(ctx, c[i])).Text(" lineto\n");
+    line.Put();
     if (c.filled)
         fputs("fill ", ctx.f);
     fputs("stroke\n", ctx.f);
@@ -58,15 +62,15 @@ void WriteEpsBezier(const EpsContext& ctx, const CVecCont& c)
     WriteRgb(ctx.f, c.color);
     C2DPointArr bezier;
     c.GetBezierPoints(bezier);
-    const C2DPoint p0 = Page(ctx, bezier[0]);
-    fprintf(ctx.f, "newpath %f %f moveto\n", p0.x, p0.y);
+    CTextLine line(ctx.f, kDecimals);
+    Pair(line.Text("newpath "), Page(ctx, bezier[0])).Text(" moveto\n");
     for (int k = 0; 3 * k + 3 < bezier.Size(); ++k)
     {
-        const C2DPoint a = Page(ctx, bezier[3 * k + 1]);
-        const C2DPoint b = Page(ctx, bezier[3 * k + 2]);
-        const C2DPoint e = Page(ctx, bezier[3 * k + 3]);
-        fprintf(ctx.f, "%f %f %f %f %f %f curveto\n", a.x, a.y, b.x, b.y, e.x, e.y);
+        Pair(line, Page(ctx, bezier[3 * k + 1])).Char(' ');
+        Pair(line, Page(ctx, bezier[3 * k + 2])).Char(' ');
+        Pair(line, Page(ctx, bezier[3 * k + 3])).Text(" curveto\n");
     }
+    line.Put();
     if (c.filled)
         fputs("fill ", ctx.f);
     fputs("stroke\n", ctx.f);

@@ -7,6 +7,7 @@
 #include "export/CClassicLocaleScope.h"
 #include "export/CGeoTransform.h"
 #include "export/CSafeOutputFile.h"
+#include "export/CTextLine.h"
 #include "export/CUnitsType.h"
 #include "export/MapArcToWorld.h"
 #include "geometry/CVecArc.h"
@@ -52,21 +53,28 @@ void PlotterScale(int units, const CImageResolution& resolution, double& sx, dou
 // Plotter units are integers; a value beyond int range is pinned rather than overflowed.
 int PlotterUnits(double v) { return RoundToInt(std::max(-2e9, std::min(2e9, v))); }
 
+// Coordinates go out as "%.3f" writes them.
+constexpr int kDecimals = 3;
+
+// "x,y" as "%.3f,%.3f" writes it.
+CTextLine& Pair(CTextLine& line, const C2DPoint& p) { return line.Number(p.x).Char(',').Number(p.y); }
+
+// "PAx,y;": a move or draw to an absolute position.
+CTextLine& Absolute(CTextLine& line, const C2DPoint& p) { return Pair(line.Text("PA"), p).Char(';'); }
+
 void WriteHpglPolygon(const HpglContext& ctx, const CVecCont& c)
 {
     if (c.Size() == 0)
         return;
     const bool fill = kFillPolygons && c.filled;
-    const C2DPoint p0 = ctx.transform.ImageToWorld(c[0]);
-    fprintf(ctx.f, "PA%.3f,%.3f;", p0.x, p0.y);
+    CTextLine line(ctx.f, kDecimals);
+    Absolute(line, ctx.transform.ImageToWorld(c[0]));
     if (fill)
-        fputs("PM0\n", ctx.f);
-    fputs("PD;\n", ctx.f);
+        line.Text("PM0\n");
+    line.Text("PD;\n");
     for (int i = 1; i < c.Size(); ++i)
-    {
-        const C2DPoint p = ctx.transform.ImageToWorld(c[i]);
-        fprintf(ctx.f, "PA%.3f,%.3f;", p.x, p.y);
-    }
+        Absolute(line, ctx.transform.ImageToWorld(c[i]));
+    line.Put();
     if (fill)
         fputs("PM2\nFT0\nFP\n", ctx.f);
     fputs("PU;\n", ctx.f);
@@ -78,15 +86,15 @@ void WriteHpglBezier(const HpglContext& ctx, const CVecCont& c)
     c.GetBezierPoints(bezier);
     if (bezier.Size() < 4)
         return;
-    const C2DPoint p0 = ctx.transform.ImageToWorld(bezier[0]);
-    fprintf(ctx.f, "PA%.3f,%.3f;PD;\n", p0.x, p0.y);
+    CTextLine line(ctx.f, kDecimals);
+    Absolute(line, ctx.transform.ImageToWorld(bezier[0])).Text("PD;\n");
     for (int k = 0; 3 * k + 3 < bezier.Size(); ++k)
     {
-        const C2DPoint a = ctx.transform.ImageToWorld(bezier[3 * k + 1]);
-        const C2DPoint b = ctx.transform.ImageToWorld(bezier[3 * k + 2]);
-        const C2DPoint e = ctx.transform.ImageToWorld(bezier[3 * k + 3]);
-        fprintf(ctx.f, "BZ%.3f,%.3f,%.3f,%.3f,%.3f,%.3f;", a.x, a.y, b.x, b.y, e.x, e.y);
+        Pair(line.Text("BZ"), ctx.transform.ImageToWorld(bezier[3 * k + 1])).Char(',');
+        Pair(line, ctx.transform.ImageToWorld(bezier[3 * k + 2])).Char(',');
+        Pair(line, ctx.transform.ImageToWorld(bezier[3 * k + 3])).Char(';');
     }
+    line.Put();
     fputs("PU;\n", ctx.f);
 }
 

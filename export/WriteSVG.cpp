@@ -7,6 +7,7 @@
 #include "export/CClassicLocaleScope.h"
 #include "export/CGeoTransform.h"
 #include "export/CSafeOutputFile.h"
+#include "export/CTextLine.h"
 #include "export/CUnitsType.h"
 #include "export/EscapeXml.h"
 #include "export/MapArcToWorld.h"
@@ -15,6 +16,9 @@
 
 namespace
 {
+// Every coordinate goes out as "%f" writes it.
+constexpr int kDecimals = 6;
+
 struct SvgContext
 {
     FILE* f;
@@ -54,17 +58,20 @@ int OutlineCount(const CVecCont& c)
     return n;
 }
 
+// "x,y" as "%f,%f" writes it.
+CTextLine& Pair(CTextLine& line, const C2DPoint& p) { return line.Number(p.x).Char(',').Number(p.y); }
+
 void WriteBezierData(const SvgContext& ctx, const C2DPointArr& bezier)
 {
-    const C2DPoint p0 = Mapped(ctx, bezier[0]);
-    fprintf(ctx.f, "M%f,%f", p0.x, p0.y);
+    CTextLine line(ctx.f, kDecimals);
+    Pair(line.Char('M'), Mapped(ctx, bezier[0]));
     for (int k = 0; 3 * k + 3 < bezier.Size(); ++k)
     {
-        const C2DPoint a = Mapped(ctx, bezier[3 * k + 1]);
-        const C2DPoint b = Mapped(ctx, bezier[3 * k + 2]);
-        const C2DPoint e = Mapped(ctx, bezier[3 * k + 3]);
-        fprintf(ctx.f, " C%f,%f %f,%f %f,%f", a.x, a.y, b.x, b.y, e.x, e.y);
+        Pair(line.Text(" C"), Mapped(ctx, bezier[3 * k + 1]));
+        Pair(line.Char(' '), Mapped(ctx, bezier[3 * k + 2]));
+        Pair(line.Char(' '), Mapped(ctx, bezier[3 * k + 3]));
     }
+    line.Put();
 }
 
 void WriteSvgPolyline(const SvgContext& ctx, const CVecCont& c)
@@ -80,12 +87,10 @@ void WriteSvgPolyline(const SvgContext& ctx, const CVecCont& c)
         fputs(" fill=\"none\"", ctx.f);
     fputs(" points=\"", ctx.f);
     const int n = OutlineCount(c);
+    CTextLine line(ctx.f, kDecimals);
     for (int i = 0; i < n; ++i)
-    {
-        const C2DPoint p = Mapped(ctx, c[i]);
-        fprintf(ctx.f, "%f,%f ", p.x, p.y);
-    }
-    fputc('"', ctx.f);
+        Pair(line, Mapped(ctx, c[i])).Char(' ');
+    line.Char('"').Put();
     WriteUserDataAndClose(ctx.f, c.userData);
 }
 
@@ -157,11 +162,10 @@ void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCon
             continue;
         }
         const int n = OutlineCount(*c);
+        CTextLine line(ctx.f, kDecimals);
         for (int i = 0; i < n; ++i)
-        {
-            const C2DPoint p = Mapped(ctx, (*c)[i]);
-            fprintf(ctx.f, "%c%f,%f ", i == 0 ? 'M' : 'L', p.x, p.y);
-        }
+            Pair(line.Char(i == 0 ? 'M' : 'L'), Mapped(ctx, (*c)[i])).Char(' ');
+        line.Put();
     }
     fputc('"', ctx.f);
     const CVecCont& first = *group.front();
