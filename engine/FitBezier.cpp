@@ -1,0 +1,291 @@
+#include "engine/FitBezier.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/C2DBox.h"
+#include "geometry/CVecCont.h"
+#include "geometry/CubicBezier.h"
+
+namespace
+{
+// The fit's arm length, in percent of half the chord.
+constexpr double kShapePercent = 70.0;
+// Precision of the nearest-point search that measures a span's deviation.
+constexpr double kNearestTolerance = 0.1;
+// Limits of the chord that estimates a tangent: length, distance from the point and
+// number of growth steps.
+constexpr double kTangentMaxChord = 10.0;
+constexpr double kTangentMaxOffset = 1.5;
+constexpr int kTangentMaxSteps = 10;
+// An edge is never cut into more pieces than this; it keeps a corrupt coordinate
+// from asking for an unbounded number of points.
+constexpr double kMaxPiecesPerEdge = 1.0e6;
+
+bool InRange(int i, int count) { return i >= 0 && i < count; }
+
+// Whether the span's deviation (as BezierMaxDeviation measures it) stays below the
+// tolerance; stops at the first sample that does not, as failing trials are common.
+bool SpanWithin(const C2DPoint* pts, int count, int a, int b, const CBezierSegment& segment, double tolerance)
+{
+    if (b - a < 2 || !InRange(a, count) || !InRange(b, count))
+        return 0.0 < tolerance;
+    const C2DPoint curve[4] = {segment.p0, segment.c1, segment.c2, segment.p3};
+    for (int i = a; i < b; ++i)
+    {
+        if (i > a && BezierNearestPoint(curve, pts[i], kNearestTolerance).distance >= tolerance)
+            return false;
+        if (BezierNearestPoint(curve, MidPoint(pts[i], pts[i + 1]), kNearestTolerance).distance >= tolerance)
+            return false;
+    }
+    return true;
+}
+
+// Builds the segment for a..b and tells whether it stays strictly within tolerance.
+bool TrySpan(const C2DPoint* pts, int count, int a, int b, double armFactor, double tolerance,
+             CBezierSegment& segment)
+{
+    FitBezierSegment(pts, count, a, b, segment, armFactor);
+    return SpanWithin(pts, count, a, b, segment, tolerance);
+}
+
+// Halving search for the end of a span from start that fits, below a failing target.
+// Always ends right after a successful trial, so segment holds the accepted span.
+int HalveToFittingEnd(const C2DPoint* pts, int count, int start, int target, double armFactor, double tolerance,
+                      CBezierSegment& segment)
+{
+    int good = start;
+    int bad = target;
+    int h = (good + bad) / 2;
+    for (;;)
+    {
+        if (TrySpan(pts, count, start, h, armFactor, tolerance, segment))
+        {
+            const int mid = (bad + h) / 2;
+            if (mid == h)
+                return h;
+            good = h;
+            h = mid;
+        }
+        else
+        {
+            bad = h;
+            h = (good + h) / 2;
+        }
+    }
+}
+} // namespace
+
+C2DPoint EstimateTangent(const C2DPoint* pts, int count, int k)
+{
+    if (!pts || !InRange(k, count))
+        return C2DPoint(0.0, 0.0);
+    const bool closed = pts[0] == pts[count - 1];
+    const C2DPoint& centre = pts[k];
+    C2DPoint back = centre;
+    C2DPoint forward = centre;
+    for (int j = 1;; ++j)
+    {
+        int b = k - j;
+        int f = k + j;
+        if (b < 0 || f >= count)
+        {
+            if (!closed || j >= count)
+                break;
+            // The closing point repeats the first one, so wrapping skips it.
+            if (b < 0)
+                b = ((count + b) % count) - 1;
+            if (f >= count)
+                f = f - count + 1;
+        }
+        back = pts[b];
+        forward = pts[f];
+        if (abs(forward - back) > kTangentMaxChord || j > kTangentMaxSteps ||
+            C2DBox(back, forward).DistanceTo(centre) > kTangentMaxOffset)
+            break;
+    }
+    const C2DPoint d = forward - back;
+    const double len = abs(d);
+    if (len == 0.0)
+        return C2DPoint(0.0, 0.0);
+    return d / len;
+}
+
+void FitBezierSegment(const C2DPoint* pts, int count, int a, int b, CBezierSegment& segment, double armFactor)
+{
+    const C2DPoint t0 = EstimateTangent(pts, count, a);
+    const C2DPoint t1 = EstimateTangent(pts, count, b);
+    if (InRange(a, count))
+        segment.p0 = pts[a];
+    if (InRange(b, count))
+        segment.p3 = pts[b];
+    const double arm = abs(segment.p3 - segment.p0) * 0.5 * armFactor;
+    segment.c1 = segment.p0 + t0 * arm;
+    segment.c2 = segment.p3 - t1 * arm;
+}
+
+double BezierMaxDeviation(const C2DPoint* pts, int count, int a, int b, const CBezierSegment& segment)
+{
+    if (b - a < 2 || !InRange(a, count) || !InRange(b, count))
+        return 0.0;
+    const C2DPoint curve[4] = {segment.p0, segment.c1, segment.c2, segment.p3};
+    double worst = 0.0;
+    for (int i = a; i < b; ++i)
+    {
+        if (i > a)
+        {
+            const double d = BezierNearestPoint(curve, pts[i], kNearestTolerance).distance;
+            if (d > worst)
+                worst = d;
+        }
+        const double m = BezierNearestPoint(curve, MidPoint(pts[i], pts[i + 1]), kNearestTolerance).distance;
+        if (m > worst)
+            worst = m;
+    }
+    return worst;
+}
+
+void DensifyPolyline(CVecCont& contour, double tolerance, std::vector<int>& vertexIndex)
+{
+    const int n = contour.Size();
+    vertexIndex.resize(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+        vertexIndex[static_cast<size_t>(i)] = i;
+    if (n <= 2)
+        return;
+    const double step = tolerance > 1.0 ? tolerance : 1.0;
+    std::vector<C2DPoint> out;
+    out.reserve(static_cast<size_t>(n));
+    out.push_back(contour[0]);
+    for (int k = 1; k < n; ++k)
+    {
+        const C2DPoint from = contour[static_cast<size_t>(k - 1)];
+        const C2DPoint to = contour[static_cast<size_t>(k)];
+        const C2DPoint d = to - from;
+        const double h = abs(d);
+        if (h > step)
+        {
+            const int m = static_cast<int>(std::min(h / step + 1.0, kMaxPiecesPerEdge));
+            const C2DPoint piece = d / static_cast<double>(m);
+            for (int j = 1; j < m; ++j)
+                out.push_back(from + piece * static_cast<double>(j));
+        }
+        out.push_back(to);
+        vertexIndex[static_cast<size_t>(k)] = static_cast<int>(out.size()) - 1;
+    }
+    contour.Vector().swap(out);
+}
+
+void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int vertexCount,
+                    std::vector<CBezierSegment>& segments, int& segCount, double shapePercent, double tolerance)
+{
+    segCount = 0;
+    // Without a positive tolerance no span of inner points fits and the walk could not
+    // advance; a single point has no span at all.
+    if (!pts || !vertexIndex || count < 2 || vertexCount < 2 || !(tolerance > 0.0))
+        return;
+    if (segments.size() < static_cast<size_t>(count))
+        segments.resize(static_cast<size_t>(count));
+    const double arm = shapePercent / 100.0;
+    const int last = vertexCount - 1;
+    int start = 0;
+    int vertex = 1;
+    int k = 0;
+    for (;;)
+    {
+        CBezierSegment& seg = segments[static_cast<size_t>(k)];
+        const int target = vertexIndex[vertex];
+        int end;
+        if (TrySpan(pts, count, start, target, arm, tolerance, seg))
+        {
+            if (vertex == last)
+                break;
+            // Grow the span over the following vertices. Spans that fit come before the
+            // first one that does not, so gallop forward and bisect instead of trying
+            // every vertex: a long straight run then costs a logarithmic number of fits.
+            int good = vertex;
+            int bad = -1;
+            for (int step = 1;; step *= 2)
+            {
+                const int cand = std::min(good + step, last);
+                if (!TrySpan(pts, count, start, vertexIndex[cand], arm, tolerance, seg))
+                {
+                    bad = cand;
+                    break;
+                }
+                good = cand;
+                if (cand == last)
+                    break;
+                if (step > last)
+                    step = last;
+            }
+            if (bad < 0)
+                break; // the span reaches the last vertex; its fit is the stored one
+            while (bad - good > 1)
+            {
+                const int mid = good + (bad - good) / 2;
+                if (TrySpan(pts, count, start, vertexIndex[mid], arm, tolerance, seg))
+                    good = mid;
+                else
+                    bad = mid;
+            }
+            vertex = bad;
+            end = HalveToFittingEnd(pts, count, start, vertexIndex[vertex], arm, tolerance, seg);
+        }
+        else
+        {
+            end = HalveToFittingEnd(pts, count, start, target, arm, tolerance, seg);
+        }
+        if (end <= start)
+        {
+            // Cannot happen with a positive tolerance (two neighbours always fit); kept so
+            // that a broken invariant ends the walk instead of looping.
+            end = start + 1;
+            FitBezierSegment(pts, count, start, end, seg, arm);
+        }
+        ++k;
+        start = end;
+        if (start >= count - 1 || k >= count)
+        {
+            segCount = k;
+            return;
+        }
+    }
+    segCount = k + 1;
+}
+
+void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target)
+{
+    if (!(tolerance > 0.0) || source.Size() < 2)
+    {
+        if (&source != &target)
+        {
+            target.Vector() = source.Vector();
+            target.ctrl = source.ctrl;
+            target.spline = source.spline;
+        }
+        return;
+    }
+    std::vector<int> vertexIndex;
+    DensifyPolyline(source, tolerance, vertexIndex);
+    const int count = source.Size();
+    std::vector<CBezierSegment> segments(static_cast<size_t>(count));
+    int k = 0;
+    FitBezierSpans(source.GetData(), count, vertexIndex.data(), static_cast<int>(vertexIndex.size()), segments, k,
+                   kShapePercent, tolerance);
+    if (k <= 0)
+        return;
+    std::vector<C2DPoint> points(static_cast<size_t>(k) + 1);
+    std::vector<C2DPoint> controls(2 * static_cast<size_t>(k));
+    points[0] = segments[0].p0;
+    for (int j = 0; j < k; ++j)
+    {
+        const CBezierSegment& s = segments[static_cast<size_t>(j)];
+        controls[2 * static_cast<size_t>(j)] = s.c1;
+        controls[2 * static_cast<size_t>(j) + 1] = s.c2;
+        points[static_cast<size_t>(j) + 1] = s.p3;
+    }
+    target.Vector().swap(points);
+    target.ctrl.Vector().swap(controls);
+    target.spline = true;
+}

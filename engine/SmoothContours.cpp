@@ -1,0 +1,78 @@
+#include "engine/SmoothContours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/CVecOptions.h"
+#include "engine/CContGraf.h"
+#include "engine/CProgress.h"
+#include "engine/CVecEngine.h"
+#include "engine/FitBezier.h"
+#include "engine/SimplifyWithFixedNodes.h"
+#include "geometry/CVecCont.h"
+
+C2DPointArr CollectFixedNodes(const CContGraf& graph)
+{
+    C2DPointArr nodes;
+    nodes.reserve(graph.TopCount());
+    for (const CTopData& top : graph.Tops())
+    {
+        // A position that is not a number equals no vertex, and would break the order.
+        if (std::isfinite(top.x) && std::isfinite(top.y))
+            nodes.push_back(C2DPoint(top.x, top.y));
+    }
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}
+
+void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNodes, const CVecOptions& options,
+                       const CProgress* progress)
+{
+    const double tolerance = options.SmoothTolerance;
+    const double halfTolerance = tolerance * 0.5;
+    const bool bezier = options.IsSmooth && options.IsBezier;
+    // Positions into the list, so that the parallel loop can address contour i.
+    std::vector<CVecCont*> index;
+    index.reserve(contours.size());
+    for (CVecCont& c : contours)
+        index.push_back(&c);
+    const long long n = static_cast<long long>(index.size());
+
+    // Each iteration touches only its own contour; everything shared is read-only.
+#pragma omp parallel for schedule(static)
+    for (long long i = 0; i < n; ++i)
+    {
+        if (progress && progress->IsStopped())
+            continue;
+        CVecCont& c = *index[static_cast<size_t>(i)];
+        if (c.Size() == 0)
+            continue;
+        if (bezier)
+        {
+            FitBezierContour(c, tolerance, c);
+        }
+        else
+        {
+            // Never finer than half the user's tolerance, never finer than half the
+            // traced line's width.
+            const double t = std::max(c.GetAverageWidth() * 0.5, halfTolerance);
+            SimplifyWithFixedNodes(c, t, &fixedNodes);
+        }
+        c.UpdateBox();
+    }
+
+    for (auto it = contours.begin(); it != contours.end();)
+    {
+        if (it->Size() == 0)
+            it = contours.erase(it);
+        else
+            ++it;
+    }
+}
+
+void SmoothContours(CVecEngine& engine, const CContGraf& graph)
+{
+    const C2DPointArr nodes = CollectFixedNodes(graph);
+    SmoothContourList(engine.Contours(), nodes, engine.Options(), &engine.Progress());
+}
