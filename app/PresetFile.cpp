@@ -10,6 +10,10 @@ bool IsValidPresetName(const QString& name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1String("..")))
         return false;
+    // Readers trim the value of the PresetName line: a name with blanks at either end
+    // would load back as a different name from the file it came from.
+    if (name.startsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char(' ')))
+        return false;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
             return false;

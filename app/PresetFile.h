@@ -8,7 +8,8 @@
 #include "app/CVecOptions.h"
 
 // A user-typed name may become a file name only when it is not empty and holds no
-// path separator, no "..", no leading dot and no control character.
+// path separator, no "..", no leading dot, no blank at either end and no control
+// character.
 bool IsValidPresetName(const QString& name);
 
 // The whole file text for the options under the given name (the name, not the

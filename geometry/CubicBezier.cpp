@@ -112,7 +112,20 @@ bool IsCubicFlat(const C2DPoint* s, double tolerance)
     return std::max(ux * ux, vx * vx) + std::max(uy * uy, vy * vy) <= 16.0 * tolerance * tolerance;
 }
 
-void FlattenCubic(const C2DPoint* seg, double tolerance, C2DPointArr& out) { FlattenRec(seg, tolerance, out, 0); }
+void FlattenCubic(const C2DPoint* seg, double tolerance, C2DPointArr& out)
+{
+    // A non-finite coordinate is never flat: halving it would run to the depth limit on
+    // every branch, 2^48 pieces. Such a segment can only be drawn as its chord.
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!std::isfinite(seg[i].x) || !std::isfinite(seg[i].y))
+        {
+            out.push_back(seg[3]);
+            return;
+        }
+    }
+    FlattenRec(seg, tolerance, out, 0);
+}
 
 double BezierNearestParameter(const C2DPoint* poly, const C2DPoint& q, double t0, double t1, double tol2,
                               int& counter, double& dist2)

@@ -179,7 +179,7 @@ TEST_F(PresetTest, UnsafeNamesAreRefused)
     QDir(m_dir.path()).mkdir("sub");
     m_settings.ConfigDir = m_dir.filePath("sub");
     const QStringList bad = {"../x", "..", "a/b", "a\\b", ".hidden", "", "x\ny", QString("tab\there"),
-                             "x/../../y", "..hidden"};
+                             "x/../../y", "..hidden", " lead", "trail ", " "};
     CVecOptions o;
     o.PresetName = "untouched";
     for (const QString& name : bad) {
@@ -195,6 +195,7 @@ TEST_F(PresetTest, UnsafeNamesAreRefused)
     EXPECT_TRUE(Files().isEmpty());  // nothing landed beside the folder
     EXPECT_TRUE(QDir(m_dir.filePath("sub")).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(IsValidPresetName("a.b"));
+    EXPECT_TRUE(IsValidPresetName("inner blank"));
     EXPECT_FALSE(IsValidPresetName("x.."));
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -69,6 +70,20 @@ TEST(CubicBezier, FlattenEndsAtTheEndPoint)
     C2DPointArr none;
     FlattenCubic(kCurve, 0.0, none); // zero tolerance still terminates
     EXPECT_EQ(none.back(), kCurve[3]);
+}
+
+TEST(CubicBezier, FlattenOfNonFiniteSegmentIsItsChord)
+{
+    // Never flat, so halving would only stop at the depth limit on every branch.
+    const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity()};
+    for (double v : bad)
+    {
+        const C2DPoint seg[4] = {{0, 0}, {v, 1}, {2, 1}, {3, 0}};
+        C2DPointArr out;
+        FlattenCubic(seg, 0.1, out);
+        ASSERT_EQ(out.GetSize(), 1);
+        EXPECT_EQ(out[0], seg[3]);
+    }
 }
 
 TEST(CubicBezier, NearestPointAtEnds)
