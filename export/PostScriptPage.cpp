@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "export/CGeoTransform.h"
+#include "export/CTextLine.h"
 #include "export/CUnitsType.h"
 #include "export/MapArcToWorld.h"
 #include "geometry/CVecArc.h"
@@ -56,36 +57,37 @@ int ClampToInt(double v)
 }
 } // namespace
 
-PsBoundingBox PostScriptBoundingBox(const int* imageSize, const std::list<CVecCont>* contours,
-                                    const std::vector<CVecArc>* arcs, const CGeoTransform& transform,
-                                    const PsScale& scale, double lineWidth)
+C2DPoint PsPage::Map(const C2DPoint& doc) const { return scale.Apply(transform.ImageToWorld(doc)); }
+
+PsBoundingBox PostScriptBoundingBox(const PsPage& page, const int* imageSize, const std::list<CVecCont>* contours,
+                                    const std::vector<CVecArc>* arcs, double lineWidth)
 {
     Extent e;
-    auto page = [&](const C2DPoint& doc) { return scale.Apply(transform.ImageToWorld(doc)); };
+    const PsScale& scale = page.scale;
 
     const double w = imageSize ? imageSize[0] : 0;
     const double h = imageSize ? imageSize[1] : 0;
-    e.Add(page(C2DPoint(0, 0)));
-    e.Add(page(C2DPoint(w - 1, 0)));
-    e.Add(page(C2DPoint(w - 1, h - 1)));
-    e.Add(page(C2DPoint(0, h - 1)));
+    e.Add(page.Map(C2DPoint(0, 0)));
+    e.Add(page.Map(C2DPoint(w - 1, 0)));
+    e.Add(page.Map(C2DPoint(w - 1, h - 1)));
+    e.Add(page.Map(C2DPoint(0, h - 1)));
 
     if (contours)
     {
         for (const CVecCont& c : *contours)
         {
             for (const C2DPoint& p : c)
-                e.Add(page(p));
+                e.Add(page.Map(p));
             if (c.spline)
                 for (const C2DPoint& p : c.ctrl)
-                    e.Add(page(p));
+                    e.Add(page.Map(p));
         }
     }
     if (arcs)
     {
         for (const CVecArc& arc : *arcs)
         {
-            const CWorldArc a = MapArcToWorld(arc, transform);
+            const CWorldArc a = MapArcToWorld(arc, page.transform);
             if (a.kind == CWorldArc::Line)
             {
                 e.Add(scale.Apply(a.start));
@@ -111,4 +113,32 @@ PsBoundingBox PostScriptBoundingBox(const int* imageSize, const std::list<CVecCo
     box.urx = ClampToInt(std::ceil(e.x1 + pad));
     box.ury = ClampToInt(std::ceil(e.y1 + pad));
     return box;
+}
+
+namespace
+{
+CTextLine& Pair(CTextLine& line, const C2DPoint& p) { return line.Number(p.x).Char(' ').Number(p.y); }
+} // namespace
+
+void WritePsPath(FILE* f, const PsPage& page, const CVecCont& contour, const PsPathSyntax& syntax)
+{
+    if (contour.Size() == 0)
+        return;
+    CTextLine line(f, syntax.decimals);
+    if (!contour.spline)
+    {
+        Pair(line.Text(syntax.start), page.Map(contour[0])).Text(syntax.moveTo);
+        for (int i = 1; i < contour.Size(); ++i)
+            Pair(line, page.Map(contour[i])).Text(syntax.lineTo);
+        return;
+    }
+    C2DPointArr bezier;
+    contour.GetBezierPoints(bezier);
+    Pair(line.Text(syntax.start), page.Map(bezier[0])).Text(syntax.moveTo);
+    for (int k = 0; 3 * k + 3 < bezier.Size(); ++k)
+    {
+        Pair(line, page.Map(bezier[3 * k + 1])).Char(' ');
+        Pair(line, page.Map(bezier[3 * k + 2])).Char(' ');
+        Pair(line, page.Map(bezier[3 * k + 3])).Text(syntax.curveTo);
+    }
 }

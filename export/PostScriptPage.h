@@ -1,6 +1,8 @@
 #pragma once
-// Page geometry shared by the EPS and Illustrator writers: the scale from world units
-// to PostScript points and the bounding box of everything a writer puts on the page.
+// What the EPS and Illustrator writers share: the scale from world units to PostScript
+// points, the bounding box of everything a writer puts on the page, and the way both
+// write a contour's path (they differ only in how they spell it).
+#include <cstdio>
 #include <list>
 #include <vector>
 
@@ -22,6 +24,14 @@ struct PsScale
 // 72 / dpi (0.8 when a dpi is 0), geographic and anything else 0.8.
 PsScale PostScriptScale(int units, const CImageResolution& resolution);
 
+// Document points to points on the page: the pixel-to-world transform, then the scale.
+struct PsPage
+{
+    const CGeoTransform& transform;
+    PsScale scale;
+    C2DPoint Map(const C2DPoint& doc) const;
+};
+
 struct PsBoundingBox
 {
     int llx = 0, lly = 0, urx = 0, ury = 0;
@@ -31,6 +41,21 @@ struct PsBoundingBox
 // and every coordinate the writers put on the page: contour points, Bezier control
 // points and, when arcs is given, every arc's circle; widened by half the line width so
 // the stroked ink stays inside too.
-PsBoundingBox PostScriptBoundingBox(const int* imageSize, const std::list<CVecCont>* contours,
-                                    const std::vector<CVecArc>* arcs, const CGeoTransform& transform,
-                                    const PsScale& scale, double lineWidth);
+PsBoundingBox PostScriptBoundingBox(const PsPage& page, const int* imageSize, const std::list<CVecCont>* contours,
+                                    const std::vector<CVecArc>* arcs, double lineWidth);
+
+// How a PostScript dialect spells a path. Coordinates go out as "%.Nf" writes them, x
+// and y separated by a space, the points of a curve segment too.
+struct PsPathSyntax
+{
+    int decimals;
+    const char* start;   // before the first point
+    const char* moveTo;  // after the first point
+    const char* lineTo;  // after each further point of a polyline
+    const char* curveTo; // after the three points of each Bezier segment
+};
+
+// A contour's path: its first point moved to, then every further point drawn to with a
+// line or, for a spline contour, every Bezier segment with a curve. Nothing for a
+// contour without points.
+void WritePsPath(FILE* f, const PsPage& page, const CVecCont& contour, const PsPathSyntax& syntax);

@@ -92,7 +92,8 @@ int SaveVectors(const char* path, int formatCode, const int* imageSize, std::lis
         return SaveFormatNotSupported;
     }
 
-    if (SplitPath(path ? path : "").fname.empty())
+    const std::string given = SplitPath(path ? path : "").fname;
+    if (given.empty() || given == "." || given == "..")
     {
         // No file name at all (an empty path, or one naming a folder).
         if (report)

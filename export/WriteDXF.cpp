@@ -1,6 +1,5 @@
 #include "export/WriteDXF.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -11,12 +10,12 @@
 
 #include "app/CVecPoint.h"
 #include "export/CBufferedDxfWriter.h"
-#include "export/CClassicLocaleScope.h"
 #include "export/CGeoTransform.h"
-#include "export/CSafeOutputFile.h"
 #include "export/CUnitsType.h"
+#include "export/ImageCornersExtent.h"
 #include "export/MapArcToWorld.h"
 #include "export/NearestAciColor.h"
+#include "export/WriteOutputFile.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 
@@ -32,10 +31,10 @@ const char* const kLineTypes[] = {
     "DIVIDE2",        "DIVIDEX2",       "DOT",            "DOT2",           "DOTX2"};
 constexpr int kLineTypeCount = sizeof(kLineTypes) / sizeof(kLineTypes[0]);
 
-// A real beyond about 1e238 would overflow the fixed buffer dxflib formats reals into,
-// and NaN or infinity mean nothing to a DXF reader. The output keeps dxflib's limit so
-// that files stay as they were: such a value marks the drawing as not writable (and 0
-// goes out in its place).
+// NaN, infinity and reals of 1e100 and beyond (the document's own "no value") mean
+// nothing to a DXF reader, and dxflib's own writer could not even format the largest of
+// them. Such a value marks the drawing as not writable (0 goes out in its place, and
+// the save fails).
 class CCheckedDxfWriter : public CBufferedDxfWriter
 {
 public:
@@ -77,25 +76,17 @@ void WriteHeader(DL_Dxf& dxf, DL_WriterA& dw, const int* imageSize, const CGeoTr
     dw.dxfString(9, "$TEXTSTYLE");
     dw.dxfString(7, "Standard");
 
+    // The limits and extents span the image's pixel centres.
     const int w = imageSize ? imageSize[0] : 0;
     const int h = imageSize ? imageSize[1] : 0;
-    const C2DPoint corners[4] = {C2DPoint(0, 0), C2DPoint(w - 1, 0), C2DPoint(w - 1, h - 1), C2DPoint(0, h - 1)};
-    double minX = 1e100, minY = 1e100, maxX = -1e100, maxY = -1e100;
-    for (const C2DPoint& corner : corners)
-    {
-        const C2DPoint p = transform.Apply(corner);
-        minX = std::min(minX, p.x);
-        minY = std::min(minY, p.y);
-        maxX = std::max(maxX, p.x);
-        maxY = std::max(maxY, p.y);
-    }
+    const C2DBox extent = ImageCornersExtent(transform, w - 1, h - 1);
     const char* const names[4] = {"$LIMMIN", "$LIMMAX", "$EXTMIN", "$EXTMAX"};
     for (int i = 0; i < 4; ++i)
     {
         const bool isMin = (i % 2) == 0;
         dw.dxfString(9, names[i]);
-        dw.dxfReal(10, isMin ? minX : maxX);
-        dw.dxfReal(20, isMin ? minY : maxY);
+        dw.dxfReal(10, isMin ? extent.x0 : extent.x1);
+        dw.dxfReal(20, isMin ? extent.y0 : extent.y1);
     }
     dw.dxfString(9, "$USERI1");
     dw.dxfInt(70, units);
@@ -305,24 +296,17 @@ int WriteDXF(const char* path, const int* imageSize, const std::list<CVecCont>* 
              const CGeoTransform& transform, const CUnitsType& units, bool polylinesAsLines,
              bool twoPointPolylinesAsLines)
 {
-    if (!path || !*path)
-        return 4;
-    CSafeOutputFile out(path);
-    if (!out.Open())
-        return 4;
-
-    {
-        // Every number goes through our writer, which ignores the locale; the scope stays
-        // for anything dxflib formats on its own before handing over a text.
-        const CClassicLocaleScope classic;
+    // Every number goes through our writer, which ignores the locale; the file's C locale
+    // still covers anything dxflib formats on its own before handing over a text.
+    const bool written = WriteOutputFile(path, [&](FILE* f) {
         DL_Dxf dxf;
         // out() sets the version the entity writers follow; the writer it makes is not
         // used (the buffered one below writes the file), so it gets the null device.
         std::unique_ptr<DL_WriterA> probe(dxf.out(CBufferedDxfWriter::NullDevice(), DL_Codes::AC1015));
         if (!probe)
-            return 4;
+            return false;
         probe.reset();
-        CCheckedDxfWriter dw(out.File(), DL_Codes::AC1015);
+        CCheckedDxfWriter dw(f, DL_Codes::AC1015);
         WriteHeader(dxf, dw, imageSize, transform, units.GetType());
         WriteTables(dxf, dw);
         WriteBlocks(dxf, dw);
@@ -330,8 +314,7 @@ int WriteDXF(const char* path, const int* imageSize, const std::list<CVecCont>* 
         dxf.writeObjects(dw);
         dxf.writeObjectsEnd(dw);
         dw.dxfEOF();
-        if (!dw.Flush() || dw.HadBadValue())
-            out.MarkFailed();
-    }
-    return out.Commit() ? 0 : 4;
+        return dw.Flush() && !dw.HadBadValue();
+    });
+    return written ? 0 : 4;
 }

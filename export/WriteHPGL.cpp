@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "app/RoundToInt.h"
-#include "export/CClassicLocaleScope.h"
 #include "export/CGeoTransform.h"
-#include "export/CSafeOutputFile.h"
 #include "export/CTextLine.h"
 #include "export/CUnitsType.h"
+#include "export/ImageCornersExtent.h"
 #include "export/MapArcToWorld.h"
+#include "export/WriteOutputFile.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 
@@ -131,48 +131,34 @@ int WriteHPGL(const char* path, const int* imageSize, const std::list<CVecCont>*
               const std::vector<CVecArc>* arcs, const CGeoTransform& transform, const CUnitsType& units,
               const CImageResolution& resolution)
 {
-    if (!path || !*path)
-        return 4;
-    CSafeOutputFile out(path);
-    if (!out.Open())
-        return 4;
-    const CClassicLocaleScope classic;
-    FILE* f = out.File();
-
     const int w = imageSize ? imageSize[0] : 0;
     const int h = imageSize ? imageSize[1] : 0;
-    const C2DPoint corners[4] = {C2DPoint(0, 0), C2DPoint(w, 0), C2DPoint(w, h), C2DPoint(0, h)};
-    double minX = 1e100, minY = 1e100, maxX = -1e100, maxY = -1e100;
-    for (const C2DPoint& corner : corners)
-    {
-        const C2DPoint p = transform.Apply(corner);
-        minX = std::min(minX, p.x);
-        minY = std::min(minY, p.y);
-        maxX = std::max(maxX, p.x);
-        maxY = std::max(maxY, p.y);
-    }
+    const C2DBox box = ImageCornersExtent(transform, w, h);
     double sx = 0.8, sy = 0.8;
     PlotterScale(units.GetType(), resolution, sx, sy);
 
-    fputs("IN\n", f);
-    fprintf(f, "IP%d,%d,%d,%d;", PlotterUnits(sx * minX), PlotterUnits(sy * minY), PlotterUnits(sx * maxX),
-            PlotterUnits(sy * maxY));
-    fprintf(f, "SC%.3f,%.3f,%.3f,%.3f;\n", minX, maxX, minY, maxY);
-    fputs("SP1\n", f);
+    const bool written = WriteOutputFile(path, [&](FILE* f) {
+        fputs("IN\n", f);
+        fprintf(f, "IP%d,%d,%d,%d;", PlotterUnits(sx * box.x0), PlotterUnits(sy * box.y0), PlotterUnits(sx * box.x1),
+                PlotterUnits(sy * box.y1));
+        fprintf(f, "SC%.3f,%.3f,%.3f,%.3f;\n", box.x0, box.x1, box.y0, box.y1);
+        fputs("SP1\n", f);
 
-    const HpglContext ctx{f, transform};
-    if (contours)
-    {
-        for (const CVecCont& c : *contours)
+        const HpglContext ctx{f, transform};
+        if (contours)
         {
-            if (c.spline)
-                WriteHpglBezier(ctx, c);
-            else
-                WriteHpglPolygon(ctx, c);
+            for (const CVecCont& c : *contours)
+            {
+                if (c.spline)
+                    WriteHpglBezier(ctx, c);
+                else
+                    WriteHpglPolygon(ctx, c);
+            }
         }
-    }
-    if (arcs)
-        for (const CVecArc& arc : *arcs)
-            WriteHpglArc(ctx, arc);
-    return out.Commit() ? 0 : 4;
+        if (arcs)
+            for (const CVecArc& arc : *arcs)
+                WriteHpglArc(ctx, arc);
+        return true;
+    });
+    return written ? 0 : 4;
 }

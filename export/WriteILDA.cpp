@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "export/CSafeOutputFile.h"
+#include "export/WriteOutputFile.h"
 #include "geometry/CVecCont.h"
 #include "platform/WinTypes.h"
 
@@ -207,8 +207,6 @@ int WriteILDA(const char* path, const std::list<CVecCont>* contours, int format,
 {
     if (format != 5 && format != 1)
         return IldaFormatNotSupported;
-    if (!path || !*path)
-        return IldaNotWritten;
 
     const std::list<CVecCont> none;
     std::vector<IldaPoint> points = BuildFrame(contours ? *contours : none);
@@ -216,36 +214,34 @@ int WriteILDA(const char* path, const std::list<CVecCont>* contours, int format,
     if (cut)
         points.resize(kMaxRecords);
 
-    CSafeOutputFile out(path);
-    if (!out.Open())
-        return IldaNotWritten;
-    FILE* f = out.File();
-
-    if (format == 1 && paletteFlag)
-    {
-        WriteHeader(f, 2, 2, 0, 0);
-        const uint8_t palette[6] = {0, 0, 0, 255, 255, 255};
-        fwrite(palette, 1, sizeof(palette), f);
-    }
-    const int count = static_cast<int>(points.size());
-    WriteHeader(f, format, count, 0, 1);
-    for (int i = 0; i < count; ++i)
-    {
-        const IldaPoint& p = points[static_cast<std::size_t>(i)];
-        const bool last = (i == count - 1);
-        if (format == 5)
+    const bool written = WriteOutputFile(path, [&](FILE* f) {
+        if (format == 1 && paletteFlag)
         {
-            const IldaTrueColourRecord r = IldaTrueColourPoint(p.x, p.y, p.blanked, p.colour, last);
-            fwrite(r.data(), 1, r.size(), f);
+            WriteHeader(f, 2, 2, 0, 0);
+            const uint8_t palette[6] = {0, 0, 0, 255, 255, 255};
+            fwrite(palette, 1, sizeof(palette), f);
         }
-        else
+        const int count = static_cast<int>(points.size());
+        WriteHeader(f, format, count, 0, 1);
+        for (int i = 0; i < count; ++i)
         {
-            const IldaIndexedRecord r = IldaIndexedPoint(p.x, p.y, p.blanked, paletteFlag, last);
-            fwrite(r.data(), 1, r.size(), f);
+            const IldaPoint& p = points[static_cast<std::size_t>(i)];
+            const bool last = (i == count - 1);
+            if (format == 5)
+            {
+                const IldaTrueColourRecord r = IldaTrueColourPoint(p.x, p.y, p.blanked, p.colour, last);
+                fwrite(r.data(), 1, r.size(), f);
+            }
+            else
+            {
+                const IldaIndexedRecord r = IldaIndexedPoint(p.x, p.y, p.blanked, paletteFlag, last);
+                fwrite(r.data(), 1, r.size(), f);
+            }
         }
-    }
-    WriteHeader(f, format, 0, 1, 1);
-    if (!out.Commit())
+        WriteHeader(f, format, 0, 1, 1);
+        return true;
+    });
+    if (!written)
         return IldaNotWritten;
     return cut ? IldaCut : IldaWritten;
 }

@@ -1,16 +1,15 @@
 #include "export/WriteSVG.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "export/CClassicLocaleScope.h"
 #include "export/CGeoTransform.h"
-#include "export/CSafeOutputFile.h"
 #include "export/CTextLine.h"
 #include "export/CUnitsType.h"
 #include "export/EscapeXml.h"
+#include "export/ImageCornersExtent.h"
 #include "export/MapArcToWorld.h"
+#include "export/WriteOutputFile.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 
@@ -41,10 +40,12 @@ void WriteStroke(const SvgContext& ctx, COLORREF colour)
     fprintf(ctx.f, " stroke-width=\"%f\"", ctx.strokeWidth);
 }
 
-void WriteUserDataAndClose(FILE* f, const std::string& userData)
+// The user data as an attribute, then the end of the element; bareClose ends an element
+// without user data.
+void WriteUserDataAndClose(FILE* f, const std::string& userData, const char* bareClose = " />")
 {
     if (userData.empty())
-        fputs(" />", f);
+        fputs(bareClose, f);
     else
         fprintf(f, " user_data=\"%s\" />", EscapeXml(userData).c_str());
 }
@@ -142,8 +143,8 @@ void WriteSvgArc(const SvgContext& ctx, const CVecArc& arc)
     }
     fputs(" fill=\"none\"", ctx.f);
     WriteStroke(ctx, arc.color);
-    fputc(' ', ctx.f);
-    WriteUserDataAndClose(ctx.f, arc.userData);
+    // An arc without user data has always been closed after a space of its own.
+    WriteUserDataAndClose(ctx.f, arc.userData, "  />");
 }
 
 void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCont*>& group)
@@ -165,6 +166,10 @@ void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCon
         CTextLine line(ctx.f, kDecimals);
         for (int i = 0; i < n; ++i)
             Pair(line.Char(i == 0 ? 'M' : 'L'), Mapped(ctx, (*c)[i])).Char(' ');
+        // A closed outline leaves out its repeated last point, so the path has to close
+        // itself, as a polygon element does: otherwise its stroke misses the last edge.
+        if (c->closed && n > 0)
+            line.Text("Z ");
         line.Put();
     }
     fputc('"', ctx.f);
@@ -251,67 +256,53 @@ int WriteSVG(const char* path, const int* imageSize, const std::list<CVecCont>* 
              const CUnitsValue& strokeWidth, bool oneElementPerContour, bool keyColourHolesOnlyInParent,
              int keyColour)
 {
-    if (!path || !*path)
-        return 4;
-    CSafeOutputFile out(path);
-    if (!out.Open())
-        return 4;
-    const CClassicLocaleScope classic;
-    FILE* f = out.File();
-
     double scale = 1.0;
     const char* suffix = "in";
     SvgUnits(units.GetType(), scale, suffix);
 
     const int w = imageSize ? imageSize[0] : 0;
     const int h = imageSize ? imageSize[1] : 0;
-    const C2DPoint corners[4] = {C2DPoint(0, 0), C2DPoint(w, 0), C2DPoint(w, h), C2DPoint(0, h)};
-    double minX = 1e100, minY = 1e100, maxX = -1e100, maxY = -1e100;
-    for (const C2DPoint& corner : corners)
-    {
-        const C2DPoint p = transform.Apply(corner) * scale;
-        minX = std::min(minX, p.x);
-        minY = std::min(minY, p.y);
-        maxX = std::max(maxX, p.x);
-        maxY = std::max(maxY, p.y);
-    }
-    const double width = maxX - minX;
-    const double height = maxY - minY;
+    const C2DBox box = ImageCornersExtent(transform, w, h, scale);
+    const double width = box.Width();
+    const double height = box.Height();
 
-    fputs("<?xml version=\"1.0\" standalone=\"no\"?>", f);
-    fprintf(f,
-            "\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%f%s\" height=\"%f%s\" "
-            "viewBox=\"%f %f %f %f\">",
-            width, suffix, height, suffix, minX, minY, width, height);
-    // World y points up, SVG y down: mirror the drawing inside its own box.
-    fprintf(f, "\n<g transform=\"matrix(1,0,0,-1,0,%f)\">", minY + maxY);
+    const bool written = WriteOutputFile(path, [&](FILE* f) {
+        fputs("<?xml version=\"1.0\" standalone=\"no\"?>", f);
+        fprintf(f,
+                "\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%f%s\" height=\"%f%s\" "
+                "viewBox=\"%f %f %f %f\">",
+                width, suffix, height, suffix, box.x0, box.y0, width, height);
+        // World y points up, SVG y down: mirror the drawing inside its own box.
+        fprintf(f, "\n<g transform=\"matrix(1,0,0,-1,0,%f)\">", box.y0 + box.y1);
 
-    const SvgContext ctx{f, transform, scale, strokeWidth.converted};
-    if (contours)
-    {
-        if (oneElementPerContour)
+        const SvgContext ctx{f, transform, scale, strokeWidth.converted};
+        if (contours)
         {
-            for (const CVecCont& c : *contours)
+            if (oneElementPerContour)
             {
-                if (c.spline)
-                    WriteSvgBezier(ctx, c);
-                else
-                    WriteSvgPolyline(ctx, c);
+                for (const CVecCont& c : *contours)
+                {
+                    if (c.spline)
+                        WriteSvgBezier(ctx, c);
+                    else
+                        WriteSvgPolyline(ctx, c);
+                }
+            }
+            else
+            {
+                std::vector<std::vector<const CVecCont*>> groups;
+                GroupContoursByNesting(*contours, keyColourHolesOnlyInParent, keyColour, groups);
+                for (const auto& group : groups)
+                    WriteSvgCompoundPath(ctx, group);
             }
         }
-        else
-        {
-            std::vector<std::vector<const CVecCont*>> groups;
-            GroupContoursByNesting(*contours, keyColourHolesOnlyInParent, keyColour, groups);
-            for (const auto& group : groups)
-                WriteSvgCompoundPath(ctx, group);
-        }
-    }
-    if (arcs)
-        for (const CVecArc& arc : *arcs)
-            WriteSvgArc(ctx, arc);
+        if (arcs)
+            for (const CVecArc& arc : *arcs)
+                WriteSvgArc(ctx, arc);
 
-    fputs("\n</g>", f);
-    fputs("\n</svg>", f);
-    return out.Commit() ? 0 : 4;
+        fputs("\n</g>", f);
+        fputs("\n</svg>", f);
+        return true;
+    });
+    return written ? 0 : 4;
 }

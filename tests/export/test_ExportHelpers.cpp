@@ -121,6 +121,21 @@ TEST(MakeIdsUnique, ToleratesMissingListsAndTheLargestId)
     int next = 0;
     MakeIdsUnique(&contours, nullptr, next);
     EXPECT_EQ(contours.front().id, INT_MAX);
+    // No id above the largest int: the duplicate gets the lowest free one instead.
+    EXPECT_EQ(contours.back().id, 0);
+
+    // Past the largest int, every further duplicate still gets an id of its own.
+    std::vector<CVecArc> arcs(4);
+    arcs[0].id = INT_MAX - 1;
+    arcs[1].id = INT_MAX - 1;
+    arcs[2].id = INT_MAX - 1;
+    arcs[3].id = 0;
+    MakeIdsUnique(nullptr, &arcs, next);
+    std::vector<int> ids;
+    for (const CVecArc& a : arcs)
+        ids.push_back(a.id);
+    EXPECT_EQ(ids, (std::vector<int>{INT_MAX - 1, INT_MAX, 1, 0}));
+
     MakeIdsUnique(nullptr, nullptr, next);
     EXPECT_EQ(next, 1);
 }

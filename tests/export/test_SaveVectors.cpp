@@ -145,7 +145,7 @@ TEST(SaveVectors, ATargetThatIsAFolderIsLeftAlone)
 TEST(SaveVectors, APathWithoutAFileNameIsRefused)
 {
     ScratchDir dir;
-    for (const std::string& path : {std::string(), dir.Path() + "/"})
+    for (const std::string& path : {std::string(), dir.Path() + "/", dir.Path() + "/.", dir.Path() + "/.."})
     {
         Drawing d = Sample();
         std::string report;

@@ -259,3 +259,45 @@ TEST(WriteAI, FileStructure)
     EXPECT_GE(declared.x1, 220);
     EXPECT_GE(declared.y1, 104); // 99 + 5 for the contour above the image
 }
+
+// Ghostscript draws an Illustrator file once the short operators are defined as the
+// PostScript ones they stand for: every contour where the view puts it, the filled one
+// filled, the spline curved, and all the ink inside the declared box.
+TEST(WriteAI, GhostscriptDrawsTheContoursWhereTheViewDoes)
+{
+    ScratchDir dir;
+    PsDrawing d;
+    d.contours.push_back(Polyline({{10, 10}, {60, 10}}, RGB(255, 0, 0)));
+    d.contours.push_back(Polyline({{80, 20}, {120, 20}, {120, 60}, {80, 20}}, RGB(0, 0, 255), true, true));
+    d.contours.push_back(Spline({{140, 80}, {190, 80}}, {{150, 60}, {180, 60}}, RGB(0, 128, 0)));
+    d.contours.push_back(Polyline({{210, -5}, {240, -5}})); // above the image
+    const std::string ai = dir.File("x.ai");
+    ASSERT_EQ(d.Ai(ai), 0);
+    const std::string text = ReadFile(ai);
+    const std::string ps = dir.File("x.ps");
+    WriteFile(ps, "%!PS\n/m {moveto} def /L {lineto} def /C {curveto} def /S {stroke} def /F {fill} def\n"
+                  "/k {setcmykcolor} def /K {setcmykcolor} def\n" +
+                      text + "showpage\n");
+
+    const int pageW = 260, pageH = 120;
+    GreyImage page;
+    std::string log;
+    ASSERT_TRUE(RenderPage(ps, pageW, pageH, page, log)) << log;
+    // World (x, 99 - y) in points; the page's row 0 at its top.
+    auto inkAt = [&](double x, double y) { return page.InkNear(x, pageH - (99.0 - y), 2); };
+    for (double x = 12; x < 60; x += 6)
+        EXPECT_TRUE(inkAt(x, 10)) << x;
+    EXPECT_TRUE(inkAt(110, 30));  // inside the filled triangle
+    EXPECT_FALSE(inkAt(90, 50));  // outside it
+    EXPECT_TRUE(inkAt(165, 65));  // the curve's middle, as the view's Bezier has it
+    EXPECT_FALSE(inkAt(165, 80)); // not the straight chord
+    EXPECT_TRUE(inkAt(225, -5));
+
+    Box declared{}, ink{};
+    ASSERT_TRUE(ParseBox(text, "%%BoundingBox: ", declared)) << text;
+    ASSERT_TRUE(InkBox(ps, ink, log)) << log;
+    EXPECT_LE(declared.x0, ink.x0);
+    EXPECT_LE(declared.y0, ink.y0);
+    EXPECT_GE(declared.x1, ink.x1);
+    EXPECT_GE(declared.y1, ink.y1);
+}

@@ -136,7 +136,9 @@ TEST(WriteSVG, UserDataIsEscaped)
     EXPECT_NE(text.find("user_data=\"a&quot;/&gt;&lt;script&gt;x&lt;/script&gt;&lt;x y=&quot;&amp;\" />"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("user_data=\"&lt;b&gt;&amp;amp;&#10;\" />"), std::string::npos) << text;
+    // An arc's user data follows its stroke width after a single space.
+    EXPECT_NE(text.find("stroke-width=\"2.000000\" user_data=\"&lt;b&gt;&amp;amp;&#10;\" />"), std::string::npos)
+        << text;
     ExpectXmlValid(path);
     std::string out;
     EXPECT_EQ(qftest::Run("xmllint --xpath 'count(//*[local-name()=\"polyline\"])' '" + path + "'", &out), 0);
@@ -251,6 +253,31 @@ TEST(WriteSVG, CompoundPathsFillWithTheEvenOddRule)
     Render(path, image);
     EXPECT_TRUE(image.Ink(20, 21));   // inside the outer square
     EXPECT_FALSE(image.Ink(40, 41));  // inside the hole
+}
+
+// A closed outline in a compound path is stroked all round, its last edge (back to the
+// first point, which the path does not repeat) included; an open one is not closed.
+TEST(WriteSVG, CompoundPathsCloseClosedOutlines)
+{
+    ScratchDir dir;
+    SvgDrawing d;
+    d.contours.push_back(Polyline({{10, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}}, 0, true, false));
+    d.contours.push_back(Polyline({{70, 10}, {110, 10}, {110, 50}, {70, 50}}, 0, true, false)); // no repeat
+    d.contours.push_back(Polyline({{70, 60}, {110, 60}, {110, 75}}));                          // open
+    const std::string path = dir.File("closed.svg");
+    ASSERT_EQ(d.Write(path, 4, false, true), 0);
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(Count(text, " Z \""), 2) << text;
+    ExpectXmlValid(path);
+    GreyImage image;
+    Render(path, image);
+    auto inkAt = [&](const C2DPoint& doc) { return image.InkNear(Rendered(doc).x, Rendered(doc).y, 1); };
+    for (double y = 15; y < 50; y += 5)
+    {
+        EXPECT_TRUE(inkAt(C2DPoint(10, y))) << y; // the closing edge of the first square
+        EXPECT_TRUE(inkAt(C2DPoint(70, y))) << y; // and of the second
+    }
+    EXPECT_FALSE(inkAt(C2DPoint(90, 67.5))); // the open line's ends stay apart
 }
 
 TEST(WriteSVG, NumbersAreWrittenWithADecimalPointUnderAnyLocale)
