@@ -2,6 +2,7 @@
 #include "imagecore/CxRaster.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -30,7 +31,11 @@ void FreeBlock(void* block) {
   if (block) std::free(block);
 }
 
-LONG AbsInt(LONG value) { return value < 0 ? -value : value; }
+// The most negative LONG has no positive counterpart; it gives the largest LONG.
+LONG AbsInt(LONG value) {
+  if (value == INT32_MIN) return INT32_MAX;
+  return value < 0 ? -value : value;
+}
 
 float PowerOf(float base, LONG exponent) {
   bool reciprocal = exponent < 0;
@@ -189,8 +194,24 @@ bool CxRaster::OwnsImage(const CxRaster* image) const {
   return false;
 }
 
+bool CxRaster::IsSharedBy(const CxRaster* image) const {
+  for (const CxRaster* p = image ? image->info.shallowSource : nullptr; p; p = p->info.shallowSource) {
+    if (p == this) return true;
+  }
+  return false;
+}
+
+bool CxRaster::CanShareFrom(const CxRaster* source) const {
+  if (!source) return false;
+  for (const CxRaster* p = source; p; p = p->info.shallowSource) {
+    if (p == this || OwnsImage(p) || p->OwnsImage(this)) return false;
+  }
+  return true;
+}
+
 bool CxRaster::Copy(const CxRaster& source, bool copyPixels, bool copySelection, bool copyAlpha) {
-  if (&source == this) return true;
+  // A source that shares this image's buffers holds nothing this image has not already.
+  if (&source == this || IsSharedBy(&source)) return true;
   if (OwnsImage(&source)) {
     // Re-creating this image would destroy the source first: copy through a temporary.
     CxRaster copy(0);
@@ -201,6 +222,7 @@ bool CxRaster::Copy(const CxRaster& source, bool copyPixels, bool copySelection,
     return Transfer(copy, false);
   }
   if (source.IsShallow()) {
+    if (!CanShareFrom(&source)) return false;
     ShareBuffersOf(const_cast<CxRaster*>(&source));
     return true;
   }
@@ -240,7 +262,7 @@ bool CxRaster::CopyPlaneFrom(const BYTE* source, Block& owned, BYTE*& view) {
 }
 
 void CxRaster::ShareBuffersOf(CxRaster* source) {
-  if (!source || source == this || OwnsImage(source)) return;
+  if (!CanShareFrom(source)) return;
   if (IsShallow()) {
     ReleaseSharing();
   } else {
@@ -271,6 +293,8 @@ bool CxRaster::Transfer(CxRaster& source, bool withFrames) {
   // Destroying this image would destroy the source; taking an owner's layers into one of
   // them would make the image own itself.
   if (OwnsImage(&source) || source.OwnsImage(this)) return false;
+  // A shallow source makes this image a shallow copy of what the source shares.
+  if (source.IsShallow() && !CanShareFrom(source.info.shallowSource)) return false;
   if (!Destroy()) return false;
   if (withFrames) DestroyFrames();
 
@@ -322,14 +346,19 @@ void CxRaster::CopyInfoBlock(const CxRaster& source) {
 bool CxRaster::CreateFromArray(const BYTE* buffer, DWORD width, DWORD height, DWORD bpp,
                                DWORD lineBytes, bool flip) {
   if (!buffer) return false;
-  std::vector<const BYTE*> rows(height);
-  for (DWORD i = 0; i < height; ++i) rows[i] = buffer + static_cast<size_t>(i) * lineBytes;
-  return CreateFromMatrix(rows.data(), width, height, bpp, lineBytes, flip);
+  return CreateFromRows(buffer, nullptr, width, height, bpp, lineBytes, flip);
 }
 
 bool CxRaster::CreateFromMatrix(const BYTE* const* rows, DWORD width, DWORD height, DWORD bpp,
                                 DWORD lineBytes, bool flip) {
   if (!rows) return false;
+  return CreateFromRows(nullptr, rows, width, height, bpp, lineBytes, flip);
+}
+
+// Rows are addressed one at a time, so nothing is allocated for them before Create has
+// checked the size.
+bool CxRaster::CreateFromRows(const BYTE* buffer, const BYTE* const* rows, DWORD width, DWORD height,
+                              DWORD bpp, DWORD lineBytes, bool flip) {
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
   // A 32-bit source row is read pixel by pixel: it must hold the whole row.
   if (bpp == 32 && static_cast<unsigned long long>(lineBytes) < 4ULL * width) return false;
@@ -338,7 +367,7 @@ bool CxRaster::CreateFromMatrix(const BYTE* const* rows, DWORD width, DWORD heig
   if (bpp == 32 && !CreateAlphaPlane()) return false;
   const size_t rowBytes = std::min<size_t>(static_cast<size_t>(info.rowStride), lineBytes);
   for (DWORD i = 0; i < height; ++i) {
-    const BYTE* src = rows[i];
+    const BYTE* src = rows ? rows[i] : buffer + static_cast<size_t>(i) * lineBytes;
     if (!src) continue;
     const LONG y = static_cast<LONG>(flip ? height - 1 - i : i);
     BYTE* dst = RowAt(y);

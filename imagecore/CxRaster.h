@@ -26,7 +26,7 @@ class CxFile;
 
 // Releases a block of the C allocator; a null pointer is ignored.
 void FreeBlock(void* block);
-// The absolute value of an integer.
+// The absolute value of an integer (the largest LONG for the most negative one).
 LONG AbsInt(LONG value);
 // base raised to an integer power by repeated squaring; the reciprocal for a negative power.
 float PowerOf(float base, LONG exponent);
@@ -51,15 +51,19 @@ class CxRaster {
   bool DestroyFrames();
   // Copies the source's header, settings, pixels (or only the palette) and, when asked,
   // its planes. Layers, frames, parent and sharing stay this image's own. A shallow source
-  // makes this image a shallow copy of it. False when the new image cannot be created.
+  // makes this image a shallow copy of it (a source already sharing this image's buffers
+  // changes nothing). False when the new image cannot be created or the sharing is refused
+  // (see ShareBuffersOf).
   bool Copy(const CxRaster& source, bool copyPixels = true, bool copySelection = true,
             bool copyAlpha = true);
-  // Makes this image a shallow copy of the source (nothing for null): it shares the
-  // source's pixels, planes, layers and frames and owns none of them.
+  // Makes this image a shallow copy of the source: it shares the source's pixels, planes,
+  // layers and frames and owns none of them. Nothing happens for null, for a source that
+  // already shares this image's buffers, or for an image that owns or is owned by this one.
   void ShareBuffersOf(CxRaster* source);
   // Moves everything from the source into this image; the source is left empty. With
   // withFrames the frame lists move too (with their counts); without, each image keeps
-  // its own. False when this image is a shallow copy.
+  // its own. False when this image is a shallow copy, or when the move would make it share
+  // buffers of its own ownership tree (a shallow source of this image or of its members).
   bool Transfer(CxRaster& source, bool withFrames = true);
   // Takes the source's settings when this image holds no pixels.
   void CopyInfoBlock(const CxRaster& source);
@@ -426,12 +430,22 @@ class CxRaster {
   // True when image is this image's companion, layer or frame, at any depth: destroying
   // this image's buffers would destroy it.
   bool OwnsImage(const CxRaster* image) const;
+  // True when image shares this image's buffers, directly or through other shallow copies.
+  bool IsSharedBy(const CxRaster* image) const;
+  // True when this image may become a shallow copy of source: no image on the source's
+  // sharing chain is this image, one that this image owns (its Destroy would free the
+  // buffers about to be shared) or one that owns this image (it would see itself among
+  // its own layers or frames).
+  bool CanShareFrom(const CxRaster* source) const;
   void ReleaseSharing();
   void WriteResolution(LONG dpi, bool horizontal);
   bool FlipPlane(BYTE* plane);
   bool MirrorPlane(BYTE* plane);
   bool PlaneToGray(const BYTE* plane, CxRaster* target);
   bool CopyPlaneFrom(const BYTE* source, Block& owned, BYTE*& view);
+  // Source row i is rows[i] when rows is given, else buffer + i * lineBytes.
+  bool CreateFromRows(const BYTE* buffer, const BYTE* const* rows, DWORD width, DWORD height,
+                      DWORD bpp, DWORD lineBytes, bool flip);
   size_t DumpInto(BYTE* out) const;
   bool UnDumpFrom(const BYTE*& in, const BYTE* end, int depth);
 };

@@ -220,9 +220,10 @@ void CxRaster::DrawLine(LONG x1, LONG x2, LONG y1, LONG y2, RGBQUAD color, bool 
   const long long major = xMajor ? dx : dy;
   const long long minor = xMajor ? dy : dx;
   long long err = major / 2;
-  LONG x = x1, y = y1;
+  // 64-bit walkers: after the last pixel they step once past an end at the LONG limit.
+  long long x = x1, y = y1;
   for (long long i = 0; i <= major; ++i) {
-    SetPixelColor(x, y, color, setAlpha);
+    SetPixelColor(static_cast<LONG>(x), static_cast<LONG>(y), color, setAlpha);
     err += minor;
     if (xMajor) x += sx; else y += sy;
     if (err >= major) {
@@ -460,7 +461,9 @@ bool CxRaster::CreateBackgroundMask(CxRaster* target) {
 
 void CxRaster::WriteResolution(LONG dpi, bool horizontal) {
   if (dpi <= 0) dpi = 96;
-  const LONG ppm = static_cast<LONG>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
+  // Above about 54.5 million dpi the metric value no longer fits the header field.
+  const double metric = std::floor(dpi * 10000.0 / 254.0 + 0.5);
+  const LONG ppm = metric >= 2147483647.0 ? 2147483647 : static_cast<LONG>(metric);
   if (horizontal) {
     info.xDpi = dpi;
     header.biXPelsPerMeter = ppm;

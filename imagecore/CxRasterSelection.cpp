@@ -1,8 +1,11 @@
 // The selection plane of CxRaster: one byte per pixel, nonzero = selected, with the box
 // of the selected area kept beside it.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "imagecore/CxRaster.h"
 
@@ -29,12 +32,15 @@ void CxRaster::SetWholeSelectionBox() {
 
 void CxRaster::GrowSelectionBox(LONG xmin, LONG ymin, LONG xmax, LONG ymax, bool clamp) {
   RECT& box = info.selectionBox;
-  auto fitX = [&](LONG v) { return clamp ? std::clamp<LONG>(v, 0, header.biWidth) : v; };
-  auto fitY = [&](LONG v) { return clamp ? std::clamp<LONG>(v, 0, header.biHeight) : v; };
-  if (ymax >= box.top) box.top = fitY(ymax + 1);
-  if (xmin < box.left) box.left = fitX(xmin);
-  if (xmax >= box.right) box.right = fitX(xmax + 1);
-  if (ymin < box.bottom) box.bottom = fitY(ymin);
+  // In 64 bits: the exclusive edges of a shape at the end of the LONG range lie past it.
+  auto fit = [clamp](long long v, LONG limit) {
+    return static_cast<LONG>(clamp ? std::clamp<long long>(v, 0, limit)
+                                   : std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+  };
+  if (ymax >= box.top) box.top = fit(ymax + 1LL, header.biHeight);
+  if (xmin < box.left) box.left = fit(xmin, header.biWidth);
+  if (xmax >= box.right) box.right = fit(xmax + 1LL, header.biWidth);
+  if (ymin < box.bottom) box.bottom = fit(ymin, header.biHeight);
 }
 
 bool CxRaster::CreateSelectionPlane() {
@@ -96,8 +102,10 @@ bool CxRaster::SelectionAddRect(LONG x1, LONG y1, LONG x2, LONG y2, BYTE level) 
   if (!dib || xmax < 0 || ymax < 0 || xmin >= header.biWidth || ymin >= header.biHeight) return false;
   if (!selection && !CreateSelectionPlane()) return false;
   GrowSelectionBox(xmin, ymin, xmax, ymax, true);
-  const LONG x0 = std::clamp<LONG>(xmin, 0, header.biWidth), xEnd = std::clamp<LONG>(xmax + 1, 0, header.biWidth);
-  const LONG y0 = std::clamp<LONG>(ymin, 0, header.biHeight), yEnd = std::clamp<LONG>(ymax + 1, 0, header.biHeight);
+  const LONG x0 = std::clamp<LONG>(xmin, 0, header.biWidth);
+  const LONG xEnd = static_cast<LONG>(std::clamp<long long>(xmax + 1LL, 0, header.biWidth));
+  const LONG y0 = std::clamp<LONG>(ymin, 0, header.biHeight);
+  const LONG yEnd = static_cast<LONG>(std::clamp<long long>(ymax + 1LL, 0, header.biHeight));
   for (LONG y = y0; y < yEnd; ++y) std::memset(selection + PlaneOffset(x0, y), level, static_cast<size_t>(xEnd - x0));
   return true;
 }
@@ -131,10 +139,13 @@ bool CxRaster::SelectionAddEllipse(LONG x1, LONG y1, LONG x2, LONG y2, BYTE leve
 
 bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) {
   if (!points || count < 3 || !dib) return false;
-  const LONG width = header.biWidth, height = header.biHeight;
+  // Ring coordinates run from -1 to the width or height, so they are handled in 64 bits:
+  // one past the last column of a very wide image does not fit a LONG.
+  using Coord = long long;
+  const Coord width = header.biWidth, height = header.biHeight;
 
   // Bounding box of the real points (separators excluded).
-  LONG bxMin = 0, bxMax = 0, byMin = 0, byMax = 0;
+  Coord bxMin = 0, bxMax = 0, byMin = 0, byMax = 0;
   bool any = false;
   for (LONG i = 0; i < count; ++i) {
     if (points[i].x == -1) continue;
@@ -143,25 +154,38 @@ bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) 
       byMin = byMax = points[i].y;
       any = true;
     }
-    bxMin = std::min(bxMin, points[i].x);
-    bxMax = std::max(bxMax, points[i].x);
-    byMin = std::min(byMin, points[i].y);
-    byMax = std::max(byMax, points[i].y);
+    bxMin = std::min<Coord>(bxMin, points[i].x);
+    bxMax = std::max<Coord>(bxMax, points[i].x);
+    byMin = std::min<Coord>(byMin, points[i].y);
+    byMax = std::max<Coord>(byMax, points[i].y);
   }
   if (!any || bxMax < 0 || byMax < 0 || bxMin >= width || byMin >= height) return false;
-  if (!selection && !CreateSelectionPlane()) return false;
+
+  // The points' box, on the ringed image.
+  const Coord x0 = std::max<Coord>(bxMin, -1), x1 = std::min<Coord>(bxMax, width);
+  const Coord y0 = std::max<Coord>(byMin, -1), y1 = std::min<Coord>(byMax, height);
 
   // The scratch plane has a one-cell ring around the image. Outline cells outside the
   // image are pulled onto the ring, so a polygon that leaves the image keeps a closed
-  // outline and its inside is not flooded through the image border.
-  const LONG ringW = width + 2;
-  std::vector<BYTE> scratch(static_cast<size_t>(ringW) * static_cast<size_t>(height + 2), kCellOpen);
-  auto cell = [&](LONG x, LONG y) -> BYTE& {
-    return scratch[static_cast<size_t>(y + 1) * static_cast<size_t>(ringW) + static_cast<size_t>(x + 1)];
+  // outline and its inside is not flooded through the image border. Scratch memory is
+  // taken before the selection plane, so a failure leaves the selection as it was.
+  const size_t ringW = static_cast<size_t>(width) + 2;
+  std::vector<BYTE> scratch;
+  std::vector<POINT> queue;
+  try {
+    scratch.assign(ringW * (static_cast<size_t>(height) + 2), kCellOpen);
+    queue.reserve(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!selection && !CreateSelectionPlane()) return false;
+
+  auto cell = [&](Coord x, Coord y) -> BYTE& {
+    return scratch[static_cast<size_t>(y + 1) * ringW + static_cast<size_t>(x + 1)];
   };
   auto mark = [&](double x, double y) {
-    const LONG cx = static_cast<LONG>(std::clamp(x, -1.0, static_cast<double>(width)));
-    const LONG cy = static_cast<LONG>(std::clamp(y, -1.0, static_cast<double>(height)));
+    const Coord cx = static_cast<Coord>(std::clamp(x, -1.0, static_cast<double>(width)));
+    const Coord cy = static_cast<Coord>(std::clamp(y, -1.0, static_cast<double>(height)));
     cell(cx, cy) = kCellEdge;
   };
   // Each edge is walked along x and along y so that steep and flat edges have no gaps;
@@ -174,13 +198,13 @@ bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) 
     }
     if (a.x != b.x) {
       const double slope = (static_cast<double>(b.y) - a.y) / (static_cast<double>(b.x) - a.x);
-      const LONG from = std::max<LONG>(std::min(a.x, b.x), -1), to = std::min<LONG>(std::max(a.x, b.x), width);
-      for (LONG x = from; x <= to; ++x) mark(x, std::trunc(a.y + slope * (static_cast<double>(x) - a.x)));
+      const Coord from = std::max<Coord>(std::min(a.x, b.x), -1), to = std::min<Coord>(std::max(a.x, b.x), width);
+      for (Coord x = from; x <= to; ++x) mark(static_cast<double>(x), std::trunc(a.y + slope * (static_cast<double>(x) - a.x)));
     }
     if (a.y != b.y) {
       const double slope = (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
-      const LONG from = std::max<LONG>(std::min(a.y, b.y), -1), to = std::min<LONG>(std::max(a.y, b.y), height);
-      for (LONG y = from; y <= to; ++y) mark(std::trunc(a.x + slope * (static_cast<double>(y) - a.y)), y);
+      const Coord from = std::max<Coord>(std::min(a.y, b.y), -1), to = std::min<Coord>(std::max(a.y, b.y), height);
+      for (Coord y = from; y <= to; ++y) mark(std::trunc(a.x + slope * (static_cast<double>(y) - a.y)), static_cast<double>(y));
     }
   };
   LONG first = 0;
@@ -194,37 +218,33 @@ bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) 
     first = end + 1;
   }
 
-  // The points' box, on the ringed image.
-  const LONG x0 = std::max<LONG>(bxMin, -1), x1 = std::min<LONG>(bxMax, width);
-  const LONG y0 = std::max<LONG>(byMin, -1), y1 = std::min<LONG>(byMax, height);
   // Flood the outside from the box's border. Cells are marked when queued, so each enters
-  // the queue once and the queue never holds more cells than the box.
-  std::vector<POINT> queue;
-  queue.reserve(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1));
-  auto push = [&](LONG x, LONG y) {
+  // the queue once and the queue never holds more cells than the box (ring cells fit a
+  // LONG: they run from -1 to the width or height).
+  auto push = [&](Coord x, Coord y) {
     if (x < x0 || x > x1 || y < y0 || y > y1) return;
     BYTE& c = cell(x, y);
     if (c != kCellOpen) return;
     c = kCellOutside;
-    queue.push_back(POINT{x, y});
+    queue.push_back(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
   };
-  for (LONG x = x0; x <= x1; ++x) {
+  for (Coord x = x0; x <= x1; ++x) {
     push(x, y0);
     push(x, y1);
   }
-  for (LONG y = y0; y <= y1; ++y) {
+  for (Coord y = y0; y <= y1; ++y) {
     push(x0, y);
     push(x1, y);
   }
   for (size_t head = 0; head < queue.size(); ++head) {
-    const POINT p = queue[head];
-    push(p.x - 1, p.y);
-    push(p.x + 1, p.y);
-    push(p.x, p.y - 1);
-    push(p.x, p.y + 1);
+    const Coord px = queue[head].x, py = queue[head].y;
+    push(px - 1, py);
+    push(px + 1, py);
+    push(px, py - 1);
+    push(px, py + 1);
   }
-  const LONG ix0 = std::max<LONG>(x0, 0), ix1 = std::min<LONG>(x1, width - 1);
-  const LONG iy0 = std::max<LONG>(y0, 0), iy1 = std::min<LONG>(y1, height - 1);
+  const LONG ix0 = static_cast<LONG>(std::max<Coord>(x0, 0)), ix1 = static_cast<LONG>(std::min<Coord>(x1, width - 1));
+  const LONG iy0 = static_cast<LONG>(std::max<Coord>(y0, 0)), iy1 = static_cast<LONG>(std::min<Coord>(y1, height - 1));
   for (LONG y = iy0; y <= iy1; ++y) {
     for (LONG x = ix0; x <= ix1; ++x) {
       if (cell(x, y) != kCellOutside) selection[PlaneOffset(x, y)] = level;
