@@ -6,6 +6,7 @@
 
 #include "engine/ChainDirections.h"
 #include "geometry/C2DBox.h"
+#include "geometry/C2DConvexHull.h"
 #include "geometry/C2DPoint.h"
 #include "geometry/CVecCont.h"
 
@@ -336,33 +337,93 @@ void CChainCont::ToDiagonalPoints(CVecCont& out, int mode) const
     }
 }
 
+namespace
+{
+// The first `count` chain positions counted from one end: out[i] is point i from the
+// start, or point n - 1 - i from the end. Positions are integers, so stepping back from
+// the summed end gives exactly the doubles a forward walk would.
+void PositionsFromEnd(const CChainCont& chain, bool atEnd, long long count, std::vector<C2DPoint>& out)
+{
+    out.clear();
+    out.reserve(static_cast<size_t>(count));
+    const std::vector<BYTE>& codes = chain.codes;
+    long long x = chain.startX, y = chain.startY;
+    if (!atEnd)
+    {
+        out.emplace_back(static_cast<double>(x), static_cast<double>(y));
+        for (long long i = 0; i + 1 < count; ++i)
+        {
+            x += g_Directions.step[codes[static_cast<size_t>(i)]][0];
+            y += g_Directions.step[codes[static_cast<size_t>(i)]][1];
+            out.emplace_back(static_cast<double>(x), static_cast<double>(y));
+        }
+        return;
+    }
+    for (BYTE c : codes)
+    {
+        x += g_Directions.step[c][0];
+        y += g_Directions.step[c][1];
+    }
+    out.emplace_back(static_cast<double>(x), static_cast<double>(y));
+    const size_t n = codes.size();
+    for (long long i = 0; i + 1 < count; ++i)
+    {
+        const BYTE c = codes[n - 1 - static_cast<size_t>(i)];
+        x -= g_Directions.step[c][0];
+        y -= g_Directions.step[c][1];
+        out.emplace_back(static_cast<double>(x), static_cast<double>(y));
+    }
+}
+
+// Distance of q from the line through p1 along `line`, or from p1 when the line has no
+// length: the test every point between the two ends of the direction must pass.
+inline bool WithinLine(const C2DBox& line, double len, const C2DPoint& p1, const C2DPoint& q, double tolerance)
+{
+    const double d = len > 0.0 ? std::fabs(Cross(line.Direction(), q - p1)) / len : abs(q - p1);
+    return d <= tolerance;
+}
+} // namespace
+
 void CChainCont::EndDirection(bool atEnd, C2DPoint& p1, C2DPoint& p2, double tolerance) const
 {
-    std::vector<C2DPoint> pts;
-    ChainPositions(*this, pts);
-    const long long n = static_cast<long long>(pts.size());
+    const long long n = static_cast<long long>(codes.size()) + 1;
     const long long k = std::min(n / 3, static_cast<long long>(2.0 * widthSum / static_cast<double>(codes.size() + 1)));
     const long long m = std::max(10LL, n / 10);
-    // Index i counted from the chosen end, kept inside the array both ways.
-    auto at = [&](long long i) -> const C2DPoint& {
-        i = std::max(0LL, std::min(i, n - 1));
-        return atEnd ? pts[n - 1 - i] : pts[i];
-    };
     const long long i1 = std::max(0LL, std::min(k, n - 1));
+    // The search never looks past i1 + 1 + m points from the chosen end.
+    const long long count = std::min(n, i1 + m + 2);
+    std::vector<C2DPoint> pts;
+    PositionsFromEnd(*this, atEnd, count, pts);
+    auto at = [&](long long i) -> const C2DPoint& { return pts[static_cast<size_t>(i)]; };
+
     long long i2 = std::min(i1 + 1, n - 1);
     p1 = at(i1);
     p2 = at(i2);
+    // The direction grows while every point between p1 and the candidate lies within the
+    // tolerance of the line through them. Positions are small integers, so the cross
+    // product is exact and the rounded distance grows with it; the exact distance (from
+    // a line or from p1) is a convex function of the point. The farthest point of the
+    // run is therefore a corner of the run's convex hull, and testing the corners gives
+    // the same answer as testing every point.
+    const bool exact = count < (1LL << 25);
+    C2DConvexHull hull;
     for (long long step = 0; step < m && i2 + 1 < n; ++step)
     {
         const long long cand = i2 + 1;
         const C2DBox line(p1, at(cand));
         const double len = line.Length();
         bool fits = true;
-        for (long long j = i1 + 1; j < cand && fits; ++j)
+        if (exact)
         {
-            const C2DPoint& q = at(j);
-            const double d = len > 0.0 ? std::fabs(Cross(line.Direction(), q - p1)) / len : abs(q - p1);
-            fits = d <= tolerance;
+            hull.Add(at(i2));
+            for (const C2DPoint& q : hull.Corners())
+                if (!(fits = WithinLine(line, len, p1, q, tolerance)))
+                    break;
+        }
+        else
+        {
+            for (long long j = i1 + 1; j < cand && fits; ++j)
+                fits = WithinLine(line, len, p1, at(j), tolerance);
         }
         if (!fits)
             break;

@@ -1,10 +1,7 @@
 #pragma once
-// Tolerance simplification of a polyline contour that keeps fixed nodes: the same
-// result as CVecCont::Simplify, without re-measuring every point of the growing
-// window for every new point. The largest distance of a set of points from a segment
-// is reached at a corner of the set's convex hull, so only the hull is measured while
-// the window fits; the whole window is scanned only when it fails, to pick the point
-// that stays.
+// Tolerance simplification of a polyline contour that keeps fixed nodes. The contour's
+// own Simplify already measures only the convex hull of each window while the window
+// clearly fits (geometry/SimplifyPolyline.h); this entry stays for the engine's callers.
 class C2DPointArr;
 class CVecCont;
 

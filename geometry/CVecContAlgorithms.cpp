@@ -5,6 +5,7 @@
 
 #include "geometry/CubicBezier.h"
 #include "geometry/FitLineTotalLeastSquares.h"
+#include "geometry/SimplifyPolyline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,38 +70,7 @@ void CVecCont::Simplify(double t, const C2DPointArr* fixed)
             m_v.erase(m_v.begin() + 1);
         return;
     }
-    std::vector<C2DPoint> kept;
-    kept.reserve(n);
-    kept.push_back(m_v[0]);
-    size_t anchor = 0;
-    for (size_t j = 2; j < n; ++j)
-    {
-        if (IsFixed(fixed, m_v[j - 1]))
-        {
-            kept.push_back(m_v[j - 1]);
-            anchor = j - 1;
-            continue;
-        }
-        const C2DBox chord(m_v[anchor], m_v[j]);
-        double worst = -1.0;
-        size_t worstIndex = anchor + 1;
-        for (size_t i = anchor + 1; i < j; ++i)
-        {
-            const double d = chord.DistanceTo(m_v[i]);
-            if (d >= worst)
-            {
-                worst = d;
-                worstIndex = i;
-            }
-        }
-        if (worst > t)
-        {
-            kept.push_back(m_v[worstIndex]);
-            anchor = worstIndex;
-        }
-    }
-    kept.push_back(m_v[n - 1]);
-    m_v.swap(kept);
+    m_v = SimplifyPolyline(m_v, t, fixed);
     RemoveDuplicatePoints();
 }
 

@@ -2,6 +2,7 @@
 # C2DPoint.h stays header-only: qf_georef (below this library) uses it without linking.
 qf_library(qf_geometry
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/C2DConvexHull.cpp
     ${CMAKE_CURRENT_LIST_DIR}/C2DPointArr.cpp
     ${CMAKE_CURRENT_LIST_DIR}/C2DParamPolyline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CircleIntersections.cpp
@@ -10,5 +11,7 @@ qf_library(qf_geometry
     ${CMAKE_CURRENT_LIST_DIR}/CVecCont.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CVecContAlgorithms.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CVecContGeoref.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ExactOrientation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FitLineTotalLeastSquares.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SimplifyPolyline.cpp
   DEPS qf_georef qf_platform)
