@@ -32,6 +32,11 @@ class CLocalMeanStream {
   int height = 0;
   std::vector<int64_t> columnSums;
   mutable std::vector<int64_t> prefix;
+  // Division of a window sum by the window's cell count as a multiply and a shift: exact
+  // for every sum below 2^32, which holds while the window is at most 4096 cells wide.
+  bool useReciprocal = false;
+  uint64_t reciprocal = 0;
+  int reciprocalShift = 0;
 };
 
 template <typename Sink>

@@ -41,6 +41,22 @@ void DespeckleBW(CxRaster& image, int r, double threshold) {
   // image add nothing (background).
   const int64_t side = 2 * static_cast<int64_t>(r) + 1;
   const double area = static_cast<double>(side) * static_cast<double>(side);
+  // The share count / area grows with the count, so "share >= threshold" is "count >= the
+  // least count whose share passes", found once with the very same division.
+  auto passes = [&](int64_t count) { return static_cast<double>(count) / area >= threshold; };
+  // No window holds more cells than the image has in each direction.
+  const int64_t cells = std::min<int64_t>(side, w) * std::min<int64_t>(side, h);
+  int64_t below = 0;         // every count under it fails
+  int64_t atLeast = cells + 1;  // a count known to pass, or one past every possible count
+  while (below < atLeast) {
+    const int64_t mid = below + (atLeast - below) / 2;
+    if (passes(mid)) {
+      atLeast = mid;
+    } else {
+      below = mid + 1;
+    }
+  }
+  const int64_t leastInk = below;
   std::vector<int64_t> columns(n, 0);
   std::vector<int64_t> prefix(n + 1, 0);
   std::vector<BYTE> out(n);
@@ -58,8 +74,7 @@ void DespeckleBW(CxRaster& image, int r, double threshold) {
     for (int x = 0; x < w; ++x) {
       const int64_t lo = std::max<int64_t>(0, static_cast<int64_t>(x) - r);
       const int64_t hi = std::min<int64_t>(w - 1, static_cast<int64_t>(x) + r);
-      const double count = static_cast<double>(prefix[hi + 1] - prefix[lo]);
-      out[x] = count / area >= threshold ? inkIndex : backIndex;
+      out[x] = prefix[hi + 1] - prefix[lo] >= leastInk ? inkIndex : backIndex;
     }
     const int64_t leaving = static_cast<int64_t>(y) - r;
     const int64_t entering = static_cast<int64_t>(y) + r + 1;

@@ -1,13 +1,13 @@
 #include "raster/ErodeDilateStep.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "raster/CRowRing.h"
-#include "raster/PackBitRow.h"
 
 namespace {
 
@@ -20,30 +20,50 @@ struct Window {
   int Bottom(int y) const { return y - n + k - 1; }
 };
 
-// Two-colour images: flags 1 where the pixel is of the growing entry.
+// One dilation of a packed most-significant-bit-first row by one pixel each way: bit x of
+// the result is set when bit x - 1, x or x + 1 is. Bits shifted past either end are dropped,
+// so positions outside the row take no part.
+void DilateBitsByOne(const BYTE* in, size_t bytes, BYTE* out) {
+  for (size_t i = 0; i < bytes; ++i) {
+    const unsigned left = i > 0 ? in[i - 1] : 0u;
+    const unsigned right = i + 1 < bytes ? in[i + 1] : 0u;
+    const unsigned c = in[i];
+    out[i] = static_cast<BYTE>(c | (c >> 1) | (left << 7) | (c << 1) | (right >> 7));
+  }
+}
+
+// Two-colour images, 8 pixels per byte: a window is "any" when one of its pixels is of the
+// growing entry. The column reduction ORs the window rows, and n one-pixel dilations of that
+// row widen it to the 2n + 1 columns (a dilation repeated n times is the dilation by n).
 void StepTwoColour(CxRaster& image, const Window& win, bool growLight) {
   const int w = static_cast<int>(image.GetWidth());
   const int h = static_cast<int>(image.GetHeight());
   const BYTE darkIndex = SumOf(image.GetPaletteColor(1)) < SumOf(image.GetPaletteColor(0)) ? 1 : 0;
   const BYTE growIndex = growLight ? static_cast<BYTE>(1 - darkIndex) : darkIndex;
-  const BYTE otherIndex = static_cast<BYTE>(1 - growIndex);
-  // Decoded rows of the unchanged image: every window reaches at most k rows, and a row is
-  // decoded before the pass overwrites it (windows never end above their own row).
-  const size_t n = static_cast<size_t>(w);
-  CRowRing grow(n, std::min(win.k, h));
+  const size_t bytes = (static_cast<size_t>(w) + 7) / 8;
+  const int rest = w & 7;
+  // The bits of the last byte that hold pixels.
+  const BYTE lastMask = static_cast<BYTE>(rest == 0 ? 0xFF : (0xFF00 >> rest) & 0xFF);
+  const BYTE flip = growIndex == 1 ? 0x00 : 0xFF;
+  // Growing-entry flags of the unchanged rows: every window reaches at most k rows, and a row
+  // is decoded before the pass overwrites it (windows never end above their own row).
+  CRowRing grow(bytes, std::min(win.k, h));
   int decoded = -1;
   auto decodeUpTo = [&](int last) {
     while (decoded < last) {
       ++decoded;
+      const BYTE* src = image.GetBits(static_cast<DWORD>(decoded));
       BYTE* flags = grow.Row(decoded);
-      UnpackBitRow(image.GetBits(static_cast<DWORD>(decoded)), w, flags);
-      for (int x = 0; x < w; ++x) {
-        flags[x] = flags[x] == growIndex ? 1 : 0;
+      for (size_t i = 0; i < bytes; ++i) {
+        flags[i] = static_cast<BYTE>(src[i] ^ flip);
       }
+      flags[bytes - 1] &= lastMask;
     }
   };
-  std::vector<BYTE> column(n);
-  std::vector<BYTE> out(n);
+  std::vector<BYTE> column(bytes);
+  std::vector<BYTE> spare(bytes);
+  // Past the row's length more dilations change nothing inside it.
+  const int passes = static_cast<int>(std::min<int64_t>(win.n, static_cast<int64_t>(w)));
   for (int y = 0; y < h; ++y) {
     const int top = std::max(0, win.Top(y));
     const int bottom = std::min(h - 1, win.Bottom(y));
@@ -51,20 +71,19 @@ void StepTwoColour(CxRaster& image, const Window& win, bool growLight) {
     std::fill(column.begin(), column.end(), 0);
     for (int row = top; row <= bottom; ++row) {
       const BYTE* flags = grow.Row(row);
-      for (int x = 0; x < w; ++x) {
-        column[x] |= flags[x];
+      for (size_t i = 0; i < bytes; ++i) {
+        column[i] = static_cast<BYTE>(column[i] | flags[i]);
       }
     }
-    for (int x = 0; x < w; ++x) {
-      const int lo = std::max(0, x - win.n);
-      const int hi = std::min(w - 1, x + win.n);
-      BYTE any = 0;
-      for (int c = lo; c <= hi && !any; ++c) {
-        any = column[c];
-      }
-      out[x] = any ? growIndex : otherIndex;
+    for (int pass = 0; pass < passes; ++pass) {
+      DilateBitsByOne(column.data(), bytes, spare.data());
+      column.swap(spare);
     }
-    PackBitRow(out.data(), w, image.GetBits(static_cast<DWORD>(y)));
+    BYTE* dst = image.GetBits(static_cast<DWORD>(y));
+    for (size_t i = 0; i < bytes; ++i) {
+      dst[i] = static_cast<BYTE>(column[i] ^ flip);
+    }
+    dst[bytes - 1] &= lastMask;
   }
 }
 
@@ -95,7 +114,31 @@ void ReadColours(const CxRaster& image, int y, const std::vector<RGBQUAD>& palet
   }
 }
 
-void StepColour(CxRaster& image, const Window& win, bool takeMax) {
+// out[i] = the extreme of in[i - 3], in[i] and in[i + 3] (one pixel each way of one channel of
+// blue, green, red triples); values past either end take no part.
+template <bool TakeMax>
+void WidenChannelsByOne(const BYTE* in, size_t count, BYTE* out) {
+  auto pick = [](BYTE a, BYTE b) { return TakeMax ? std::max(a, b) : std::min(a, b); };
+  if (count <= 3) {
+    std::copy(in, in + count, out);
+    return;
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    out[i] = pick(in[i], in[i + 3]);
+  }
+  for (size_t i = 3; i + 3 < count; ++i) {
+    out[i] = pick(pick(in[i - 3], in[i]), in[i + 3]);
+  }
+  for (size_t i = count - 3; i < count; ++i) {
+    out[i] = pick(in[i - 3], in[i]);
+  }
+}
+
+// Other images on blue, green and red: the column reduction takes the extreme over the window
+// rows, and n one-pixel widenings of that row take it over the 2n + 1 columns (the extreme is
+// associative, so widening n times by one equals widening once by n).
+template <bool TakeMax>
+void StepColour(CxRaster& image, const Window& win) {
   const int w = static_cast<int>(image.GetWidth());
   const int h = static_cast<int>(image.GetHeight());
   const int bpp = image.GetBpp();
@@ -112,9 +155,11 @@ void StepColour(CxRaster& image, const Window& win, bool takeMax) {
       ReadColours(image, decoded, palette, colours.Row(decoded));
     }
   };
-  const BYTE start = takeMax ? 0 : 255;
+  const BYTE start = TakeMax ? 0 : 255;
   std::vector<BYTE> column(rowBytes);
+  std::vector<BYTE> spare(rowBytes);
   std::unordered_map<DWORD, BYTE> nearest;
+  const int passes = std::min(win.n, w);
   for (int y = 0; y < h; ++y) {
     const int top = std::max(0, win.Top(y));
     const int bottom = std::min(h - 1, win.Bottom(y));
@@ -122,27 +167,21 @@ void StepColour(CxRaster& image, const Window& win, bool takeMax) {
     std::fill(column.begin(), column.end(), start);
     for (int row = top; row <= bottom; ++row) {
       const BYTE* src = colours.Row(row);
+      BYTE* col = column.data();
       for (size_t i = 0; i < rowBytes; ++i) {
-        column[i] = takeMax ? std::max(column[i], src[i]) : std::min(column[i], src[i]);
+        col[i] = TakeMax ? std::max(col[i], src[i]) : std::min(col[i], src[i]);
       }
     }
-    BYTE* dst = image.GetBits(static_cast<DWORD>(y));
+    for (int pass = 0; pass < passes; ++pass) {
+      WidenChannelsByOne<TakeMax>(column.data(), rowBytes, spare.data());
+      column.swap(spare);
+    }
+    if (bpp == 24) {
+      std::copy(column.begin(), column.end(), image.GetBits(static_cast<DWORD>(y)));
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
-      const int lo = std::max(0, x - win.n);
-      const int hi = std::min(w - 1, x + win.n);
-      BYTE c[3] = {start, start, start};
-      for (int cx = lo; cx <= hi; ++cx) {
-        for (int ch = 0; ch < 3; ++ch) {
-          const BYTE v = column[3 * static_cast<size_t>(cx) + ch];
-          c[ch] = takeMax ? std::max(c[ch], v) : std::min(c[ch], v);
-        }
-      }
-      if (bpp == 24) {
-        dst[3 * x] = c[0];
-        dst[3 * x + 1] = c[1];
-        dst[3 * x + 2] = c[2];
-        continue;
-      }
+      const BYTE* c = column.data() + 3 * static_cast<size_t>(x);
       const DWORD key = static_cast<DWORD>(c[0]) | (static_cast<DWORD>(c[1]) << 8) | (static_cast<DWORD>(c[2]) << 16);
       auto found = nearest.find(key);
       if (found == nearest.end()) {
@@ -168,7 +207,11 @@ void ErodeDilateStep(CxRaster& image, int a) {
   if (image.GetBpp() == 1 && image.GetColorCount() == 2) {
     StepTwoColour(image, win, a > 0);
   } else {
-    StepColour(image, win, a > 0);
+    if (a > 0) {
+      StepColour<true>(image, win);
+    } else {
+      StepColour<false>(image, win);
+    }
   }
 }
 

@@ -42,6 +42,10 @@ void CopyPaletteRows(const QImage& qimage, CxRaster& image) {
   if (format == QImage::Format_Mono || format == QImage::Format_MonoLSB) {
     static const BitReverseTable reverse;
     const size_t bytes = (static_cast<size_t>(w) + 7) / 8;
+    // Qt leaves the bits past the last pixel undefined; the raster keeps them clear, as a
+    // pixel-by-pixel copy into a new (zeroed) raster would.
+    const int rest = w & 7;
+    const BYTE tailMask = static_cast<BYTE>(rest == 0 ? 0xFF : (0xFF00 >> rest) & 0xFF);
     for (int y = 0; y < h; ++y) {
       const uchar* src = qimage.constScanLine(y);
       BYTE* dst = image.GetBits(static_cast<DWORD>(h - 1 - y));
@@ -52,6 +56,7 @@ void CopyPaletteRows(const QImage& qimage, CxRaster& image) {
           dst[i] = reverse.value[src[i]];
         }
       }
+      dst[bytes - 1] &= tailMask;
     }
     return;
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -329,5 +330,156 @@ TEST(CorrectBoundariesByTemplates, FirstTemplateMovesTheCentre) {
     colour.SetPixelColor(2, 2, RGBQUAD{v, v, v, 0});
     CorrectBoundariesByTemplates(colour, index);
     EXPECT_EQ(index.GetPixelIndex(2, 2), colourIsB);
+  }
+}
+
+TEST(Morphology, EdgeSizesMatchTheSlowRules) {
+  // Single pixels, single rows and columns, odd widths around byte boundaries and a very
+  // wide strip, for despeckle and for one pass each way.
+  const int sizes[][2] = {{1, 1}, {1, 6}, {7, 1}, {9, 2}, {17, 3}, {6007, 2}};
+  for (const auto& size : sizes) {
+    const int w = size[0];
+    const int h = size[1];
+    for (int r : {0, 1, 3}) {
+      CxRaster image;
+      RandomBW(image, w, h, static_cast<unsigned>(w + h + r));
+      const std::vector<int> expected = SlowDespeckle(image, r, 0.3, 0);
+      DespeckleBW(image, r, 0.3);
+      ASSERT_EQ(Indices(image), expected) << w << "x" << h << " r " << r;
+    }
+    for (int a : {3, -3}) {
+      CxRaster image;
+      RandomBW(image, w, h, static_cast<unsigned>(w * 3 + h));
+      std::vector<int> expected;
+      const int grow = a > 0 ? 1 : 0;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          bool any = false;
+          for (int j = y - 1; j <= y + 1; ++j) {
+            for (int i = x - 1; i <= x + 1; ++i) {
+              any = any || (image.IsInside(i, j) && image.GetPixelIndex(i, j) == grow);
+            }
+          }
+          expected.push_back(any ? grow : 1 - grow);
+        }
+      }
+      ErodeDilateStep(image, a);
+      ASSERT_EQ(Indices(image), expected) << w << "x" << h << " a " << a;
+    }
+  }
+}
+
+TEST(ErodeDilateStep, OneBitMatchesSlowWindowsAcrossWidthsAndPalettes) {
+  // Every width up to three bytes and around a 64-bit word, windows narrower and wider than
+  // the image, with ink at index 0 and at index 1.
+  std::vector<int> widths;
+  for (int w = 1; w <= 24; ++w) widths.push_back(w);
+  for (int w : {63, 64, 65, 130}) widths.push_back(w);
+  for (int w : widths) {
+    for (int a : {1, -1, 2, -2, 3, -3, 6, -7, 41, -41}) {
+      for (bool inkAtOne : {false, true}) {
+        CxRaster image;
+        RandomBW(image, w, 5, static_cast<unsigned>(w * 100 + a + 50));
+        if (inkAtOne) {
+          image.SetPaletteColor(0, 255, 255, 255);
+          image.SetPaletteColor(1, 0, 0, 0);
+        }
+        const int k = std::abs(a);
+        const int n = k / 2;
+        // a > 0 grows the light entry, a < 0 the dark one.
+        const int grow = (a > 0) != inkAtOne ? 1 : 0;
+        std::vector<int> expected;
+        for (int y = 0; y < 5; ++y) {
+          for (int x = 0; x < w; ++x) {
+            bool any = false;
+            for (int j = y - n; j <= y - n + k - 1; ++j) {
+              for (int i = x - n; i <= x + n; ++i) {
+                any = any || (image.IsInside(i, j) && image.GetPixelIndex(i, j) == grow);
+              }
+            }
+            expected.push_back(any ? grow : 1 - grow);
+          }
+        }
+        ErodeDilateStep(image, a);
+        ASSERT_EQ(Indices(image), expected) << "width " << w << " a " << a << " ink at one " << inkAtOne;
+        // Bits past the last pixel stay clear.
+        for (int y = 0; y < 5; ++y) {
+          const BYTE* row = image.GetBits(static_cast<DWORD>(y));
+          const int bytes = (w + 7) / 8;
+          for (int bit = w; bit < bytes * 8; ++bit) {
+            ASSERT_EQ((row[bit >> 3] >> (7 - (bit & 7))) & 1, 0) << "width " << w << " a " << a;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ErodeDilateStep, ColourMatchesSlowWindowsAcrossWidths) {
+  std::mt19937 rng(77);
+  for (int w : {1, 2, 3, 4, 5, 8, 33}) {
+    for (int a : {1, 3, -3, 4, -5, 41, -41}) {
+      const int h = 4;
+      CxRaster colour(w, h, 24);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          colour.SetPixelColor(x, y, RGBQUAD{static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), 0});
+        }
+      }
+      const int k = std::abs(a);
+      const int n = k / 2;
+      std::vector<COLORREF> expected;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          int c[3] = {a > 0 ? 0 : 255, a > 0 ? 0 : 255, a > 0 ? 0 : 255};
+          for (int j = y - n; j <= y - n + k - 1; ++j) {
+            for (int i = x - n; i <= x + n; ++i) {
+              if (!colour.IsInside(i, j)) {
+                continue;
+              }
+              const RGBQUAD q = colour.GetPixelColor(i, j, false);
+              const int v[3] = {q.rgbBlue, q.rgbGreen, q.rgbRed};
+              for (int ch = 0; ch < 3; ++ch) {
+                c[ch] = a > 0 ? std::max(c[ch], v[ch]) : std::min(c[ch], v[ch]);
+              }
+            }
+          }
+          expected.push_back(RGB(c[2], c[1], c[0]));
+        }
+      }
+      ErodeDilateStep(colour, a);
+      std::vector<COLORREF> got;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          got.push_back(RgbQuadToColorRef(colour.GetPixelColor(x, y, false)));
+        }
+      }
+      ASSERT_EQ(got, expected) << "width " << w << " a " << a;
+    }
+  }
+}
+
+TEST(DespeckleBW, ThresholdsAtAndAroundExactShares) {
+  // Shares k / 9 of a 3 x 3 window meet thresholds computed the same way exactly; the
+  // neighbouring doubles fall on either side.
+  const double exact = 2.0 / 9.0;
+  for (double threshold : {-1.0, 0.0, 1.0 / 9.0, exact, std::nextafter(exact, 0.0), std::nextafter(exact, 1.0),
+                           0.5, 1.0, std::nextafter(1.0, 2.0), std::nan("")}) {
+    CxRaster image;
+    RandomBW(image, 23, 11, 4);
+    const std::vector<int> expected = SlowDespeckle(image, 1, threshold, 0);
+    DespeckleBW(image, 1, threshold);
+    ASSERT_EQ(Indices(image), expected) << threshold;
+  }
+}
+
+TEST(DespeckleBW, HugeRadiusSeesTheWholeImage) {
+  // Every window covers the whole image: one ink pixel is a share of about 2e-19.
+  for (double threshold : {1e-30, 0.5}) {
+    CxRaster image;
+    MakeBW(image, 9, 5);
+    image.SetPixelIndex(4, 2, 0);
+    DespeckleBW(image, 1 << 30, threshold);
+    EXPECT_EQ(Count(image, 0), threshold < 1e-20 ? 45 : 0) << threshold;
   }
 }

@@ -215,3 +215,85 @@ TEST(CxRasterToQImage, EmptyRasterLeavesImageAlone) {
   CxRasterToQImage(image, q);
   EXPECT_EQ(q.pixel(1, 1), qRgb(0, 0, 255));
 }
+
+TEST(QImageToCxRaster, EdgeSizesMatchPixelByPixelCopyBothWays) {
+  // Widths around the byte and word boundaries of 1-bit rows, single pixels and a very
+  // wide strip: every pixel lands in the flipped row, and the way back restores it.
+  const QSize sizes[] = {{1, 1}, {1, 5}, {7, 1}, {8, 2}, {9, 3}, {31, 2}, {33, 3}, {65, 1}, {5003, 2}};
+  const QImage::Format formats[] = {QImage::Format_Mono, QImage::Format_MonoLSB, QImage::Format_Indexed8,
+                                    QImage::Format_Grayscale8, QImage::Format_RGB32, QImage::Format_RGB888};
+  for (const QSize& size : sizes) {
+    for (QImage::Format format : formats) {
+      const int w = size.width();
+      const int h = size.height();
+      QImage q(w, h, format);
+      if (format == QImage::Format_Mono || format == QImage::Format_MonoLSB) {
+        q.setColorTable({qRgb(250, 240, 230), qRgb(10, 20, 30)});
+      } else if (format == QImage::Format_Indexed8) {
+        QVector<QRgb> table;
+        for (int i = 0; i < 256; ++i) {
+          table.push_back(qRgb(i, 255 - i, (i * 7) & 0xFF));
+        }
+        q.setColorTable(table);
+      }
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const int v = (x * 13 + y * 7) % 256;
+          if (q.depth() == 1) {
+            q.setPixel(x, y, static_cast<uint>(v & 1));
+          } else if (format == QImage::Format_Indexed8) {
+            q.setPixel(x, y, static_cast<uint>(v));
+          } else if (format == QImage::Format_Grayscale8) {
+            q.scanLine(y)[x] = static_cast<uchar>(v);
+          } else {
+            q.setPixel(x, y, qRgb(v, 255 - v, (v * 3) & 0xFF));
+          }
+        }
+      }
+      CxRaster image;
+      QImageToCxRaster(q, image);
+      ASSERT_TRUE(image.IsValid()) << w << "x" << h << " format " << format;
+      ASSERT_EQ(image.GetWidth(), w);
+      ASSERT_EQ(image.GetHeight(), h);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const RGBQUAD c = image.GetPixelColor(x, h - 1 - y, false);
+          ASSERT_EQ(qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue), q.pixel(x, y) | 0xFF000000u)
+              << w << "x" << h << " format " << format << " at " << x << "," << y;
+        }
+      }
+      QImage back = format == QImage::Format_RGB32 || format == QImage::Format_RGB888 ? q : QImage();
+      CxRasterToQImage(image, back);
+      ASSERT_EQ(back.size(), q.size());
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          ASSERT_EQ(back.pixel(x, y), q.pixel(x, y) | 0xFF000000u) << w << "x" << h << " format " << format;
+        }
+      }
+    }
+  }
+}
+
+TEST(QImageToCxRaster, BitsPastTheLastPixelStayClear) {
+  // Qt's fill sets whole bytes, padding included; the raster's padding stays 0, exactly as a
+  // pixel-by-pixel copy into a new raster leaves it.
+  for (QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB}) {
+    for (int w : {1, 3, 8, 13, 33}) {
+      QImage q(w, 3, format);
+      q.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+      q.fill(1);
+      CxRaster image;
+      QImageToCxRaster(q, image);
+      ASSERT_TRUE(image.IsValid());
+      for (int y = 0; y < 3; ++y) {
+        const BYTE* row = image.GetBits(static_cast<DWORD>(y));
+        for (int bit = w; bit < image.GetRowStride() * 8; ++bit) {
+          ASSERT_EQ((row[bit >> 3] >> (7 - (bit & 7))) & 1, 0) << "width " << w << " bit " << bit;
+        }
+        for (int x = 0; x < w; ++x) {
+          ASSERT_EQ(image.GetPixelIndex(x, y), 1);
+        }
+      }
+    }
+  }
+}

@@ -284,3 +284,80 @@ TEST(OtsuThreshold, Cases) {
   CxRaster empty;
   EXPECT_EQ(OtsuThreshold(empty), 128);
 }
+
+TEST(ThresholdToBW, EdgeSizesMatchThePixelRules) {
+  // Single pixels, single rows and columns, widths around the byte boundaries of 1-bit rows
+  // and a very wide strip: every method agrees with its rule counted pixel by pixel.
+  const QSize sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {9, 3}, {15, 4}, {17, 5}, {6001, 3}};
+  for (const QSize& size : sizes) {
+    const int w = size.width();
+    const int h = size.height();
+    std::mt19937 rng(static_cast<unsigned>(w * 31 + h));
+    const QImage src = MakeQtGrey(w, h, [&](int, int) { return static_cast<int>(rng() % 256); });
+    QImage bright;
+    ThresholdToBW(src, bright, 128, BWBrightness);
+    QImage gradient;
+    ThresholdToBW(src, gradient, 60, BWGradient);
+    QImage adaptive = PrepareBWImage(src);
+    AdaptiveThresholdQImage(src, 3, 0.06f, adaptive);
+    CArray2D<uint8_t> bytes;
+    CArray2D<uint8_t> magnitude;
+    ImageToByteMatrix(src, bytes);
+    SobelMagnitude(bytes, magnitude);
+    for (const QImage* result : {&bright, &gradient, &adaptive}) {
+      ASSERT_EQ(result->size(), src.size());
+      ASSERT_EQ(result->format(), QImage::Format_Mono);
+    }
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int g = qRed(src.pixel(x, y));  // a grey pixel: its grey level
+        ASSERT_EQ(bright.pixelIndex(x, y), g >= 128 ? 1 : 0) << w << "x" << h;
+        ASSERT_EQ(gradient.pixelIndex(x, y), magnitude(y, x) < 60 ? 1 : 0) << w << "x" << h;
+        ASSERT_EQ(adaptive.pixelIndex(x, y), AdaptiveThresholdIndex(g, BruteMean(src, x, y, 1), 0.06f))
+            << w << "x" << h << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(LocalMean, EvenWindowsDivideByTheCellsTheyCover) {
+  // half = window / 2, so a window of 4 covers 5 x 5 cells: a uniform image must keep its
+  // level, which dividing a 25-cell sum by 16 would not.
+  const QImage src = MakeQtGrey(12, 9, [](int, int) { return 200; });
+  for (int window : {2, 4, 6}) {
+    CArray2D<float> mean;
+    LocalMeanQImage(src, window, mean);
+    const int half = window / 2;
+    EXPECT_EQ(mean(half, half), 200.0f) << window;
+    EXPECT_EQ(mean(4, 5), 200.0f) << window;
+    EXPECT_EQ(mean(half - 1, half), 0.0f) << window;
+  }
+  // Windows below one pixel are one pixel: the mean is the grey level itself.
+  for (int window : {0, -3}) {
+    CArray2D<float> mean;
+    LocalMeanQImage(src, window, mean);
+    EXPECT_EQ(mean(0, 0), 200.0f) << window;
+  }
+}
+
+TEST(LocalMean, MeansAreExactAtEveryMultipleOfTheWindow) {
+  // A window of level v holds the sum v * area, one level less in one cell holds
+  // v * area - 1: the truncated means must be v and v - 1 exactly, for every window.
+  struct Case {
+    int window;
+    int step;
+  } cases[] = {{3, 1}, {5, 1}, {7, 1}, {9, 1}, {15, 3}, {31, 7}, {63, 31}, {101, 63}, {255, 127}};
+  for (const Case& c : cases) {
+    for (int v = 1; v <= 255; v += c.step) {
+      QImage q(c.window, c.window, QImage::Format_Grayscale8);
+      q.fill(static_cast<uint>(v));
+      const int half = c.window / 2;
+      CArray2D<float> mean;
+      LocalMeanQImage(q, c.window, mean);
+      ASSERT_EQ(mean(half, half), static_cast<float>(v)) << c.window << " " << v;
+      q.scanLine(0)[0] = static_cast<uchar>(v - 1);
+      LocalMeanQImage(q, c.window, mean);
+      ASSERT_EQ(mean(half, half), static_cast<float>(v - 1)) << c.window << " " << v;
+    }
+  }
+}
