@@ -380,6 +380,17 @@ class CxRaster {
                CxRaster* alphaImage, int colorSpace);
   bool Save(const char* path, int imageFormat);
 
+  // ---- image library: format dispatch, memory file and codecs ----
+  // ---- end of format dispatch ----
+
+  // ---- image library: thresholds, point operations, filters, blur, mixing, transforms
+  //      of the spectrum, flood fill, dithering, depth and grey conversions ----
+  // ---- end of pixel operations ----
+
+  // ---- image library: interpolation, flips, turns, canvas, resampling, shear, warps,
+  //      rotation ----
+  // ---- end of geometric operations ----
+
  protected:
   struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
