@@ -6,6 +6,27 @@
 
 CUndoStack::CUndoStack() { Clear(); }
 
+CUndoStack::CUndoStack(CUndoStack&& other) noexcept { *this = std::move(other); }
+
+CUndoStack& CUndoStack::operator=(CUndoStack&& other) noexcept {
+  if (this == &other) {
+    return *this;
+  }
+  records = std::move(other.records);
+  contourTarget = other.contourTarget;
+  arcTarget = other.arcTarget;
+  pointTarget = other.pointTarget;
+  rasterTarget = other.rasterTarget;
+  imageTarget = other.imageTarget;
+  maxSteps = other.maxSteps;
+  stepCount = other.stepCount;
+  stepNumber = other.stepNumber;
+  byteTotal = other.byteTotal;
+  byteCap = other.byteCap;
+  other.Clear();
+  return *this;
+}
+
 void CUndoStack::Clear() {
   records.clear();
   contourTarget = nullptr;

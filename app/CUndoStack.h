@@ -13,6 +13,9 @@
 class CUndoStack {
  public:
   CUndoStack();
+  // Moves take the records, counters and targets; the source is left empty, as after Clear.
+  CUndoStack(CUndoStack&& other) noexcept;
+  CUndoStack& operator=(CUndoStack&& other) noexcept;
 
   // Frees every record, forgets the targets, zeroes the counters.
   void Clear();

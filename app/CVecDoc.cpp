@@ -1,5 +1,9 @@
 #include "app/CVecDoc.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "app/CAppSettings.h"
 #include "app/CAppUi.h"
 #include "app/VectorizeImage.h"
@@ -36,8 +40,9 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
   Arcs.clear();
   CxRaster raster;
   QImageToCxRaster(Image, raster);
-  // Grid snapping works in the user's units over the image's own resolution.
-  VectorizeImage(Arcs, raster, options, AppSettings().CurrentOptions.UnitsType, Contours);
+  // Grid snapping works in the run's own units (a preset brings its own) over the image's
+  // own resolution.
+  VectorizeImage(Arcs, raster, options, options.UnitsType, Contours);
 }
 
 void CVecDoc::StartVectorizing() {
@@ -56,6 +61,34 @@ void CVecDoc::VectorizeWithPreset(const QString& name) {
 void CVecDoc::PresetDrawing() { VectorizeWithPreset(QStringLiteral("drawing")); }
 
 void CVecDoc::PresetLineArt() { VectorizeWithPreset(QStringLiteral("LineArt")); }
+
+void CVecDoc::AddRandomVectors(int contourCount, int arcCount, unsigned seed) {
+  const double w = Image.width();
+  const double h = Image.height();
+  if (Image.isNull() || w <= 0 || h <= 0) {
+    return;
+  }
+  std::mt19937 rng(seed);
+  auto uniform = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  for (int i = 0; i < contourCount; ++i) {
+    CVecCont contour;
+    const int points = std::uniform_int_distribution<int>(2, 8)(rng);
+    for (int k = 0; k < points; ++k) {
+      contour.Add(C2DPoint(uniform(0.0, w), uniform(0.0, h)));
+    }
+    contour.id = i;
+    Contours.push_back(std::move(contour));
+  }
+  const double twoPi = 2.0 * std::acos(-1.0);
+  for (int i = 0; i < arcCount; ++i) {
+    const C2DPoint centre(uniform(0.0, w), uniform(0.0, h));
+    // The whole circle stays inside, so every arc of it does too.
+    const double room = std::min({centre.x, w - centre.x, centre.y, h - centre.y});
+    CVecArc arc(centre, uniform(0.0, 1.0) * room, uniform(0.0, twoPi), uniform(0.0, twoPi), i % 5 == 0);
+    arc.id = i;
+    Arcs.push_back(std::move(arc));
+  }
+}
 
 int CVecDoc::Undo() { return UndoHistory.Undo(); }
 

@@ -32,6 +32,10 @@ class CVecDoc : public CDoc {
   void PresetDrawing();
   // Vectorise with the preset "LineArt".
   void PresetLineArt();
+  // Test data for the views and writers: appends contourCount open polylines of 2 to 8
+  // points and arcCount arcs (every fifth a full circle) drawn from the seed, all inside the
+  // image. Nothing without an image.
+  void AddRandomVectors(int contourCount, int arcCount, unsigned seed);
   // Undo one step of the history; answers the records left.
   int Undo();
   // Saves the vectors in the format of the code. Answers the save dispatcher's result

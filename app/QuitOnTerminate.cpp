@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,17 +14,23 @@ namespace {
 int signalPair[2] = {-1, -1};
 
 void OnTerminate(int) {
+  // The interrupted code may be about to read errno.
+  const int savedErrno = errno;
   const char byte = 1;
   const ssize_t written = ::write(signalPair[0], &byte, 1);
   (void)written;
+  errno = savedErrno;
 }
 
 }  // namespace
 
 QuitOnTerminate::QuitOnTerminate(QObject* parent) : QObject(parent) {
-  if (signalPair[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPair) != 0) {
+  if (signalPair[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPair) != 0) {
     return;
   }
+  // A signal handler must never block: with the socket full, a further byte is simply dropped
+  // (one unread byte already asks the loop to quit).
+  ::fcntl(signalPair[0], F_SETFL, ::fcntl(signalPair[0], F_GETFL) | O_NONBLOCK);
   notifier = new QSocketNotifier(signalPair[1], QSocketNotifier::Read, this);
   connect(notifier, SIGNAL(activated(int)), this, SLOT(CatchSignalFromSocket()));
   struct sigaction action = {};

@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <type_traits>
 #include <utility>
 
 #include "app/MainWindowProgress.h"
@@ -32,25 +31,7 @@ class CWaitCursor {
   bool active;
 };
 
-// Engines built without the centreline route leave mode 0 without results.
-template <typename Engine, typename = void>
-struct HasCenterline : std::false_type {};
-
-template <typename Engine>
-struct HasCenterline<Engine, std::void_t<decltype(std::declval<Engine&>().VectorizeCenterline(
-                                 std::declval<CxRaster&>(), std::declval<const std::vector<RGBQUAD>&>(),
-                                 &MainWindowProgress))>> : std::true_type {};
-
-template <typename Engine>
-void RunCenterline(Engine& engine, CxRaster& image, const std::vector<RGBQUAD>& colours) {
-  if constexpr (HasCenterline<Engine>::value) {
-    engine.VectorizeCenterline(image, colours, &MainWindowProgress);
-  }
-}
-
 }  // namespace
-
-bool EngineHasCenterlineRoute() { return HasCenterline<CVecEngine>::value; }
 
 CGeoTransform RunTransform(const CxRaster& image, int unitsIndex) {
   CUnitsType units;
@@ -83,7 +64,7 @@ bool VectorizeImage(std::vector<CVecArc>& arcs, CxRaster& image, const CVecOptio
   engine.m_transform = RunTransform(image, unitsIndex);
   const std::vector<RGBQUAD> colours;
   if (options.VecMode == 0) {
-    RunCenterline(engine, image, colours);
+    engine.VectorizeCenterline(image, colours, &MainWindowProgress);
   } else if (options.VecMode == 1) {
     engine.VectorizeOutline(image, colours, &MainWindowProgress);
   }

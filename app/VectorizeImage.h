@@ -17,9 +17,6 @@
 bool VectorizeImage(std::vector<CVecArc>& arcs, CxRaster& image, const CVecOptions& options, int unitsIndex,
                     std::list<CVecCont>& contours);
 
-// True when the engine offers the centreline route (mode 0); without it mode 0 runs nothing.
-bool EngineHasCenterlineRoute();
-
 // The pixel-to-world transform of a run: the image's size and its own resolution, in the
 // unit of the index (an index outside 0..5 means inch). Grid snapping works in this unit.
 CGeoTransform RunTransform(const CxRaster& image, int unitsIndex);

@@ -1,7 +1,7 @@
 // Program entry: the application object, the main window and the event loop.
 #include <QApplication>
 
-#include "app/MainWindow.h"
+#include "ui/MainWindow.h"
 #include "app/NumericLocale.h"
 #include "app/QuitOnTerminate.h"
 

@@ -1,9 +1,5 @@
-# The program QuillforgeLite. The main window here carries only what the application core
-# needs of it.
+# The program QuillforgeLite: start-up here, the window from the user interface.
 if(QF_BUILD_GUI)
-  add_executable(QuillforgeLite
-    ${CMAKE_CURRENT_LIST_DIR}/main.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/MainWindow.h)
-  target_link_libraries(QuillforgeLite PRIVATE qf_app Qt5::Widgets)
+  add_executable(QuillforgeLite ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+  target_link_libraries(QuillforgeLite PRIVATE qf_ui Qt5::Widgets)
 endif()

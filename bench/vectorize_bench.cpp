@@ -81,20 +81,6 @@ bool ToRaster(const QImage& mono, CxRaster& raster)
     return true;
 }
 
-// The centreline route where the engine has one; false (nothing run) where it has not.
-template <typename Engine>
-auto RunCentreline(Engine& engine, CxRaster& raster, int)
-    -> decltype(engine.VectorizeCenterline(raster, std::vector<RGBQUAD>(), nullptr), bool())
-{
-    engine.VectorizeCenterline(raster, std::vector<RGBQUAD>(), nullptr);
-    return true;
-}
-template <typename Engine>
-bool RunCentreline(Engine&, CxRaster&, long)
-{
-    return false;
-}
-
 void PrintSummary(double seconds, double megapixels, const std::list<CVecCont>& contours, long long baseKb,
                   long long peakKb)
 {
@@ -106,18 +92,9 @@ void PrintSummary(double seconds, double megapixels, const std::list<CVecCont>& 
                 megapixels / seconds, contours.size(), points, peakMib);
 }
 
-int CentrelineMissing()
-{
-    std::printf("the centreline route (mode 0) is not available yet\n");
-    return 2;
-}
-
 // The document's own load, vectorise and save drivers, each timed.
 int RunDocument(const char* path, int mode, const char* outPath, int formatCode)
 {
-    if (mode == 0 && !EngineHasCenterlineRoute())
-        return CentrelineMissing();
-
     CVecDoc doc;
     auto t0 = std::chrono::steady_clock::now();
     if (doc.Load(QString::fromLocal8Bit(path)) != 0)
@@ -243,9 +220,6 @@ int main(int argc, char** argv)
     image = QImage();
     std::printf("convert: %.3f s\n", Seconds(t0));
 
-    if (mode == 0 && !EngineHasCenterlineRoute())
-        return CentrelineMissing();
-
     CVecEngine engine;
     engine.m_options.VecMode = mode;
     ResetPeak();
@@ -253,8 +227,8 @@ int main(int argc, char** argv)
     t0 = std::chrono::steady_clock::now();
     if (mode == 1)
         engine.VectorizeOutline(raster, {}, nullptr);
-    else if (!RunCentreline(engine, raster, 0))
-        return CentrelineMissing();
+    else
+        engine.VectorizeCenterline(raster, {}, nullptr);
     const double total = Seconds(t0);
     const long long peakKb = StatusKb("VmHWM:");
 

@@ -43,6 +43,17 @@ public:
     void OutlineRoute(CxRaster& image, ProgressCallback callback);
     void ColorOutlineRoute(CxRaster& image, const std::vector<RGBQUAD>& colors, ProgressCallback callback);
 
+    // ---- centreline route (vectorisation mode 0) ----
+    void VectorizeCenterline(CxRaster& image, const std::vector<RGBQUAD>& colors, ProgressCallback callback);
+    bool CenterlineRoute(CxRaster& image, bool skeletonOnly, ProgressCallback callback);
+    bool ColorCenterlineRoute(CxRaster& image, const std::vector<RGBQUAD>& colors, ProgressCallback callback);
+    void VectorizeColorLayer(CxRaster& mask, COLORREF color, std::list<CVecCont>& contours,
+                             std::vector<CVecArc>& arcs) const;
+
+    // ---- spot removal; the image is changed in place ----
+    bool FilterSpots(CxRaster& image, int maxBlack, int maxWhite, int sizeMode);
+    bool FilterSpotsGray(CxRaster& image, int maxSize);
+
     // ---- raster matrix ----
     // Each fill returns false when the raster cannot be represented (allocation
     // failure, or a size whose cell count does not fit in memory addressing); the

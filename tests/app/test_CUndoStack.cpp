@@ -189,3 +189,59 @@ TEST(CUndoStack, InitEmptiesTheHistory) {
   EXPECT_EQ(history.GetStepCount(), 0);
   EXPECT_EQ(history.GetByteTotal(), 0u);
 }
+
+TEST(CUndoStack, ByteAccountingPassesFourGigabytes) {
+  // Twenty steps of a 268 MB scan hold 5.4 GB; the copies share one pixel block, so the
+  // test itself needs only one. A 32-bit total would wrap and let the cap evict wrongly.
+  Targets t;
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  const QImage scan(8192, 8192, QImage::Format_RGB32);
+  ASSERT_FALSE(scan.isNull());
+  history.SetByteCap(UINT64_MAX);
+  history.PushImage(scan, false);
+  const uint64_t cost = history.GetByteTotal();
+  for (int i = 1; i < 25; ++i) {
+    history.PushImage(scan, false);
+  }
+  EXPECT_EQ(history.GetStepCount(), 20);
+  EXPECT_EQ(history.GetByteTotal(), 20 * cost);
+  EXPECT_GT(history.GetByteTotal(), uint64_t{1} << 32);
+  while (history.Undo() > 0) {
+  }
+  EXPECT_EQ(history.GetByteTotal(), 0u);
+  // A cap above 4 GB keeps as many steps as fit under it.
+  history.SetByteCap(17 * cost);
+  for (int i = 0; i < 20; ++i) {
+    history.PushImage(scan, false);
+  }
+  EXPECT_EQ(history.GetStepCount(), 17);
+  EXPECT_EQ(history.GetByteTotal(), 17 * cost);
+  while (history.Undo() > 0) {
+  }
+  EXPECT_EQ(history.GetByteTotal(), 0u);
+  EXPECT_EQ(history.GetStepCount(), 0);
+}
+
+TEST(CUndoStack, MoveTakesEverythingAndLeavesTheSourceEmpty) {
+  Targets t;
+  t.image = Filled(2, 2, qRgb(5, 0, 0));
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  history.PushImage(t.image, false);
+  history.PushImage(Filled(2, 2, qRgb(6, 0, 0)), false);
+  const uint64_t bytes = history.GetByteTotal();
+  CUndoStack kept(std::move(history));
+  EXPECT_EQ(history.GetRecordCount(), 0);
+  EXPECT_EQ(history.GetStepCount(), 0);
+  EXPECT_EQ(history.GetByteTotal(), 0u);
+  EXPECT_EQ(history.Undo(), 0);
+  EXPECT_EQ(kept.GetStepCount(), 2);
+  EXPECT_EQ(kept.GetByteTotal(), bytes);
+  history = std::move(kept);
+  EXPECT_EQ(kept.GetRecordCount(), 0);
+  EXPECT_EQ(history.Undo(), 1);
+  EXPECT_EQ(qRed(t.image.pixel(0, 0)), 6);
+  EXPECT_EQ(history.Undo(), 0);
+  EXPECT_EQ(qRed(t.image.pixel(0, 0)), 5);
+}

@@ -215,15 +215,66 @@ TEST_F(DocTest, OutlineRunFlipsIntoTheDocumentAndReplacesEarlierResults) {
 }
 
 TEST_F(DocTest, CentrelineRunFillsTheDocument) {
-  if (!EngineHasCenterlineRoute()) {
-    GTEST_SKIP() << "the engine has no centreline route";
-  }
   CVecDoc doc;
   doc.Image = SquaresImage();
   AppSettings().CurrentOptions = CVecOptions();
   AppSettings().CurrentOptions.VecMode = 0;
   doc.StartVectorizing();
   EXPECT_FALSE(doc.Contours.empty());
+}
+
+// A white 60 x 30 image with a black bar in Qt rows 10..13, columns 10..49.
+QImage BarImage() {
+  QImage q(60, 30, QImage::Format_RGB32);
+  q.fill(Qt::white);
+  for (int y = 10; y < 14; ++y) {
+    for (int x = 10; x < 50; ++x) {
+      q.setPixel(x, y, qRgb(0, 0, 0));
+    }
+  }
+  QImage bw;
+  ThresholdToBW(q, bw, 128, BWBrightness);
+  return bw;
+}
+
+TEST_F(DocTest, CentrelineResultsAreFlippedIntoTheDocument) {
+  // Qt row r is stored row H-1-r, which the document puts at y = r + 1: the bar's
+  // centreline lies within y 11 .. 14.
+  CVecDoc doc;
+  doc.Image = BarImage();
+  AppSettings().CurrentOptions = CVecOptions();
+  AppSettings().CurrentOptions.VecMode = 0;
+  doc.StartVectorizing();
+  ASSERT_FALSE(doc.Contours.empty());
+  const C2DBox box = BoxOf(doc.Contours);
+  EXPECT_GE(box.y0, 11.0);
+  EXPECT_LE(box.y1, 14.0);
+  EXPECT_GT(box.x1 - box.x0, 30.0);
+}
+
+TEST_F(DocTest, PresetRunSnapsInThePresetUnits) {
+  // A one-unit grid: in pixels it keeps the bar's length; in inches (96 pixels) it folds
+  // the whole drawing onto one node. The current options always say inches.
+  struct Case {
+    int units;
+    bool keepsLength;
+  };
+  for (const Case& c : {Case{4, true}, Case{0, false}}) {
+    CVecOptions preset;
+    preset.VecMode = 0;
+    preset.UnitsType = c.units;
+    preset.IsSnapToGrid = true;
+    preset.GridStep = 1.0;
+    ASSERT_EQ(AppSettings().SavePreset(preset, QStringLiteral("drawing")), 0);
+    AppSettings().CurrentOptions = CVecOptions();
+    AppSettings().CurrentOptions.UnitsType = 0;
+    CVecDoc doc;
+    doc.Image = BarImage();
+    doc.PresetDrawing();
+    const C2DBox box = BoxOf(doc.Contours);
+    const double length = doc.Contours.empty() ? 0.0 : box.x1 - box.x0;
+    EXPECT_EQ(length > 30.0, c.keepsLength) << "units " << c.units << " length " << length;
+  }
 }
 
 TEST_F(DocTest, ModeTwoLeavesTheDocumentEmpty) {
@@ -318,4 +369,31 @@ TEST_F(DocTest, LoadConvertVectoriseAndUndo) {
   EXPECT_TRUE(doc.Contours.front().closed);
   EXPECT_EQ(doc.Undo(), 0);
   EXPECT_EQ(doc.Image.depth(), 32);
+}
+
+TEST_F(DocTest, RandomVectorsStayInsideTheImage) {
+  CVecDoc doc;
+  doc.AddRandomVectors(5, 5, 1);
+  EXPECT_TRUE(doc.Contours.empty());  // no image, nothing
+  doc.Image = QImage(120, 80, QImage::Format_Mono);
+  doc.AddRandomVectors(40, 30, 7);
+  ASSERT_EQ(doc.Contours.size(), 40u);
+  ASSERT_EQ(doc.Arcs.size(), 30u);
+  for (const CVecCont& c : doc.Contours) {
+    ASSERT_GE(c.GetSize(), 2);
+    ASSERT_LE(c.GetSize(), 8);
+  }
+  const C2DBox box = BoxOf(doc.Contours);
+  EXPECT_GE(box.x0, 0.0);
+  EXPECT_GE(box.y0, 0.0);
+  EXPECT_LE(box.x1, 120.0);
+  EXPECT_LE(box.y1, 80.0);
+  for (const CVecArc& a : doc.Arcs) {
+    EXPECT_GE(a.cx - a.radius, 0.0);
+    EXPECT_LE(a.cx + a.radius, 120.0);
+    EXPECT_GE(a.cy - a.radius, 0.0);
+    EXPECT_LE(a.cy + a.radius, 80.0);
+  }
+  EXPECT_TRUE(doc.Arcs[0].full);
+  EXPECT_FALSE(doc.Arcs[1].full);
 }

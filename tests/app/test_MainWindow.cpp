@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "app/CAppSettings.h"
-#include "app/MainWindow.h"
+#include "ui/MainWindow.h"
 #include "app/MainWindowProgress.h"
 #include "app/NumericLocale.h"
 #include "tests/app/TempConfigHome.h"

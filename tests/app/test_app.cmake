@@ -3,5 +3,6 @@ if(QF_BUILD_GUI)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/test_CUndoStack.cpp
       ${CMAKE_CURRENT_LIST_DIR}/test_CVecDoc.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/test_QuitOnTerminate.cpp
     DEPS qf_app)
 endif()

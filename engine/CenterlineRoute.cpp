@@ -1,0 +1,273 @@
+// The centreline route: noise check, clean matrix, layer-peeling thinning, skeleton
+// chains, skeleton graph, optional grid snap, tracing, optional arc recognition,
+// smoothing or curve fitting, optional ortho correction. Every stage ends by closing
+// its entry of the stage list; a callback that answers false there stops the run,
+// and a stopped run leaves no partial results behind.
+#include "engine/CenterlineRoute.h"
+
+#include <string>
+#include <utility>
+
+#include "engine/CContGraf.h"
+#include "engine/CVecEngine.h"
+#include "engine/NoiseLevel.h"
+#include "engine/OrthoCorrection.h"
+#include "engine/RecognizeArcs.h"
+#include "engine/SkeletonNoiseFilter.h"
+#include "engine/SmoothContours.h"
+#include "imagecore/CxRaster.h"
+
+namespace
+{
+// Images this speckled are cleaned by the skeleton noise filter before thinning.
+constexpr double kNoiseFilterLevel = 0.5;
+constexpr int kNoiseWindow = 5;
+constexpr double kNoiseChainLength = 10.0;
+
+// Arc recognition: relative radial tolerance and the number of failed tests after
+// the best run before the search settles for it.
+constexpr double kArcTolerance = 0.05;
+constexpr double kArcMissLimit = 10000.0;
+
+// Closes the running stage. False when the callback asked to stop; a close past the
+// end of the list is no stop, it has nothing to report.
+bool CloseStage(CProgress& progress)
+{
+    const bool inList = progress.CurrentStep() < progress.StepCount();
+    return progress.NextStep() || !inList;
+}
+
+bool Stop(CVecEngine& engine)
+{
+    engine.Clear();
+    return false;
+}
+
+std::vector<std::string> StageNames(const CVecOptions& o, bool skeletonOnly)
+{
+    std::vector<std::string> names = {"0. Analyze image noise level", "1. Init matrix", "2. Scelet first layer",
+                                      "3. Scelet rest layers", "4. Vectorizing"};
+    if (skeletonOnly)
+        return names;
+    names.push_back("5. Create graph");
+    if (o.IsSnapToGrid)
+        names.push_back("6. Snap to grid");
+    names.push_back("7. Tracing");
+    names.push_back("8. Smoothing");
+    if (o.IsArcRecognize)
+        names.push_back("9. ArcRec");
+    if (o.IsOrtho && !o.IsBezier)
+        names.push_back("10. OrthoRec");
+    return names;
+}
+
+COLORREF ToColorRef(const RGBQUAD& q)
+{
+    return static_cast<COLORREF>(q.rgbRed) | (static_cast<COLORREF>(q.rgbGreen) << 8) |
+           (static_cast<COLORREF>(q.rgbBlue) << 16);
+}
+
+// Stage 1: the matrix, from a filtered copy when the image is noisy; the caller's
+// image is never changed.
+void InitRouteMatrix(CVecEngine& engine, CxRaster& image, double noise)
+{
+    if (noise < kNoiseFilterLevel)
+    {
+        engine.InitCleanMatrix(image);
+        return;
+    }
+    CxRaster copy(image, true, true, true);
+    if (!copy.IsValid())
+    {
+        // No room for a copy to filter: thin the image as it is.
+        engine.InitCleanMatrix(image);
+        return;
+    }
+    FilterSkeletonNoise(copy, kNoiseWindow, kNoiseChainLength);
+    engine.InitCleanMatrix(copy);
+}
+
+// Stages 5 to 10 on the engine's chain list; false when the run was stopped.
+bool GraphStages(CVecEngine& engine, CContGraf& graph)
+{
+    const CVecOptions& o = engine.m_options;
+    CProgress& progress = engine.Progress();
+    std::list<CVecCont>& contours = engine.m_contours;
+
+    graph.SetOptions(o);
+    AzimutBase = o.AzimutBase;
+    graph.Build(engine.m_chains, contours);
+    if (!CloseStage(progress))
+        return false;
+
+    if (o.IsSnapToGrid)
+    {
+        graph.SnapGraphToGrid(engine.m_transform, o.GridStep);
+        if (!CloseStage(progress))
+            return false;
+    }
+
+    if (o.IsSmartTrace)
+    {
+        graph.SmartTrace();
+        for (CVecCont& c : graph.ExtraContours())
+            contours.push_back(std::move(c));
+        graph.ExtraContours().clear();
+    }
+    else
+    {
+        graph.JoinThroughTops();
+    }
+    graph.RemoveShortRibs(o.MinIsoContLen);
+    graph.JoinThroughTops();
+    if (!CloseStage(progress))
+        return false;
+
+    if (o.IsArcRecognize && !o.IsBezier)
+    {
+        RecognizeArcs(contours, o.MinAngle, o.MinArcLength, 0.0, kArcTolerance, kArcMissLimit, engine.m_arcs,
+                      &progress);
+        if (!CloseStage(progress))
+            return false;
+    }
+
+    SmoothContours(engine, graph);
+    if (!CloseStage(progress))
+        return false;
+
+    if (o.IsOrtho && !o.IsBezier)
+    {
+        RestoreCorners(contours);
+        SnapToAxes(contours);
+        SnapEndsToEdges(contours);
+        if (!CloseStage(progress))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void MarkClosedContours(std::list<CVecCont>& contours)
+{
+    // A contour without points has no ends to compare.
+    for (CVecCont& c : contours)
+        if (c.Size() > 0 && c.IsClosed())
+            c.closed = true;
+}
+
+void VectorizeCenterline(CVecEngine& engine, CxRaster& image, const std::vector<RGBQUAD>& colors,
+                         ProgressCallback callback)
+{
+    engine.Clear();
+    engine.Progress().Clear();
+    const int bpp = image.IsValid() ? image.GetBpp() : 0;
+    if (bpp == 1)
+        CenterlineRoute(engine, image, false, callback);
+    else if (bpp >= 2 && bpp <= 8)
+        ColorCenterlineRoute(engine, image, colors, callback);
+    MarkClosedContours(engine.m_contours);
+    engine.Progress().SetStop(true);
+}
+
+bool CenterlineRoute(CVecEngine& engine, CxRaster& image, bool skeletonOnly, ProgressCallback callback)
+{
+    CProgress& progress = engine.Progress();
+    const std::vector<std::string> names = StageNames(engine.m_options, skeletonOnly);
+    progress.Start(static_cast<int>(names.size()), callback);
+    progress.SetNames(names);
+
+    const double noise = skeletonOnly ? 0.0 : NoiseLevel(image);
+    if (!CloseStage(progress))
+        return Stop(engine);
+
+    InitRouteMatrix(engine, image, noise);
+    if (!CloseStage(progress))
+        return Stop(engine);
+
+    engine.m_layer = 1;
+    engine.m_starts.clear();
+    if (!engine.ThinFirstLayer() || !CloseStage(progress))
+        return Stop(engine);
+
+    if (!engine.ThinRestLayers())
+        return Stop(engine);
+    engine.WidthLimitCleanup();
+    if (!CloseStage(progress))
+        return Stop(engine);
+
+    if (!engine.SkeletonToChains() || !CloseStage(progress))
+        return Stop(engine);
+    if (skeletonOnly)
+        return true;
+
+    CContGraf graph;
+    if (!GraphStages(engine, graph))
+    {
+        graph.Clear();
+        return Stop(engine);
+    }
+    if (!CloseStage(progress))
+    {
+        graph.Clear();
+        return Stop(engine);
+    }
+    return true;
+}
+
+bool ColorCenterlineRoute(CVecEngine& engine, CxRaster& image, const std::vector<RGBQUAD>& colors,
+                          ProgressCallback callback)
+{
+    const int bpp = image.IsValid() ? image.GetBpp() : 0;
+    if (bpp <= 1 || bpp > 8 || colors.empty())
+        return true;
+    CProgress& progress = engine.Progress();
+    progress.Start(static_cast<int>(colors.size()), callback);
+
+    const int w = image.GetWidth(), h = image.GetHeight();
+    CxRaster mask;
+    if (!mask.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 1, 0))
+        return true;
+    mask.SetPaletteColor(0, static_cast<BYTE>(0), static_cast<BYTE>(0), static_cast<BYTE>(0));
+    mask.SetPaletteColor(1, static_cast<BYTE>(255), static_cast<BYTE>(255), static_cast<BYTE>(255));
+    const int entries = static_cast<int>(image.GetColorCount());
+    std::vector<BYTE> indexOf(256, 1);
+    for (const RGBQUAD& color : colors)
+    {
+        // Which palette indices carry the colour; the pixels then need one lookup each.
+        for (int i = 0; i < 256; ++i)
+        {
+            const RGBQUAD e = i < entries ? image.GetPaletteColor(static_cast<DWORD>(i)) : RGBQUAD{};
+            const bool same = i < entries && e.rgbRed == color.rgbRed && e.rgbGreen == color.rgbGreen &&
+                              e.rgbBlue == color.rgbBlue;
+            indexOf[static_cast<size_t>(i)] = same ? 0 : 1;
+        }
+        // Each mask row is written by one thread alone.
+#pragma omp parallel for schedule(static) if (h >= 256)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                mask.WritePixelIndex(x, y, indexOf[image.ReadPixelIndex(x, y)]);
+        VectorizeColorLayer(engine, mask, ToColorRef(color), engine.m_contours, engine.m_arcs);
+        if (!CloseStage(progress))
+            return Stop(engine);
+    }
+    if (!CloseStage(progress))
+        return Stop(engine);
+    return true;
+}
+
+void VectorizeColorLayer(const CVecEngine& engine, CxRaster& mask, COLORREF color, std::list<CVecCont>& contours,
+                         std::vector<CVecArc>& arcs)
+{
+    CVecEngine layer;
+    layer.m_options = engine.m_options;
+    layer.m_transform = engine.m_transform;
+    CenterlineRoute(layer, mask, false, nullptr);
+    for (CVecCont& c : layer.m_contours)
+        c.color = color;
+    contours.splice(contours.end(), layer.m_contours);
+    for (CVecArc& a : layer.m_arcs)
+    {
+        a.color = color;
+        arcs.push_back(std::move(a));
+    }
+}

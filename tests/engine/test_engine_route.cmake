@@ -1,0 +1,7 @@
+# Centreline route, noise level, skeleton noise filter and spot removal.
+qf_test(test_engine_route
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_engine_route_cleaners.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_engine_route_centerline.cpp
+  DEPS qf_engine
+  TIMEOUT 120)

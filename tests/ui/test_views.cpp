@@ -1,0 +1,570 @@
+// The raster views: zoom steps, the coordination of the main view, the magnifier and the
+// overview frame, and the painting of the vector view.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+#include "UiTestApp.h"
+#include "app/CAppSettings.h"
+#include "app/CVecDoc.h"
+#include "geometry/CVecArc.h"
+#include "ui/CViewCoordinator.h"
+#include "ui/DrawThinLines.h"
+#include "ui/QVecView.h"
+#include "ui/QView.h"
+
+// The window side of the coordination, as the main window forwards it.
+class CViewHost : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CViewCoordinator links;
+
+public slots:
+    int CatchMouseCoord(QView* v, QPoint p, QPoint g, QPointF i) { return links.CatchMouseCoord(v, p, g, i); }
+    int CatchMousePress(QView* v, QPoint p, QPoint g, QPointF i) { return links.CatchMousePress(v, p, g, i); }
+    int CatchImageVisibleRect(QView* v, QRectF r) { return links.CatchImageVisibleRect(v, r); }
+    int CatchScale(QView* v, qreal s) { return links.CatchScale(v, s); }
+    int CatchBorderOnOverView(QGraphicsView* v, QRectF r) { return links.CatchBorderOnOverView(v, r); }
+};
+
+namespace
+{
+QImage GreyImage(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, 128));
+    return img;
+}
+
+// Whether a colour lies within a small distance of the pixel or one of its neighbours.
+bool ColourNear(const QImage& img, QPoint p, QColor c, int radius = 2)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+        {
+            const QPoint q = p + QPoint(dx, dy);
+            if (!img.rect().contains(q))
+                continue;
+            const QColor got = img.pixelColor(q);
+            if (std::abs(got.red() - c.red()) < 40 && std::abs(got.green() - c.green()) < 40 &&
+                std::abs(got.blue() - c.blue()) < 40)
+                return true;
+        }
+    return false;
+}
+
+struct CSettingsRestore
+{
+    CAppSettings& s = AppSettings();
+    int arc = s.ArcColor, circle = s.CircleColor, poly = s.PolyColor, fg = s.RasterFgColor, bg = s.RasterBgColor;
+    bool native = s.IsNativePolylinesColors, frame = s.IsFrame;
+    ~CSettingsRestore()
+    {
+        s.ArcColor = arc;
+        s.CircleColor = circle;
+        s.PolyColor = poly;
+        s.RasterFgColor = fg;
+        s.RasterBgColor = bg;
+        s.IsNativePolylinesColors = native;
+        s.IsFrame = frame;
+    }
+};
+} // namespace
+
+TEST(QViewZoom, StepsThroughTheLevelTable)
+{
+    struct Case
+    {
+        double from;
+        bool in;
+        double expected;
+    };
+    const Case cases[] = {{0.8, true, 1.0},   {1.0, true, 2.0},    {25.0, true, 25.0}, {0.03, true, 0.05},
+                          {0.8, false, 0.75}, {0.75, false, 0.5},  {0.05, false, 0.05}, {30.0, false, 25.0},
+                          {12.0, false, 10.0}, {0.33, true, 0.5}};
+    QImage image = GreyImage(100, 80);
+    for (const Case& c : cases)
+    {
+        QView view(nullptr, QView::KindMain);
+        view.SetImage(&image);
+        view.SetMinScale(0.01);
+        view.SetMaxScale(40.0);
+        view.SetScale(c.from, QGraphicsView::AnchorViewCenter);
+        view.SetMinScale(0.05);
+        view.SetMaxScale(25.0);
+        if (c.in)
+            view.ZoomIn(QGraphicsView::AnchorViewCenter);
+        else
+            view.ZoomOut(QGraphicsView::AnchorViewCenter);
+        EXPECT_NEAR(view.CurrentScale(), c.expected, 1e-9) << "from " << c.from << (c.in ? " in" : " out");
+    }
+}
+
+TEST(QViewZoom, ScaleIsClampedAndAnnounced)
+{
+    QImage image = GreyImage(100, 80);
+    QView view(nullptr, QView::KindMain);
+    view.SetImage(&image);
+    QSignalSpy spy(&view, SIGNAL(SendScale(QView*, qreal)));
+    view.SetScale(100.0, QGraphicsView::AnchorViewCenter);
+    EXPECT_DOUBLE_EQ(view.CurrentScale(), 25.0);
+    view.SetScale(0.001, QGraphicsView::AnchorViewCenter);
+    EXPECT_DOUBLE_EQ(view.CurrentScale(), 0.05);
+    view.ZoomOriginal(QGraphicsView::AnchorViewCenter);
+    EXPECT_DOUBLE_EQ(view.CurrentScale(), 1.0);
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_DOUBLE_EQ(spy.at(2).at(1).toDouble(), 1.0);
+}
+
+TEST(QViewCoordination, ScaleTextAndMagnifierFollowTheMainView)
+{
+    QImage image = GreyImage(400, 300);
+    CViewHost host;
+    QLabel scaleLabel, rectLabel, pos, global, imagePos;
+    auto* mainView = new QView(&host, QView::KindMain);
+    auto* magnifier = new QView(&host, QView::KindMagnifier);
+    auto* overview = new QView(&host, QView::KindOverview);
+    host.links.SetViews(mainView, magnifier, overview);
+    host.links.SetScaleLabel(&scaleLabel);
+    host.links.SetVisibleRectLabel(&rectLabel);
+    host.links.SetPointerLabels(&pos, &global, &imagePos);
+    for (QView* v : {mainView, magnifier, overview})
+        v->SetImage(&image);
+
+    mainView->ZoomOriginal(QGraphicsView::AnchorViewCenter);
+    EXPECT_EQ(scaleLabel.text(), QStringLiteral("Scale = 1.00  "));
+    EXPECT_DOUBLE_EQ(magnifier->CurrentScale(), 5.0);
+
+    mainView->ZoomIn(QGraphicsView::AnchorViewCenter);
+    EXPECT_EQ(scaleLabel.text(), QStringLiteral("Scale = 2.00  "));
+    EXPECT_DOUBLE_EQ(magnifier->CurrentScale(), 10.0);
+
+    mainView->SetScale(0.25, QGraphicsView::AnchorViewCenter);
+    EXPECT_EQ(scaleLabel.text(), QStringLiteral("Scale = 0.25  "));
+    EXPECT_DOUBLE_EQ(magnifier->CurrentScale(), 1.25);
+
+    // Ten times asks the magnifier for fifty, which it clamps to its maximum.
+    mainView->SetScale(10.0, QGraphicsView::AnchorViewCenter);
+    EXPECT_DOUBLE_EQ(magnifier->CurrentScale(), 25.0);
+
+    // Only the main view drives the texts.
+    magnifier->SetScale(3.0, QGraphicsView::AnchorViewCenter);
+    EXPECT_EQ(scaleLabel.text(), QStringLiteral("Scale = 10.00  "));
+
+    host.links.CatchMouseCoord(mainView, QPoint(3, 4), QPoint(30, 40), QPointF(-1, -1));
+    EXPECT_EQ(imagePos.text(), QStringLiteral("imagePos = OUT"));
+    EXPECT_EQ(pos.text(), QStringLiteral("pos = 3, 4"));
+    host.links.CatchMouseCoord(mainView, QPoint(3, 4), QPoint(30, 40), QPointF(12.5, 7.25));
+    EXPECT_EQ(imagePos.text(), QStringLiteral("imagePos = 12.50, 7.25"));
+    host.links.CatchImageVisibleRect(mainView, QRectF(10, 20, 100, 50));
+    EXPECT_EQ(rectLabel.text(), QStringLiteral("(10.00, 20.00) - (110.00, 70.00)"));
+    EXPECT_EQ(overview->GetBorderRect(), QRectF(10, 20, 100, 50));
+}
+
+TEST(QViewCoordination, OverviewFrameDragIsClampedAndMovesTheMainView)
+{
+    QImage image = GreyImage(400, 300);
+    CViewHost host;
+    host.resize(900, 400);
+    auto* mainView = new QView(&host, QView::KindMain);
+    auto* magnifier = new QView(&host, QView::KindMagnifier);
+    auto* overview = new QView(&host, QView::KindOverview);
+    mainView->setGeometry(0, 0, 300, 300);
+    magnifier->setGeometry(300, 0, 200, 200);
+    overview->setGeometry(500, 0, 400, 300);
+    host.links.SetViews(mainView, magnifier, overview);
+    for (QView* v : {mainView, magnifier, overview})
+        v->SetImage(&image);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    overview->ZoomToFit(QGraphicsView::AnchorViewCenter);
+    mainView->SetScale(5.0, QGraphicsView::AnchorViewCenter);  // small enough to centre anywhere
+
+    overview->SetBorderRect(QRectF(50, 50, 100, 80), false);
+    qRegisterMetaType<QGraphicsView*>();
+    QSignalSpy spy(overview->items().isEmpty() ? nullptr : overview->items().first()->toGraphicsObject(),
+                   SIGNAL(SendBorderOnOverView(QGraphicsView*, QRectF)));
+    ASSERT_TRUE(spy.isValid());
+
+    QWidget* vp = overview->viewport();
+    const QPoint start = overview->mapFromScene(QPointF(100, 90));
+    const QPoint far = overview->mapFromScene(QPointF(1000, -500));
+    QMouseEvent press(QEvent::MouseButtonPress, start, vp->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(vp, &press);
+    QMouseEvent move(QEvent::MouseMove, far, vp->mapToGlobal(far), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, far, vp->mapToGlobal(far), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(vp, &release);
+
+    // Dragged far past the top-right corner, the frame stops at the image's edges.
+    const QRectF frame = overview->GetBorderRect();
+    EXPECT_NEAR(frame.x(), 300.0, 1e-6);
+    EXPECT_NEAR(frame.y(), 0.0, 1e-6);
+    EXPECT_NEAR(frame.width(), 100.0, 1e-6);
+    EXPECT_NEAR(frame.height(), 80.0, 1e-6);
+    ASSERT_GE(spy.count(), 1);
+    EXPECT_EQ(spy.last().at(1).toRectF(), frame);
+    // The main view is centred on the frame's centre.
+    const QPointF centre = mainView->mapToScene(mainView->viewport()->rect().center());
+    EXPECT_NEAR(centre.x(), 350.0, 1.0);
+    EXPECT_NEAR(centre.y(), 40.0, 1.0);
+}
+
+TEST(QViewCoordination, FrameLargerThanTheImageSticksToRightAndBottom)
+{
+    const QRectF scene(0, 0, 200, 100);
+    EXPECT_EQ(CBorderOnOverView::ClampToScene(QRectF(-30, -10, 50, 40), scene), QRectF(0, 0, 50, 40));
+    EXPECT_EQ(CBorderOnOverView::ClampToScene(QRectF(190, 90, 50, 40), scene), QRectF(150, 60, 50, 40));
+    EXPECT_EQ(CBorderOnOverView::ClampToScene(QRectF(-5, -5, 300, 150), scene), QRectF(-100, -50, 300, 150));
+}
+
+TEST(QViewCoordination, PressOnOverviewOutsideTheFrameRecentresIt)
+{
+    QImage image = GreyImage(400, 300);
+    CViewHost host;
+    auto* mainView = new QView(&host, QView::KindMain);
+    auto* magnifier = new QView(&host, QView::KindMagnifier);
+    auto* overview = new QView(&host, QView::KindOverview);
+    host.links.SetViews(mainView, magnifier, overview);
+    for (QView* v : {mainView, magnifier, overview})
+        v->SetImage(&image);
+    overview->SetBorderRect(QRectF(0, 0, 100, 80), false);
+    host.links.CatchMousePress(overview, QPoint(), QPoint(), QPointF(390, 150));
+    EXPECT_EQ(overview->GetBorderRect(), QRectF(300, 110, 100, 80));
+    // Inside the frame nothing moves.
+    host.links.CatchMousePress(overview, QPoint(), QPoint(), QPointF(310, 120));
+    EXPECT_EQ(overview->GetBorderRect(), QRectF(300, 110, 100, 80));
+}
+
+TEST(QViewWheel, OnlyTheMainViewZoomsAndNoViewScrolls)
+{
+    QImage image = GreyImage(800, 600);
+    for (int kind : {int(QView::KindMain), int(QView::KindMagnifier), int(QView::KindOverview)})
+    {
+        QView view(nullptr, kind);
+        view.SetImage(&image);
+        view.resize(200, 150);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.ZoomOriginal(QGraphicsView::AnchorViewCenter);
+        const int scroll = view.verticalScrollBar()->value();
+        const QPointF at(100, 75);
+        QWheelEvent up(at, view.viewport()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &up);
+        EXPECT_DOUBLE_EQ(view.CurrentScale(), kind == QView::KindMain ? 2.0 : 1.0) << kind;
+        if (kind != QView::KindMain)
+        {
+            EXPECT_EQ(view.verticalScrollBar()->value(), scroll) << kind;
+        }
+        QWheelEvent down(at, view.viewport()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &down);
+        EXPECT_DOUBLE_EQ(view.CurrentScale(), 1.0) << kind;
+    }
+}
+
+TEST(QViewPointer, LeavingReportsOutside)
+{
+    QImage image = GreyImage(100, 80);
+    QView view(nullptr, QView::KindMain);
+    view.SetImage(&image);
+    QSignalSpy spy(&view, SIGNAL(SendMouseCoord(QView*, QPoint, QPoint, QPointF)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(1).toPoint(), QPoint(0, 0));
+    EXPECT_EQ(spy.at(0).at(3).toPointF(), QPointF(-1, -1));
+}
+
+TEST(QViewWithoutImage, DoesNothing)
+{
+    CVecDoc doc;
+    QVecView view(nullptr, QView::KindMain, &doc);
+    view.SetImage(doc.GetImage());
+    view.resize(200, 150);
+    view.ZoomToFit(QGraphicsView::AnchorViewCenter);
+    EXPECT_DOUBLE_EQ(view.CurrentScale(), 1.0);
+    view.ZoomIn(QGraphicsView::AnchorViewCenter);
+    const QImage shot = view.viewport()->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    QView overview(nullptr, QView::KindOverview);
+    overview.resize(120, 100);  // a resize refits only with an image
+    overview.show();
+    QApplication::processEvents();
+}
+
+class QVecViewPaint : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        doc.Image = QImage(200, 200, QImage::Format_RGB32);
+        doc.Image.fill(Qt::white);
+        view = std::make_unique<QVecView>(nullptr, QView::KindMain, &doc);
+        view->SetImage(doc.GetImage());
+        view->resize(260, 260);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->ZoomOriginal(QGraphicsView::AnchorViewCenter);
+    }
+    QImage Shot() { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QPoint At(const C2DPoint& p) { return view->mapFromScene(QPointF(p.x, p.y)); }
+
+    CSettingsRestore restore;
+    CVecDoc doc;
+    std::unique_ptr<QVecView> view;
+};
+
+TEST_F(QVecViewPaint, ArcIsDrawnWhereTheWritersPutIt)
+{
+    AppSettings().ArcColor = 0x0000FF;  // red
+    AppSettings().IsNativePolylinesColors = false;
+    const double starts[] = {0.3, 2.0, -2.5, 4.0};
+    for (double start : starts)
+    {
+        doc.Arcs.clear();
+        CVecArc arc(C2DPoint(100, 100), 60.0, start, start + 1.2, false);
+        doc.Arcs.push_back(arc);
+        const QImage shot = Shot();
+        const C2DPoint mid = arc.MiddlePoint(ArcFrame::YDown);
+        const C2DPoint mirrored(mid.x, 200.0 - mid.y);
+        EXPECT_TRUE(ColourNear(shot, At(mid), Qt::red)) << "start " << start;
+        EXPECT_FALSE(ColourNear(shot, At(mirrored), Qt::red)) << "start " << start;
+        EXPECT_TRUE(ColourNear(shot, At(arc.StartPoint(ArcFrame::YDown)), Qt::red, 3));
+        EXPECT_TRUE(ColourNear(shot, At(arc.EndPoint(ArcFrame::YDown)), Qt::red, 3));
+    }
+}
+
+TEST_F(QVecViewPaint, ArcAcrossZeroSpansTwentyDegrees)
+{
+    AppSettings().ArcColor = 0x0000FF;
+    const double deg = 3.141592653589793 / 180.0;
+    CVecArc arc(C2DPoint(100, 100), 60.0, 350 * deg, 10 * deg, false);
+    doc.Arcs.push_back(arc);
+    const QImage shot = Shot();
+    EXPECT_TRUE(ColourNear(shot, At(arc.PointAtAngle(0.0, ArcFrame::YDown)), Qt::red));
+    EXPECT_FALSE(ColourNear(shot, At(arc.PointAtAngle(180 * deg, ArcFrame::YDown)), Qt::red));
+    EXPECT_FALSE(ColourNear(shot, At(arc.PointAtAngle(90 * deg, ArcFrame::YDown)), Qt::red));
+}
+
+TEST_F(QVecViewPaint, ShortSplineIsDrawnAsPolylineAndVectorsHideWithTheFlag)
+{
+    AppSettings().PolyColor = 0xFF0000;  // blue
+    AppSettings().IsNativePolylinesColors = false;
+    CVecCont c;
+    c.Add(C2DPoint(20, 50));
+    c.Add(C2DPoint(180, 50));
+    c.Add(C2DPoint(180, 150));
+    c.spline = true;
+    c.ctrl.Add(C2DPoint(60, 50));  // three control points short of the four it needs
+    doc.Contours.push_back(c);
+    QImage shot = Shot();
+    EXPECT_TRUE(ColourNear(shot, At(C2DPoint(100, 50)), Qt::blue));
+    EXPECT_TRUE(ColourNear(shot, At(C2DPoint(180, 100)), Qt::blue));
+    doc.ShowVectors = false;
+    shot = Shot();
+    EXPECT_FALSE(ColourNear(shot, At(C2DPoint(100, 50)), Qt::blue));
+}
+
+TEST_F(QVecViewPaint, FilledPolygonAndFrameSetting)
+{
+    AppSettings().PolyColor = 0xFF0000;
+    CVecCont c;
+    for (C2DPoint p : {C2DPoint(40, 40), C2DPoint(160, 40), C2DPoint(160, 160), C2DPoint(40, 160), C2DPoint(40, 40)})
+        c.Add(p);
+    c.closed = c.filled = true;
+    c.color = 0x00FF00;  // green fill
+    doc.Contours.push_back(c);
+    AppSettings().IsFrame = false;
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 100)), Qt::green, 0));
+    AppSettings().IsFrame = true;
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 100)), Qt::white, 0));
+}
+
+TEST_F(QVecViewPaint, MonoRasterShowsSettingColoursAndKeepsItsOwnTable)
+{
+    QImage mono(200, 200, QImage::Format_Mono);
+    mono.setColorCount(2);
+    mono.setColor(0, qRgb(255, 255, 255));  // entry 0 white, entry 1 black
+    mono.setColor(1, qRgb(0, 0, 0));
+    mono.fill(0);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            mono.setPixel(x, y, 1);
+    doc.Image = mono;
+    view->SetImage(doc.GetImage());
+    AppSettings().RasterFgColor = 0x0000FF;  // red ink
+    AppSettings().RasterBgColor = 0x00FF00;  // green paper
+    const qint64 key = doc.Image.cacheKey();
+    const QImage shot = Shot();
+    EXPECT_TRUE(ColourNear(shot, At(C2DPoint(100, 50)), Qt::red, 0));
+    EXPECT_TRUE(ColourNear(shot, At(C2DPoint(100, 150)), Qt::green, 0));
+    EXPECT_EQ(doc.Image.color(0), qRgb(255, 255, 255));
+    EXPECT_EQ(doc.Image.color(1), qRgb(0, 0, 0));
+    EXPECT_EQ(doc.Image.cacheKey(), key);
+    // A changed image is shown changed: the cached pixmap follows the image.
+    doc.Image.fill(1);
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 150)), Qt::red, 0));
+}
+
+TEST_F(QVecViewPaint, HugeRasterIsShownPartByPart)
+{
+    QImage mono(9000, 8000, QImage::Format_Mono);  // 72 megapixels: cached around the part shown
+    mono.setColorCount(2);
+    mono.setColor(0, qRgb(0, 0, 0));
+    mono.setColor(1, qRgb(255, 255, 255));
+    mono.fill(1);
+    for (int y = 7000; y < 7100; ++y)
+        for (int x = 8000; x < 8100; ++x)
+            mono.setPixel(x, y, 0);
+    doc.Image = mono;
+    view->SetImage(doc.GetImage());
+    AppSettings().RasterFgColor = 0x0000FF;
+    AppSettings().RasterBgColor = 0x00FF00;
+    view->centerOn(8050, 7050);
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(8050, 7050)), Qt::red, 0));
+    view->centerOn(100, 100);
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 100)), Qt::green, 0));
+}
+
+TEST_F(QVecViewPaint, OverviewNeverShowsVectors)
+{
+    AppSettings().PolyColor = 0xFF0000;
+    CVecCont c;
+    c.Add(C2DPoint(0, 100));
+    c.Add(C2DPoint(200, 100));
+    doc.Contours.push_back(c);
+    QVecView overview(nullptr, QView::KindOverview, &doc);
+    overview.SetImage(doc.GetImage());
+    overview.resize(200, 200);
+    overview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overview));
+    overview.ZoomToFit(QGraphicsView::AnchorViewCenter);
+    const QImage shot = overview.viewport()->grab().toImage();
+    const QPoint p = overview.mapFromScene(QPointF(100, 100));
+    EXPECT_FALSE(ColourNear(shot, p, Qt::blue, 1));
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 100)), Qt::blue, 1));
+}
+
+TEST_F(QVecViewPaint, SplineFollowsItsControlPoints)
+{
+    AppSettings().PolyColor = 0xFF0000;
+    CVecCont c;
+    c.Add(C2DPoint(20, 150));
+    c.Add(C2DPoint(180, 150));
+    c.ctrl.Add(C2DPoint(20, 30));
+    c.ctrl.Add(C2DPoint(180, 30));
+    c.spline = true;
+    doc.Contours.push_back(c);
+    const QImage shot = Shot();
+    // The cubic's middle: 1/8 P0 + 3/8 C1 + 3/8 C2 + 1/8 P1 = (100, 60).
+    EXPECT_TRUE(ColourNear(shot, At(C2DPoint(100, 60)), Qt::blue, 1));
+    EXPECT_FALSE(ColourNear(shot, At(C2DPoint(100, 150)), Qt::blue, 3));  // not the chord
+}
+
+TEST_F(QVecViewPaint, PenWidthFollowsTheScale)
+{
+    AppSettings().PolyColor = 0xFF0000;
+    CVecCont c;
+    c.Add(C2DPoint(10, 100));
+    c.Add(C2DPoint(190, 100));
+    doc.Contours.push_back(c);
+    const struct
+    {
+        double scale;
+        int thickness;
+    } cases[] = {{0.5, 1}, {1.0, 1}, {3.7, 3}};
+    for (const auto& k : cases)
+    {
+        view->SetScale(k.scale, QGraphicsView::AnchorViewCenter);
+        view->centerOn(100, 100);
+        const QImage shot = Shot();
+        const QPoint p = At(C2DPoint(100, 100));
+        int n = 0;
+        for (int y = p.y() - 8; y <= p.y() + 8; ++y)
+            n += shot.rect().contains(p.x(), y) && shot.pixelColor(p.x(), y) == QColor(Qt::blue) ? 1 : 0;
+        EXPECT_EQ(n, k.thickness) << "scale " << k.scale;
+    }
+}
+
+TEST_F(QVecViewPaint, NewContoursReplaceTheOldOnes)
+{
+    AppSettings().PolyColor = 0xFF0000;
+    CVecCont c;
+    c.Add(C2DPoint(10, 50));
+    c.Add(C2DPoint(190, 50));
+    doc.Contours.push_back(c);
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 50)), Qt::blue, 0));
+    doc.Contours.clear();
+    c[0] = C2DPoint(10, 150);
+    c[1] = C2DPoint(190, 150);
+    doc.Contours.push_back(c);
+    const QImage shot = Shot();
+    EXPECT_FALSE(ColourNear(shot, At(C2DPoint(100, 50)), Qt::blue, 0));
+    EXPECT_TRUE(ColourNear(shot, At(C2DPoint(100, 150)), Qt::blue, 0));
+}
+
+TEST_F(QVecViewPaint, EditInsideTheListShowsAfterInvalidation)
+{
+    AppSettings().PolyColor = 0xFF0000;
+    CVecCont c;
+    c.Add(C2DPoint(10, 20));
+    c.Add(C2DPoint(190, 20));
+    CVecCont empty;  // a contour without points draws nothing and disturbs nothing
+    for (int i = 0; i < 3; ++i)
+        doc.Contours.push_back(c);
+    doc.Contours.push_back(empty);
+    doc.Contours.push_back(c);
+    auto middle = std::next(doc.Contours.begin());
+    (*middle)[0] = C2DPoint(10, 120);
+    (*middle)[1] = C2DPoint(190, 120);
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 120)), Qt::blue, 0));
+    (*middle)[0] = C2DPoint(10, 170);
+    (*middle)[1] = C2DPoint(190, 170);
+    view->InvalidateVectorCache();
+    const QImage shot = Shot();
+    EXPECT_FALSE(ColourNear(shot, At(C2DPoint(100, 120)), Qt::blue, 0));
+    EXPECT_TRUE(ColourNear(shot, At(C2DPoint(100, 170)), Qt::blue, 0));
+}
+
+TEST(DrawThinLines, EndsIncludedClippedAndBadInputSkipped)
+{
+    QImage img(20, 10, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const QLineF lines[] = {QLineF(2.2, 1.7, 6.9, 1.2), QLineF(-100, 5.5, 500, 5.5),
+                            QLineF(qQNaN(), 0, 3, 3), QLineF(30, 30, 40, 40)};
+    DrawThinLines(img, lines, 4, qRgb(255, 0, 0), 1.0);
+    for (int x = 2; x <= 6; ++x)
+        EXPECT_EQ(img.pixel(x, 1), qRgb(255, 0, 0)) << x;
+    EXPECT_EQ(qAlpha(img.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(7, 1)), 0);
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(img.pixel(x, 5), qRgb(255, 0, 0)) << x;
+    EXPECT_EQ(qAlpha(img.pixel(0, 9)), 0);
+    // Double pixel ratio: the same line lands on twice the coordinates.
+    QImage big(40, 20, QImage::Format_ARGB32_Premultiplied);
+    big.fill(Qt::transparent);
+    DrawThinLines(big, lines, 1, qRgb(0, 0, 255), 2.0);
+    EXPECT_EQ(big.pixel(5, 3), qRgb(0, 0, 255));
+    QImage mono(8, 8, QImage::Format_Mono);
+    mono.fill(0);
+    const QImage before = mono;
+    DrawThinLines(mono, lines, 2, qRgb(255, 255, 255), 1.0);
+    EXPECT_EQ(mono, before);
+}
+
+#include "test_views.moc"

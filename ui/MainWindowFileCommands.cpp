@@ -1,0 +1,241 @@
+// File commands of the main window: open, recent files, close, and the raster and vector
+// saves.
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QProgressBar>
+#include <list>
+#include <utility>
+#include <vector>
+
+#include "app/CAppSettings.h"
+#include "export/SaveFormatCode.h"
+#include "export/SaveVectors.h"
+#include "ui/MainWindow.h"
+#include "ui/QVecView.h"
+
+namespace
+{
+const QString TitleForMessages = QStringLiteral("Quillforge");
+
+// The filters of the raster save and the format each one writes.
+const char* const RasterFilters = "Bitmap file format (*.bmp);;TIFF file format (*.tif);;PNG file format (*.png)";
+const QStringList RasterSuffixes = {QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("png")};
+
+// Filter patterns of the vector save dialog and their save codes, first match wins.
+struct VectorFilterCode
+{
+    const char* pattern;
+    int code;
+};
+const VectorFilterCode VectorFilterCodes[] = {
+    {"*.dxf", SaveFormatDxf}, {"*.svg", SaveFormatSvg}, {"*.emf", SaveFormatEmf},  {"*.eps", SaveFormatEps},
+    {"*.ai", SaveFormatAi},   {"*.ild", SaveFormatIlda}, {"*.plt", SaveFormatHpgl},
+};
+
+int VectorFormatCodeOf(const QString& selectedFilter)
+{
+    for (const VectorFilterCode& entry : VectorFilterCodes)
+    {
+        if (selectedFilter.contains(QLatin1String(entry.pattern)))
+            return entry.code;
+    }
+    return SaveFormatDxf;
+}
+
+// The extension the save dispatcher gives a file of the code (without the dot).
+QString VectorExtensionOf(int code)
+{
+    const char* extension = SaveFormatExtension(code);
+    return extension == nullptr ? QString() : QString::fromLatin1(extension);
+}
+
+// The last-used path without its extension: the raster's name offered for the vectors.
+// Only a dot in the file name counts; one in a folder name is not an extension.
+QString WithoutExtension(const QString& path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return dot <= slash ? path : path.left(dot);
+}
+}  // namespace
+
+void MainWindow::OnFileOpen()
+{
+    FileDialogRequest request;
+    request.caption = tr("Select Images");
+    request.directory = AppSettings().LastUsedOpenPath;
+    request.filter = tr("Images (*.jpg *.png *.bmp);;All Files (*)");
+    const FileDialogAnswer answer = AskFileName(request, QStringLiteral("fileOpenDlgData"));
+    if (answer.fileName.isEmpty())
+        return;
+    LoadFile(answer.fileName);
+}
+
+void MainWindow::LoadFile(const QString& fileName)
+{
+    AppSettings().LastUsedOpenPath = fileName;
+
+    // The document open now is set aside while the file is read, so that a file that
+    // cannot be read leaves it as it was, undo history included. Lists swap and the
+    // history moves without copying, and the image is shared.
+    QImage keptImage = m_doc.Image;
+    std::list<CVecCont> keptContours;
+    keptContours.swap(m_doc.Contours);
+    std::vector<CVecArc> keptArcs;
+    keptArcs.swap(m_doc.Arcs);
+    CUndoStack keptHistory(std::move(m_doc.UndoHistory));
+
+    if (m_doc.Load(fileName) != 0 || m_doc.GetImage()->isNull())
+    {
+        m_doc.Image = keptImage;
+        m_doc.Contours.swap(keptContours);
+        m_doc.Arcs.swap(keptArcs);
+        m_doc.UndoHistory = std::move(keptHistory);
+        RemoveRecentFile(fileName);
+        const QString reason = QFileInfo::exists(fileName) ? tr("The file is not an image this program can read.")
+                                                           : tr("The file does not exist.");
+        RunMessageBox(QMessageBox::Warning, TitleForMessages,
+                      tr("Cannot open \"%1\".\n%2").arg(QDir::toNativeSeparators(fileName), reason), QMessageBox::Ok);
+        return;
+    }
+
+    ShowClosedDocument();
+
+    m_mainView->SetImage(m_doc.GetImage());
+    m_magnifierView->SetImage(m_doc.GetImage());
+    m_overView->SetImage(m_doc.GetImage());
+    m_mainView->ZoomOriginal(QGraphicsView::AnchorViewCenter);
+    m_magnifierView->SetScale(5.0, QGraphicsView::AnchorViewCenter);
+    m_overView->ZoomToFit(QGraphicsView::AnchorViewCenter);
+
+    emit SignalFileOpened(true);
+    emit SignalImageChanged();
+    UpdateViews();
+    SetCurrentFile(fileName);
+}
+
+void MainWindow::OnOpenRecentFile()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (action != nullptr)
+        LoadFile(action->data().toString());
+}
+
+void MainWindow::OnFileClose()
+{
+    m_doc.Reset();
+    // The steps belong to the closed image: none of them may come back into an empty
+    // window, and their copies of the image are freed now.
+    m_doc.UndoHistory.Clear();
+    ShowClosedDocument();
+}
+
+void MainWindow::ShowClosedDocument()
+{
+    m_mainView->SetImage(m_doc.GetImage());
+    m_magnifierView->SetImage(m_doc.GetImage());
+    m_overView->SetImage(m_doc.GetImage());
+    m_progressBar->setValue(0);
+    UpdateViews();
+    emit SignalFileOpened(false);
+    emit SignalImageChanged();
+}
+
+void MainWindow::OnSaveRasterAs()
+{
+    FileDialogRequest request;
+    request.save = true;
+    request.caption = tr("Save Raster Image");
+    request.directory = AppSettings().LastUsedOpenPath;
+    request.filter = QLatin1String(RasterFilters);
+    request.filterSuffixes = RasterSuffixes;
+    const FileDialogAnswer answer = AskFileName(request, QStringLiteral("rasterFileSaveDlgData"));
+    if (answer.fileName.isEmpty())
+        return;
+    const QString failure = SaveRasterImage(answer.fileName, answer.selectedFilter);
+    if (!failure.isEmpty())
+        RunMessageBox(QMessageBox::Warning, TitleForMessages, failure, QMessageBox::Ok);
+}
+
+// Answers an empty text when the image was written, else why not.
+QString MainWindow::SaveRasterImage(const QString& fileName, const QString& selectedFilter)
+{
+    // A name without a suffix is written in the format of the chosen filter.
+    QByteArray format;
+    if (QFileInfo(fileName).suffix().isEmpty())
+    {
+        const int index = QString::fromLatin1(RasterFilters).split(QStringLiteral(";;")).indexOf(selectedFilter);
+        format = RasterSuffixes.value(index >= 0 ? index : RasterSuffixes.size() - 1).toLatin1();
+    }
+    QImageWriter writer(fileName, format);
+    if (writer.write(*m_doc.GetImage()))
+        return QString();
+    return tr("The raster image could not be saved to \"%1\".\n%2")
+        .arg(QDir::toNativeSeparators(fileName), writer.errorString());
+}
+
+void MainWindow::OnFileSaveAsVector()
+{
+    if (m_doc.Contours.empty() && m_doc.Arcs.empty())
+    {
+        RunMessageBox(QMessageBox::Warning, TitleForMessages, tr("No vector data, please vectorize the image"),
+                      QMessageBox::Ok);
+        return;
+    }
+
+    // The dialog offers the raster's name with the extension of the (only) format, and
+    // adds that extension to a name typed without one.
+    const QString extension = VectorExtensionOf(SaveFormatDxf);
+    FileDialogRequest request;
+    request.save = true;
+    request.caption = tr("Save to Vector Format");
+    request.directory = WithoutExtension(AppSettings().LastUsedOpenPath) + QLatin1Char('.') + extension;
+    request.filter = VectorFileFilters();
+    request.filterSuffixes = QStringList{extension};
+    request.options = QFileDialog::DontUseNativeDialog;
+    const FileDialogAnswer answer = AskFileName(request, QStringLiteral("fileSaveAsVectorDlgData"));
+    if (answer.fileName.isEmpty())
+        return;
+
+    const int code = VectorFormatCodeOf(answer.selectedFilter);
+    const QString path = VectorSavePath(answer.fileName, code);
+    if (path.isEmpty())
+        return;
+    const int result = m_doc.SaveVector(path, code);
+    if (result == SaveIldaOverflow)
+    {
+        RunMessageBox(QMessageBox::Warning, TitleForMessages,
+                      tr("The format holds at most 65535 points; only the first ones were saved to \"%1\".")
+                          .arg(QDir::toNativeSeparators(path)),
+                      QMessageBox::Ok);
+    }
+    else if (result != SaveOk && result != CVecDoc::SaveNotRun)
+    {
+        RunMessageBox(QMessageBox::Warning, TitleForMessages,
+                      tr("The vectors could not be saved to \"%1\".").arg(QDir::toNativeSeparators(path)),
+                      QMessageBox::Ok);
+    }
+}
+
+// The save dispatcher puts the format's extension on the name it writes. A confirmed name
+// that already ends so is written as it is; otherwise the extension is added and, when
+// that file exists, the user is asked before it is replaced. Empty when the user declines.
+QString MainWindow::VectorSavePath(const QString& chosen, int formatCode)
+{
+    const QString dispatched = QString::fromStdString(SaveVectorsOutputPath(chosen.toStdString(), formatCode));
+    if (dispatched == chosen)
+        return chosen;
+    const QString extension = VectorExtensionOf(formatCode);
+    if (extension.isEmpty())
+        return chosen;
+    const QString path = chosen + QLatin1Char('.') + extension;
+    if (!QFileInfo::exists(path))
+        return path;
+    const int answer = RunMessageBox(
+        QMessageBox::Question, TitleForMessages,
+        tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+        QMessageBox::Yes | QMessageBox::No);
+    return answer == QMessageBox::Yes ? path : QString();
+}

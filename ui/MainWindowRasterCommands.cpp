@@ -1,0 +1,165 @@
+// Raster and vector commands of the main window: the raster dialogs, inverting, undo,
+// vectorising, the presets and the About box.
+#include <QDialog>
+#include <memory>
+
+#include "ui/MainWindow.h"
+#include "ui/QAboutDlg.h"
+#include "ui/QRasterCannyDlg.h"
+#include "ui/QRasterColorPalDlg.h"
+#include "ui/QRasterConvertToBWDlg.h"
+#include "ui/QRasterCorrectDlg.h"
+#include "ui/QRasterDespeckleDlg.h"
+#include "ui/QRasterEDCODlg.h"
+#include "ui/QRasterGaussianDlg.h"
+#include "ui/QRasterSegmentationDlg.h"
+#include "ui/QRasterSmartBlurDlg.h"
+#include "ui/QRasterSpotRemoveDlg.h"
+
+// The dialog lives only while it is open; OK pushes one undo step and filters the
+// document's image in place.
+template <class Dialog>
+bool MainWindow::RunRasterDialog()
+{
+    // The side panel's buttons reach these commands too; they need an image.
+    if (m_doc.GetImage()->isNull())
+        return false;
+    const auto dialog = std::make_unique<Dialog>(this);
+    dialog->SetImage(m_doc.GetImage());
+    dialog->SetUndoStack(&m_doc.UndoHistory);
+    return RunDialog(dialog.get()) == QDialog::Accepted;
+}
+
+void MainWindow::OnRasterConvertToBW()
+{
+    if (!RunRasterDialog<QRasterConvertToBWDlg>())
+        return;
+    emit SignalImageChanged();
+    UpdateViews();
+}
+
+void MainWindow::OnRasterDespeckle()
+{
+    if (RunRasterDialog<QRasterDespeckleDlg>())
+        UpdateViews();
+}
+
+void MainWindow::OnRasterSpotsRemove()
+{
+    if (RunRasterDialog<QRasterSpotRemoveDlg>())
+        UpdateViews();
+}
+
+void MainWindow::OnRasterEDOC()
+{
+    RunRasterDialog<QRasterEDCODlg>();
+}
+
+// The colour-palette, Canny, Gaussian, smart-blur, brightness and segmentation dialogs
+// are not built into this program; no menu or button reaches these commands.
+void MainWindow::OnRasterChangePalette()
+{
+    if (RunRasterDialog<QRasterColorPalDlg>())
+        UpdateViews();
+}
+
+void MainWindow::OnRasterCanny()
+{
+    // A palette image comes back as true colour.
+    if (!RunRasterDialog<QRasterCannyDlg>())
+        return;
+    emit SignalImageChanged();
+    UpdateViews();
+}
+
+void MainWindow::OnRasterGaussian()
+{
+    if (!RunRasterDialog<QRasterGaussianDlg>())
+        return;
+    emit SignalImageChanged();
+    UpdateViews();
+}
+
+void MainWindow::OnRasterSmartBlur()
+{
+    if (RunRasterDialog<QRasterSmartBlurDlg>())
+        UpdateViews();
+}
+
+void MainWindow::OnRasterCorrectBrightness()
+{
+    if (RunRasterDialog<QRasterCorrectDlg>())
+        UpdateViews();
+}
+
+void MainWindow::OnRasterSegmentation()
+{
+    // A colour image comes back reduced to a palette.
+    if (!RunRasterDialog<QRasterSegmentationDlg>())
+        return;
+    emit SignalImageChanged();
+    UpdateViews();
+}
+
+void MainWindow::OnRasterInvert()
+{
+    QImage* image = m_doc.GetImage();
+    if (image->isNull())
+        return;
+    m_doc.UndoHistory.PushImage(*image, false);
+    image->invertPixels(QImage::InvertRgb);
+    UpdateViews();
+}
+
+void MainWindow::OnEditUndo()
+{
+    if (m_doc.GetImage()->isNull() || m_doc.UndoHistory.GetStepCount() == 0)
+        return;
+    m_doc.Undo();
+    // The image may have changed depth: the side panel re-evaluates its buttons.
+    emit SignalImageChanged();
+    UpdateViews();
+}
+
+void MainWindow::OnHelpAbout()
+{
+    const auto dialog = std::make_unique<QAboutDlg>(nullptr);
+    RunDialog(dialog.get());
+}
+
+void MainWindow::OnVectorStartVectorizing()
+{
+    m_doc.StartVectorizing();
+    UpdateViews();
+}
+
+void MainWindow::OnPresetDrawing()
+{
+    m_doc.PresetDrawing();
+    UpdateViews();
+}
+
+// Presets without a command of their own.
+void MainWindow::OnPresetLineArt()
+{
+}
+
+void MainWindow::OnPresetLineArtSplines()
+{
+}
+
+void MainWindow::OnPresetMap()
+{
+}
+
+void MainWindow::OnPresetOutline()
+{
+}
+
+void MainWindow::OnPresetOutlineSplines()
+{
+}
+
+void MainWindow::OnPresetPhoto()
+{
+}

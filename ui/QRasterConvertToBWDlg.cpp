@@ -1,0 +1,157 @@
+#include "ui/QRasterConvertToBWDlg.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "raster/ThresholdToBW.h"
+
+QRasterConvertToBWDlg::QRasterConvertToBWDlg(QWidget* parent) : QRasterBaseDlg(parent)
+{
+    m_threshold = 128.0;
+    m_radius = 3.0;
+    CreateControls();
+    ShowRadiusRow(false);
+    m_thresholdMin->setText(QStringLiteral("0"));
+    m_thresholdMax->setText(QStringLiteral("255"));
+    m_thresholdSlider->setRange(0, 255);
+    m_thresholdSpin->setRange(0.0, 255.0);
+    UpdateDestView();
+}
+
+int QRasterConvertToBWDlg::CreateControls()
+{
+    m_method = new QComboBox(this);
+    m_method->addItem(QStringLiteral("Brightness Threshold:"));
+    m_method->addItem(QStringLiteral("Adaptive Threshold:"));
+    m_method->addItem(QStringLiteral("Gradient Threshold:"));
+
+    m_thresholdMin = new QLabel(QStringLiteral("0.0"), this);
+    m_thresholdSlider = new QSlider(Qt::Horizontal, this);
+    m_thresholdSlider->setRange(0, 255);
+    m_thresholdSlider->setValue(int(m_threshold));
+    m_thresholdMax = new QLabel(QStringLiteral("255.0"), this);
+    m_thresholdSpin = new QDoubleSpinBox(this);
+    m_thresholdSpin->setRange(0.0, 255.0);
+    m_thresholdSpin->setDecimals(1);
+    m_thresholdSpin->setSingleStep(1.0);
+    m_thresholdSpin->setValue(m_threshold);
+
+    m_radiusLabel = new QLabel(QStringLiteral("Radius:"), this);
+    m_radiusMin = new QLabel(QStringLiteral("3"), this);
+    m_radiusSlider = new QSlider(Qt::Horizontal, this);
+    m_radiusSlider->setRange(3, 50);
+    m_radiusSlider->setValue(int(m_radius));
+    m_radiusMax = new QLabel(QStringLiteral("50"), this);
+    m_radiusSpin = new QSpinBox(this);
+    m_radiusSpin->setRange(3, 50);
+    m_radiusSpin->setSingleStep(1);
+    m_radiusSpin->setValue(int(m_radius));
+
+    connect(m_method, SIGNAL(currentIndexChanged(int)), this, SLOT(CatchMethod(int)));
+    connect(m_thresholdSpin, SIGNAL(valueChanged(double)), this, SLOT(CatchThresholdFromSpinBox(double)));
+    connect(m_thresholdSlider, SIGNAL(valueChanged(int)), this, SLOT(CatchThresholdFromSlider(int)));
+    connect(m_radiusSpin, SIGNAL(valueChanged(int)), this, SLOT(CatchRadiusFromSpinBox(int)));
+    connect(m_radiusSlider, SIGNAL(valueChanged(int)), this, SLOT(CatchRadiusFromSlider(int)));
+
+    QGridLayout* grid = ParamGrid();
+    grid->addWidget(m_method, 0, 1);
+    grid->addWidget(m_thresholdMin, 0, 2, Qt::AlignRight);
+    grid->addWidget(m_thresholdSlider, 0, 3);
+    grid->addWidget(m_thresholdMax, 0, 4, Qt::AlignLeft);
+    grid->addWidget(m_thresholdSpin, 0, 5);
+    grid->addWidget(m_radiusLabel, 1, 1, Qt::AlignRight);
+    grid->addWidget(m_radiusMin, 1, 2, Qt::AlignRight);
+    grid->addWidget(m_radiusSlider, 1, 3);
+    grid->addWidget(m_radiusMax, 1, 4, Qt::AlignLeft);
+    grid->addWidget(m_radiusSpin, 1, 5);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(16);
+    grid->setRowMinimumHeight(0, 32);
+    grid->setRowMinimumHeight(1, 32);
+    return 0;
+}
+
+void QRasterConvertToBWDlg::ShowRadiusRow(bool shown)
+{
+    for (QWidget* w : {static_cast<QWidget*>(m_radiusLabel), static_cast<QWidget*>(m_radiusMin),
+                       static_cast<QWidget*>(m_radiusSlider), static_cast<QWidget*>(m_radiusMax),
+                       static_cast<QWidget*>(m_radiusSpin)})
+        w->setVisible(shown);
+}
+
+void QRasterConvertToBWDlg::CatchMethod(int index)
+{
+    ShowRadiusRow(index == Adaptive);
+    if (index == Adaptive)
+    {
+        m_thresholdMin->setText(QStringLiteral("0.0"));
+        m_thresholdMax->setText(QStringLiteral("0.5"));
+        // The spin box first: it clamps the threshold to its new maximum, which the slider
+        // (reduced to 0) must not overwrite.
+        m_thresholdSpin->setRange(0.0, 0.5);
+        m_thresholdSlider->setRange(0, 0);
+    }
+    else
+    {
+        m_thresholdMin->setText(QStringLiteral("0"));
+        m_thresholdMax->setText(QStringLiteral("255"));
+        m_thresholdSpin->setRange(0.0, 255.0);
+        m_thresholdSlider->setRange(0, 255);
+    }
+    UpdateDestView();
+}
+
+void QRasterConvertToBWDlg::CatchThresholdFromSpinBox(double x)
+{
+    m_thresholdSlider->setValue(int(x));
+    m_threshold = x;
+    UpdateDestView();
+}
+
+void QRasterConvertToBWDlg::CatchThresholdFromSlider(int v)
+{
+    // The slider only holds the integer part: its echo of a spin value must not cut the
+    // fraction off.
+    if (int(m_thresholdSpin->value()) != v)
+        m_thresholdSpin->setValue(v);
+}
+
+void QRasterConvertToBWDlg::CatchRadiusFromSpinBox(int r)
+{
+    m_radiusSlider->setValue(r);
+    m_radius = r;
+    UpdateDestView();
+}
+
+void QRasterConvertToBWDlg::CatchRadiusFromSlider(int r) { m_radiusSpin->setValue(r); }
+
+int QRasterConvertToBWDlg::ApplyFilter(QImage* image)
+{
+    if (image == nullptr || image->isNull())
+        return 0;
+    switch (m_method->currentIndex())
+    {
+    case Brightness:
+    case Gradient:
+    {
+        QImage result;
+        ThresholdToBW(*image, result, int(m_threshold), m_method->currentIndex());
+        *image = result;
+        break;
+    }
+    case Adaptive:
+    {
+        QImage result = PrepareBWImage(*image);
+        AdaptiveThresholdQImage(*image, int(2.0 * m_radius + 1.0), 0.06f, result);
+        *image = result;
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
