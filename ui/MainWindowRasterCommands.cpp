@@ -55,8 +55,8 @@ void MainWindow::OnRasterEDOC()
     RunRasterDialog<QRasterEDCODlg>();
 }
 
-// The colour-palette, Canny, Gaussian, smart-blur, brightness and segmentation dialogs
-// are not built into this program; no menu or button reaches these commands.
+// No menu or button reaches the colour-palette, Canny, Gaussian, smart-blur, brightness
+// and segmentation commands; they stay for callers that hold the window.
 void MainWindow::OnRasterChangePalette()
 {
     if (RunRasterDialog<QRasterColorPalDlg>())

@@ -35,9 +35,13 @@ QString ImageInfoText(const QImage& image)
 
 void MainWindow::UpdateViews()
 {
-    m_mainView->viewport()->update();
-    m_magnifierView->viewport()->update();
-    m_overView->viewport()->update();
+    // The views keep their own copy of the vectors for fast painting; whatever changed
+    // the document (vectorise, undo, close) must not leave them drawing the old lines.
+    for (QVecView* view : {m_mainView, m_magnifierView, m_overView})
+    {
+        view->InvalidateVectorCache();
+        view->viewport()->update();
+    }
 
     const QImage& image = *m_doc.GetImage();
     const int width = image.isNull() ? 0 : image.width();
