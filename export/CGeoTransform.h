@@ -5,6 +5,7 @@
 // The forward affine works on (u, v) = (x, lastRow - y) for a document point and on
 // the stored (x, y) of a control point:  X = c + a*u + b*v,  Y = f + d*u + e*v.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "export/CGeoControlPoint.h"
@@ -45,6 +46,8 @@ public:
     double heightInUnits = 0.0;
     CAffine6 storedSetA = Identity();
     CAffine6 storedSetB = Identity();
+    // Why the last georeference file read failed (empty after a success).
+    std::string lastError;
 
     static CAffine6 Identity() { return CAffine6{0.0, 1.0, 0.0, 0.0, 0.0, 1.0}; }
 
@@ -92,6 +95,21 @@ public:
     void RemoveControlPoint(int index);
     int GetWorstControlPoint() const;
     double GetResidual(int index) const;
+
+    // Georeference files beside an image (defined in GeorefFiles.cpp).
+    int WriteControlPoints(const char* path);
+    int WriteControlPoints(const char* path, bool skip);
+    int ReadControlPoints(const char* path);
+    int ReadWorldFile(const char* path);
+    int ReadWorldFile(const char* path, double& a, double& e, double& b, double& d, double& c,
+                      double& f);
+    int SetFromCoefficients(double a, double e, double b, double d, double c, double f);
+    int ReadGeoTiff(const char* path);
+    int ProbeGeoreference(const char* imagePath);
+    int LoadForTiff(const char* imagePath);
+    enum { kGeorefPathSize = 260 };
+    int LoadGeoreference(const char* imagePath, int kind, char (&path)[kGeorefPathSize]);
+    int LoadGeoreference(const char* imagePath, int kind, std::string& path);
 
 private:
     void LeastSquaresFit();

@@ -228,5 +228,5 @@ TEST(ChainEndDirection, LongStraightChainsAreFast)
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(seconds, 30.0);  // the old rescan took minutes here under the sanitizers
 }

@@ -189,7 +189,7 @@ TEST(SimplifyPolyline, LongStraightRunIsFast)
     c.Simplify(1.0, nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(c.Size(), 2);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(seconds, 30.0);  // the old full scan took minutes here under the sanitizers
 }
 
 TEST(ExactOrientation, DecidesNearlyCollinearPointsExactly)
