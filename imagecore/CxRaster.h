@@ -381,14 +381,171 @@ class CxRaster {
   bool Save(const char* path, int imageFormat);
 
   // ---- image library: format dispatch, memory file and codecs ----
+  // Format ids are ImageFormat values; 0 asks the decoder to try every format. Results are
+  // bool; failures leave a text in the last-error field (a failing codec's own text is
+  // copied through). Formats whose codec is not part of this build answer false.
+  CxRaster(CxFile* file, DWORD formatId);
+  CxRaster(FILE* stream, DWORD formatId);
+  CxRaster(const char* path, DWORD formatId);
+  bool Decode(CxFile* file, DWORD formatId);
+  bool Decode(FILE* stream, DWORD formatId);
+  bool Decode(BYTE* buffer, LONG size, DWORD formatId);
+  // Decodes by path; a failure with a known id retries every format and, failing that too,
+  // reports the error of the format asked for.
+  bool LoadFromFile(const char* path, DWORD formatId);
+  // Whether the file holds an image of the format (of any format for 0): only the
+  // dimensions are decoded, and the cancel word is left at -1.
+  bool ProbeFormat(CxFile* file, DWORD formatId);
+  bool ProbeFormat(BYTE* buffer, LONG size, DWORD formatId);
+  bool Encode(CxFile* file, DWORD formatId);
+  bool Encode(FILE* stream, DWORD formatId);
+  // Into a new growing block that the caller then owns (std::free); buffer must be null.
+  bool Encode(BYTE*& buffer, LONG& size, DWORD formatId);
+  // Several images in one multi-page file (TIFF, GIF and ICO only).
+  bool Encode(CxFile* file, CxRaster** images, LONG count, DWORD formatId);
+  bool Encode(FILE* stream, CxRaster** images, LONG count, DWORD formatId);
+  // Raw bytes red, green, blue, fourth byte per pixel; rows bottom-up as stored, or top-down
+  // with flipY.
+  bool EncodeRgba(CxFile* file, bool flipY);
+  bool EncodeRgba(BYTE*& buffer, LONG& size, bool flipY);
+  // Writes the thumbnail embedded in a JPEG (3) or camera raw (19) file to outPath.
+  static bool ExtractThumbnail(const char* path, const char* outPath, DWORD formatId);
   // ---- end of format dispatch ----
 
   // ---- image library: thresholds, point operations, filters, blur, mixing, transforms
   //      of the spectrum, flood fill, dithering, depth and grey conversions ----
+  // Black and white by a fixed level or a per-pixel level image (8-bit grey, same size).
+  bool Threshold(BYTE level);
+  bool Threshold(CxRaster* thresholdImage);
+  // Paints the pixels below level (direction false) or at/above it (true) in colour.
+  bool ThresholdBand(BYTE level, bool direction, RGBQUAD replacement, bool setAlpha = false);
+  // Level from the histogram of an 8-bit image; box = left, top, right, bottom in stored
+  // rows (top above bottom). -1 on failure.
+  int OptimalThreshold(int method = 0, const RECT* box = nullptr, CxRaster* contrastMask = nullptr);
+  bool AdaptiveThreshold(int method = 0, int boxSize = 64, CxRaster* contrastMask = nullptr,
+                         int bias = 0, float balance = 0.5f);
+
+  // Window operations; the window of size K covers -K/2 .. K-K/2-1 around the pixel.
+  bool Convolve(const int* kernel, int kernelSize, int factor, int offset);
+  bool Erode(int kernelSize = 3);
+  bool Dilate(int kernelSize = 3);
+  bool EdgeFilter(int kernelSize = 3);
+  bool Median(int kernelSize = 3);
+  bool ContourMark();
+  bool Noise(int level);
+  bool Jitter(int radius);
+  bool CurvatureStep(CxRaster* channel, float dt);
+  bool SmoothChannels(float dt = 0.25f, int iterations = 1, int colorSpace = 0);
+
+  // Point operations; tables hold 256 bytes.
+  bool ApplyLut(const BYTE* table);
+  bool ApplyLut(const BYTE* red, const BYTE* green, const BYTE* blue, const BYTE* alphaTable = nullptr);
+  bool BrightnessContrast(int brightness, int contrast);
+  void Gamma(float gamma);
+  bool GammaPerChannel(float gammaRed, float gammaGreen, float gammaBlue);
+  bool OffsetChannels(int red, int green, int blue);
+  bool Solarize(BYTE level = 128, bool linked = false);
+  bool SoftenRedEye();
+  float Mean();
+
+  // Separable Gaussian blur and the operations built on it. The kernel has odd length n.
+  static int MakeGaussianKernel(float radius, std::vector<float>& kernel);
+  static std::vector<float> MakeKernelTable(const std::vector<float>& kernel);
+  static void BlurLine(const float* table, const float* kernel, int n, const BYTE* source,
+                       BYTE* destination, LONG length, int bytesPerPixel);
+  bool GaussianBlur(float radius = 1.0f, CxRaster* destination = nullptr);
+  bool SelectiveBlur(float radius = 1.0f, BYTE threshold = 25, CxRaster* destination = nullptr);
+  bool UnsharpMask(float radius = 5.0f, float amount = 0.5f, int threshold = 0);
+  bool SmoothEdges(BYTE threshold, BYTE decay, BYTE maximumDepth, bool horizontal, bool vertical,
+                   CxRaster* destination = nullptr);
+  static void SmoothEdgesPass(BYTE threshold, BYTE decay, BYTE maximumDepth, CxRaster* source,
+                              CxRaster* destination, BYTE bytesPerPixel);
+
+  // Combines the source at an offset into this image (operation codes 0..11).
+  void MixImage(CxRaster& source, int operation, LONG xOffset = 0, LONG yOffset = 0,
+                bool mixAlpha = false);
+  void PasteImage(CxRaster& source, LONG xOffset = 0, LONG yOffset = 0);
+
+  // Fourier transforms; direction 1 forward (scaled by 1/n), -1 inverse.
+  static bool IsPowerOfTwo(int n);
+  static void Fft1D(int direction, int m, double* re, double* im);
+  static void Dft1D(int direction, int n, double* re, double* im, double* workRe, double* workIm);
+  bool Fft2(CxRaster* sourceReal, CxRaster* sourceImaginary, CxRaster* destinationReal,
+            CxRaster* destinationImaginary, int direction = 1, bool forcePowerOfTwo = true,
+            bool magnitude = true);
+
+  bool FloodFill(LONG x, LONG y, RGBQUAD fillColor, BYTE tolerance = 0, BYTE opacity = 255,
+                 bool selectFilledArea = false, BYTE selectionLevel = 255);
+  bool TraceContour(RGBQUAD traceColor, RGBQUAD drawColor);
+
+  bool DitherToBW(DWORD method = 0);
+
+  bool ExpandBpp(DWORD bpp);
+  bool DecreaseBpp(DWORD bpp, bool errorDiffusion, const RGBQUAD* palette = nullptr,
+                   DWORD importantColors = 0);
+  bool InvertColors();
   // ---- end of pixel operations ----
 
   // ---- image library: interpolation, flips, turns, canvas, resampling, shear, warps,
   //      rotation ----
+  // Fractional-position reads. Overflow and interpolation method codes are listed in
+  // imagecodecs/InterpolationKernels.h; unknown overflow codes act as "colour", unknown
+  // interpolation codes as bilinear. A null replacement colour means white, fourth byte 0.
+  void MapOutsidePosition(LONG& x, LONG& y, LONG overflowMethod) const;
+  void MapOutsidePosition(float& x, float& y, LONG overflowMethod) const;
+  RGBQUAD FetchColorWithOverflow(LONG x, LONG y, LONG overflowMethod,
+                                 const RGBQUAD* replacement = nullptr) const;
+  RGBQUAD SampleColorAt(float x, float y, LONG interpolationMethod = 2, LONG overflowMethod = 0,
+                        const RGBQUAD* replacement = nullptr) const;
+  // Area average over the rectangle of the given size centred on (centerX, centerY).
+  RGBQUAD SampleAreaColor(float centerX, float centerY, float width, float height,
+                          LONG interpolationMethod = 2, LONG overflowMethod = 0,
+                          const RGBQUAD* replacement = nullptr) const;
+  static void AccumulateWeighted(RGBQUAD color, float weight, float& red, float& green,
+                                 float& blue, float& fourth);
+
+  // Whole-pixel moves. Operations taking a destination leave this image alone when one is
+  // given; all answer false for an image without pixels.
+  bool FlipVertical(bool flipSelection = true, bool flipAlpha = true);
+  bool MirrorHorizontal(bool mirrorSelection = true, bool mirrorAlpha = true);
+  bool RotateCounterclockwise90(CxRaster* destination = nullptr);
+  bool RotateClockwise90(CxRaster* destination = nullptr);
+  bool RotateHalfTurn(CxRaster* destination = nullptr);
+  // 0 or less takes the orientation stored in the EXIF summary; mirrored ones do nothing.
+  bool RotateByExifOrientation(LONG orientation);
+  // The rectangle form of Crop (left, top, right, bottom, rows counted from the top).
+  bool Crop(const RECT& rectangle, CxRaster* destination = nullptr);
+  // Margins in pixels; top goes above the picture, bottom below it.
+  bool ExtendCanvas(LONG left, LONG top, LONG right, LONG bottom, RGBQUAD canvasColor,
+                    CxRaster* destination = nullptr);
+  bool ExtendCanvasCentered(LONG newWidth, LONG newHeight, RGBQUAD canvasColor,
+                            CxRaster* destination = nullptr);
+
+  // Resampling. ResampleFast modes: 1 nearest pixel, 2 cubic B-spline, others bilinear (or
+  // area averaging when a 24-bit image shrinks both ways).
+  bool ResampleFast(LONG newWidth, LONG newHeight, LONG mode = 1, CxRaster* destination = nullptr);
+  bool ResampleFiltered(LONG newWidth, LONG newHeight, LONG interpolationMethod = 2,
+                        LONG overflowMethod = 5, CxRaster* destination = nullptr,
+                        bool disableAveraging = false);
+  // Integer box averaging; shrinks only.
+  bool QIShrink(LONG newWidth, LONG newHeight, CxRaster* destination = nullptr,
+                bool changeBpp = false);
+  // Scales down to fit the box keeping the aspect, then centres on a canvas of its size.
+  bool FitInto(LONG width, LONG height, RGBQUAD canvasColor, CxRaster* destination = nullptr);
+
+  // Remapping within the image's own size (selection box honoured).
+  bool Shear(float xGain, float yGain, LONG xPivot, LONG yPivot, bool interpolate);
+  bool PolarWarp(LONG type, LONG radius, float factor);
+
+  // Rotation by any angle. RotateByAngle: degrees, nearest pixel, canvas grown to the
+  // rotated box. CropRotated: radians. RotateInterpolated: degrees, positive clockwise.
+  bool RotateByAngle(float angle, CxRaster* destination = nullptr);
+  bool CropRotated(LONG left, LONG top, LONG width, LONG height, float angle,
+                   CxRaster* destination = nullptr);
+  bool RotateInterpolated(float angle, CxRaster* destination = nullptr,
+                          LONG interpolationMethod = 2, LONG overflowMethod = 2,
+                          const RGBQUAD* replacement = nullptr, bool rightAngleShortcuts = true,
+                          bool keepSize = false);
   // ---- end of geometric operations ----
 
  protected:
