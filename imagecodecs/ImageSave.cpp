@@ -1,7 +1,7 @@
 // Saving an image to a file by format id.
 #include <memory>
 
-#include "imagecodecs/CxRasterBMP.h"
+#include "imagecodecs/FormatDispatch.h"
 #include "imagecore/CxIOFile.h"
 #include "imagecore/CxRaster.h"
 
@@ -19,8 +19,8 @@ bool CxRaster::Save(const char* path, int imageFormat) {
     SetLastError("Encode: Unknown format");
     return false;
   }
-  if (imageFormat != FormatBmp) {
-    SetLastError("Encode: this build has no encoder for the format");
+  if (!FormatHasEncoder(static_cast<DWORD>(imageFormat))) {
+    SetLastError(kNoEncoderText);
     return false;
   }
 
@@ -28,12 +28,7 @@ bool CxRaster::Save(const char* path, int imageFormat) {
   if (!file.Open(path, "wb")) {
     return false;
   }
-  CxRasterBMP codec;
-  codec.ShareBuffersOf(this);
-  bool ok = codec.Encode(&file);
-  if (!ok) {
-    SetLastError(codec.GetLastErrorText());
-  }
+  bool ok = Encode(&file, static_cast<DWORD>(imageFormat));
   // Data still buffered in the stream can fail to reach the disk only at the close.
   if (!file.Close() && ok) {
     SetLastError("Save: write error");

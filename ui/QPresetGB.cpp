@@ -28,7 +28,7 @@ int QPresetGB::FillPresets()
     const CVecSettings& settings = AppSettings();
     for (const QString& name : settings.PresetNames)
         m_combo->addItem(QIcon(), name);
-    m_combo->setCurrentText(QString::fromStdString(settings.CurrentOptions.PresetName));
+    ShowPreset(QString::fromStdString(settings.CurrentOptions.PresetName));
     m_combo->blockSignals(wasBlocked);
     return 0;
 }
@@ -41,6 +41,14 @@ QString QPresetGB::GetCurrentPreset() const
 void QPresetGB::SetCurrentPreset(const QString& name)
 {
     const bool wasBlocked = m_combo->blockSignals(true);
-    m_combo->setCurrentText(name);
+    ShowPreset(name);
     m_combo->blockSignals(wasBlocked);
+}
+
+void QPresetGB::ShowPreset(const QString& name)
+{
+    // A name that is not listed (a preset not yet or not written) shows no item: left on
+    // the previous one, the box would name a preset not in use, and choosing that one
+    // would not load it, since it would already be the current item.
+    m_combo->setCurrentIndex(m_combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }

@@ -26,6 +26,8 @@ public:
     QPushButton* SaveToButton() const { return m_saveToButton; }
 
 private:
+    void ShowPreset(const QString& name);
+
     QGridLayout* m_layout = nullptr;
     QComboBox* m_combo = nullptr;
     QPushButton* m_saveToButton = nullptr;

@@ -107,9 +107,10 @@ QGroupBox* NewCheckableGroup(const QString& title, QWidget* parent)
 // A value row: label, slider and spin box below it, the picture to the right over four rows.
 void PlaceValueRow(QGridLayout* grid, int r, QLabel* label, QSlider* slider, QWidget* spin, QLabel* picture)
 {
-    // The panel has a fixed width: long captions wrap rather than squeeze the picture.
-    label->setWordWrap(true);
-    grid->addWidget(label, r, 0);
+    // The caption may run on over the spin box's column: in the panel's fixed width the
+    // slider's column alone is too narrow for the longer captions, and a wrapped caption
+    // gets no second line's height in this grid.
+    grid->addWidget(label, r, 0, 1, 2);
     grid->addWidget(slider, r + 1, 0);
     grid->addWidget(spin, r + 1, 1);
     grid->addWidget(picture, r - 1, 2, 4, 1);
@@ -370,6 +371,11 @@ void QSPP3AdvancedMode::SetOptions(const CVecOptions& options)
 
     m_orthoBox->setChecked(options.IsOrtho);
     OnOrthoLineCorrection();
+
+    // A value equal to the slider's own start value moves nothing: show every picture.
+    for (QSliderWithPic* slider : {m_widthSlider, m_bridgeSlider, m_deadEndSlider, m_mergeSlider, m_angleSlider,
+                                   m_arcLengthSlider})
+        slider->ShowPicture();
 
     // The hidden snap controls show the record's values, so reading them back gives
     // the record's values unless the user changed them.

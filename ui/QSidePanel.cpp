@@ -19,12 +19,17 @@
 #include "ui/QSPP2SimpleMode.h"
 #include "ui/QSPP3AdvancedMode.h"
 #include "ui/QSPP4SaveFile.h"
+#include "ui/QPresetGB.h"
 #include "ui/TakePageOptions.h"
 
 QSidePanel::QSidePanel(MainWindow* parent)
     : QDockWidget(parent), m_mainWindow(parent != nullptr ? parent : g_pMainWindow)
 {
     EnsureSidePanelResources();
+    // Loading the settings brings no preset names: they come from the preset files, and
+    // the options page's preset box is filled from them.
+    if (AppSettings().PresetNames.isEmpty())
+        AppSettings().UpdatePresetList();
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     if (m_mainWindow != nullptr)
         connect(m_mainWindow, SIGNAL(SignalImageChanged()), this, SLOT(UpdateBottomButtons()));
@@ -164,6 +169,9 @@ void QSidePanel::OnVectorizeBtn()
     // by the same rule as leaving the page (a changed predefined preset is renamed).
     m_optionsPage->GetOptions(&m_optionsPage->Options());
     TakePageOptions(AppSettings(), m_optionsPage->Options());
+    // The box must not go on naming the preset the options just left: while it does,
+    // choosing that preset again is no change to the box and would not load it.
+    m_optionsPage->PresetBox()->SetCurrentPreset(QString::fromStdString(AppSettings().CurrentOptions.PresetName));
     if (m_mainWindow != nullptr)
         m_mainWindow->OnVectorStartVectorizing();
     UpdateBottomButtons();

@@ -20,7 +20,13 @@ int QSliderWithPic::PictureIndex(int value, int minimum, int maximum, int count)
 void QSliderWithPic::sliderChange(SliderChange change)
 {
     QSlider::sliderChange(change);
-    if (change != QAbstractSlider::SliderValueChange || Pictures.empty() || m_pictureLabel == nullptr)
+    if (change == QAbstractSlider::SliderValueChange)
+        ShowPicture();
+}
+
+void QSliderWithPic::ShowPicture()
+{
+    if (Pictures.empty() || m_pictureLabel == nullptr)
         return;
     const int index = PictureIndex(value(), minimum(), maximum(), int(Pictures.size()));
     m_pictureLabel->setPixmap(Pictures[size_t(index)]);

@@ -21,6 +21,11 @@ public:
     // The picture number for a value: its position along the range, rounded.
     static int PictureIndex(int value, int minimum, int maximum, int count);
 
+    // Shows the picture for the current value. A value set to what the slider already
+    // holds moves nothing, so an owner filling its controls calls this to be sure the
+    // label is not left empty.
+    void ShowPicture();
+
 protected:
     void sliderChange(SliderChange change) override;
 

@@ -86,6 +86,13 @@ TEST(Program, StartsOffscreenAndKeepsItsSettings) {
     seed.setValue("Options/SmoothTolerance", 2.75);
     seed.setValue("Options/VecMode", 1);
   }
+  {
+    // With no preset at all, the first listing replaces the options by the built-in
+    // "Drawing"; a configuration that already has presets keeps what it loaded.
+    QFile preset(configDir + "/Mine.vpf");
+    ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+    preset.write("[Options]\r\nPresetName = Mine\r\n");
+  }
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("HOME", home.path());

@@ -559,6 +559,26 @@ TEST_F(SidePanelTest, VectorizeRenamesAChangedPredefinedPresetToo)
     EXPECT_DOUBLE_EQ(stored.SmoothTolerance, 2.0);
 }
 
+TEST_F(SidePanelTest, AfterVectorizeTheLeftPresetCanBeChosenAgain)
+{
+    CVecSettings& settings = AppSettings();
+    LoadImage(MakeDrawing().convertToFormat(QImage::Format_Mono));
+    panel->SetSPP3AdvancedMode();
+    QComboBox* combo = page->PresetBox()->Combo();
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Map")));
+    ASSERT_EQ(settings.CurrentOptions.PresetName, "Map");
+    page->ToleranceSpin()->setValue(2.5);
+    panel->VectorizeButton()->click();
+    ASSERT_EQ(settings.CurrentOptions.PresetName, "Map2");
+    // "Map2" is not written yet: the box names no preset rather than "Map".
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Map")));
+    EXPECT_EQ(settings.CurrentOptions.PresetName, "Map");
+    EXPECT_DOUBLE_EQ(settings.CurrentOptions.SmoothTolerance, 1.5);
+    EXPECT_DOUBLE_EQ(page->ToleranceSpin()->value(), 1.5);
+}
+
 TEST_F(SidePanelTest, AnExistingUserPresetIsReplacedOnlyAfterTheQuestion)
 {
     CVecSettings& settings = AppSettings();
@@ -838,6 +858,72 @@ TEST_F(SidePanelTest, PagesCarryTheirStyleSheetAndIcons)
         CVecOptions record = AppSettings().CurrentOptions;
         QSavePresetDlg dialog(&record, page);
         dialog.grab().save(folder + QStringLiteral("/savepreset.png"));
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// What a user sees on first opening the options page.
+
+TEST_F(SidePanelTest, EveryValuePictureIsShownEvenForTheSlidersStartValues)
+{
+    // A fresh page filled with values its sliders already hold moves no slider.
+    QSPP3AdvancedMode fresh(window.get(), nullptr);
+    CVecOptions record = AppSettings().CurrentOptions;
+    record.VecMode = 0;
+    record.WidthLimit = 1;
+    record.BridgeContLen = 0.0;
+    record.DeadEndContLen = 0.0;
+    record.MaxGapLen = 0.0;
+    record.MinAngle = 0.0;
+    record.MinArcLength = 0.0;
+    fresh.SetOptions(record);
+    const QLabel* pictures[] = {fresh.WidthPicture(),    fresh.BridgePicture(), fresh.DeadEndPicture(),
+                                fresh.MergePicture(),    fresh.AnglePicture(),  fresh.ArcLengthPicture(),
+                                fresh.SmoothingPicture(), fresh.OrthoPicture()};
+    for (const QLabel* label : pictures)
+        EXPECT_FALSE(label->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_EQ(fresh.BridgePicture()->pixmap(Qt::ReturnByValue).cacheKey(),
+              fresh.BridgeSlider()->Pictures.front().cacheKey());
+}
+
+TEST_F(SidePanelTest, PresetBoxShowsNoItemForAnUnlistedName)
+{
+    QPresetGB* box = page->PresetBox();
+    box->SetCurrentPreset(QStringLiteral("Map"));
+    EXPECT_EQ(box->GetCurrentPreset(), QStringLiteral("Map"));
+    box->SetCurrentPreset(QStringLiteral("Never Saved"));
+    EXPECT_EQ(box->Combo()->currentIndex(), -1);
+    EXPECT_TRUE(box->GetCurrentPreset().isEmpty());
+
+    // Options named after a preset that is not on disk: the box names none, so every
+    // listed preset can still be chosen and loaded.
+    AppSettings().CurrentOptions.PresetName = "Never Saved";
+    box->FillPresets();
+    EXPECT_EQ(box->Combo()->currentIndex(), -1);
+    box->Combo()->setCurrentIndex(box->Combo()->findText(QStringLiteral("Drawing")));
+    EXPECT_EQ(AppSettings().CurrentOptions.PresetName, "Drawing");
+}
+
+TEST_F(SidePanelTest, PanelListsThePresetFilesWhenTheListIsEmpty)
+{
+    AppSettings().PresetNames.clear();
+    QSidePanel second(window.get());
+    EXPECT_TRUE(AppSettings().PresetNames.contains(QStringLiteral("Outline")));
+    EXPECT_EQ(second.OptionsPage()->PresetBox()->Combo()->count(), AppSettings().PresetNames.size());
+}
+
+TEST_F(SidePanelTest, ValueCaptionsFitTheFixedWidthPanel)
+{
+    panel->SetSPP3AdvancedMode();
+    QApplication::processEvents();
+    ASSERT_TRUE(page->isVisible());
+    for (QGroupBox* group : {page->WidthGroup(), page->SmartTraceGroup(), page->ArcGroup()}) {
+        for (QLabel* label : group->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;  // picture labels
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+        }
     }
 }
 

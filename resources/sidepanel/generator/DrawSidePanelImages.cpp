@@ -268,8 +268,10 @@ void DrawSmoothing(bool outline, bool spline, double tolerance, const QString& n
         p.drawPath(Polyline(raw));
         DrawNodes(p, raw);
     } else {
-        // Scaled so that the whole tolerance range stays recognisable as the shape.
-        const Points nodes = Thin(raw, tolerance * 1.6);
+        // The tolerance in raster cells, less the half step that any smoothing removes:
+        // even the smallest tolerance visibly drops the staircase, and the largest still
+        // leaves the shape recognisable.
+        const Points nodes = Thin(raw, cell * (0.5 + tolerance * 0.4));
         p.setPen(Pen(kVector, 1.6));
         p.setBrush(Qt::NoBrush);
         p.drawPath(spline ? Spline(nodes) : Polyline(nodes));
