@@ -108,6 +108,16 @@ public:
     // ---- chain-code outlines ----
     bool DetectOutlines(std::vector<CChainCont>& list, int holeColor, int color, bool skipHoles, int connectivity);
     void TraceOutline(CellIndex start, CChainCont& chain, bool inner, int connectivity);
+    // Boundaries between 4-connected regions of unlike label in the label map (see
+    // InitLabelMatrix): one chain per boundary loop, region on the left of the walk,
+    // colour = the region's label, inner flag for the loops around holes. False when
+    // stopped (stop flag, or a progress object without steps), or, for the image form,
+    // when the label matrix cannot be built.
+    bool DetectRegionOutlines(std::vector<CChainCont>& list);
+    bool DetectRegionOutlines(const CxRaster& image, std::vector<CChainCont>& list);
+    // Traces the loop through edge `side` (0 toward the previous cell, 1 toward the next
+    // row) of a labelled cell.
+    void TraceRegionOutline(CellIndex start, int side, CChainCont& chain);
     void FillChain(const CChainCont& chain, int mode);
     void ChainLengthRaster(CArray2D<BYTE>& out) const;
     bool DrawChainLengths(CxRaster& image) const;

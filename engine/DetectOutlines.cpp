@@ -221,3 +221,121 @@ void CVecEngine::ChainLengthRaster(CArray2D<BYTE>& out) const
         }
     }
 }
+
+namespace
+{
+// Twice the signed area swept by one outline move from the corner (x, y): outer
+// boundaries, traced with their region on the left, come out negative.
+inline long long SweptArea(int x, int y, int dx, int dy)
+{
+    return static_cast<long long>(x) * dy - static_cast<long long>(dx) * y;
+}
+} // namespace
+
+void CVecEngine::TraceRegionOutline(CellIndex start, int side, CChainCont& chain)
+{
+    const int* labels = m_labels.data();
+    const int label = labels[start];
+    BYTE* cells = m_cells.get();
+    const int sx = static_cast<int>(start % m_cols) - 1;
+    const int sy = static_cast<int>(start / m_cols) - 1;
+    // The walk runs along the cell's edges with the region on its left; a start on the
+    // edge toward the next row begins at that edge's first corner.
+    static const int kCornerX[4] = {0, 0, 1, 1};
+    static const int kCornerY[4] = {0, 1, 1, 0};
+    static const int kStepX[4] = {0, 1, 0, -1};
+    static const int kStepY[4] = {1, 0, -1, 0};
+    int h = side & 3;
+    int x = sx + kCornerX[h], y = sy + kCornerY[h];
+    chain.Reset(x, y, start);
+    chain.inner = 0;
+    chain.color = label;
+    CellIndex offD[4], offS[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        offD[k] = m_offsets[Dir8(2 * k + 2)];
+        offS[k] = m_offsets[Dir8(2 * k + 3)];
+    }
+    std::vector<BYTE>& codes = chain.codes;
+    int minX = x, maxX = x, minY = y, maxY = y;
+    long long area2 = 0;
+    CellIndex f = start;
+    for (;;)
+    {
+        const BYTE mark = static_cast<BYTE>(0x10 << h);
+        if (cells[f] & mark)
+            break;
+        cells[f] |= mark;
+        codes.push_back(static_cast<BYTE>(Dir8(2 * h + 3)));
+        area2 += SweptArea(x, y, kStepX[h], kStepY[h]);
+        x += kStepX[h];
+        y += kStepY[h];
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        // Regions are 4-connected: a diagonal cell of the same label belongs to the
+        // region only through the straight-on one. The frame's label never matches.
+        const bool straight = labels[f + offS[h]] == label;
+        if (straight && labels[f + offD[h]] == label)
+        {
+            f += offD[h];
+            h = (h + 3) & 3;
+        }
+        else if (straight)
+            f += offS[h];
+        else
+            h = (h + 1) & 3;
+    }
+    chain.curX = x;
+    chain.curY = y;
+    chain.minX = minX;
+    chain.maxX = maxX;
+    chain.minY = minY;
+    chain.maxY = maxY;
+    chain.inner = area2 > 0 ? 1 : 0;
+}
+
+bool CVecEngine::DetectRegionOutlines(std::vector<CChainCont>& list)
+{
+    if (!m_cells || m_rows < 3 || m_cols < 3 || m_labels.size() != static_cast<size_t>(CellCount()))
+        return true;
+    const int* labels = m_labels.data();
+    const BYTE* cells = m_cells.get();
+    const CellIndex end = static_cast<CellIndex>(m_cols) * (m_rows - 1) - 1;
+    const double denom = static_cast<double>(end);
+    m_lastReported = -1.0;
+    for (CellIndex p = m_cols + 1; p < end; ++p)
+    {
+        const int label = labels[p];
+        // Cells without a region (negative labels) only bound their neighbours.
+        if (label < 0)
+            continue;
+        const bool fromLeft = labels[p - 1] != label && !(cells[p] & 0x10);
+        const bool fromBelow = labels[p + m_cols] != label && !(cells[p] & 0x20);
+        if (!fromLeft && !fromBelow)
+            continue;
+        ReportFraction(static_cast<double>(p) / denom);
+        if (m_progress.HasNoSteps() || Stopped())
+            return false;
+        if (fromLeft)
+        {
+            list.emplace_back();
+            TraceRegionOutline(p, 0, list.back());
+        }
+        // The left start may have walked the lower edge already.
+        if (labels[p + m_cols] != label && !(cells[p] & 0x20))
+        {
+            list.emplace_back();
+            TraceRegionOutline(p, 1, list.back());
+        }
+    }
+    return true;
+}
+
+bool CVecEngine::DetectRegionOutlines(const CxRaster& image, std::vector<CChainCont>& list)
+{
+    if (!InitLabelMatrix(image))
+        return false;
+    return DetectRegionOutlines(list);
+}

@@ -301,7 +301,7 @@ bool CVecEngine::LayersToImage(CxRaster& image, int scale) const
         BYTE* row = image.GetRowUnchecked(y);
         const BYTE* src = m_cells.get() + PointToIndex(0, y);
         for (LONG x = 0; x < w; ++x)
-            row[x] = static_cast<BYTE>((scale * (src[x] >> 3)) & 0xFF);
+            row[x] = static_cast<BYTE>((static_cast<unsigned>(scale) * static_cast<unsigned>(src[x] >> 3)) & 0xFFu);
     }
     return true;
 }

@@ -28,7 +28,12 @@ int CVecEngine::LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<in
     }
     if (count == 0)
         return 0;
+    // Labelling is not a stoppable run: a stop flag left set by an earlier entry on
+    // this engine must not cut the tracing short and pass for "no regions".
+    const bool wasStopped = m_progress.IsStopped();
+    m_progress.SetStop(false);
     DetectOutlines(m_chains, 0xFFFFFF, 0, false, 0);
+    m_progress.SetStop(wasStopped);
 
     CellIndex table[4][4];
     CChainCont::OutlineStepOffsets(m_cols, table);

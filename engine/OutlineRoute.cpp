@@ -51,8 +51,12 @@ void CVecEngine::OutlineRoute(CxRaster& image, ProgressCallback callback)
 void CVecEngine::ColorOutlineRoute(CxRaster& image, const std::vector<RGBQUAD>& colors, ProgressCallback callback)
 {
     const int bpp = image.IsValid() ? image.GetBpp() : 0;
-    if (bpp == 1 || bpp > 8 || colors.empty())
+    if (bpp < 2 || bpp > 8 || colors.empty())
+    {
+        // Nothing to trace; results of an earlier run must not pass for this one's.
+        Clear();
         return;
+    }
     m_progress.Start(static_cast<int>(colors.size()) + 1, callback);
     Clear();
     for (const RGBQUAD& color : colors)

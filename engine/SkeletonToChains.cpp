@@ -1,4 +1,7 @@
 // Cutting the one-cell skeleton left by thinning into chain records, one per branch.
+#include <cstdint>
+#include <cstring>
+
 #include "engine/CVecEngine.h"
 #include "engine/ChainDirections.h"
 
@@ -7,6 +10,21 @@ namespace
 // Four ink neighbours in one of these shapes still make a line cell: three on one
 // side and the opposite edge neighbour.
 bool IsLineCross(int code) { return code == 0x27 || code == 0x72 || code == 0x9C || code == 0xC9; }
+
+constexpr uint64_t kLowBits = 0x0101010101010101ULL;
+
+// Whether any of the eight cells from p has all the `need` bits (each 1 or 3) and not
+// the visited bit. Tracing only ever adds visited bits, so eight cells without such a
+// cell now never get one later in the scan and can be passed over together.
+inline bool AnyCandidate(const BYTE* p, uint64_t need)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    uint64_t hit = w & kLowBits;
+    if (need & 2)
+        hit &= w >> 1;
+    return (hit & ~(w >> 2)) != 0;
+}
 } // namespace
 
 bool CVecEngine::SkeletonToChains()
@@ -42,6 +60,11 @@ bool CVecEngine::SkeletonToChains()
 
     for (CellIndex p = m_cols + 1; p < end; ++p)
     {
+        if (p + 8 <= end && !AnyCandidate(cells + p, 1))
+        {
+            p += 7;
+            continue;
+        }
         const BYTE c = cells[p];
         if (!(c & 1) || (c & CMatrixCell::kVisited))
             continue;
@@ -79,6 +102,11 @@ bool CVecEngine::SkeletonToChains()
     // Closed loops without an end or a branch are still unvisited.
     for (CellIndex p = m_cols + 1; p < end; ++p)
     {
+        if (p + 8 <= end && !AnyCandidate(cells + p, 3))
+        {
+            p += 7;
+            continue;
+        }
         const BYTE c = cells[p];
         if ((c & 3) != 3 || (c & CMatrixCell::kVisited))
             continue;

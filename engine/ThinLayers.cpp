@@ -67,7 +67,10 @@ int CVecEngine::WalkLayer(const CMatrixPos& start)
     CellIndex cur = s;
     int d = Dir8(startDir - 2);
     const bool ortho = m_options.IsOrtho;
-    for (;;)
+    // A walk enters a cell at most once from each side, so a walk that has taken more
+    // steps than that can never close; it is ended rather than left to circle.
+    const CellIndex maxSteps = 8 * CellCount();
+    for (CellIndex steps = 0; steps < maxSteps; ++steps)
     {
         // Next ink neighbour turning from d; a cell whose ink has all been peeled
         // away around it ends the walk instead of turning for ever.
@@ -98,6 +101,10 @@ int CVecEngine::WalkLayer(const CMatrixPos& start)
             prevValue = value;
         }
         if (cur == s && d == startDir)
+            break;
+        // Peeled on arrival from another side, the start can never be entered again:
+        // the walk could only circle the rest of the outline for ever.
+        if (cur == s && !(cells[s] & 1))
             break;
         d = Dir8(d - 2);
     }
@@ -141,16 +148,21 @@ bool CVecEngine::ThinFirstLayer()
     m_lastReported = -1.0;
     for (CellIndex i = m_cols + 1; i < end; ++i)
     {
-        if (cells[i] == 0)
+        // Only a cell in state 1 can start a walk, and walks never make one, so eight
+        // cells without one (background, or cells walks already marked) are passed over
+        // together.
+        if (i + 8 <= end)
         {
-            // Background stretches are passed over a word at a time.
-            uint64_t w = 1;
-            if (i + 8 <= end)
-                std::memcpy(&w, cells + i, 8);
-            if (w == 0)
+            uint64_t w;
+            std::memcpy(&w, cells + i, 8);
+            if ((w & ~(w >> 1) & 0x0101010101010101ULL) == 0)
+            {
                 i += 7;
-            continue;
+                continue;
+            }
         }
+        if (cells[i] == 0)
+            continue;
         CMatrixPos pos(i, -1);
         if (!FindStart(pos))
             continue;
@@ -170,7 +182,8 @@ bool CVecEngine::ThinRestLayers()
     m_lastReported = -1.0;
     for (;;)
     {
-        if (m_options.IsWidthLimitMode && m_layer >= (m_options.WidthLimit + 1) / 2)
+        // Worked in 64 bits: a limit read from a settings file may be INT_MAX.
+        if (m_options.IsWidthLimitMode && m_layer >= (static_cast<long long>(m_options.WidthLimit) + 1) / 2)
             break;
         ++m_layer;
         int removed = 0;

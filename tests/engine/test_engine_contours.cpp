@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+
+#include <omp.h>
 
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
@@ -486,4 +489,133 @@ TEST(OutlineRoute, EverySmoothingChoiceGivesWellFormedContours)
             }
         }
     }
+}
+
+TEST(OutlineRoute, ColourRouteWithNothingToTraceLeavesNoEarlierResults)
+{
+    CxRaster bw;
+    MakeBw(bw, {"##", "#."});
+    CVecEngine e;
+    e.m_options.IsSmooth = false;
+    e.VectorizeOutline(bw, {}, nullptr);
+    ASSERT_FALSE(e.m_contours.empty());
+    CxRaster grey;
+    grey.Create(2, 2, 8, 0);
+    grey.SetGrayPalette();
+    e.ColorOutlineRoute(grey, {}, nullptr);
+    EXPECT_TRUE(e.m_contours.empty());
+    EXPECT_TRUE(e.m_chains.empty());
+    e.VectorizeOutline(bw, {}, nullptr);
+    ASSERT_FALSE(e.m_contours.empty());
+    CxRaster invalid;
+    e.ColorOutlineRoute(invalid, {RGBQUAD{0, 0, 0, 0}}, nullptr);
+    EXPECT_TRUE(e.m_contours.empty());
+}
+
+// Rasters of one row, one column, all ink and no ink through the outline route and
+// the thinning chain: the frame must keep every neighbour read inside the matrix.
+TEST(OutlineRoute, DegenerateRastersThroughBothMatrixUses)
+{
+    struct Case
+    {
+        std::vector<std::string> rows;
+        size_t outlines;
+    };
+    const Case cases[] = {
+        {{"#"}, 1},
+        {{"."}, 0},
+        {{"#################"}, 1},
+        {std::vector<std::string>(17, "#"), 1},
+        {std::vector<std::string>(9, "#########"), 1},
+        {std::vector<std::string>(9, "........."), 0},
+        {{"#.#.#.#.#"}, 5},
+        {{"#", ".", "#"}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        CxRaster image;
+        MakeBw(image, c.rows);
+        CVecEngine e;
+        e.m_options.IsSmooth = false;
+        e.VectorizeOutline(image, {}, nullptr);
+        EXPECT_EQ(e.m_contours.size(), c.outlines) << c.rows.size() << "x" << c.rows[0].size();
+        for (bool smooth : {true, false})
+        {
+            CVecEngine b;
+            b.m_options.IsSmooth = true;
+            b.m_options.IsBezier = smooth;
+            b.VectorizeOutline(image, {}, nullptr);
+            EXPECT_LE(b.m_contours.size(), c.outlines);
+        }
+
+        CVecEngine t;
+        ASSERT_TRUE(t.InitCleanMatrix(image));
+        t.m_layer = 1;
+        t.m_starts.clear();
+        ASSERT_TRUE(t.ThinFirstLayer());
+        ASSERT_TRUE(t.ThinRestLayers());
+        t.WidthLimitCleanup();
+        ASSERT_TRUE(t.SkeletonToChains());
+        for (const CChainCont& chain : t.m_chains)
+        {
+            EXPECT_GE(chain.minX, 0);
+            EXPECT_GE(chain.minY, 0);
+            EXPECT_LT(chain.maxX, static_cast<int>(c.rows[0].size()));
+            EXPECT_LT(chain.maxY, static_cast<int>(c.rows.size()));
+        }
+        CxRaster thick;
+        EXPECT_TRUE(t.ThickLinesToImage(thick, 2));
+        EXPECT_EQ(thick.GetWidth(), static_cast<LONG>(c.rows[0].size()));
+        EXPECT_EQ(thick.GetHeight(), static_cast<LONG>(c.rows.size()));
+    }
+}
+
+// Lone cells are found eight at a time where whole stretches are uniform: a speck or a
+// pinhole at every column offset, and lone cells in touching pairs (which are not lone),
+// come out as the cell-by-cell rule says.
+TEST(CleanMatrix, LoneCellsAtEveryColumnOffset)
+{
+    for (int x = 0; x < 24; ++x)
+    {
+        std::vector<std::string> ink(5, std::string(24, '#'));
+        ink[2][static_cast<size_t>(x)] = '.';
+        std::vector<std::string> blank(5, std::string(24, '.'));
+        blank[2][static_cast<size_t>(x)] = '#';
+        std::vector<std::string> pair = blank;
+        pair[3][static_cast<size_t>(x == 23 ? 22 : x + 1)] = '#';
+        for (const auto* rows : {&ink, &blank, &pair})
+        {
+            CxRaster image;
+            MakeBw(image, *rows);
+            CVecEngine e;
+            ASSERT_TRUE(e.InitCleanMatrix(image));
+            const int want = rows == &ink ? 1 : 0;
+            for (int y = 0; y < 5; ++y)
+                for (int c = 0; c < 24; ++c)
+                {
+                    const bool pairCell = rows == &pair && (*rows)[static_cast<size_t>(y)][static_cast<size_t>(c)] == '#';
+                    ASSERT_EQ(e.Cells()[e.PointToIndex(c, y)], pairCell ? 1 : want) << "x " << x << " cell " << c << "," << y;
+                }
+        }
+    }
+}
+
+// The lone-cell pass judges rows in parallel on large matrices; the outcome must not
+// depend on the number of threads.
+TEST(CleanMatrix, SameMatrixWithAnyNumberOfThreads)
+{
+    std::mt19937 rng(31);
+    const auto rows = RandomGrid(rng, 1100, 1000, 50);
+    CxRaster image;
+    MakeBw(image, rows);
+    CVecEngine many;
+    ASSERT_TRUE(many.InitCleanMatrix(image));
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    CVecEngine one;
+    const bool ok = one.InitCleanMatrix(image);
+    omp_set_num_threads(threads);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(one.CellCount(), many.CellCount());
+    EXPECT_EQ(std::memcmp(one.Cells(), many.Cells(), static_cast<size_t>(one.CellCount())), 0);
 }

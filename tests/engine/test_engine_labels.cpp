@@ -135,3 +135,19 @@ TEST(RegionLabels, MatchBreadthFirstLabellingOnRandomRasters)
         EXPECT_EQ(all(0, 0), 1);
     }
 }
+
+TEST(RegionLabels, AStopFlagLeftByAnEarlierRunDoesNotHideRegions)
+{
+    CxRaster image;
+    MakeBw(image, {"#."});
+    CVecEngine e;
+    e.VectorizeOutline(image, {}, nullptr);
+    ASSERT_TRUE(e.m_progress.IsStopped());
+    const auto classes = Classes({"11111", "10001", "10101", "10001", "11111"});
+    CArray2D<int> labels;
+    EXPECT_EQ(e.LabelClass(classes, 1, labels), 2);
+    EXPECT_EQ(labels(0, 0), 1);
+    EXPECT_EQ(labels(2, 2), 2);
+    // The flag is the run's, and stays as the run left it.
+    EXPECT_TRUE(e.m_progress.IsStopped());
+}

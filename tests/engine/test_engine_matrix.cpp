@@ -275,3 +275,18 @@ TEST(EngineMatrix, LayersImageAndDump)
     EXPECT_NE(std::string(line).find("(  1:  1) 5:0:1:1 "), std::string::npos) << line;
     e.DumpMatrix("/nonexistent-dir/x.txt", nullptr);  // cannot open: writes nothing, no crash
 }
+
+TEST(EngineMatrix, LayerImageScaleWrapsWithoutOverflow)
+{
+    CxRaster image;
+    MakeBw(image, {"#"});
+    CVecEngine e;
+    ASSERT_TRUE(e.InitMatrix(image));
+    CMatrixCell::SetLayer(e.Cells()[e.PointToIndex(0, 0)], 31);
+    CxRaster layers;
+    ASSERT_TRUE(e.LayersToImage(layers, 2147483647));
+    // 31 * (2^31 - 1) = 31 * 2^31 - 31, which is -31, or 225, modulo 256.
+    EXPECT_EQ(layers.GetPixelIndex(0, 0), 225);
+    ASSERT_TRUE(e.LayersToImage(layers, -1));
+    EXPECT_EQ(layers.GetPixelIndex(0, 0), 225);
+}

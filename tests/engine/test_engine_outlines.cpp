@@ -378,3 +378,173 @@ TEST(ChainOutlines, DiagonalPointsCutCornersThroughEdgeMidpoints)
     EXPECT_EQ(every.size(), 14u);  // 16 half moves, three corners merged: 13 moves + start
     EXPECT_EQ(every.back(), every.front());
 }
+
+namespace
+{
+CArray2D<int> LabelGrid(const std::vector<std::vector<int>>& rows)
+{
+    CArray2D<int> a;
+    a.Resize(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            a(static_cast<int>(y), static_cast<int>(x)) = rows[y][x];
+    return a;
+}
+
+// 4-connected components of equal labels, by breadth-first search.
+int CountLabelComponents(const CArray2D<int>& a)
+{
+    const int h = a.GetRows(), w = a.GetCols();
+    std::vector<char> seen(static_cast<size_t>(w * h), 0);
+    int count = 0;
+    std::vector<int> queue;
+    for (int s = 0; s < w * h; ++s)
+    {
+        if (seen[static_cast<size_t>(s)])
+            continue;
+        ++count;
+        queue.assign(1, s);
+        seen[static_cast<size_t>(s)] = 1;
+        const int label = a(s / w, s % w);
+        while (!queue.empty())
+        {
+            const int c = queue.back();
+            queue.pop_back();
+            const int cx = c % w, cy = c / w;
+            const int nx[4] = {cx - 1, cx + 1, cx, cx}, ny[4] = {cy, cy, cy - 1, cy + 1};
+            for (int k = 0; k < 4; ++k)
+            {
+                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h)
+                    continue;
+                const int n = ny[k] * w + nx[k];
+                if (!seen[static_cast<size_t>(n)] && a(ny[k], nx[k]) == label)
+                {
+                    seen[static_cast<size_t>(n)] = 1;
+                    queue.push_back(n);
+                }
+            }
+        }
+    }
+    return count;
+}
+} // namespace
+
+TEST(RegionOutlines, IslandInsideARegion)
+{
+    CVecEngine e;
+    ASSERT_TRUE(e.InitLabelMatrixFromArray(LabelGrid({{0, 0, 0}, {0, 1, 0}, {0, 0, 0}})));
+    std::vector<CChainCont> chains;
+    ASSERT_TRUE(e.DetectRegionOutlines(chains));
+    ASSERT_EQ(chains.size(), 3u);
+    // Scan order: the outer boundary of label 0, then its hole, then the island.
+    EXPECT_EQ(chains[0].color, 0);
+    EXPECT_EQ(chains[0].inner, 0);
+    EXPECT_EQ(chains[0].codes.size(), 12u);
+    EXPECT_EQ(chains[0].minX, 0);
+    EXPECT_EQ(chains[0].maxX, 3);
+    EXPECT_EQ(chains[1].color, 0);
+    EXPECT_EQ(chains[1].inner, 1);
+    EXPECT_EQ(chains[1].codes.size(), 4u);
+    EXPECT_EQ(chains[2].color, 1);
+    EXPECT_EQ(chains[2].inner, 0);
+    EXPECT_EQ(Codes(chains[2]), (std::vector<int>{3, 5, 7, 1}));
+    EXPECT_EQ(chains[2].startX, 1);
+    EXPECT_EQ(chains[2].startY, 1);
+    for (const CChainCont& c : chains)
+    {
+        EXPECT_EQ(c.curX, c.startX);
+        EXPECT_EQ(c.curY, c.startY);
+    }
+}
+
+TEST(RegionOutlines, EveryEdgeOnceFromEachSideOnRandomLabels)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 40; ++round)
+    {
+        const int w = 1 + static_cast<int>(rng() % 17), h = 1 + static_cast<int>(rng() % 13);
+        const int classes = 1 + static_cast<int>(rng() % 4);
+        CArray2D<int> a;
+        a.Resize(h, w);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                a(y, x) = static_cast<int>(rng() % static_cast<unsigned>(classes));
+        // Each cell side facing another label or the frame is one move of one loop.
+        size_t sides = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const int v = a(y, x);
+                sides += (x == 0 || a(y, x - 1) != v) + (x == w - 1 || a(y, x + 1) != v) +
+                         (y == 0 || a(y - 1, x) != v) + (y == h - 1 || a(y + 1, x) != v);
+            }
+        CVecEngine e;
+        ASSERT_TRUE(e.InitLabelMatrixFromArray(a));
+        std::vector<CChainCont> chains;
+        ASSERT_TRUE(e.DetectRegionOutlines(chains));
+        size_t moves = 0;
+        int outer = 0;
+        for (const CChainCont& c : chains)
+        {
+            moves += c.codes.size();
+            outer += c.inner == 0;
+            ASSERT_EQ(c.curX, c.startX);
+            ASSERT_EQ(c.curY, c.startY);
+            ASSERT_GE(c.minX, 0);
+            ASSERT_LE(c.maxX, w);
+        }
+        EXPECT_EQ(moves, sides) << "round " << round;
+        EXPECT_EQ(outer, CountLabelComponents(a)) << "round " << round;
+    }
+}
+
+TEST(RegionOutlines, NegativeLabelsBoundRegionsAndTheStopEndsTheScan)
+{
+    CVecEngine e;
+    ASSERT_TRUE(e.InitLabelMatrixFromArray(LabelGrid({{-1, 2}, {-5, 2}})));
+    std::vector<CChainCont> chains;
+    ASSERT_TRUE(e.DetectRegionOutlines(chains));
+    ASSERT_EQ(chains.size(), 1u);
+    EXPECT_EQ(chains[0].color, 2);
+    EXPECT_EQ(chains[0].codes.size(), 6u);
+
+    // A progress object asked for a percentage before it had steps stops the scan.
+    CVecEngine s;
+    ASSERT_TRUE(s.InitLabelMatrixFromArray(LabelGrid({{0, 1}})));
+    s.m_progress.GetPercent();
+    ASSERT_TRUE(s.m_progress.HasNoSteps());
+    chains.clear();
+    EXPECT_FALSE(s.DetectRegionOutlines(chains));
+    EXPECT_TRUE(chains.empty());
+
+    // Without a label map there is nothing to trace.
+    CVecEngine none;
+    EXPECT_TRUE(none.DetectRegionOutlines(chains));
+    EXPECT_TRUE(chains.empty());
+}
+
+TEST(RegionOutlines, EightBitImageByPaletteIndex)
+{
+    CxRaster image;
+    ASSERT_TRUE(image.Create(3, 1, 8, 0));
+    image.SetGrayPalette();
+    image.SetPixelIndex(0, 0, 7);
+    image.SetPixelIndex(1, 0, 7);
+    image.SetPixelIndex(2, 0, 9);
+    CVecEngine e;
+    std::vector<CChainCont> chains;
+    ASSERT_TRUE(e.DetectRegionOutlines(image, chains));
+    ASSERT_EQ(chains.size(), 2u);
+    EXPECT_EQ(chains[0].color, 7);
+    EXPECT_EQ(chains[0].codes.size(), 6u);
+    EXPECT_EQ(chains[1].color, 9);
+    EXPECT_EQ(chains[1].codes.size(), 4u);
+
+    // A raster that is not 8-bit gives an empty label matrix and no loops.
+    CxRaster bw;
+    MakeBw(bw, {"#"});
+    chains.clear();
+    CVecEngine other;
+    EXPECT_TRUE(other.DetectRegionOutlines(bw, chains));
+    EXPECT_TRUE(chains.empty());
+}

@@ -397,3 +397,50 @@ TEST(Thinning, EdgeOffsetsAndSteps)
     EXPECT_EQ(pos.index, e.PointToIndex(2, 1));
     EXPECT_EQ(pos.direction, 5);
 }
+
+// A walk started from any ink cell in any direction ends, even when the start is
+// peeled on a return from another side and can never be entered again (the test's
+// timeout guards it); it leaves every cell in a valid state.
+TEST(Thinning, WalksFromArbitraryStartsEnd)
+{
+    std::mt19937 rng(77);
+    int walks = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        const auto rows = RandomGrid(rng, 2 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 12),
+                                     50 + static_cast<int>(rng() % 49));
+        CxRaster image;
+        MakeBw(image, rows);
+        CVecEngine e;
+        e.m_options.IsOrtho = (rng() % 2) != 0;
+        ASSERT_TRUE(e.InitMatrix(image));
+        e.m_layer = 1;
+        for (int walk = 0; walk < 6; ++walk)
+        {
+            const int x = static_cast<int>(rng() % static_cast<unsigned>(e.Cols() - 2));
+            const int y = static_cast<int>(rng() % static_cast<unsigned>(e.Rows() - 2));
+            const int result = e.WalkLayer(CMatrixPos(e.PointToIndex(x, y), static_cast<int>(rng() % 16) - 4));
+            ASSERT_TRUE(result == 0 || result == 1);
+            ++walks;
+        }
+        for (CellIndex i = 0; i < e.CellCount(); ++i)
+            ASSERT_LE(CMatrixCell::Layer(e.Cells()[i]), 1);
+    }
+    EXPECT_EQ(walks, 2400);
+}
+
+// The largest width limit a settings file can hold peels as far as no limit at all.
+TEST(Thinning, LargestWidthLimitPeelsLikeNoLimit)
+{
+    CxRaster image;
+    MakeBw(image, Disk(7));
+    CVecEngine free;
+    Thin(free, image);
+    CVecEngine limited;
+    limited.m_options.IsWidthLimitMode = true;
+    limited.m_options.WidthLimit = 2147483647;
+    Thin(limited, image);
+    EXPECT_EQ(limited.m_layer, free.m_layer);
+    for (CellIndex i = 0; i < free.CellCount(); ++i)
+        ASSERT_EQ(limited.Cells()[i], free.Cells()[i]);
+}
