@@ -220,7 +220,7 @@ TEST_F(ImageSave, FailuresAnswerFalse) {
   const std::string other = PathOf("x.png");
   EXPECT_FALSE(image.Save(other.c_str(), 16));
   EXPECT_STREQ(image.GetLastErrorText(), "Encode: Unknown format");
-  EXPECT_FALSE(image.Save(other.c_str(), FormatPng));  // no PNG encoder in this build
+  EXPECT_FALSE(image.Save(other.c_str(), FormatRaw));  // camera raw files are read, never written
   EXPECT_STRNE(image.GetLastErrorText(), "");
   EXPECT_FALSE(image.Save(nullptr, FormatBmp));
   EXPECT_EQ(image.GetFileFormat(), 0u);

@@ -1,0 +1,443 @@
+#include "imagecodecs/CxRasterJPG.h"
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// jpeglib.h relies on stdio being declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "imagecodecs/CxRowCursor.h"
+#include "imagecore/CxIOFile.h"
+
+namespace {
+
+constexpr size_t kIoBufferSize = 4096;
+// Above this many pixels a file is refused before anything is allocated for it.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 27;
+// libjpeg's own working memory (progressive coefficient buffers and the like); beyond it
+// the decode fails instead of taking gigabytes on the word of a few header bytes.
+constexpr long kMaxLibraryMemory = 512L << 20;
+constexpr const char* kCancelled = "Cancelled";
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char* text;
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+  ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  char message[JMSG_LENGTH_MAX] = {};
+  (*cinfo->err->format_message)(cinfo, message);
+  std::snprintf(err->text, kLastErrorSize, "%s", message);
+  std::longjmp(err->jump, 1);
+}
+
+// libjpeg would print warnings and traces to stderr; a library keeps quiet.
+void SilentOutput(j_common_ptr) {}
+
+void InitErrorManager(ErrorManager& err, char* text) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = ErrorExit;
+  err.pub.output_message = SilentOutput;
+  err.text = text;
+}
+
+struct Source {
+  jpeg_source_mgr pub;
+  CxFile* file;
+  JOCTET* buffer;
+  boolean startOfFile;
+};
+
+void InitSource(j_decompress_ptr cinfo) {
+  reinterpret_cast<Source*>(cinfo->src)->startOfFile = TRUE;
+}
+
+boolean FillInput(j_decompress_ptr cinfo) {
+  Source* src = reinterpret_cast<Source*>(cinfo->src);
+  size_t n = src->file->Read(src->buffer, 1, kIoBufferSize);
+  if (n == 0) {
+    if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = n;
+  src->startOfFile = FALSE;
+  return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  Source* src = reinterpret_cast<Source*>(cinfo->src);
+  size_t n = static_cast<size_t>(count);
+  while (n > src->pub.bytes_in_buffer) {
+    n -= src->pub.bytes_in_buffer;
+    FillInput(cinfo);
+  }
+  src->pub.next_input_byte += n;
+  src->pub.bytes_in_buffer -= n;
+}
+
+void TermSource(j_decompress_ptr) {}
+
+struct Destination {
+  jpeg_destination_mgr pub;
+  CxFile* file;
+  JOCTET* buffer;
+};
+
+void InitDestination(j_compress_ptr cinfo) {
+  Destination* dst = reinterpret_cast<Destination*>(cinfo->dest);
+  dst->pub.next_output_byte = dst->buffer;
+  dst->pub.free_in_buffer = kIoBufferSize;
+}
+
+boolean EmptyOutput(j_compress_ptr cinfo) {
+  Destination* dst = reinterpret_cast<Destination*>(cinfo->dest);
+  if (dst->file->Write(dst->buffer, 1, kIoBufferSize) != kIoBufferSize) ERREXIT(cinfo, JERR_FILE_WRITE);
+  dst->pub.next_output_byte = dst->buffer;
+  dst->pub.free_in_buffer = kIoBufferSize;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  Destination* dst = reinterpret_cast<Destination*>(cinfo->dest);
+  const size_t n = kIoBufferSize - dst->pub.free_in_buffer;
+  if (n > 0 && dst->file->Write(dst->buffer, 1, n) != n) ERREXIT(cinfo, JERR_FILE_WRITE);
+  dst->file->Flush();
+  if (dst->file->Error()) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+BYTE GreyOfDepth(DWORD index, int bpp) {
+  return static_cast<BYTE>(index * 255 / ((1u << bpp) - 1));
+}
+
+// A resolution from a file: sane positive values only, as whole dots per inch.
+bool ToDpi(double value, LONG& dpi) {
+  if (!(value >= 1.0 && value < 1.0e6)) return false;
+  dpi = static_cast<LONG>(value);
+  return true;
+}
+
+}  // namespace
+
+struct CxRasterJPG::DecodeState {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  Source src;
+  bool isExif;
+  bool quantized;
+};
+
+struct CxRasterJPG::EncodeState {
+  jpeg_compress_struct cinfo;
+  ErrorManager err;
+  Destination dst;
+  BYTE* row;
+};
+
+CxRasterJPG::CxRasterJPG() : CxRaster(FormatJpg) { std::memset(info.exif, 0, sizeof(info.exif)); }
+
+CxRasterJPG::~CxRasterJPG() {
+  DestroyFrames();
+  Destroy();
+}
+
+bool CxRasterJPG::ReadExif(CxFile* file) {
+  if (!file) return false;
+  ExifRecord* record = GetExif();
+  std::memset(record, 0, sizeof(*record));
+  const LONG start = file->Tell();
+  exifReader = std::make_unique<JpegExifReader>(record);
+  exifReader->ReadSections(file, JpegExifReader::kReadExif);
+  file->Seek(start, SEEK_SET);
+  return record->isExif;
+}
+
+bool CxRasterJPG::Decode(CxFile* file) {
+  if (!file) {
+    SetLastError("null file handler");
+    return false;
+  }
+  std::vector<JOCTET> buffer(kIoBufferSize);
+  DecodeState state{};
+  state.isExif = ReadExif(file);
+  InitErrorManager(state.err, info.lastError);
+  state.src.file = file;
+  state.src.buffer = buffer.data();
+  const bool ok = DecodeBody(state);
+  // The thumbnail pointer leads into this codec's reader; the record outlives it once the
+  // image moves on, so only the size is kept.
+  GetExif()->thumbnailPointer = nullptr;
+  return ok;
+}
+
+bool CxRasterJPG::DecodeBody(DecodeState& state) {
+  jpeg_decompress_struct& cinfo = state.cinfo;
+  cinfo.err = &state.err.pub;
+  if (setjmp(state.err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+  state.src.pub.init_source = InitSource;
+  state.src.pub.fill_input_buffer = FillInput;
+  state.src.pub.skip_input_data = SkipInput;
+  state.src.pub.resync_to_restart = jpeg_resync_to_restart;
+  state.src.pub.term_source = TermSource;
+  state.src.pub.bytes_in_buffer = 0;
+  state.src.pub.next_input_byte = nullptr;
+  cinfo.src = &state.src.pub;
+  jpeg_read_header(&cinfo, TRUE);
+
+  const DWORD option = GetCodecOption(FormatJpg);
+  if (option & 0x80) cinfo.out_color_space = JCS_GRAYSCALE;
+  if (option & 0x100) {
+    cinfo.quantize_colors = TRUE;
+    cinfo.desired_number_of_colors = GetJpegQuality();
+  }
+  if (option & 0x200) cinfo.dither_mode = static_cast<J_DITHER_MODE>(dither);
+  if (option & 0x400) cinfo.two_pass_quantize = FALSE;
+  if (option & 0x800) cinfo.do_fancy_upsampling = FALSE;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = GetJpegScale() ? GetJpegScale() : 1;
+
+  jpeg_calc_output_dimensions(&cinfo);
+  if (info.cancel == static_cast<DWORD>(-1)) {
+    header.biWidth = static_cast<LONG>(cinfo.output_width);
+    header.biHeight = static_cast<LONG>(cinfo.output_height);
+    SetType(FormatJpg);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  const int components = cinfo.output_components;
+  if (components != 1 && components != 3 && components != 4) {
+    SetLastError("JPEG: unsupported number of colour components");
+    longjmp(state.err.jump, 1);
+  }
+  if (uint64_t{cinfo.output_width} * cinfo.output_height > kMaxPixels) {
+    SetLastError("JPEG: image dimensions too large");
+    longjmp(state.err.jump, 1);
+  }
+  jpeg_start_decompress(&cinfo);
+  state.quantized = cinfo.quantize_colors != FALSE;
+  if (!Create(cinfo.output_width, cinfo.output_height, components == 1 ? 8 : 24, FormatJpg))
+    longjmp(state.err.jump, 1);
+  SetResolutionFromFile(state, state.isExif);
+
+  if (state.quantized) {
+    const int count = cinfo.actual_number_of_colors;
+    for (int i = 0; i < count && i < 256; ++i) {
+      const BYTE r = cinfo.colormap[0][i];
+      const BYTE g = cinfo.out_color_components >= 3 ? cinfo.colormap[1][i] : r;
+      const BYTE b = cinfo.out_color_components >= 3 ? cinfo.colormap[2][i] : r;
+      SetPaletteColor(static_cast<DWORD>(i), r, g, b);
+    }
+    SetImportantColors(static_cast<DWORD>(count));
+  } else if (components == 1) {
+    SetGrayPalette();
+  }
+  ReadScanLines(state);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+void CxRasterJPG::SetResolutionFromFile(DecodeState& state, bool isExif) {
+  const jpeg_decompress_struct& cinfo = state.cinfo;
+  LONG dpi = 0;
+  if (isExif) {
+    const ExifRecord* record = GetExif();
+    if (record->xResolution != 0.0f && record->resolutionUnit != 0.0f &&
+        ToDpi(record->xResolution / record->resolutionUnit, dpi))
+      SetXDpi(dpi);
+    if (record->yResolution != 0.0f && record->resolutionUnit != 0.0f &&
+        ToDpi(record->yResolution / record->resolutionUnit, dpi))
+      SetYDpi(dpi);
+    return;
+  }
+  switch (cinfo.density_unit) {
+    case 0:
+      if (cinfo.X_density && cinfo.Y_density &&
+          ToDpi(static_cast<double>(GetXDpi()) * cinfo.Y_density / cinfo.X_density, dpi))
+        SetYDpi(dpi);
+      break;
+    case 2:
+      SetXDpi(static_cast<LONG>(std::floor(cinfo.X_density * 2.54 + 0.5)));
+      SetYDpi(static_cast<LONG>(std::floor(cinfo.Y_density * 2.54 + 0.5)));
+      break;
+    default:
+      SetXDpi(cinfo.X_density);
+      SetYDpi(cinfo.Y_density);
+      break;
+  }
+}
+
+void CxRasterJPG::ReadScanLines(DecodeState& state) {
+  jpeg_decompress_struct& cinfo = state.cinfo;
+  const int components = cinfo.output_components;
+  const JDIMENSION width = cinfo.output_width;
+  JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 width * static_cast<JDIMENSION>(components), 1);
+  const bool cmyk = components == 4 && !state.quantized;
+  const bool swap = components == 3 && !state.quantized;
+  CxRowCursor cursor(this);
+  cursor.ToTopRow();
+  while (cinfo.output_scanline < cinfo.output_height) {
+    if (info.cancel) {
+      SetLastError(kCancelled);
+      longjmp(state.err.jump, 1);
+    }
+    info.progress = static_cast<LONG>(100.0 * cinfo.output_scanline / cinfo.output_height);
+    jpeg_read_scanlines(&cinfo, buffer, 1);
+    BYTE* row = cursor.RowPointer();
+    const JSAMPLE* in = buffer[0];
+    if (cmyk) {
+      for (JDIMENSION x = 0; x < width; ++x, in += 4) {
+        const unsigned k = in[3];
+        row[3 * x] = static_cast<BYTE>(k * in[2] / 255);
+        row[3 * x + 1] = static_cast<BYTE>(k * in[1] / 255);
+        row[3 * x + 2] = static_cast<BYTE>(k * in[0] / 255);
+      }
+    } else {
+      cursor.PutRow(in, static_cast<LONG>(width) * components);
+      if (swap) {
+        for (JDIMENSION x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+      }
+    }
+    cursor.StepDown();
+  }
+}
+
+bool CxRasterJPG::Encode(CxFile* file) {
+  if (CheckEncodeTarget(file)) return false;
+  if (IsPaletteImage()) {
+    bool grey = IsGrayScale();
+    const RGBQUAD* pal = GetPalette();
+    bool ramp = true;
+    for (DWORD i = 0; ramp && i < GetColorCount(); ++i) {
+      const BYTE g = GreyOfDepth(i, GetBpp());
+      ramp = pal[i].rgbRed == g && pal[i].rgbGreen == g && pal[i].rgbBlue == g;
+    }
+    if (!grey && !ramp) {
+      SetLastError("JPEG can save only RGB or GreyScale images");
+      return false;
+    }
+  }
+  const LONG start = file->Tell();
+  std::vector<JOCTET> buffer(kIoBufferSize);
+  std::vector<BYTE> row(static_cast<size_t>(GetRowStride()) + 3 * static_cast<size_t>(GetWidth()) + 8);
+  EncodeState state{};
+  InitErrorManager(state.err, info.lastError);
+  state.dst.file = file;
+  state.dst.buffer = buffer.data();
+  state.row = row.data();
+  if (!EncodeBody(state)) return false;
+  if (exifReader && GetExif()->isExif) return RewriteWithExif(file, start);
+  return true;
+}
+
+bool CxRasterJPG::EncodeBody(EncodeState& state) {
+  jpeg_compress_struct& cinfo = state.cinfo;
+  cinfo.err = &state.err.pub;
+  if (setjmp(state.err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  state.dst.pub.init_destination = InitDestination;
+  state.dst.pub.empty_output_buffer = EmptyOutput;
+  state.dst.pub.term_destination = TermDestination;
+  cinfo.dest = &state.dst.pub;
+
+  const bool grey = IsPaletteImage();
+  cinfo.image_width = static_cast<JDIMENSION>(GetWidth());
+  cinfo.image_height = static_cast<JDIMENSION>(GetHeight());
+  cinfo.input_components = grey ? 1 : 3;
+  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+
+  const DWORD option = GetCodecOption(FormatJpg);
+  if (option & 0x4) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+  if (option & 0x2) cinfo.arith_code = TRUE;
+  if (option & 0x8) cinfo.optimize_coding = TRUE;
+  if (option & 0x40) cinfo.smoothing_factor = smoothing;
+  jpeg_set_quality(&cinfo, GetJpegQuality(), (option & 0x1) ? TRUE : FALSE);
+  if (option & 0x10) jpeg_simple_progression(&cinfo);
+  if (cinfo.num_components == 3) {
+    int h = 2, v = 2;
+    if (option & 0x2000) h = v = 1;
+    else if (option & 0x1000) v = 1;
+    cinfo.comp_info[0].h_samp_factor = h;
+    cinfo.comp_info[0].v_samp_factor = v;
+  }
+  cinfo.density_unit = 1;
+  cinfo.X_density = static_cast<UINT16>(GetXDpi());
+  cinfo.Y_density = static_cast<UINT16>(GetYDpi());
+
+  jpeg_start_compress(&cinfo, TRUE);
+  const LONG width = GetWidth();
+  const RGBQUAD* pal = GetPalette();
+  for (LONG y = GetHeight() - 1; y >= 0; --y) {
+    BYTE* out = state.row;
+    if (grey) {
+      for (LONG x = 0; x < width; ++x) out[x] = pal[ReadPixelIndex(x, y)].rgbRed;
+    } else {
+      std::memcpy(out, GetBits(static_cast<DWORD>(y)), static_cast<size_t>(GetRowStride()));
+      for (LONG x = 0; x < width; ++x) std::swap(out[3 * x], out[3 * x + 2]);
+    }
+    JSAMPROW rows[1] = {out};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+// Puts the EXIF (and comment) section of the file this image came from back into the file
+// just written: the new file's own sections are read back and everything is written anew
+// from the start position. A target that cannot be read back keeps the plain JPEG.
+bool CxRasterJPG::RewriteWithExif(CxFile* file, LONG start) {
+  exifReader->KeepOnlyExif();
+  if (!file->Seek(start, SEEK_SET)) return true;
+  if (!exifReader->ReadSections(file, JpegExifReader::kReadImage)) {
+    file->Seek(0, SEEK_END);
+    return true;
+  }
+  file->Seek(start, SEEK_SET);
+  if (!exifReader->WriteFile(file)) {
+    SetLastError(exifReader->GetLastErrorText());
+    return false;
+  }
+  return true;
+}
+
+bool CxRasterJPG::SaveExifThumbnail(const char* sourcePath, const char* targetPath) {
+  if (!sourcePath || !targetPath) return false;
+  CxIOFile file;
+  if (!file.Open(sourcePath, "rb")) return false;
+  ExifRecord* record = GetExif();
+  std::memset(record, 0, sizeof(*record));
+  JpegExifReader reader(record);
+  reader.ReadSections(&file, JpegExifReader::kReadExif);
+  bool ok = false;
+  if (record->isExif && record->thumbnailPointer && record->thumbnailSize) {
+    CxRaster thumbnail;
+    if (thumbnail.Decode(record->thumbnailPointer, static_cast<LONG>(record->thumbnailSize), FormatJpg)) {
+      if (record->orientation != 1) thumbnail.RotateByExifOrientation(record->orientation);
+      ok = thumbnail.Save(targetPath, FormatJpg);
+    }
+  }
+  record->thumbnailPointer = nullptr;
+  return ok;
+}

@@ -1,0 +1,10 @@
+qf_test(test_imagecodecs_pngjpeg
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/PngJpegFixtures.h
+    ${CMAKE_CURRENT_LIST_DIR}/ExifBuilder.h
+    ${CMAKE_CURRENT_LIST_DIR}/test_PngCodec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_JpegCodec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_JpegExif.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_PngJpegFuzz.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_PngJpegExternal.cpp
+  DEPS qf_imagecodecs Qt5::Gui)
