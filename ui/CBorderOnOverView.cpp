@@ -25,7 +25,7 @@ CBorderOnOverView::CBorderOnOverView(QView* view) : QGraphicsObject(), m_view(vi
 
 void CBorderOnOverView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    if (!m_shown)
+    if (!m_shown || m_localRect.isEmpty())
         return;
     painter->setPen(m_pen);
     painter->setBrush(Qt::NoBrush);

@@ -72,8 +72,12 @@ int CViewCoordinator::CatchImageVisibleRect(QView* view, QRectF rect)
     if (view == nullptr || view != m_main)
         return 0;
     if (m_visibleLabel != nullptr)
-        m_visibleLabel->setText(QString::asprintf("(%.2f, %.2f) - (%.2f, %.2f)", rect.x(), rect.y(),
-                                                  rect.x() + rect.width(), rect.y() + rect.height()));
+    {
+        // An empty rectangle (no image) may carry a negative zero, which would print "-0.00".
+        auto plain = [](double v) { return v == 0.0 ? 0.0 : v; };
+        m_visibleLabel->setText(QString::asprintf("(%.2f, %.2f) - (%.2f, %.2f)", plain(rect.x()), plain(rect.y()),
+                                                  plain(rect.x() + rect.width()), plain(rect.y() + rect.height())));
+    }
     if (m_overview != nullptr)
         m_overview->SetBorderRect(rect, false);
     return 0;

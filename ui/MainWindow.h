@@ -196,7 +196,8 @@ private:
     // A file dialog whose state is kept in the default settings store under the key.
     FileDialogAnswer AskFileName(FileDialogRequest request, const QString& stateKey);
     QString SaveRasterImage(const QString& fileName, const QString& selectedFilter);
-    QString VectorSavePath(const QString& chosen, int formatCode);
+    // Saves the document's vectors under exactly the given name; answers the save result.
+    int SaveVectorsExactly(const QString& path, int formatCode);
 
     QMenu* m_fileMenu = nullptr;
     QAction* m_openAct = nullptr;

@@ -2,9 +2,12 @@
 // saves.
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QProgressBar>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <list>
 #include <utility>
 #include <vector>
@@ -145,6 +148,9 @@ void MainWindow::ShowClosedDocument()
 
 void MainWindow::OnSaveRasterAs()
 {
+    // Reached also by callers other than the (disabled) menu entry: nothing to save.
+    if (m_doc.GetImage()->isNull())
+        return;
     FileDialogRequest request;
     request.save = true;
     request.caption = tr("Save Raster Image");
@@ -200,10 +206,8 @@ void MainWindow::OnFileSaveAsVector()
         return;
 
     const int code = VectorFormatCodeOf(answer.selectedFilter);
-    const QString path = VectorSavePath(answer.fileName, code);
-    if (path.isEmpty())
-        return;
-    const int result = m_doc.SaveVector(path, code);
+    const QString& path = answer.fileName;
+    const int result = SaveVectorsExactly(path, code);
     if (result == SaveIldaOverflow)
     {
         RunMessageBox(QMessageBox::Warning, TitleForMessages,
@@ -219,23 +223,27 @@ void MainWindow::OnFileSaveAsVector()
     }
 }
 
-// The save dispatcher puts the format's extension on the name it writes. A confirmed name
-// that already ends so is written as it is; otherwise the extension is added and, when
-// that file exists, the user is asked before it is replaced. Empty when the user declines.
-QString MainWindow::VectorSavePath(const QString& chosen, int formatCode)
+// The save dispatcher puts the format's extension on the name it writes, while the user
+// confirmed (and agreed to replace) one name in the dialog. A name that the dispatcher would
+// change is written in a staging folder beside it and then moved over the confirmed name,
+// so no other file is created or replaced.
+int MainWindow::SaveVectorsExactly(const QString& path, int formatCode)
 {
-    const QString dispatched = QString::fromStdString(SaveVectorsOutputPath(chosen.toStdString(), formatCode));
-    if (dispatched == chosen)
-        return chosen;
-    const QString extension = VectorExtensionOf(formatCode);
-    if (extension.isEmpty())
-        return chosen;
-    const QString path = chosen + QLatin1Char('.') + extension;
-    if (!QFileInfo::exists(path))
-        return path;
-    const int answer = RunMessageBox(
-        QMessageBox::Question, TitleForMessages,
-        tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
-        QMessageBox::Yes | QMessageBox::No);
-    return answer == QMessageBox::Yes ? path : QString();
+    if (QString::fromStdString(SaveVectorsOutputPath(path.toStdString(), formatCode)) == path)
+        return m_doc.SaveVector(path, formatCode);
+
+    const QFileInfo target(path);
+    QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.quillforge-save-XXXXXX"));
+    if (!staging.isValid())
+        return SaveFileNotWritten;
+    const QString base = target.completeBaseName().isEmpty() ? QStringLiteral("vectors") : target.completeBaseName();
+    const QString stagedName = staging.filePath(base);
+    const QString written = QString::fromStdString(SaveVectorsOutputPath(stagedName.toStdString(), formatCode));
+    const int result = m_doc.SaveVector(stagedName, formatCode);
+    if (result != SaveOk && result != SaveIldaOverflow)
+        return result;
+    // Within one folder a rename replaces the old file in one step.
+    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) != 0)
+        return SaveFileNotWritten;
+    return result;
 }

@@ -52,7 +52,9 @@ void MainWindow::OnRasterSpotsRemove()
 
 void MainWindow::OnRasterEDOC()
 {
-    RunRasterDialog<QRasterEDCODlg>();
+    // An accepted erosion or dilation has changed the image: the views must show it.
+    if (RunRasterDialog<QRasterEDCODlg>())
+        UpdateViews();
 }
 
 // No menu or button reaches the colour-palette, Canny, Gaussian, smart-blur, brightness
@@ -129,12 +131,17 @@ void MainWindow::OnHelpAbout()
 
 void MainWindow::OnVectorStartVectorizing()
 {
+    // Without an image there is nothing to trace (and nothing to convert to black and white).
+    if (m_doc.GetImage()->isNull())
+        return;
     m_doc.StartVectorizing();
     UpdateViews();
 }
 
 void MainWindow::OnPresetDrawing()
 {
+    if (m_doc.GetImage()->isNull())
+        return;
     m_doc.PresetDrawing();
     UpdateViews();
 }

@@ -92,6 +92,8 @@ void MainWindow::OnViewVector()
 void MainWindow::OnViewVectorOptions()
 {
     const auto dialog = std::make_unique<QVectorOptionsDlg>(this);
+    // Apply shows the new colours at once, while the dialog stays open.
+    connect(dialog.get(), &QVectorOptionsDlg::SignalSettingsApplied, this, [this]() { UpdateViews(); });
     if (RunDialog(dialog.get()) == QDialog::Accepted)
         UpdateViews();
 }

@@ -166,7 +166,7 @@ void QVecView::PaintVectors(QPainter& painter)
 
     // Contours are mapped to the device here, so that runs of points inside one screen
     // pixel collapse and lines of one colour go to the painter in one batch.
-    const QTransform t = viewportTransform();
+    const QTransform t = QTransform::fromTranslate(DocumentToSceneDx, DocumentToSceneDy) * viewportTransform();
     m_sx = t.m11();
     m_sy = t.m22();
     m_dx = t.dx();
@@ -176,7 +176,9 @@ void QVecView::PaintVectors(QPainter& painter)
 
     // Contours whose box misses the visible area (grown by the pen) are not drawn at all.
     const double grow = (width + 2) / std::max(scale, 1e-6);
-    const QRectF visible = LastVisibleRect().adjusted(-grow, -grow, grow, grow);
+    const QRectF visible = LastVisibleRect()
+                               .translated(-DocumentToSceneDx, -DocumentToSceneDy)
+                               .adjusted(-grow, -grow, grow, grow);
     const float vx0 = float(visible.left()), vx1 = float(visible.right());
     const float vy0 = float(visible.top()), vy1 = float(visible.bottom());
     const bool native = settings.IsNativePolylinesColors;
@@ -243,7 +245,7 @@ void QVecView::PaintVectors(QPainter& painter)
     }
     painter.drawImage(QPointF(0.0, 0.0), m_layer);
 
-    // Arcs are few: drawn one by one in scene coordinates through the view transform.
+    // Arcs are few: drawn one by one in document coordinates through the view transform.
     painter.setTransform(t);
     const QColor arcColor = ColorFromRef(unsigned(settings.ArcColor));
     const QColor circleColor = ColorFromRef(unsigned(settings.CircleColor));

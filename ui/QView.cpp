@@ -87,9 +87,31 @@ int QView::SetImage(QImage* image)
     m_pixmap = QPixmap();
     m_pixmapSource = nullptr;
     if (image != nullptr && !image->isNull())
+    {
         m_scene->setSceneRect(QRectF(image->rect()));
+    }
+    else
+    {
+        // Nothing to show, scroll over or point at: the frame of a closed image goes too.
+        m_scene->setSceneRect(QRectF());
+        m_border.Place(QRectF());
+    }
     viewport()->update();
     return 0;
+}
+
+QPointF QView::ViewCentre() const
+{
+    const QSize size = viewport()->size();
+    return viewportTransform().inverted().map(QPointF(size.width() / 2.0, size.height() / 2.0));
+}
+
+void QView::KeepCentre(ViewportAnchor anchor, const QPointF& centre)
+{
+    // The graphics view anchors on the centre it last scrolled to, which is stale while
+    // the whole image fits (nothing scrolls then): the first zoom would jump to a corner.
+    if (anchor == QGraphicsView::AnchorViewCenter)
+        centerOn(centre);
 }
 
 int QView::SetScale(double scale, ViewportAnchor anchor)
@@ -97,8 +119,10 @@ int QView::SetScale(double scale, ViewportAnchor anchor)
     scale = std::max(scale, m_minScale);
     scale = std::min(scale, m_maxScale);
     setTransformationAnchor(anchor);
+    const QPointF centre = ViewCentre();
     const double factor = scale / transform().m11();
     QGraphicsView::scale(factor, factor);
+    KeepCentre(anchor, centre);
     m_scale = transform().m11();
     emit SendScale(this, m_scale);
     return 0;
@@ -107,7 +131,9 @@ int QView::SetScale(double scale, ViewportAnchor anchor)
 int QView::ZoomOriginal(ViewportAnchor anchor)
 {
     setTransformationAnchor(anchor);
+    const QPointF centre = ViewCentre();
     resetTransform();
+    KeepCentre(anchor, centre);
     m_scale = 1.0;
     emit SendScale(this, 1.0);
     return 0;
@@ -195,6 +221,8 @@ void QView::CheckVisibleRect()
 
 QPointF QView::ScenePosIfVisible(const QPoint& pos) const
 {
+    if (!HasImage())
+        return QPointF(-1.0, -1.0);
     const QPointF p = mapToScene(pos);
     if (GetVisibleSceneRect().contains(p))
         return p;
@@ -222,7 +250,7 @@ void QView::leaveEvent(QEvent* event)
 void QView::wheelEvent(QWheelEvent* event)
 {
     event->accept();  // the wheel zooms the main view and never scrolls
-    if (m_kind != KindMain)
+    if (m_kind != KindMain || !HasImage())
         return;
     int vertical = 0;
     if (!event->pixelDelta().isNull())

@@ -91,6 +91,9 @@ protected:
 
 private:
     QPointF ScenePosIfVisible(const QPoint& pos) const;
+    // The scene point at the middle of the viewport.
+    QPointF ViewCentre() const;
+    void KeepCentre(ViewportAnchor anchor, const QPointF& centre);
     const QPixmap* RasterPixmap(const QRect& neededPart);
 
     int m_kind = KindMain;

@@ -348,6 +348,15 @@ TEST_F(MainWindowTest, UnreadableFileWithNothingOpenKeepsTheStartState)
     window->OnRasterEDOC();
     EXPECT_TRUE(window->dialogClasses.empty());
     EXPECT_EQ(UndoSteps(), 0);
+
+    // So do the raster save and vectorising: no dialog, no misleading warning.
+    window->messages.clear();
+    const size_t requests = window->fileRequests.size();
+    window->OnSaveRasterAs();
+    window->OnVectorStartVectorizing();
+    window->OnPresetDrawing();
+    EXPECT_EQ(window->fileRequests.size(), requests);
+    EXPECT_TRUE(window->messages.empty());
 }
 
 TEST_F(MainWindowTest, UnreadableFileKeepsTheDocumentAndSaysSo)
@@ -465,27 +474,57 @@ TEST_F(MainWindowTest, VectorSaveWritesTheConfirmedName)
     window->StartVectorizingAction()->trigger();
     ASSERT_FALSE(window->Document().Contours.empty());
 
-    // A name without the format's extension gets it; an existing file of that name is
-    // only replaced when the user agrees.
-    const QString bare = dir.filePath(QStringLiteral("bare"));
-    window->AnswerFile(bare, QStringLiteral("Anything (*.xyz)"));
-    window->OnFileSaveAsVector();
-    EXPECT_TRUE(window->messages.empty());
-    EXPECT_TRUE(QFile::exists(bare + QStringLiteral(".dxf")));
-    EXPECT_FALSE(QFile::exists(bare));
+    // The file is written under exactly the name the dialog confirmed (the dialog asked
+    // before replacing it), whatever extension it has or lacks, and no other file appears.
+    struct Case
+    {
+        const char* name;
+        bool existing;  // a file of that name is there already and is replaced
+    };
+    const Case cases[] = {{"bare", false}, {"plan.txt", false}, {"UPPER.DXF", false}, {"again.dxf", true},
+                          {"old.txt", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        if (c.existing)
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        window->AnswerFile(path, QStringLiteral("Anything (*.xyz)"));
+        window->OnFileSaveAsVector();
+        EXPECT_TRUE(window->messages.empty());
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray content = written.readAll();
+        EXPECT_TRUE(content.contains("SECTION") && content.trimmed().endsWith("EOF")) << "a DXF file";
+        QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        after.removeAll(QLatin1String(c.name));
+        QStringList expected = before;
+        expected.removeAll(QLatin1String(c.name));
+        EXPECT_EQ(after, expected);
+    }
+    window->messages.clear();
 
-    const qint64 firstSize = QFileInfo(bare + QStringLiteral(".dxf")).size();
-    QFile(bare + QStringLiteral(".dxf")).resize(3);
-    window->AnswerFile(bare);
-    window->messageAnswers.enqueue(QMessageBox::No);
+    // Refused DXF options leave a name that needed staging untouched too.
+    window->AnswerFile(dir.filePath(QStringLiteral("refused.txt")));
+    window->playDialog = [](QDialog* dialog) { return ClickButton(dialog, QStringLiteral("Cancel")); };
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    window->OnFileSaveAsVector();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(window->messages.empty());
+    window->playDialog = PressOk;
+
+    // A confirmed name that is a folder cannot be written, and says so.
+    QDir(dir.path()).mkpath(QStringLiteral("afolder"));
+    window->AnswerFile(dir.filePath(QStringLiteral("afolder")));
     window->OnFileSaveAsVector();
     ASSERT_EQ(window->messages.size(), 1u);
-    EXPECT_EQ(window->messages[0].icon, QMessageBox::Question);
-    EXPECT_EQ(QFileInfo(bare + QStringLiteral(".dxf")).size(), 3);
-    window->AnswerFile(bare);
-    window->messageAnswers.enqueue(QMessageBox::Yes);
-    window->OnFileSaveAsVector();
-    EXPECT_EQ(QFileInfo(bare + QStringLiteral(".dxf")).size(), firstSize);
+    EXPECT_TRUE(window->messages[0].text.contains(QStringLiteral("afolder")));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("afolder"))).isDir());
     window->messages.clear();
 
     // Refused DXF options: nothing written, nothing reported.
@@ -539,6 +578,36 @@ TEST_F(MainWindowTest, CloseInvertAndOptionsDialogs)
     EXPECT_FALSE(window->SaveVectorAsAction()->isEnabled());
     EXPECT_FALSE(window->InvertAction()->isEnabled());
     EXPECT_TRUE(window->OpenAction()->isEnabled());
+}
+
+TEST_F(MainWindowTest, ApplyAndAcceptedErosionRefreshTheWindow)
+{
+    Open(WriteDrawing(QStringLiteral("e.png")));
+    window->playDialog = PressOk;
+    window->ConvertToBWAction()->trigger();
+    ASSERT_EQ(Image().depth(), 1);
+
+    // Apply in the vector options refreshes the window while the dialog stays open.
+    QSignalSpy refreshed(window.get(), SIGNAL(SignalNotBW(bool)));
+    int duringDialog = -1;
+    window->playDialog = [&refreshed, &duringDialog](QDialog* dialog) {
+        ClickButton(dialog, QStringLiteral("Apply"));
+        duringDialog = refreshed.count();
+        return ClickButton(dialog, QStringLiteral("Cancel"));
+    };
+    window->VectorOptionsAction()->trigger();
+    EXPECT_EQ(duringDialog, 1);
+    EXPECT_EQ(refreshed.count(), 1);
+
+    // The erosion and dilation command refreshes the views only when accepted.
+    refreshed.clear();
+    window->playDialog = [](QDialog* dialog) { return ClickButton(dialog, QStringLiteral("Cancel")); };
+    window->OnRasterEDOC();
+    EXPECT_EQ(refreshed.count(), 0);
+    window->playDialog = PressOk;
+    window->OnRasterEDOC();
+    EXPECT_EQ(window->dialogClasses.back(), QStringLiteral("QRasterEDCODlg"));
+    EXPECT_EQ(refreshed.count(), 1);
 }
 
 TEST_F(MainWindowTest, ImageInfoWithDifferentResolutions)

@@ -167,6 +167,8 @@ TEST(QViewCoordination, ScaleTextAndMagnifierFollowTheMainView)
     EXPECT_EQ(pos.text(), QStringLiteral("pos = 3, 4"));
     host.links.CatchMouseCoord(mainView, QPoint(3, 4), QPoint(30, 40), QPointF(12.5, 7.25));
     EXPECT_EQ(imagePos.text(), QStringLiteral("imagePos = 12.50, 7.25"));
+    host.links.CatchImageVisibleRect(mainView, QRectF(-0.0, -0.0, -0.0, -0.0));
+    EXPECT_EQ(rectLabel.text(), QStringLiteral("(0.00, 0.00) - (0.00, 0.00)"));
     host.links.CatchImageVisibleRect(mainView, QRectF(10, 20, 100, 50));
     EXPECT_EQ(rectLabel.text(), QStringLiteral("(10.00, 20.00) - (110.00, 70.00)"));
     EXPECT_EQ(overview->GetBorderRect(), QRectF(10, 20, 100, 50));
@@ -277,6 +279,139 @@ TEST(QViewWheel, OnlyTheMainViewZoomsAndNoViewScrolls)
     }
 }
 
+TEST(QViewZoom, MenuZoomKeepsTheMiddleOfAFittingImage)
+{
+    // The whole image fits at scale 1, so nothing has scrolled: zooming in must still keep
+    // the image's middle in the middle of the view, not jump to a corner.
+    QImage image = GreyImage(300, 200);
+    QView view(nullptr, QView::KindMain);
+    view.SetImage(&image);
+    view.resize(400, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto middle = [&view]() {
+        const QSize size = view.viewport()->size();
+        return view.viewportTransform().inverted().map(QPointF(size.width() / 2.0, size.height() / 2.0));
+    };
+    view.ZoomOriginal(QGraphicsView::AnchorViewCenter);
+    for (int step = 0; step < 3; ++step)
+    {
+        view.ZoomIn(QGraphicsView::AnchorViewCenter);
+        const QPointF centre = middle();
+        EXPECT_NEAR(centre.x(), 150.0, 1.0) << "scale " << view.CurrentScale();
+        EXPECT_NEAR(centre.y(), 100.0, 1.0) << "scale " << view.CurrentScale();
+    }
+    // Back to 100 % from a scrolled place keeps that place in the middle.
+    view.centerOn(60, 50);
+    view.ZoomOriginal(QGraphicsView::AnchorViewCenter);
+    view.SetScale(8.0, QGraphicsView::AnchorViewCenter);
+    const QPointF centre = middle();
+    EXPECT_NEAR(centre.x(), 150.0, 1.0);
+    EXPECT_NEAR(centre.y(), 100.0, 1.0);
+}
+
+TEST(QViewWithoutImage, ClosedImageLeavesNoFrameNoScrollingAndNoPosition)
+{
+    QImage image = GreyImage(400, 300);
+    QImage closed;
+    CViewHost host;
+    QLabel rectLabel;
+    host.resize(600, 300);
+    auto* mainView = new QView(&host, QView::KindMain);
+    auto* magnifier = new QView(&host, QView::KindMagnifier);
+    auto* overview = new QView(&host, QView::KindOverview);
+    mainView->setGeometry(0, 0, 200, 200);
+    magnifier->setGeometry(200, 0, 200, 200);
+    overview->setGeometry(400, 0, 200, 200);
+    host.links.SetViews(mainView, magnifier, overview);
+    host.links.SetVisibleRectLabel(&rectLabel);
+    for (QView* v : {mainView, magnifier, overview})
+        v->SetImage(&image);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    overview->ZoomToFit(QGraphicsView::AnchorViewCenter);
+    magnifier->SetScale(5.0, QGraphicsView::AnchorViewCenter);
+    QApplication::processEvents();
+    ASSERT_FALSE(overview->GetBorderRect().isEmpty());
+
+    for (QView* v : {mainView, magnifier, overview})
+        v->SetImage(&closed);
+    QApplication::processEvents();
+    EXPECT_TRUE(overview->GetBorderRect().isEmpty());
+    EXPECT_FALSE(magnifier->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(magnifier->verticalScrollBar()->isVisible());
+    EXPECT_EQ(rectLabel.text(), QStringLiteral("(0.00, 0.00) - (0.00, 0.00)"));
+
+    // The wheel zooms nothing without an image.
+    QSignalSpy scales(mainView, SIGNAL(SendScale(QView*, qreal)));
+    const QPointF at(50, 50);
+    QWheelEvent wheel(at, mainView->viewport()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(mainView->viewport(), &wheel);
+    EXPECT_EQ(scales.count(), 0);
+
+    // The pointer over a closed view is nowhere in an image, and a press moves nothing.
+    QSignalSpy moves(mainView, SIGNAL(SendMouseCoord(QView*, QPoint, QPoint, QPointF)));
+    QWidget* vp = mainView->viewport();
+    QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), vp->mapToGlobal(QPoint(5, 5)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves.at(0).at(3).toPointF(), QPointF(-1, -1));
+    const QImage shot = overview->viewport()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            red += shot.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+    EXPECT_EQ(red, 0);
+}
+
+TEST(QViewPointer, GreyAreaAroundTheImageIsOutside)
+{
+    QImage image = GreyImage(100, 80);
+    QView view(nullptr, QView::KindMain);
+    view.SetImage(&image);
+    view.resize(300, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.ZoomOriginal(QGraphicsView::AnchorViewCenter);
+    QSignalSpy spy(&view, SIGNAL(SendMouseCoord(QView*, QPoint, QPoint, QPointF)));
+    QWidget* vp = view.viewport();
+    const QPoint corner(3, 3);
+    const QPoint inside = view.mapFromScene(QPointF(40.5, 30.5));
+    for (const QPoint& at : {corner, inside})
+    {
+        QMouseEvent move(QEvent::MouseMove, at, vp->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(0).at(3).toPointF(), QPointF(-1, -1));
+    const QPointF scenePos = spy.at(1).at(3).toPointF();
+    EXPECT_NEAR(scenePos.x(), 40.5, 1.0);
+    EXPECT_NEAR(scenePos.y(), 30.5, 1.0);
+}
+
+TEST(QViewOverview, EveryResizeFitsTheImageAgain)
+{
+    QImage image = GreyImage(400, 300);
+    QView overview(nullptr, QView::KindOverview);
+    overview.SetImage(&image);
+    overview.resize(220, 180);
+    overview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overview));
+    QApplication::processEvents();
+    const double small = overview.CurrentScale();
+    EXPECT_LT(small, 1.0);
+    overview.resize(440, 360);
+    QApplication::processEvents();
+    EXPECT_GT(overview.CurrentScale(), small * 1.5);
+    const QRectF shown = overview.GetVisibleSceneRect();
+    EXPECT_NEAR(shown.width(), 400.0, 1.0);
+    overview.resize(220, 180);
+    QApplication::processEvents();
+    EXPECT_NEAR(overview.CurrentScale(), small, 1e-9);
+}
+
 TEST(QViewPointer, LeavingReportsOutside)
 {
     QImage image = GreyImage(100, 80);
@@ -322,7 +457,12 @@ protected:
         view->ZoomOriginal(QGraphicsView::AnchorViewCenter);
     }
     QImage Shot() { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-    QPoint At(const C2DPoint& p) { return view->mapFromScene(QPointF(p.x, p.y)); }
+    // Where a document point shows in the viewport.
+    QPoint At(const C2DPoint& p)
+    {
+        const QPointF d = view->viewportTransform().map(QVecView::SceneFromDocument(p.x, p.y));
+        return QPoint(int(std::floor(d.x())), int(std::floor(d.y())));
+    }
 
     CSettingsRestore restore;
     CVecDoc doc;
@@ -347,6 +487,60 @@ TEST_F(QVecViewPaint, ArcIsDrawnWhereTheWritersPutIt)
         EXPECT_TRUE(ColourNear(shot, At(arc.StartPoint(ArcFrame::YDown)), Qt::red, 3));
         EXPECT_TRUE(ColourNear(shot, At(arc.EndPoint(ArcFrame::YDown)), Qt::red, 3));
     }
+}
+
+TEST_F(QVecViewPaint, TracedVectorsSitOnTheirPixels)
+{
+    // A three-pixel horizontal bar (rows 100..102) and a vertical one (columns 60..62),
+    // traced by the engine: the centrelines must run through the middle rows and columns
+    // of the raster as the view shows it, whatever the engine's own row numbering.
+    QImage mono(200, 200, QImage::Format_Mono);
+    mono.setColorCount(2);
+    mono.setColor(0, qRgb(0, 0, 0));
+    mono.setColor(1, qRgb(255, 255, 255));
+    mono.fill(1);
+    for (int x = 40; x < 160; ++x)
+        for (int y = 100; y < 103; ++y)
+            mono.setPixel(x, y, 0);
+    for (int y = 10; y < 80; ++y)
+        for (int x = 60; x < 63; ++x)
+            mono.setPixel(x, y, 0);
+    doc.Image = mono;
+    view->SetImage(doc.GetImage());
+    AppSettings().PolyColor = 0xFF0000;  // blue
+    AppSettings().IsNativePolylinesColors = false;
+    const int vecMode = AppSettings().CurrentOptions.VecMode;
+    AppSettings().CurrentOptions.VecMode = 0;
+    doc.StartVectorizing();
+    AppSettings().CurrentOptions.VecMode = vecMode;
+    ASSERT_GE(doc.Contours.size(), 2u);
+    view->InvalidateVectorCache();
+
+    // The mean viewport coordinate of the blue pixels along a row or column of the shot.
+    auto blueMean = [](const QImage& shot, bool alongColumn, int at) {
+        double sum = 0.0;
+        int n = 0;
+        const int length = alongColumn ? shot.height() : shot.width();
+        for (int i = 0; i < length; ++i)
+        {
+            const QColor c = alongColumn ? shot.pixelColor(at, i) : shot.pixelColor(i, at);
+            if (c == QColor(Qt::blue))
+            {
+                sum += i;
+                ++n;
+            }
+        }
+        return n == 0 ? -1.0 : sum / n;
+    };
+    view->SetScale(8.0, QGraphicsView::AnchorViewCenter);
+    view->centerOn(100, 101.5);
+    QImage shot = Shot();
+    const QPointF barMiddle = view->mapFromScene(QPointF(100, 101.5));
+    EXPECT_NEAR(blueMean(shot, true, int(barMiddle.x())), barMiddle.y(), 1.5);
+    view->centerOn(61.5, 45);
+    shot = Shot();
+    const QPointF postMiddle = view->mapFromScene(QPointF(61.5, 45));
+    EXPECT_NEAR(blueMean(shot, false, int(postMiddle.y())), postMiddle.x(), 1.5);
 }
 
 TEST_F(QVecViewPaint, ArcAcrossZeroSpansTwentyDegrees)
