@@ -1,0 +1,125 @@
+#include "rawdecoder/rawd_output.h"
+#include "rawdecoder/rawd_processing.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const double kOutputFromSrgb[5][3][3] = {
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    {{0.715146, 0.284856, 0}, {0, 1, 0}, {0, 0.041166, 0.958839}},
+    {{0.593087, 0.404710, 0.002206}, {0.095413, 0.843149, 0.061439}, {0.011621, 0.069091, 0.919288}},
+    {{0.529317, 0.330092, 0.140588}, {0.098368, 0.873465, 0.028169}, {0.016879, 0.117663, 0.865457}},
+    {{0.412453, 0.357580, 0.180423}, {0.212671, 0.715160, 0.072169}, {0.019334, 0.119193, 0.950227}},
+};
+
+const char* const kSpaceNames[5] = {"sRGB", "Adobe RGB (1998)", "WideGamut D65", "ProPhoto D65", "XYZ"};
+
+// sRGB primaries under the D50 connection-space illuminant, for the colorant tags.
+const double kXyzD50FromSrgb[3][3] = {
+    {0.436083, 0.385083, 0.143055}, {0.222507, 0.716888, 0.060608}, {0.013930, 0.097097, 0.714022}};
+
+const uint32_t kHeaderTemplate[20] = {1024, 0, 0x2100000, 0x6D6E7472, 0x52474220, 0x58595A20, 0, 0, 0,
+                                      0x61637370, 0, 0, 0x6E6F6E65, 0, 0, 0, 0, 0xF6D6, 0x10000, 0xD32D};
+
+constexpr int kTagCount = 10;
+const uint32_t kTagSignatures[kTagCount] = {0x63707274, 0x64657363, 0x77747074, 0x626B7074, 0x72545243,
+                                            0x67545243, 0x62545243, 0x7258595A, 0x6758595A, 0x6258595A};
+const uint32_t kTagSizes[kTagCount] = {36, 40, 20, 20, 14, 14, 14, 20, 20, 20};
+const uint32_t kWhitePoint[3] = {0xF351, 0x10000, 0x116CC};
+
+constexpr uint32_t kTypeText = 0x74657874, kTypeDesc = 0x64657363, kTypeXyz = 0x58595A20,
+                   kTypeCurve = 0x63757276;
+constexpr int kTagTableByte = 128;
+
+// The profile is assembled in host words and turned into big-endian bytes at the end.
+struct ProfileWords {
+  uint32_t w[256] = {};
+  uint32_t& at(uint32_t byte) { return w[byte / 4]; }
+};
+
+// Curve gamma as u8Fixed8 in the high half of the word; linear when the area term is unusable.
+uint32_t curveGammaWord(const rawd_context* ctx) {
+  if (ctx->opt_output_bits != 8) return 0x1000000;
+  const double q = 256 / ctx->opt_gamma[4] + 0.5;
+  if (!std::isfinite(q) || std::fabs(q) > 2147483647.0) return 0x1000000;
+  const auto g = static_cast<uint16_t>(static_cast<int16_t>(static_cast<int>(q)));
+  return static_cast<uint32_t>(g) << 16;
+}
+
+}  // namespace
+
+const double (*rawd_output_matrix(int colour_space))[3] {
+  if (colour_space < 1 || colour_space > 5) return nullptr;
+  return kOutputFromSrgb[colour_space - 1];
+}
+
+const char* rawd_output_space_name(int colour_space) {
+  if (colour_space < 1 || colour_space > 5) return nullptr;
+  return kSpaceNames[colour_space - 1];
+}
+
+uint32_t rawd_output_profile_size(const rawd_context* ctx) {
+  if (!ctx->output_profile) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(ctx->output_profile);
+  return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+void rawd_build_output_profile(rawd_context* ctx) {
+  const int space = ctx->opt_colour_space;
+  const double(*matrix)[3] = rawd_output_matrix(space);
+  if (!matrix) return;
+
+  ProfileWords p;
+  std::memcpy(p.w, kHeaderTemplate, sizeof kHeaderTemplate);
+  if (space == 5) p.w[4] = p.w[5];
+
+  uint32_t offsets[kTagCount];
+  p.w[0] = 132 + 12 * kTagCount;
+  for (int i = 0; i < kTagCount; ++i) {
+    p.at(p.w[0]) = i == 0 ? kTypeText : (i == 1 ? kTypeDesc : kTypeXyz);
+    offsets[i] = p.w[0];
+    p.w[0] += (kTagSizes[i] + 3) & ~3u;
+  }
+  p.at(kTagTableByte) = kTagCount;
+  for (int i = 0; i < kTagCount; ++i) {
+    p.at(kTagTableByte + 4 + 12 * i) = kTagSignatures[i];
+    p.at(kTagTableByte + 8 + 12 * i) = offsets[i];
+    p.at(kTagTableByte + 12 + 12 * i) = kTagSizes[i];
+  }
+
+  const char* name = kSpaceNames[space - 1];
+  p.at(offsets[1] + 8) = static_cast<uint32_t>(std::strlen(name) + 1);
+  for (int i = 0; i < 3; ++i) p.at(offsets[2] + 8 + 4 * i) = kWhitePoint[i];
+  const uint32_t gammaWord = curveGammaWord(ctx);
+  for (int t = 4; t <= 6; ++t) {
+    p.at(offsets[t]) = kTypeCurve;
+    p.at(offsets[t] + 4) = 0;
+    p.at(offsets[t] + 8) = 1;
+    p.at(offsets[t] + 12) = gammaWord;
+  }
+
+  double inverse[3][3];
+  rawd_pseudoinverse(matrix, inverse, 3);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double num = 0;
+      for (int k = 0; k < 3; ++k) num += kXyzD50FromSrgb[i][k] * inverse[j][k];
+      p.at(offsets[7 + j] + 8 + 4 * i) = static_cast<uint32_t>(static_cast<int32_t>(num * 65536 + 0.5));
+    }
+
+  auto* block = static_cast<unsigned char*>(rawd_calloc(ctx, 256, sizeof(uint32_t), "convert_to_rgb()"));
+  for (int i = 0; i < 256; ++i) {
+    block[4 * i] = static_cast<unsigned char>(p.w[i] >> 24);
+    block[4 * i + 1] = static_cast<unsigned char>(p.w[i] >> 16);
+    block[4 * i + 2] = static_cast<unsigned char>(p.w[i] >> 8);
+    block[4 * i + 3] = static_cast<unsigned char>(p.w[i]);
+  }
+  std::strcpy(reinterpret_cast<char*>(block + offsets[0] + 8), "auto-generated by vuvud");
+  std::strcpy(reinterpret_cast<char*>(block + offsets[1] + 12), name);
+
+  std::free(ctx->output_profile);  // a second conversion replaces, never leaks, the first
+  ctx->output_profile = reinterpret_cast<uint32_t*>(block);
+}

@@ -1,0 +1,51 @@
+#include "rawdecoder/rawd_context.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// No single buffer of a raw decode legitimately comes near this; a larger request comes
+// from hostile dimensions and is refused like a failed allocation.
+constexpr size_t kMaxAllocation = size_t(1) << 30;
+
+const char* NameOf(const rawd_context* ctx) { return ctx->input_name ? ctx->input_name : ""; }
+}  // namespace
+
+void rawd_out_of_memory(rawd_context* ctx, const void* ptr, const char* where) {
+  if (ptr) return;
+  if (ctx->error_text) {
+    const size_t size = ctx->error_text_size ? ctx->error_text_size : 256;
+    std::snprintf(ctx->error_text, size, "%s: Out of memory in %s\n", NameOf(ctx), where);
+  } else {
+    std::fprintf(stderr, "%s: Out of memory in %s\n", NameOf(ctx), where);
+  }
+  throw rawd_failure(1);
+}
+
+void* rawd_calloc(rawd_context* ctx, size_t count, size_t size, const char* where) {
+  void* p = nullptr;
+  if (size == 0 || count <= kMaxAllocation / size) p = std::calloc(count ? count : 1, size ? size : 1);
+  rawd_out_of_memory(ctx, p, where);
+  return p;
+}
+
+void rawd_report_corrupt_data(rawd_context* ctx) {
+  if (ctx->error_reported) return;
+  std::fprintf(stderr, "%s: ", NameOf(ctx));
+  if (ctx->io_ops->eof(ctx->io_stream))
+    std::fprintf(stderr, "Unexpected end of file\n");
+  else
+    std::fprintf(stderr, "Corrupt data near 0x%" PRIx64 "\n",
+                 static_cast<uint64_t>(ctx->io_ops->tell(ctx->io_stream)));
+  ctx->error_reported = 1;
+}
+
+int rawd_guarded_call(rawd_context* ctx, void (*fn)(rawd_context*)) {
+  try {
+    fn(ctx);
+  } catch (const rawd_failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}

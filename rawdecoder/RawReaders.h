@@ -1,0 +1,22 @@
+#pragma once
+// Byte-order aware readers over the context's stream and small runtime wrappers.
+#include "rawdecoder/rawd_context.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+uint16_t rawd_peek16(const rawd_context* ctx, const unsigned char* bytes);
+uint32_t rawd_peek32(const rawd_context* ctx, const unsigned char* bytes);
+uint16_t rawd_read16(rawd_context* ctx);
+uint32_t rawd_read32(rawd_context* ctx);
+int rawd_read_int(rawd_context* ctx, int tiff_type);
+double rawd_read_real(rawd_context* ctx, int tiff_type);
+void rawd_read_shorts(rawd_context* ctx, uint16_t* dest, int count);
+
+// 64-bit time conversions; rawd_gmtime returns false when the time cannot be represented.
+bool rawd_gmtime(int64_t seconds, std::tm* out);
+int64_t rawd_mktime(std::tm* broken_down);
+
+const unsigned char* rawd_memmem(const unsigned char* haystack, size_t haystack_length,
+                                 const unsigned char* needle, size_t needle_length);

@@ -1,0 +1,14 @@
+qf_test(test_imagecodecs_own
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/OwnCodecFixtures.h
+    ${CMAKE_CURRENT_LIST_DIR}/test_GifCodec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_TgaPcxCodec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_IcoWbmpSka.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_WmfCodec.cpp
+  DEPS qf_imagecodecs)
+# Independent readers: Qt's image plugins and GDAL (skipped where missing).
+qf_test(test_imagecodecs_own_external
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/OwnCodecFixtures.h
+    ${CMAKE_CURRENT_LIST_DIR}/test_OwnCodecExternal.cpp
+  DEPS qf_imagecodecs Qt5::Gui)
