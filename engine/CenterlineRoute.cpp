@@ -195,10 +195,15 @@ bool CenterlineRoute(CVecEngine& engine, CxRaster& image, bool skeletonOnly, Pro
     if (!CloseStage(progress))
         return Stop(engine);
 
-    if (!engine.SkeletonToChains() || !CloseStage(progress))
+    if (!engine.SkeletonToChains())
         return Stop(engine);
+    // A skeleton-only run is over once the chains exist: its caller wants them, so a
+    // stop answer here has nothing left to cancel.
+    const bool goOn = CloseStage(progress);
     if (skeletonOnly)
         return true;
+    if (!goOn)
+        return Stop(engine);
 
     CContGraf graph;
     if (!GraphStages(engine, graph))
@@ -206,11 +211,9 @@ bool CenterlineRoute(CVecEngine& engine, CxRaster& image, bool skeletonOnly, Pro
         graph.Clear();
         return Stop(engine);
     }
-    if (!CloseStage(progress))
-    {
-        graph.Clear();
-        return Stop(engine);
-    }
+    // Every stage has run; the last close only completes the list (it closes "9. ArcRec"
+    // when Bezier output skipped it), and there is no work left for a stop to cancel.
+    progress.NextStep();
     return true;
 }
 
@@ -247,11 +250,11 @@ bool ColorCenterlineRoute(CVecEngine& engine, CxRaster& image, const std::vector
             for (int x = 0; x < w; ++x)
                 mask.WritePixelIndex(x, y, indexOf[image.ReadPixelIndex(x, y)]);
         VectorizeColorLayer(engine, mask, ToColorRef(color), engine.m_contours, engine.m_arcs);
-        if (!CloseStage(progress))
-            return Stop(engine);
+        // The layers run on private engines without a callback; the answers here only
+        // report progress and do not cancel the layers already made.
+        progress.NextStep();
     }
-    if (!CloseStage(progress))
-        return Stop(engine);
+    progress.NextStep();
     return true;
 }
 

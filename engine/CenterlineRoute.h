@@ -29,12 +29,14 @@ void MarkClosedContours(std::list<CVecCont>& contours);
 
 // The route on a 1-bit image. With skeletonOnly it ends after the skeleton chains and
 // leaves the matrix (with layer numbers) and the chain list in the engine. Answers
-// false when the callback stopped the run; the engine is then empty.
+// false when the callback stopped the run at the end of a stage; the engine is then
+// empty. The close that ends a skeleton-only run and the last close of a full run
+// only report: nothing is left to cancel there.
 bool CenterlineRoute(CVecEngine& engine, CxRaster& image, bool skeletonOnly, ProgressCallback callback);
 
 // One run per colour of a 2- to 8-bit image: the pixels of the colour become a mask
 // that a private engine vectorises; its results come back in that colour. Answers
-// false when the callback stopped the run; the engine is then empty.
+// true: the callback hears one step per colour, but its answers cancel nothing.
 bool ColorCenterlineRoute(CVecEngine& engine, CxRaster& image, const std::vector<RGBQUAD>& colors,
                           ProgressCallback callback);
 

@@ -24,6 +24,98 @@ constexpr double kMaxPiecesPerEdge = 1.0e6;
 
 bool InRange(int i, int count) { return i >= 0 && i < count; }
 
+// Depth at which the nearest-point search stops splitting (as BezierNearestPoint does).
+constexpr int kNearestMaxDepth = 48;
+
+// Squared distance from q to the box of a piece's control points. The curve and every
+// halving point of it lie in that box (a rounded midpoint never leaves the interval of
+// its two values), so no piece end found below the piece is nearer.
+double BoxDistanceSq(const C2DPoint* piece, const C2DPoint& q)
+{
+    double lx = piece[0].x, hx = lx, ly = piece[0].y, hy = ly;
+    for (int i = 1; i < 4; ++i)
+    {
+        lx = std::min(lx, piece[i].x);
+        hx = std::max(hx, piece[i].x);
+        ly = std::min(ly, piece[i].y);
+        hy = std::max(hy, piece[i].y);
+    }
+    const double dx = std::max(0.0, std::max(lx - q.x, q.x - hx));
+    const double dy = std::max(0.0, std::max(ly - q.y, q.y - hy));
+    return dx * dx + dy * dy;
+}
+
+// Whether BezierNearestPoint would report for q a squared distance below `enough`,
+// when that is easy to tell. That search splits a piece unless it is smaller than its
+// tolerance or bends away from q, and reports the nearest piece end of its whole tree,
+// so the ends of any piece it splits its way to bound its answer from above. This walks
+// the same tree (the same split test on the same halves), nearer halves first, skips
+// the pieces whose box lies beyond `enough`, and stops at the first end below it. A
+// sample that lies within tolerance, the common case in a span that fits, is settled
+// after a few dozen halvings instead of the whole tree; false means "not shown", and
+// the caller then runs the full search.
+bool NearestClearlyBelow(const C2DPoint* curve, const C2DPoint& q, double enough)
+{
+    struct CPiece
+    {
+        C2DPoint p[4];
+        int depth;
+    };
+    const double tol2 = kNearestTolerance * kNearestTolerance;
+    // Depth-first with the nearer half on top: at most one waiting half per level.
+    CPiece stack[kNearestMaxDepth + 2];
+    int top = 0;
+    stack[top++] = CPiece{{curve[0], curve[1], curve[2], curve[3]}, 0};
+    while (top > 0)
+    {
+        const CPiece piece = stack[--top];
+        const C2DPoint* p = piece.p;
+        const double d0 = DistanceSq(p[0], q);
+        const double d3 = DistanceSq(p[3], q);
+        if (d0 < enough || d3 < enough)
+            return true;
+        if (piece.depth >= kNearestMaxDepth || BoxDistanceSq(p, q) >= enough)
+            continue;
+        const int nearer = d3 <= d0 ? 3 : 0;
+        const C2DPoint& r = p[nearer];
+        const C2DPoint qr = q - r;
+        double size = 0.0;
+        bool towards = false;
+        for (int i = 0; i < 4; ++i)
+        {
+            if (i == nearer)
+                continue;
+            size = std::max(size, DistanceSq(p[i], r));
+            if (Dot(p[i] - r, qr) > 0.0)
+                towards = true;
+        }
+        if (size < tol2 || !towards)
+            continue; // the search does not split this piece either
+        CPiece left, right;
+        SplitBezierHalf(p, left.p, right.p);
+        left.depth = right.depth = piece.depth + 1;
+        if (BoxDistanceSq(left.p, q) <= BoxDistanceSq(right.p, q))
+        {
+            stack[top++] = right;
+            stack[top++] = left;
+        }
+        else
+        {
+            stack[top++] = left;
+            stack[top++] = right;
+        }
+    }
+    return false;
+}
+
+// Whether the distance BezierNearestPoint reports for q is below the tolerance.
+bool SampleWithin(const C2DPoint* curve, const C2DPoint& q, double tolerance, double clearlyWithinSq)
+{
+    if (NearestClearlyBelow(curve, q, clearlyWithinSq))
+        return true;
+    return BezierNearestPoint(curve, q, kNearestTolerance).distance < tolerance;
+}
+
 // Whether the span's deviation (as BezierMaxDeviation measures it) stays below the
 // tolerance; stops at the first sample that does not, as failing trials are common.
 bool SpanWithin(const C2DPoint* pts, int count, int a, int b, const CBezierSegment& segment, double tolerance)
@@ -31,11 +123,14 @@ bool SpanWithin(const C2DPoint* pts, int count, int a, int b, const CBezierSegme
     if (b - a < 2 || !InRange(a, count) || !InRange(b, count))
         return 0.0 < tolerance;
     const C2DPoint curve[4] = {segment.p0, segment.c1, segment.c2, segment.p3};
+    // A squared bound this far below the squared tolerance leaves the rounding of the
+    // square root no way to reach the tolerance.
+    const double clearlyWithinSq = tolerance * tolerance * (1.0 - 1e-9);
     for (int i = a; i < b; ++i)
     {
-        if (i > a && BezierNearestPoint(curve, pts[i], kNearestTolerance).distance >= tolerance)
+        if (i > a && !SampleWithin(curve, pts[i], tolerance, clearlyWithinSq))
             return false;
-        if (BezierNearestPoint(curve, MidPoint(pts[i], pts[i + 1]), kNearestTolerance).distance >= tolerance)
+        if (!SampleWithin(curve, MidPoint(pts[i], pts[i + 1]), tolerance, clearlyWithinSq))
             return false;
     }
     return true;

@@ -39,8 +39,11 @@ void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNo
         index.push_back(&c);
     const long long n = static_cast<long long>(index.size());
 
-    // Each iteration touches only its own contour; everything shared is read-only.
-#pragma omp parallel for schedule(static)
+    // Each iteration touches only its own contour; everything shared is read-only, so
+    // the result is the same for any split. Contours differ in cost by orders of
+    // magnitude (a curve fit of a long joined line against a short tick), so they are
+    // handed out a few at a time rather than in fixed blocks.
+#pragma omp parallel for schedule(dynamic, 4)
     for (long long i = 0; i < n; ++i)
     {
         if (progress && progress->IsStopped())

@@ -285,7 +285,7 @@ TEST(CenterlineRoute, ACallbackThatStopsAtAnyStageEndLeavesNothing)
     CxRaster image;
     Draw(Drawings()[4], 100, 100, 1.5, image);
     // The third set lists "9. ArcRec" without running it, so the route's last close
-    // is the one that ends the list.
+    // is the one that ends the list; a stop there comes after all the work.
     struct Flags
     {
         bool arcs, ortho, bezier;
@@ -307,6 +307,14 @@ TEST(CenterlineRoute, ACallbackThatStopsAtAnyStageEndLeavesNothing)
             g_stopAfter = stop;
             g_closes = 0;
             VectorizeCenterline(engine, image, {}, &StopAfterStage);
+            if (f.arcs && f.bezier && stop == stages - 1)
+            {
+                // The entry that Bezier output skipped is closed by the route's last
+                // close, whose answer cancels nothing: every stage has run by then.
+                EXPECT_FALSE(engine.m_contours.empty());
+                EXPECT_EQ(g_closes, stages);
+                continue;
+            }
             EXPECT_TRUE(engine.m_contours.empty()) << "stopped after stage " << stop;
             EXPECT_TRUE(engine.m_arcs.empty()) << "stopped after stage " << stop;
             EXPECT_TRUE(engine.m_chains.empty());
@@ -459,7 +467,7 @@ TEST(ColorCenterlineRoute, NothingForOneBitImagesOrNoColours)
     EXPECT_TRUE(engine.m_contours.empty());
 }
 
-TEST(ColorCenterlineRoute, AStopAnswerLeavesNothing)
+TEST(ColorCenterlineRoute, StopAnswersCancelNoLayer)
 {
     CxRaster image(60, 60, 8);
     image.SetGrayPalette();
@@ -472,7 +480,8 @@ TEST(ColorCenterlineRoute, AStopAnswerLeavesNothing)
     g_watched = &engine.Progress();
     g_stopAfter = 0;
     VectorizeCenterline(engine, image, {c}, &StopAfterStage);
-    EXPECT_TRUE(engine.m_contours.empty());
+    EXPECT_EQ(engine.m_contours.size(), 1u);
+    EXPECT_EQ(engine.Progress().CurrentStep(), engine.Progress().StepCount());
     g_watched = nullptr;
     CVecEngine goOn;
     VectorizeCenterline(goOn, image, {c}, &AlwaysGoOn);
@@ -658,4 +667,17 @@ TEST(ColorCenterlineRoute, SameResultForAnyThreadCount)
     omp_set_num_threads(saved);
     EXPECT_FALSE(results[0].empty());
     EXPECT_TRUE(results[0] == results[1]);
+}
+
+TEST(CenterlineRoute, SkeletonOnlyRunKeepsItsChainsWhateverTheLastAnswer)
+{
+    CxRaster image;
+    Draw(Drawings()[3], 100, 100, 1.5, image);
+    CVecEngine engine;
+    g_watched = &engine.Progress();
+    g_stopAfter = 4; // refuse the close of "4. Vectorizing", the run's last
+    EXPECT_TRUE(CenterlineRoute(engine, image, true, &StopAfterStage));
+    g_watched = nullptr;
+    EXPECT_FALSE(engine.m_chains.empty());
+    EXPECT_NE(engine.Cells(), nullptr);
 }

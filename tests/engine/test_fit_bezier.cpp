@@ -243,3 +243,51 @@ TEST(FitBezier, LongContoursStayFast)
     }
     EXPECT_LE(MaxDistanceToSpline(head, period), 1.1);
 }
+
+// The span test settles most samples on a short path down the nearest-point search's
+// tree; every span it accepts must still be one the full search accepts.
+TEST(FitBezier, EveryAcceptedSpanPassesTheFullDeviationTest)
+{
+    unsigned state = 12345u;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 16777216.0;
+    };
+    for (int round = 0; round < 40; ++round)
+    {
+        // A wandering traced line with pixel jitter, a few sharp turns among the bends.
+        CVecCont c;
+        double x = 0.0, y = 0.0, heading = next() * 6.28;
+        const int n = 20 + round * 5;
+        for (int i = 0; i < n; ++i)
+        {
+            c.push_back(C2DPoint(std::round(x) + (next() - 0.5) * 0.6, std::round(y) + (next() - 0.5) * 0.6));
+            heading += (next() - 0.5) * (i % 17 == 16 ? 2.5 : 0.4);
+            const double step = 1.0 + next() * 3.0;
+            x += step * std::cos(heading);
+            y += step * std::sin(heading);
+        }
+        const double tol = 0.4 + 0.1 * (round % 12);
+        std::vector<int> vertexIndex;
+        DensifyPolyline(c, tol, vertexIndex);
+        const int count = c.Size();
+        std::vector<CBezierSegment> segments(static_cast<size_t>(count));
+        int k = 0;
+        FitBezierSpans(c.GetData(), count, vertexIndex.data(), static_cast<int>(vertexIndex.size()), segments, k,
+                       70.0, tol);
+        ASSERT_GE(k, 1) << round;
+        int a = 0;
+        for (int j = 0; j < k; ++j)
+        {
+            const CBezierSegment& s = segments[static_cast<size_t>(j)];
+            ASSERT_EQ(s.p0, c[a]) << round << " segment " << j;
+            int b = a + 1;
+            while (b < count - 1 && !(c[b] == s.p3))
+                ++b;
+            ASSERT_EQ(s.p3, c[b]) << round << " segment " << j;
+            EXPECT_LT(BezierMaxDeviation(c.GetData(), count, a, b, s), tol) << round << " segment " << j;
+            a = b;
+        }
+        EXPECT_EQ(a, count - 1) << round;
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/CRibGeometry.h"
 #include "tests/engine/GraphTestSupport.h"
 
 TEST(GraphTop, SeventhRibIsRefused)
@@ -155,4 +156,39 @@ TEST(GraphModel, AngleHelpers)
     EXPECT_DOUBLE_EQ(CContGraf::Azimuth(C2DPoint(1, 1), C2DPoint(0, 0)), std::atan2(1.0, 1.0));
     EXPECT_NEAR(CContGraf::AngleDifference(3.0, -3.0), 6.28318530718 - 6.0, 1e-12);
     EXPECT_DOUBLE_EQ(CContGraf::AngleDifference(0.5, 1.5), 1.0);
+}
+
+TEST(RibGeometry, ReverseAppendAndEmptyAsARibDoes)
+{
+    CVecCont ca, cb;
+    ca.push_back(C2DPoint(0, 0));
+    ca.push_back(C2DPoint(3, 0));
+    cb.push_back(C2DPoint(3, 0));
+    cb.push_back(C2DPoint(3, 4));
+    CChainCont ka = MakeChain(0, 0, Repeat('5', 3), 2.0), kb = MakeChain(3, 0, Repeat('3', 4), 2.0);
+    CRibGeometry a{&ca, &ka}, b{&cb, &kb};
+
+    a.Append(b);
+    EXPECT_EQ(ca.Size(), 3);
+    EXPECT_EQ(ca.back(), C2DPoint(3, 4));
+    EXPECT_EQ(cb.Size(), 0);
+    EXPECT_EQ(ka.CodeCount(), 7u);
+    EXPECT_EQ(kb.CodeCount(), 0u);
+    EXPECT_EQ(kb.widthSum, 0.0);
+
+    a.Reverse();
+    EXPECT_EQ(ca.front(), C2DPoint(3, 4));
+    EXPECT_EQ(ca.back(), C2DPoint(0, 0));
+    EXPECT_EQ(ka.startX, 3);
+    EXPECT_EQ(ka.startY, 4);
+
+    a.Empty();
+    EXPECT_EQ(ca.Size(), 0);
+    EXPECT_EQ(ka.CodeCount(), 0u);
+
+    // Halves without a contour or a chain are simply skipped.
+    CRibGeometry none, chainOnly{nullptr, &kb};
+    none.Reverse();
+    none.Append(chainOnly);
+    chainOnly.Empty();
 }
