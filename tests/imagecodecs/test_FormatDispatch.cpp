@@ -152,7 +152,7 @@ TEST_F(FormatDispatch, EncodeRefusals) {
   CxRaster* pages[2] = {&picture, &picture};
   EXPECT_FALSE(picture.Encode(&file, pages, 2, FormatBmp));
   EXPECT_STREQ(picture.GetLastErrorText(), "Multipage Encode, Unsupported operation for this format");
-  EXPECT_FALSE(picture.Encode(&file, pages, 2, FormatTif));
+  EXPECT_FALSE(picture.Encode(&file, nullptr, 0, FormatTif));
   EXPECT_STRNE(picture.GetLastErrorText(), "");
   EXPECT_FALSE(CxRaster::ExtractThumbnail("/nonexistent.jpg", "/tmp/none.jpg", FormatJpg));
 }

@@ -1,0 +1,39 @@
+#pragma once
+// JPEG 2000 family codec (format ids 11 to 15): JP2 files (11) and raw JPEG 2000 code
+// streams (12) through OpenJPEG; PGX (13), PNM (14) and Sun raster (15) through the
+// codec's own plain reader and writer (imagecodecs/JasPlainFormats.h), since OpenJPEG's
+// library has none. The codec finds the member format of a file itself; the decoded
+// image's type tells which one it was. OpenJPEG's messages never reach the console: the
+// last error it raised is kept for the last-error text.
+#include "imagecore/CxFile.h"
+#include "imagecore/CxRaster.h"
+
+class CxRasterJAS : public CxRaster {
+ public:
+  CxRasterJAS() : CxRaster(FormatJp2) {}
+  ~CxRasterJAS() override {
+    DestroyFrames();
+    Destroy();
+  }
+  CxRasterJAS(const CxRasterJAS&) = delete;
+  CxRasterJAS& operator=(const CxRasterJAS&) = delete;
+
+  // Three components of one size and precision become a 24-bit image; any other set of
+  // components is a set of grey frames, of which ImageInfo::frameIndex is decoded (the
+  // component count goes to ImageInfo::frameCount). Precision above 8 is shifted down to
+  // 8 bits. With ImageInfo::cancel = -1 only width, height and type are stored.
+  bool Decode(CxFile* file, DWORD formatId);
+  // 24-bit images as three sRGB components, grey-ramp palette images as one grey
+  // component, precision 8. The JPEG quality picks the rate: 100 keeps every bit
+  // (reversible wavelet, no truncation), lower values a compression ratio of 100/quality.
+  bool Encode(CxFile* file, DWORD formatId);
+
+ private:
+  struct Session;
+  void DecodeBody(Session& session, CxFile* file);
+  void ReadJpeg2000(Session& session, CxFile* file);
+  void ReadPlain(Session& session, CxFile* file);
+  // Dimensions-only decoding: stores them and the type, then ends the decode.
+  void StoreDimensions(DWORD formatId, DWORD width, DWORD height);
+  void EncodeBody(Session& session, CxFile* file, DWORD formatId);
+};

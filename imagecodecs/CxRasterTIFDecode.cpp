@@ -1,0 +1,520 @@
+// TIFF reader: one page of a file, by RGBA reader for colour pages and by strips or tiles
+// with a conversion of its own for the others. Files come from outside: sizes are checked
+// before anything is allocated, every buffer carries the padding its readers need, and a
+// page libtiff cannot read ends as false with libtiff's reason.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "imagecodecs/CodecGuards.h"
+#include "imagecodecs/CxRasterTIF.h"
+#include "imagecodecs/tif_stream.h"
+
+namespace {
+
+struct TiffFailure {
+  const char* text;
+};
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// Padding behind every sample buffer: the unpackers read four bytes from the current one.
+constexpr size_t kPad = 8;
+
+// Pixels a file of n bytes may claim: even the best coding spends some bits per row (a
+// blank fax page) or per run (LZW, Deflate, JPEG on a flat picture), so a few hundred
+// bytes cannot describe a giant picture. Bilevel pages compress furthest.
+constexpr unsigned long long kPixelsPerFileByteBilevel = 65536;
+constexpr unsigned long long kPixelsPerFileByte = 4096;
+
+template <class T>
+void Allocate(std::vector<T>& buffer, size_t count, const char* text) {
+  try {
+    buffer.assign(count, T{});
+  } catch (const std::bad_alloc&) {
+    throw TiffFailure{text};
+  }
+}
+
+bool IsRgbaPhotometric(DWORD photometric) {
+  return photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_SEPARATED ||
+         photometric == PHOTOMETRIC_YCBCR || photometric == PHOTOMETRIC_LOGL ||
+         photometric == PHOTOMETRIC_LOGLUV;
+}
+
+DWORD Read32(const BYTE* p) {
+  return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) |
+         (static_cast<DWORD>(p[2]) << 8) | p[3];
+}
+
+int LeadingZeros8(unsigned v) {
+  int n = 0;
+  for (unsigned mask = 0x80; mask && !(v & mask); mask >>= 1) ++n;
+  return n;
+}
+
+}  // namespace
+
+struct CxRasterTIF::DecodeState {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint16_t samples = 1;
+  uint16_t bits = 1;
+  uint32_t rowsPerStrip = 0xFFFFFFFFu;
+  uint16_t photometric = 0;
+  uint16_t orientation = 1;
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  bool bigPalette = false;
+  bool tiled = false;
+  LONG depth = 8;
+  std::vector<RGBQUAD> palette;   // working palette (2^bits entries when big)
+  std::vector<BYTE> shifts;       // per stored row, 16-bit strips only
+  std::vector<BYTE> row8;         // one 16-bit row brought to 8 bits
+  size_t line = 0;                // bytes of one row as libtiff delivers it
+};
+
+bool CxRasterTIF::Decode(CxFile* file) {
+  try {
+    if (!file) throw TiffFailure{"null file handler"};
+    ClearTiffStreamMessage();
+    TiffHandle tif(TIFFOpenCxFile(file, "r"));
+    if (!tif) throw TiffFailure{"Error encountered while opening TIFF file"};
+    info.frameCount = static_cast<WORD>(TIFFNumberOfDirectories(tif.get()));
+    if (!TIFFSetDirectory(tif.get(), static_cast<WORD>(info.frameIndex))) {
+      throw TiffFailure{"Error: page not present in TIFF file"};
+    }
+    DecodeState state;
+    const long long fileBytes = file->Size();
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &state.width);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &state.height);
+    TIFFGetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &state.samples);
+    TIFFGetField(tif.get(), TIFFTAG_BITSPERSAMPLE, &state.bits);
+    TIFFGetField(tif.get(), TIFFTAG_ROWSPERSTRIP, &state.rowsPerStrip);
+    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &state.photometric);
+    TIFFGetField(tif.get(), TIFFTAG_ORIENTATION, &state.orientation);
+    TIFFGetField(tif.get(), TIFFTAG_PLANARCONFIG, &state.planar);
+
+    const unsigned long long pixels =
+        static_cast<unsigned long long>(state.width) * state.height;
+    if (state.width == 0 || state.height == 0 || state.width > 0xFFFFFF ||
+        state.height > 0xFFFFFF || pixels > codecguard::kMaxPixels ||
+        pixels > static_cast<unsigned long long>(std::max(fileBytes, 1LL)) *
+                     (state.bits == 1 && state.samples == 1 ? kPixelsPerFileByteBilevel
+                                                            : kPixelsPerFileByte)) {
+      throw TiffFailure{"Invalid TIFF image dimensions"};
+    }
+
+    if (info.cancel == static_cast<DWORD>(-1)) {
+      header.biWidth = static_cast<LONG>(state.width);
+      header.biHeight = static_cast<LONG>(state.height);
+      SetType(FormatTif);
+      throw TiffFailure{"output dimensions returned"};
+    }
+    DecodePage(tif.get(), state);
+    return true;
+  } catch (const TiffFailure& failure) {
+    if (failure.text && *failure.text) std::snprintf(info.lastError, kLastErrorSize, "%s", failure.text);
+    return info.cancel == static_cast<DWORD>(-1) && GetType() == FormatTif;
+  }
+}
+
+void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  float value = 0;
+  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &value)) {
+    if (unit == RESUNIT_CENTIMETER) value = value * 2.54f + 0.5f;
+    if (std::isfinite(value) && std::fabs(value) < 1e9f) SetXDpi(static_cast<LONG>(value));
+  }
+  if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &value)) {
+    if (unit == RESUNIT_CENTIMETER) value = value * 2.54f + 0.5f;
+    if (std::isfinite(value) && std::fabs(value) < 1e9f) SetYDpi(static_cast<LONG>(value));
+  }
+  if (TIFFGetField(tif, TIFFTAG_XPOSITION, &value) && std::isfinite(value) && std::fabs(value) < 1e9f) {
+    info.xOffset = static_cast<LONG>(value);
+  }
+  if (TIFFGetField(tif, TIFFTAG_YPOSITION, &value) && std::isfinite(value) && std::fabs(value) < 1e9f) {
+    info.yOffset = static_cast<LONG>(value);
+  }
+  info.backgroundIndex = -1;
+  if (state.rowsPerStrip > state.height) {
+    state.rowsPerStrip = state.height;
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, state.rowsPerStrip);
+  }
+
+  const bool rgba = IsRgbaPhotometric(state.photometric);
+  if (rgba) {
+    state.depth = 24;
+  } else if (state.bits == 1 && (state.photometric <= PHOTOMETRIC_MINISBLACK ||
+                                 state.photometric == PHOTOMETRIC_PALETTE)) {
+    state.depth = 1;
+  } else if (state.bits == 4) {
+    state.depth = 4;
+  } else if (state.photometric == PHOTOMETRIC_PALETTE && state.bits > 8) {
+    state.bigPalette = true;
+    state.depth = 24;
+  } else {
+    state.depth = 8;
+  }
+  if (info.cancel) throw TiffFailure{"Cancelled"};
+  if (!rgba) {
+    // Only what the conversions below understand goes on; anything else is a malformed
+    // or exotic page, refused before a byte is allocated.
+    if (state.bits == 0 || state.bits > 32) throw TiffFailure{"Unsupported TIFF bits per sample"};
+    if (state.samples == 0 || state.samples > 16) throw TiffFailure{"Unsupported TIFF samples per pixel"};
+    if (state.planar != PLANARCONFIG_CONTIG && state.samples > 1) {
+      throw TiffFailure{"Unsupported TIFF planar configuration"};
+    }
+    if (state.bigPalette && state.bits > 24) throw TiffFailure{"Too big palette to handle"};
+  }
+
+  if (!Create(state.width, state.height, static_cast<DWORD>(state.depth), FormatTif)) {
+    throw TiffFailure{"CxRasterTIF can't create image"};
+  }
+  if (state.samples == 4 || (state.samples == 2 && state.bits == 8)) CreateAlphaPlane();
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+  SetCodecOption(compression, FormatTif);
+
+  if (rgba) {
+    ReadRgbaPage(tif, state);
+  } else {
+    ReadStripPage(tif, state);
+    ApplyOrientation(state.orientation);
+  }
+}
+
+void CxRasterTIF::ReadRgbaPage(TIFF* tif, DecodeState& state) {
+  std::vector<uint32_t> raster;
+  Allocate(raster, static_cast<size_t>(state.width) * state.height, "No space for raster buffer");
+  if (!TIFFReadRGBAImage(tif, state.width, state.height, raster.data(), 1)) {
+    throw TiffFailure{"Corrupted TIFF file!"};
+  }
+  // libtiff multiplies colours by an unassociated alpha; the image keeps them as stored.
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  const bool unassociated = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) &&
+                            extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
+  const bool withAlpha = state.samples == 4 && HasAlphaPlane();
+  for (uint32_t y = 0; y < state.height; ++y) {
+    if (info.cancel) throw TiffFailure{"Cancelled"};
+    const uint32_t* in = raster.data() + static_cast<size_t>(y) * state.width;
+    BYTE* out = GetBits(y);
+    for (uint32_t x = 0; x < state.width; ++x) {
+      const uint32_t w = in[x];
+      BYTE r = static_cast<BYTE>(TIFFGetR(w));
+      BYTE g = static_cast<BYTE>(TIFFGetG(w));
+      BYTE b = static_cast<BYTE>(TIFFGetB(w));
+      const BYTE a = static_cast<BYTE>(TIFFGetA(w));
+      if (withAlpha && unassociated && a != 0 && a != 255) {
+        r = static_cast<BYTE>(std::min(255, (r * 255 + a / 2) / a));
+        g = static_cast<BYTE>(std::min(255, (g * 255 + a / 2) / a));
+        b = static_cast<BYTE>(std::min(255, (b * 255 + a / 2) / a));
+      }
+      out[3 * x] = b;
+      out[3 * x + 1] = g;
+      out[3 * x + 2] = r;
+      if (withAlpha) SetAlphaAt(static_cast<LONG>(x), static_cast<LONG>(y), a);
+    }
+  }
+}
+
+void CxRasterTIF::BuildPalette(TIFF* tif, DecodeState& state) {
+  const LONG d = std::min<LONG>(state.bits, 8);
+  const size_t entries = state.bigPalette ? (size_t{1} << state.bits) : 256;
+  Allocate(state.palette, entries, "Unable to allocate TIFF palette");
+  const LONG ramp = 1L << d;
+  RGBQUAD* pal = state.palette.data();
+  if (state.photometric <= PHOTOMETRIC_MINISBLACK && state.bits == 1) {
+    const BYTE first = state.photometric == PHOTOMETRIC_MINISBLACK ? 0 : 255;
+    pal[0] = RGBQUAD{first, first, first, 0};
+    pal[1] = RGBQUAD{static_cast<BYTE>(255 - first), static_cast<BYTE>(255 - first),
+                     static_cast<BYTE>(255 - first), 0};
+  } else if (state.photometric <= PHOTOMETRIC_MINISBLACK) {
+    const LONG step = 255 / (ramp - 1);
+    for (LONG i = 0; i < ramp; ++i) {
+      LONG v = i * step;
+      if (state.photometric == PHOTOMETRIC_MINISWHITE) v = 255 - v;
+      pal[i] = RGBQUAD{static_cast<BYTE>(v), static_cast<BYTE>(v), static_cast<BYTE>(v), 0};
+    }
+  } else if (state.photometric == PHOTOMETRIC_PALETTE) {
+    uint16_t* red = nullptr;
+    uint16_t* green = nullptr;
+    uint16_t* blue = nullptr;
+    // libtiff holds 2^bits entries of each map; without a map the page is broken.
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue) {
+      throw TiffFailure{"Corrupted TIFF file!"};
+    }
+    const size_t last = state.bigPalette ? entries - 1 : static_cast<size_t>(ramp - 1);
+    bool wide = state.bigPalette;
+    for (LONG i = 0; i < ramp && !wide; ++i) {
+      wide = red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
+    }
+    for (size_t i = last + 1; i-- > 0;) {
+      if (wide) {
+        pal[i] = RGBQUAD{static_cast<BYTE>(blue[i] * 255 / 65535), static_cast<BYTE>(green[i] * 255 / 65535),
+                         static_cast<BYTE>(red[i] * 255 / 65535), 0};
+      } else {
+        pal[i] = RGBQUAD{static_cast<BYTE>(blue[i]), static_cast<BYTE>(green[i]),
+                         static_cast<BYTE>(red[i]), 0};
+      }
+    }
+  }
+  if (!state.bigPalette && GetBpp() <= 8) SetPaletteFromQuads(pal, static_cast<DWORD>(ramp));
+}
+
+void CxRasterTIF::ReadStripPage(TIFF* tif, DecodeState& state) {
+  BuildPalette(tif, state);
+  const uint64_t scanline = TIFFScanlineSize64(tif);
+  const uint64_t line = (static_cast<uint64_t>(state.samples) * state.bits * state.width + 7) / 8;
+  if (scanline == 0 || scanline < line) throw TiffFailure{"Corrupted TIFF file!"};
+  state.line = static_cast<size_t>(line);
+  state.tiled = TIFFIsTiled(tif) != 0;
+  uint32_t tileWidth = 0;
+  uint32_t tileLength = 0;
+  std::vector<BYTE> tile;
+  size_t tileRow = 0;
+  if (state.tiled) {
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    const uint64_t tileSize = TIFFTileSize64(tif);
+    tileRow = static_cast<size_t>(TIFFTileRowSize64(tif));
+    if (tileWidth == 0 || tileLength == 0 || tileSize == 0 || tileRow == 0 ||
+        static_cast<uint64_t>(tileRow) * tileLength > tileSize || tileSize > (1ULL << 30)) {
+      throw TiffFailure{"Corrupted tiled TIFF file!"};
+    }
+    state.rowsPerStrip = std::min(tileLength, state.height);
+    Allocate(tile, static_cast<size_t>(tileSize) + kPad, "CxRasterTIF can't allocate memory");
+  }
+  if (state.rowsPerStrip == 0) state.rowsPerStrip = state.height;
+  const uint32_t rows = std::min(state.rowsPerStrip, state.height);
+  const uint64_t stripBytes = static_cast<uint64_t>(rows) * scanline;
+  if (stripBytes > (1ULL << 31)) throw TiffFailure{"CxRasterTIF can't allocate memory"};
+  std::vector<BYTE> strip;
+  Allocate(strip, static_cast<size_t>(stripBytes) + kPad, "CxRasterTIF can't allocate memory");
+  const bool sixteen = state.bits == 16 && !state.bigPalette;
+  if (sixteen) {
+    Allocate(state.row8, static_cast<size_t>(state.samples) * state.width + kPad,
+             "CxRasterTIF can't allocate memory");
+    if (!state.tiled) Allocate(state.shifts, state.height, "CxRasterTIF can't allocate memory");
+    std::fill(state.shifts.begin(), state.shifts.end(), BYTE{8});
+  }
+
+  const size_t rowBytes = static_cast<size_t>(scanline);
+  for (uint32_t ys = 0; ys < state.height; ys += rows) {
+    if (info.cancel) throw TiffFailure{"Cancelled"};
+    const uint32_t nrow = std::min(rows, state.height - ys);
+    if (state.tiled) {
+      size_t cb = 0;
+      for (uint32_t col = 0; col < state.width && cb < rowBytes; col += tileWidth) {
+        if (TIFFReadTile(tif, tile.data(), col, ys, 0, 0) < 0) {
+          throw TiffFailure{"Corrupted tiled TIFF file!"};
+        }
+        const size_t take = std::min(tileRow, rowBytes - cb);
+        const uint32_t tileRows = std::min(nrow, tileLength);
+        CopyTileRows(strip.data() + cb, tile.data(), tileRows, static_cast<DWORD>(take),
+                     static_cast<LONG>(rowBytes - take), static_cast<LONG>(tileRow - take));
+        cb += tileRow;
+      }
+    } else {
+      const tmsize_t want = static_cast<tmsize_t>(static_cast<uint64_t>(nrow) * rowBytes);
+      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, ys, 0), strip.data(), want) < 0) {
+        // A page whose data cannot be read is not a picture: say so rather than hand
+        // back blank rows as a success.
+        char text[kLastErrorSize];
+        std::snprintf(text, sizeof(text), "Corrupted TIFF file! %s", TiffStreamLastMessage());
+        std::snprintf(info.lastError, kLastErrorSize, "%s", text);
+        throw TiffFailure{""};
+      }
+    }
+    for (uint32_t j = 0; j < nrow; ++j) {
+      ConvertRow(state, strip.data() + static_cast<size_t>(j) * rowBytes,
+                 static_cast<LONG>(state.height - 1 - ys - j));
+    }
+  }
+
+  if (sixteen && state.samples == 1 && !state.tiled) {
+    BYTE least = 8;
+    for (BYTE s : state.shifts) least = std::min(least, s);
+    for (uint32_t y = 0; y < state.height; ++y) {
+      const int by = state.shifts[y] - least;
+      if (by <= 0) continue;
+      BYTE* row = GetBits(y);
+      for (uint32_t x = 0; x < state.width && x < static_cast<uint32_t>(GetRowStride()); ++x) {
+        row[x] = static_cast<BYTE>(row[x] >> by);
+      }
+    }
+  }
+}
+
+// One row as libtiff delivered it (state.line bytes, padded) into stored row storedRow.
+void CxRasterTIF::ConvertRow(DecodeState& state, const BYTE* source, LONG storedRow) {
+  const LONG width = static_cast<LONG>(state.width);
+  size_t line = state.line;
+  if (state.bits == 16 && !state.bigPalette) {
+    const size_t count = static_cast<size_t>(state.samples) * state.width;
+    BYTE* row8 = state.row8.data();
+    if (state.tiled) {
+      for (size_t i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, source + 2 * i, 2);
+        row8[i] = static_cast<BYTE>(v >> 8);
+      }
+    } else {
+      unsigned m = 0;
+      for (size_t i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, source + 2 * i, 2);
+        m = std::max<unsigned>(m, v >> 8);
+      }
+      const int shift = m == 0 ? 8 : LeadingZeros8(m);
+      state.shifts[static_cast<size_t>(storedRow)] = static_cast<BYTE>(shift);
+      for (size_t i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, source + 2 * i, 2);
+        row8[i] = static_cast<BYTE>(v >> (8 - shift));
+      }
+    }
+    source = row8;
+    line = count;
+  }
+  BYTE* out = GetBits(static_cast<DWORD>(storedRow));
+  if (!out) return;
+  const size_t stride = static_cast<size_t>(GetRowStride());
+  if (state.samples == 1) {
+    if (state.bigPalette) {
+      ExpandPaletteSamples(out, source, width, state.bits, state.palette.data());
+    } else if (state.bits == GetBpp() || state.bits == 16) {
+      std::memcpy(out, source, std::min(line, stride));
+    } else {
+      UnpackSamplesToBytes(out, source, width, state.bits);
+    }
+    return;
+  }
+  if (state.samples == 2) {
+    if (!HasAlphaPlane()) CreateAlphaPlane();
+    LONG x = 0;
+    LONG y = storedRow;
+    for (size_t i = 0; i + 1 < line; i += 2) {
+      SetPixelIndex(x, y, source[i]);
+      SetAlphaAt(x, y, source[i + 1]);
+      if (++x >= width) {
+        x = 0;
+        --y;
+      }
+    }
+    return;
+  }
+  // Three or more samples on a page the RGBA reader does not take: CIE L*a*b*.
+  if (GetBpp() != 24) {
+    if (!Create(state.width, state.height, 24, FormatTif)) return;
+    if (state.samples == 4) CreateAlphaPlane();
+  }
+  const size_t samples = state.samples;
+  for (LONG x = 0; x < width; ++x) {
+    const size_t at = samples * static_cast<size_t>(x);
+    if (at + 2 >= line) break;
+    const double lum = source[at];
+    const double a = source[at + 1] > 127 ? source[at + 1] - 256.0 : source[at + 1];
+    const double bb = source[at + 2] > 127 ? source[at + 2] - 256.0 : source[at + 2];
+    const double p = (lum / 2.55 + 16) / 116;
+    const double cx = 0.95047 * std::pow(p + 0.002 * a, 3);
+    const double cy = std::pow(p, 3);
+    const double cz = 1.0883 * std::pow(p - 0.005 * bb, 3);
+    double rgb[3] = {3.240479 * cx - 1.53715 * cy - 0.498535 * cz,
+                     -0.969256 * cx + 1.875992 * cy + 0.041556 * cz,
+                     0.055648 * cx - 0.204043 * cy + 1.057311 * cz};
+    BYTE bytes[3];
+    for (int k = 0; k < 3; ++k) {
+      double v = rgb[k] > 0.00304 ? 1.055 * std::pow(rgb[k], 0.41667) - 0.055 : 12.92 * rgb[k];
+      v = std::trunc(v * 255);
+      bytes[k] = static_cast<BYTE>(std::clamp(v, 0.0, 255.0));
+    }
+    RGBQUAD c{bytes[2], bytes[1], bytes[0], 0};
+    SetPixelColor(x, storedRow, c, false);
+    if (samples == 4 && at + 3 < line) SetAlphaAt(x, storedRow, source[at + 3]);
+  }
+}
+
+void CxRasterTIF::ApplyOrientation(DWORD orientation) {
+  switch (orientation) {
+    case 2: MirrorHorizontal(); break;
+    case 3: FlipVertical(); MirrorHorizontal(); break;
+    case 4: FlipVertical(); break;
+    case 5: RotateClockwise90(); MirrorHorizontal(); break;
+    case 6: RotateClockwise90(); break;
+    case 7: RotateCounterclockwise90(); MirrorHorizontal(); break;
+    case 8: RotateCounterclockwise90(); break;
+    default: break;
+  }
+}
+
+void CxRasterTIF::CopyTileRows(BYTE* out, const BYTE* in, DWORD rows, DWORD columnBytes,
+                               LONG outSkew, LONG inSkew) {
+  for (DWORD r = 0; r < rows; ++r) {
+    std::memcpy(out, in, columnBytes);
+    out += columnBytes + outSkew;
+    in += columnBytes + inSkew;
+  }
+}
+
+void CxRasterTIF::UnpackSamplesToBytes(BYTE* destination, const BYTE* source, LONG count, LONG bits) {
+  LONG o = 0;
+  if (bits <= 8) {
+    const unsigned mask = (1u << bits) - 1;
+    for (LONG i = 0; i < count; ++i) {
+      unsigned v;
+      if (o + bits > 8) {
+        const unsigned pair = (static_cast<unsigned>(source[0]) << 8) | source[1];
+        v = pair >> (16 - o - bits);
+      } else {
+        v = static_cast<unsigned>(source[0]) >> (8 - o - bits);
+      }
+      destination[i] = static_cast<BYTE>(v & mask);
+      o += bits;
+      if (o >= 8) {
+        o -= 8;
+        ++source;
+      }
+    }
+    return;
+  }
+  if (bits >= 32) {
+    for (LONG i = 0; i < count; ++i) destination[i] = source[4 * static_cast<size_t>(i) + 3];
+    return;
+  }
+  for (LONG i = 0; i < count; ++i) {
+    const DWORD d = Read32(source);
+    // The top eight bits of the sample, whatever its width.
+    destination[i] = static_cast<BYTE>((d >> (24 - o)) & 255);
+    o += bits;
+    source += o / 8;
+    o %= 8;
+  }
+}
+
+void CxRasterTIF::ExpandPaletteSamples(BYTE* destination, const BYTE* source, LONG count, LONG bits,
+                                       const RGBQUAD* palette) {
+  LONG o = 0;
+  const DWORD entries = 1u << bits;
+  for (LONG i = 0; i < count; ++i) {
+    const DWORD d = Read32(source);
+    DWORD v = (d >> (32 - o - bits)) & (entries - 1);
+    // 16-bit samples arrive in the machine's byte order, not packed from the top.
+    if (bits == 16) v = ((v & 0xFFu) << 8) | (v >> 8);
+    const RGBQUAD c = palette[v];
+    destination[3 * i] = c.rgbBlue;
+    destination[3 * i + 1] = c.rgbGreen;
+    destination[3 * i + 2] = c.rgbRed;
+    o += bits;
+    source += o / 8;
+    o %= 8;
+  }
+}

@@ -1,0 +1,382 @@
+// PNM and PGX for the JPEG 2000 family codec. Headers come from outside: every number is
+// bounded, and the picture must fit in the bytes that follow before anything is allocated.
+#include "imagecodecs/JasPlainFormats.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imagecodecs/CodecGuards.h"
+#include "imagecore/ImageFormat.h"
+
+namespace {
+
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Next byte, skipping PNM comments (from '#' to the end of the line) when asked.
+int NextByte(CxFile* file, bool comments) {
+  int c = file->GetC();
+  while (comments && c == '#') {
+    while (c != -1 && c != '\n') c = file->GetC();
+    if (c == '\n') c = file->GetC();
+  }
+  return c;
+}
+
+// A decimal number after white space; false past the end, on another character or above
+// the limit. The byte that ends the number is consumed.
+bool ReadNumber(CxFile* file, bool comments, OPJ_UINT32 limit, OPJ_UINT32& value) {
+  int c = NextByte(file, comments);
+  while (c != -1 && IsSpace(c)) c = NextByte(file, comments);
+  if (c < '0' || c > '9') return false;
+  unsigned long long v = 0;
+  while (c >= '0' && c <= '9') {
+    v = v * 10 + static_cast<unsigned>(c - '0');
+    if (v > limit) return false;
+    c = file->GetC();
+  }
+  if (c != -1 && !IsSpace(c) && c != '#') return false;
+  if (c == '#') {
+    while (c != -1 && c != '\n') c = file->GetC();
+  }
+  value = static_cast<OPJ_UINT32>(v);
+  return true;
+}
+
+OPJ_UINT32 PrecisionOf(OPJ_UINT32 maxValue) {
+  OPJ_UINT32 bits = 1;
+  while (bits < 16 && (1u << bits) - 1 < maxValue) ++bits;
+  return bits;
+}
+
+bool Write(CxFile* file, const void* data, size_t n) { return n == 0 || file->Write(data, 1, n) == n; }
+
+DWORD Be32(const BYTE* p) {
+  return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) | p[3];
+}
+
+void PutBe32(BYTE* p, DWORD v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (24 - 8 * i));
+}
+
+size_t SunRowBytes(OPJ_UINT32 width, OPJ_UINT32 depth) {
+  return ((static_cast<size_t>(width) * depth + 15) / 16) * 2;
+}
+
+// The Sun raster header after the first two magic bytes.
+bool ReadSunHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
+  BYTE rest[30];
+  if (file->Read(rest, 1, sizeof(rest)) != sizeof(rest) || rest[0] != 0x6A || rest[1] != 0x95) return false;
+  h.formatId = FormatRas;
+  h.kind = 'R';
+  h.width = Be32(rest + 2);
+  h.height = Be32(rest + 6);
+  h.depth = Be32(rest + 10);
+  h.rasterType = Be32(rest + 18);
+  const DWORD mapType = Be32(rest + 22);
+  const DWORD mapLength = Be32(rest + 26);
+  if (h.width == 0 || h.height == 0 || h.width > 0xFFFFFF || h.height > 0xFFFFFF) return false;
+  if (h.depth != 1 && h.depth != 8 && h.depth != 24 && h.depth != 32) return false;
+  if (h.rasterType > 3 || mapType > 2) return false;
+  const long long left = codecguard::BytesLeft(file);
+  if (mapLength > static_cast<unsigned long long>(left)) return false;
+  if (mapType == 1 && mapLength > 0) {
+    if (mapLength % 3 != 0 || mapLength > 3 * 256) return false;
+    h.colorMap.resize(mapLength);
+    if (file->Read(h.colorMap.data(), 1, mapLength) != mapLength) return false;
+  } else if (mapLength > 0 && !file->Seek(static_cast<LONG>(mapLength), SEEK_CUR)) {
+    return false;
+  }
+  const bool colour = h.depth >= 24 || (h.depth == 8 && !h.colorMap.empty());
+  h.components = colour ? 3 : 1;
+  h.precision = h.depth == 1 ? 1 : 8;
+  // A run of 256 equal bytes costs three: no file codes more than ~86 bytes per byte.
+  const unsigned long long bytes = static_cast<unsigned long long>(SunRowBytes(h.width, h.depth)) * h.height;
+  const unsigned long long need = h.rasterType == 2 ? bytes / 86 : bytes;
+  const unsigned long long pixels = static_cast<unsigned long long>(h.width) * h.height;
+  if (pixels > codecguard::kMaxPixels || need > static_cast<unsigned long long>(codecguard::BytesLeft(file))) {
+    error = "error: cannot load image data: the picture does not fit in the file";
+    return false;
+  }
+  error = nullptr;
+  return true;
+}
+
+// One row of a Sun raster, unpacking runs (0x80 n v: n + 1 copies of v; 0x80 0: one 0x80)
+// across row ends as the format allows.
+class SunRowReader {
+ public:
+  SunRowReader(CxFile* file, bool runs) : file_(file), runs_(runs) {}
+  bool Read(BYTE* out, size_t n) {
+    if (!runs_) return file_->Read(out, 1, n) == n;
+    for (size_t i = 0; i < n; ++i) {
+      if (pending_ == 0) {
+        const int c = file_->GetC();
+        if (c < 0) return false;
+        value_ = static_cast<BYTE>(c);
+        pending_ = 1;
+        if (c == 0x80) {
+          const int count = file_->GetC();
+          if (count < 0) return false;
+          if (count != 0) {
+            const int v = file_->GetC();
+            if (v < 0) return false;
+            value_ = static_cast<BYTE>(v);
+            pending_ = static_cast<size_t>(count) + 1;
+          }
+        }
+      }
+      out[i] = value_;
+      --pending_;
+    }
+    return true;
+  }
+
+ private:
+  CxFile* file_;
+  bool runs_;
+  size_t pending_ = 0;
+  BYTE value_ = 0;
+};
+
+opj_image_t* ReadSunImage(CxFile* file, const JasPlainHeader& h, opj_image_t* image) {
+  std::vector<BYTE> row(SunRowBytes(h.width, h.depth));
+  SunRowReader reader(file, h.rasterType == 2);
+  const size_t w = h.width;
+  const size_t mapEntries = h.colorMap.size() / 3;
+  for (OPJ_UINT32 y = 0; y < h.height; ++y) {
+    if (!reader.Read(row.data(), row.size())) return nullptr;
+    for (size_t x = 0; x < w; ++x) {
+      const size_t at = static_cast<size_t>(y) * w + x;
+      if (h.depth == 1) {
+        image->comps[0].data[at] = 1 - ((row[x / 8] >> (7 - x % 8)) & 1);  // 1 is black
+      } else if (h.depth == 8 && mapEntries) {
+        const size_t i = row[x] < mapEntries ? row[x] : 0;
+        for (int c = 0; c < 3; ++c) image->comps[c].data[at] = h.colorMap[c * mapEntries + i];
+      } else if (h.depth == 8) {
+        image->comps[0].data[at] = row[x];
+      } else {
+        const size_t step = h.depth / 8;
+        const BYTE* p = row.data() + x * step + (step == 4 ? 1 : 0);
+        const bool rgb = h.rasterType == 3;
+        image->comps[0].data[at] = rgb ? p[0] : p[2];
+        image->comps[1].data[at] = p[1];
+        image->comps[2].data[at] = rgb ? p[2] : p[0];
+      }
+    }
+  }
+  return image;
+}
+
+bool WriteSunImage(CxFile* file, const opj_image_t* image) {
+  const OPJ_UINT32 w = image->comps[0].w;
+  const OPJ_UINT32 h = image->comps[0].h;
+  const OPJ_UINT32 depth = image->numcomps == 3 ? 24 : 8;
+  const size_t rowBytes = SunRowBytes(w, depth);
+  BYTE head[32];
+  const DWORD fields[8] = {0x59A66A95u, w, h, depth, static_cast<DWORD>(rowBytes * h), 1, 0, 0};
+  for (int i = 0; i < 8; ++i) PutBe32(head + 4 * i, fields[i]);
+  if (!Write(file, head, sizeof(head))) return false;
+  std::vector<BYTE> row(rowBytes, 0);
+  for (OPJ_UINT32 y = 0; y < h; ++y) {
+    for (OPJ_UINT32 x = 0; x < w; ++x) {
+      const size_t at = static_cast<size_t>(y) * w + x;
+      if (depth == 8) {
+        row[x] = static_cast<BYTE>(image->comps[0].data[at]);
+      } else {
+        row[3 * x] = static_cast<BYTE>(image->comps[2].data[at]);
+        row[3 * x + 1] = static_cast<BYTE>(image->comps[1].data[at]);
+        row[3 * x + 2] = static_cast<BYTE>(image->comps[0].data[at]);
+      }
+    }
+    if (!Write(file, row.data(), row.size())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DWORD DetectJasPlainFormat(const BYTE* head, size_t count) {
+  if (count >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' && IsSpace(head[2])) return FormatPnm;
+  if (count >= 3 && head[0] == 'P' && head[1] == 'G' && IsSpace(head[2])) return FormatPgx;
+  if (count >= 4 && head[0] == 0x59 && head[1] == 0xA6 && head[2] == 0x6A && head[3] == 0x95) return FormatRas;
+  return 0;
+}
+
+bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
+  error = "error: cannot load image data";
+  BYTE magic[2] = {};
+  if (file->Read(magic, 1, 2) != 2) return false;
+  if (magic[0] == 0x59 && magic[1] == 0xA6) return ReadSunHeader(file, h, error);
+  if (magic[0] != 'P') return false;
+  constexpr OPJ_UINT32 kSide = 0xFFFFFF;
+  if (magic[1] == 'G') {
+    h.formatId = FormatPgx;
+    h.kind = 'G';
+    int c = file->GetC();
+    while (c != -1 && IsSpace(c)) c = file->GetC();
+    const int d = file->GetC();
+    if (c == 'M' && d == 'L') {
+      h.bigEndian = true;
+    } else if (c == 'L' && d == 'M') {
+      h.bigEndian = false;
+    } else {
+      return false;
+    }
+    c = file->GetC();
+    while (c != -1 && IsSpace(c)) c = file->GetC();
+    if (c == '+' || c == '-') {
+      h.isSigned = c == '-';
+    } else if (c >= '0' && c <= '9') {
+      file->Seek(-1, SEEK_CUR);
+    } else {
+      return false;
+    }
+    if (!ReadNumber(file, false, 31, h.precision) || h.precision == 0) return false;
+    if (!ReadNumber(file, false, kSide, h.width) || !ReadNumber(file, false, kSide, h.height)) return false;
+    h.components = 1;
+  } else {
+    if (magic[1] < '1' || magic[1] > '6') return false;
+    h.formatId = FormatPnm;
+    h.kind = static_cast<char>(magic[1]);
+    if (!ReadNumber(file, true, kSide, h.width) || !ReadNumber(file, true, kSide, h.height)) return false;
+    h.maxValue = 1;
+    if (h.kind != '1' && h.kind != '4') {
+      if (!ReadNumber(file, true, 65535, h.maxValue) || h.maxValue == 0) return false;
+    }
+    h.components = (h.kind == '3' || h.kind == '6') ? 3 : 1;
+    h.precision = PrecisionOf(h.maxValue);
+  }
+  if (h.width == 0 || h.height == 0) return false;
+  // Bytes the samples need at the least: plain text takes two a sample, PBM bits an eighth.
+  const unsigned long long samples = static_cast<unsigned long long>(h.width) * h.height * h.components;
+  unsigned long long need;
+  switch (h.kind) {
+    case '1': need = samples; break;
+    case '2':
+    case '3': need = samples * 2 - 1; break;
+    case '4': need = static_cast<unsigned long long>((h.width + 7) / 8) * h.height; break;
+    case '5':
+    case '6': need = samples * (h.maxValue > 255 ? 2 : 1); break;
+    default: need = samples * (h.precision > 16 ? 4 : (h.precision > 8 ? 2 : 1)); break;
+  }
+  const long long left = codecguard::BytesLeft(file);
+  if (samples > codecguard::kMaxPixels || need > static_cast<unsigned long long>(left)) {
+    error = "error: cannot load image data: the picture does not fit in the file";
+    return false;
+  }
+  error = nullptr;
+  return true;
+}
+
+opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& h, const char*& error) {
+  error = "error: cannot load image data";
+  opj_image_cmptparm_t parts[3];
+  std::memset(parts, 0, sizeof(parts));
+  for (OPJ_UINT32 c = 0; c < h.components; ++c) {
+    parts[c].dx = parts[c].dy = 1;
+    parts[c].w = h.width;
+    parts[c].h = h.height;
+    parts[c].prec = h.precision;
+    parts[c].sgnd = h.isSigned ? 1 : 0;
+  }
+  opj_image_t* image = opj_image_create(h.components, parts, h.components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+  if (!image) return nullptr;
+  image->x1 = h.width;
+  image->y1 = h.height;
+  if (h.kind == 'R') {
+    if (!ReadSunImage(file, h, image)) {
+      opj_image_destroy(image);
+      return nullptr;
+    }
+    error = nullptr;
+    return image;
+  }
+  const size_t perRow = static_cast<size_t>(h.width);
+  bool ok = true;
+  for (OPJ_UINT32 y = 0; y < h.height && ok; ++y) {
+    if (h.kind == '4') {
+      std::string row((h.width + 7) / 8, '\0');
+      ok = file->Read(&row[0], 1, row.size()) == row.size();
+      for (OPJ_UINT32 x = 0; ok && x < h.width; ++x) {
+        const int bit = (static_cast<BYTE>(row[x / 8]) >> (7 - x % 8)) & 1;
+        image->comps[0].data[y * perRow + x] = 1 - bit;  // PBM 1 is black
+      }
+      continue;
+    }
+    for (OPJ_UINT32 x = 0; x < h.width && ok; ++x) {
+      for (OPJ_UINT32 c = 0; c < h.components && ok; ++c) {
+        OPJ_INT32 value = 0;
+        if (h.kind == '1') {
+          int ch = file->GetC();
+          while (ch != -1 && (IsSpace(ch) || ch == '#')) {
+            if (ch == '#') {
+              while (ch != -1 && ch != '\n') ch = file->GetC();
+            }
+            ch = file->GetC();
+          }
+          ok = ch == '0' || ch == '1';
+          value = ch == '1' ? 0 : 1;
+        } else if (h.kind == '2' || h.kind == '3') {
+          OPJ_UINT32 v = 0;
+          ok = ReadNumber(file, true, h.maxValue, v);
+          value = static_cast<OPJ_INT32>(v);
+        } else {
+          const size_t bytes = h.kind == 'G' ? (h.precision > 16 ? 4 : (h.precision > 8 ? 2 : 1))
+                                             : (h.maxValue > 255 ? 2 : 1);
+          BYTE b[4] = {};
+          ok = file->Read(b, 1, bytes) == bytes;
+          uint32_t u = 0;
+          for (size_t k = 0; k < bytes; ++k) {
+            const size_t at = (h.kind != 'G' || h.bigEndian) ? k : bytes - 1 - k;
+            u = (u << 8) | b[at];
+          }
+          if (h.kind == 'G') {
+            const uint32_t mask = h.precision >= 32 ? 0xFFFFFFFFu : ((1u << h.precision) - 1);
+            u &= mask;
+            value = static_cast<OPJ_INT32>(u);
+            if (h.isSigned && h.precision < 32 && (u >> (h.precision - 1)) & 1) {
+              value = static_cast<OPJ_INT32>(static_cast<long long>(u) - (1LL << h.precision));
+            }
+          } else {
+            value = static_cast<OPJ_INT32>(u > h.maxValue ? h.maxValue : u);
+          }
+        }
+        image->comps[c].data[y * perRow + x] = value;
+      }
+    }
+  }
+  if (!ok) {
+    opj_image_destroy(image);
+    return nullptr;
+  }
+  error = nullptr;
+  return image;
+}
+
+bool WriteJasPlainImage(CxFile* file, DWORD formatId, const opj_image_t* image) {
+  if (!image || (image->numcomps != 1 && image->numcomps != 3)) return false;
+  if (formatId == FormatPgx && image->numcomps != 1) return false;
+  if (formatId == FormatRas) return WriteSunImage(file, image);
+  const OPJ_UINT32 w = image->comps[0].w;
+  const OPJ_UINT32 h = image->comps[0].h;
+  char head[80];
+  if (formatId == FormatPgx) {
+    std::snprintf(head, sizeof(head), "PG ML + 8 %u %u\n", w, h);
+  } else {
+    std::snprintf(head, sizeof(head), "P%c\n%u %u\n255\n", image->numcomps == 3 ? '6' : '5', w, h);
+  }
+  if (!Write(file, head, std::strlen(head))) return false;
+  std::string row(static_cast<size_t>(w) * image->numcomps, '\0');
+  for (OPJ_UINT32 y = 0; y < h; ++y) {
+    for (OPJ_UINT32 x = 0; x < w; ++x) {
+      for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+        row[static_cast<size_t>(x) * image->numcomps + c] =
+            static_cast<char>(image->comps[c].data[static_cast<size_t>(y) * w + x]);
+      }
+    }
+    if (!Write(file, row.data(), row.size())) return false;
+  }
+  return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The plain members of the JPEG 2000 family codec, which OpenJPEG's library does not code:
+// PNM (P1 to P6), PGX and Sun raster (standard, RGB and run-length types; depths 1, 8, 24
+// and 32; an RGB colour map expands 8-bit pictures to colour). They are read into and written from an OpenJPEG image, so the
+// codec maps their components onto the raster exactly as it does for JPEG 2000.
+#include <openjpeg.h>
+
+#include <vector>
+
+#include "imagecore/CxFile.h"
+#include "platform/WinTypes.h"
+
+struct JasPlainHeader {
+  DWORD formatId = 0;   // FormatPnm or FormatPgx
+  char kind = 0;        // '1' .. '6' for PNM, 'G' for PGX, 'R' for Sun raster
+  OPJ_UINT32 width = 0;
+  OPJ_UINT32 height = 0;
+  OPJ_UINT32 components = 1;
+  OPJ_UINT32 precision = 8;
+  bool isSigned = false;
+  bool bigEndian = true;  // PGX sample order
+  OPJ_UINT32 maxValue = 1;
+  // Sun raster only.
+  OPJ_UINT32 depth = 0;
+  OPJ_UINT32 rasterType = 1;  // 0 old, 1 standard, 2 run-length, 3 RGB order
+  std::vector<BYTE> colorMap;   // red, green, blue thirds
+};
+
+// The member format of the first bytes of a file (FormatPnm, FormatPgx, FormatRas), 0 for
+// none of them.
+DWORD DetectJasPlainFormat(const BYTE* head, size_t count);
+// Reads the header at the file's position, leaving the file at the first sample. False
+// with a text for a malformed or implausible header.
+bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& header, const char*& error);
+// A new image of the header's components, filled from the file; null with a text when the
+// samples are cut short or malformed. The caller destroys it (opj_image_destroy).
+opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& header, const char*& error);
+// Writes the image's components of precision up to 8 as binary PNM (P5 grey, P6 colour),
+// as a one-component PGX, or as a standard Sun raster (depth 8 grey or 24 colour). False when a write fails or the shape does not fit.
+bool WriteJasPlainImage(CxFile* file, DWORD formatId, const opj_image_t* image);

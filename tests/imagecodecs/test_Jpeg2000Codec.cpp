@@ -1,0 +1,310 @@
+// JPEG 2000 family codec: JP2 and code-stream round trips, files made directly with
+// OpenJPEG (precision above 8 bits, components as frames), dimensions-only decoding and
+// the refusals.
+#include <gtest/gtest.h>
+#include <openjpeg.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imagecodecs/CxRasterJAS.h"
+#include "tests/imagecodecs/TiffJ2kFixtures.h"
+
+using tj::Bytes;
+
+namespace {
+
+void MakeColour(CxRaster& image, LONG w, LONG h) {
+  image.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 24, 0);
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = 0; x < w; ++x) {
+      image.SetPixelColor(x, y, RGBQUAD{static_cast<BYTE>(x * 37 + y * 11), static_cast<BYTE>(x * 5 + y * 71),
+                                        static_cast<BYTE>(x * 97 + y * 3 + 13), 0});
+    }
+  }
+}
+
+void MakeGrey(CxRaster& image, LONG w, LONG h) {
+  image.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 8, 0);
+  for (DWORD i = 0; i < 256; ++i) image.SetPaletteColor(i, static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i));
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = 0; x < w; ++x) image.SetPixelIndex(x, y, static_cast<BYTE>(x * 9 + y * 5));
+  }
+}
+
+struct J2kCase {
+  DWORD format;
+  bool colour;
+  LONG width, height;
+  float quality;
+  int tolerance;
+};
+
+class Jpeg2000RoundTrip : public ::testing::TestWithParam<J2kCase> {};
+
+TEST_P(Jpeg2000RoundTrip, DecodesWhatItEncodes) {
+  const J2kCase c = GetParam();
+  CxRaster image;
+  if (c.colour) {
+    MakeColour(image, c.width, c.height);
+  } else {
+    MakeGrey(image, c.width, c.height);
+  }
+  image.SetJpegQualityF(c.quality);
+  const Bytes bytes = tj::EncodeToMemory(image, c.format);
+  ASSERT_FALSE(bytes.empty()) << image.GetLastErrorText();
+  CxRaster back;
+  ASSERT_TRUE(tj::DecodeFromMemory(bytes, c.format, back)) << back.GetLastErrorText();
+  EXPECT_EQ(back.GetType(), c.format);
+  EXPECT_EQ(back.GetBpp(), c.colour ? 24 : 8);
+  EXPECT_TRUE(tj::SameColors(image, back, c.tolerance));
+  CxRaster any;
+  ASSERT_TRUE(tj::DecodeFromMemory(bytes, 0, any));  // the family finds the member itself
+  EXPECT_EQ(any.GetType(), c.format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Jpeg2000RoundTrip,
+                         ::testing::Values(J2kCase{FormatJp2, true, 37, 23, 100, 0}, J2kCase{FormatJpc, true, 37, 23, 100, 0},
+                                           J2kCase{FormatJp2, false, 64, 48, 100, 0}, J2kCase{FormatJpc, false, 5, 3, 100, 0},
+                                           J2kCase{FormatJp2, true, 1, 1, 100, 0}, J2kCase{FormatJp2, true, 70, 40, 90, 80},
+                                           J2kCase{FormatJpc, false, 64, 64, 25, 120}));
+
+TEST(Jpeg2000Encode, LowerQualityGivesSmallerFiles) {
+  CxRaster image;
+  MakeColour(image, 128, 96);
+  image.SetJpegQualityF(100);
+  const size_t lossless = tj::EncodeToMemory(image, FormatJp2).size();
+  image.SetJpegQualityF(20);
+  const size_t small = tj::EncodeToMemory(image, FormatJp2).size();
+  EXPECT_GT(lossless, 0u);
+  EXPECT_LT(small, lossless);
+}
+
+TEST(Jpeg2000Encode, Refusals) {
+  CxRaster colourPalette;
+  colourPalette.Create(4, 4, 8, 0);
+  colourPalette.SetPaletteColor(1, 200, 10, 10);
+  CxRaster colour, grey;
+  MakeColour(colour, 4, 4);
+  MakeGrey(grey, 4, 4);
+  struct Case {
+    CxRaster* image;
+    DWORD format;
+    const char* text;
+  } cases[] = {
+      {&colourPalette, FormatJp2, "JasPer can save only RGB or GrayScale images"},
+      {&colour, FormatPgx, "PGX can save only GrayScale images"},
+      {&grey, FormatBmp, "error: cannot encode image"},
+      {&grey, 16, "error: cannot encode image"},
+  };
+  for (const Case& c : cases) {
+    if (c.format == FormatBmp || c.format == 16) {  // the codec asked directly for a format outside its family
+      CxRasterJAS codec;
+      codec.ShareBuffersOf(c.image);
+      CxMemFile file;
+      file.Open();
+      EXPECT_FALSE(codec.Encode(&file, c.format));
+      EXPECT_STREQ(codec.GetLastErrorText(), c.text);
+      continue;
+    }
+    EXPECT_TRUE(tj::EncodeToMemory(*c.image, c.format).empty());
+    EXPECT_STREQ(c.image->GetLastErrorText(), c.text);
+  }
+  CxRasterJAS codec;
+  CxMemFile file;
+  file.Open();
+  EXPECT_FALSE(codec.Encode(&file, FormatJp2));
+  EXPECT_STREQ(codec.GetLastErrorText(), "null image!!!");
+}
+
+TEST(Jpeg2000Decode, DimensionsOnly) {
+  CxRaster image;
+  MakeColour(image, 33, 19);
+  image.SetJpegQualityF(100);
+  const Bytes bytes = tj::EncodeToMemory(image, FormatJpc);
+  CxRaster probe;
+  probe.SetCancel(static_cast<DWORD>(-1));
+  ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatJpc, probe));
+  EXPECT_EQ(probe.GetWidth(), 33);
+  EXPECT_EQ(probe.GetHeight(), 19);
+  EXPECT_EQ(probe.GetType(), static_cast<DWORD>(FormatJpc));
+  EXPECT_FALSE(probe.IsValid());
+  CxRaster wrong;
+  EXPECT_FALSE(wrong.ProbeFormat(const_cast<BYTE*>(bytes.data()), static_cast<LONG>(bytes.size()), FormatJp2));
+}
+
+TEST(Jpeg2000Decode, FailureTexts) {
+  CxRaster garbage;
+  EXPECT_FALSE(tj::DecodeFromMemory(Bytes(40, 'x'), FormatJp2, garbage));
+  EXPECT_STREQ(garbage.GetLastErrorText(), "error: unknowm format");
+  CxRaster image;
+  MakeColour(image, 64, 64);
+  image.SetJpegQualityF(100);
+  const Bytes bytes = tj::EncodeToMemory(image, FormatJp2);
+  CxRaster cut;
+  EXPECT_FALSE(tj::DecodeFromMemory(Bytes(bytes.begin(), bytes.begin() + 120), FormatJp2, cut));
+  EXPECT_NE(std::string(cut.GetLastErrorText()), "");
+}
+
+// A code stream written by OpenJPEG itself: components of the given sizes and precision.
+Bytes WriteWithOpenJpeg(const std::vector<std::pair<OPJ_UINT32, OPJ_UINT32>>& sizes, OPJ_UINT32 prec,
+                        const std::function<int(OPJ_UINT32, OPJ_UINT32, OPJ_UINT32)>& value) {
+  std::vector<opj_image_cmptparm_t> parts(sizes.size());
+  for (size_t c = 0; c < sizes.size(); ++c) {
+    std::memset(&parts[c], 0, sizeof(parts[c]));
+    parts[c].dx = sizes[0].first / sizes[c].first;
+    parts[c].dy = sizes[0].second / sizes[c].second;
+    parts[c].w = sizes[c].first;
+    parts[c].h = sizes[c].second;
+    parts[c].prec = prec;
+  }
+  opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(parts.size()), parts.data(), OPJ_CLRSPC_UNSPECIFIED);
+  image->x1 = sizes[0].first;
+  image->y1 = sizes[0].second;
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+    for (OPJ_UINT32 y = 0; y < image->comps[c].h; ++y) {
+      for (OPJ_UINT32 x = 0; x < image->comps[c].w; ++x) image->comps[c].data[y * image->comps[c].w + x] = value(c, x, y);
+    }
+  }
+  opj_cparameters_t p;
+  opj_set_default_encoder_parameters(&p);
+  p.tcp_numlayers = 1;
+  p.tcp_rates[0] = 0;
+  p.cp_disto_alloc = 1;
+  p.numresolution = 2;
+  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+  const std::string path = tj::ScratchPath("opj.j2k");
+  opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
+  const bool ok = opj_setup_encoder(codec, &p, image) && opj_start_compress(codec, image, stream) &&
+                  opj_encode(codec, stream) && opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  return ok ? tj::ReadFile(path) : Bytes{};
+}
+
+TEST(Jpeg2000Decode, TwelveBitGreyIsShiftedToEightBits) {
+  const Bytes bytes = WriteWithOpenJpeg({{8, 4}}, 12, [](OPJ_UINT32, OPJ_UINT32 x, OPJ_UINT32 y) {
+    return static_cast<int>(x * 500 + y * 37);
+  });
+  ASSERT_FALSE(bytes.empty());
+  CxRaster back;
+  ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatJpc, back)) << back.GetLastErrorText();
+  EXPECT_EQ(back.GetBpp(), 8);
+  EXPECT_EQ(back.GetFrameCount(), 1);
+  for (OPJ_UINT32 y = 0; y < 4; ++y) {
+    for (OPJ_UINT32 x = 0; x < 8; ++x) {
+      EXPECT_EQ(back.GetPixelIndex(static_cast<LONG>(x), static_cast<LONG>(3 - y)), (x * 500 + y * 37) >> 4);
+    }
+  }
+}
+
+TEST(Jpeg2000Decode, ComponentsOfDifferentSizesAreFrames) {
+  const Bytes bytes = WriteWithOpenJpeg({{8, 8}, {4, 4}, {4, 4}}, 8, [](OPJ_UINT32 c, OPJ_UINT32 x, OPJ_UINT32 y) {
+    return static_cast<int>(c * 60 + x + y);
+  });
+  ASSERT_FALSE(bytes.empty());
+  CxRaster second;
+  ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatJpc, second, 1)) << second.GetLastErrorText();
+  EXPECT_EQ(second.GetFrameCount(), 3);
+  EXPECT_EQ(second.GetWidth(), 4);
+  EXPECT_EQ(second.GetPixelIndex(0, 3), 60);  // component 1, top left
+  CxRaster beyond;
+  EXPECT_FALSE(tj::DecodeFromMemory(bytes, FormatJpc, beyond, 3));
+  EXPECT_STREQ(beyond.GetLastErrorText(), "wrong frame!");
+}
+
+TEST(PlainFormats, PnmPgxAndSunRasterRoundTrips) {
+  CxRaster colour, grey;
+  MakeColour(colour, 13, 7);
+  MakeGrey(grey, 9, 11);
+  struct Case {
+    CxRaster* image;
+    DWORD format;
+    const char* magic;
+  } cases[] = {{&colour, FormatPnm, "P6"}, {&grey, FormatPnm, "P5"}, {&grey, FormatPgx, "PG"},
+               {&colour, FormatRas, "\x59\xA6"}, {&grey, FormatRas, "\x59\xA6"}};
+  for (const Case& c : cases) {
+    const Bytes bytes = tj::EncodeToMemory(*c.image, c.format);
+    ASSERT_GT(bytes.size(), 2u) << c.image->GetLastErrorText();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), c.magic);
+    CxRaster back;
+    ASSERT_TRUE(tj::DecodeFromMemory(bytes, 0, back)) << back.GetLastErrorText();
+    EXPECT_EQ(back.GetType(), c.format);
+    EXPECT_TRUE(tj::SameColors(*c.image, back));
+  }
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST(PlainFormats, ReadsEveryPnmKindAndPgx) {
+  struct Case {
+    Bytes file;
+    LONG width, height, bpp;
+    std::vector<int> topRowRed;  // red of the top row's pixels
+  };
+  Bytes p4 = Text("P4\n# bits\n10 1\n");
+  p4.push_back(0xA0);
+  p4.push_back(0x40);
+  Bytes p5 = Text("P5 3 1 4095\n");
+  for (int v : {0, 4095, 2048}) {
+    p5.push_back(static_cast<BYTE>(v >> 8));
+    p5.push_back(static_cast<BYTE>(v));
+  }
+  Bytes pgx = Text("PG LM + 12 2 1\n");
+  for (int v : {4095, 16}) {
+    pgx.push_back(static_cast<BYTE>(v));
+    pgx.push_back(static_cast<BYTE>(v >> 8));
+  }
+  // Sun raster: 3 x 1 at 8 bits with a colour map, run-length coded; 2 x 1 at 32 bits in
+  // RGB order; 10 x 1 at 1 bit.
+  const auto sun = [](DWORD w, DWORD depth, DWORD type, const Bytes& map, const Bytes& pixels) {
+    Bytes f;
+    const DWORD fields[8] = {0x59A66A95u, w, 1, depth, static_cast<DWORD>(pixels.size()), type, map.empty() ? 0u : 1u,
+                             static_cast<DWORD>(map.size())};
+    for (DWORD v : fields) {
+      for (int i = 0; i < 4; ++i) f.push_back(static_cast<BYTE>(v >> (24 - 8 * i)));
+    }
+    f.insert(f.end(), map.begin(), map.end());
+    f.insert(f.end(), pixels.begin(), pixels.end());
+    return f;
+  };
+  const Bytes map = {10, 20, 30, 40, 50, 60};  // two entries: reds 10, 20; greens 30, 40; blues 50, 60
+  const Case cases[] = {
+      {sun(3, 8, 2, map, {0x80, 0x01, 0x01, 0x00, 0x00}), 3, 1, 24, {20, 20, 10}},
+      {sun(2, 32, 3, {}, {0, 200, 1, 2, 0, 7, 8, 9}), 2, 1, 24, {200, 7}},
+      {sun(10, 1, 1, {}, {0x5F, 0xC0}), 10, 1, 1, {255, 0, 255, 0, 0, 0, 0, 0, 0, 0}},
+      {Text("P1\n3 1\n1 0 1\n"), 3, 1, 1, {0, 255, 0}},
+      {p4, 10, 1, 1, {0, 255, 0, 255, 255, 255, 255, 255, 255, 0}},
+      {Text("P2\n# comment\n3 2\n255\n10 20 30\n40 50 60\n"), 3, 2, 8, {10, 20, 30}},
+      {Text("P3 2 1 255 1 2 3 200 100 50\n"), 2, 1, 24, {1, 200}},
+      {p5, 3, 1, 8, {0, 255, 128}},
+      {pgx, 2, 1, 8, {255, 1}},
+  };
+  for (const Case& c : cases) {
+    CxRaster back;
+    ASSERT_TRUE(tj::DecodeFromMemory(c.file, 0, back)) << back.GetLastErrorText();
+    EXPECT_EQ(back.GetWidth(), c.width);
+    EXPECT_EQ(back.GetHeight(), c.height);
+    EXPECT_EQ(back.GetBpp(), c.bpp);
+    for (LONG x = 0; x < c.width; ++x) EXPECT_EQ(tj::TopColor(back, x, 0).rgbRed, c.topRowRed[x]) << x;
+  }
+}
+
+TEST(PlainFormats, MalformedFilesFail) {
+  const Bytes cases[] = {Text("P6\n4 4\n255\nabc"), Text("P5\n-1 4\n255\n"), Text("P2\n2 1\n255\n1 x\n"),
+                         Text("P5\n99999999 99999999\n255\n"), Text("PG XX + 8 1 1\n."), Text("P3 1 1 0\n"),
+                         Bytes{0x59, 0xA6, 0x6A, 0x95, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 1,
+                               0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3},
+                         Bytes{0x59, 0xA6, 0x6A, 0x95, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 1,
+                               0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}};
+  for (const Bytes& file : cases) {
+    CxRaster back;
+    EXPECT_FALSE(tj::DecodeFromMemory(file, FormatPnm, back)) << std::string(file.begin(), file.end());
+    EXPECT_NE(std::string(back.GetLastErrorText()), "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+qf_test(test_imagecodecs_tiffj2k
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/TiffJ2kFixtures.h
+    ${CMAKE_CURRENT_LIST_DIR}/test_TiffCodec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_Jpeg2000Codec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_TiffJ2kExternal.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_TiffJ2kFuzz.cpp
+  DEPS qf_imagecodecs)
