@@ -76,8 +76,9 @@ enum class Attempt { Decoded, Failed, NoMemory };
 
 void CopyText(CxRaster& target, const char* text) {
   char* out = target.GetLastErrorText();
-  std::strncpy(out, text, kLastErrorSize - 1);
-  out[kLastErrorSize - 1] = '\0';
+  const size_t length = strnlen(text, kLastErrorSize - 1);
+  std::memmove(out, text, length);
+  out[length] = '\0';
 }
 
 // Call shapes a codec class may offer.
@@ -470,8 +471,15 @@ bool CxRaster::Encode(FILE* stream, CxRaster** images, LONG count, DWORD formatI
   return Encode(stream ? static_cast<CxFile*>(&file) : nullptr, images, count, formatId);
 }
 
-// The embedded thumbnails live in JPEG and camera raw files, whose codecs this build lacks.
+// The embedded thumbnails live in JPEG and camera raw files; only the raw codec of this
+// build extracts them.
 bool CxRaster::ExtractThumbnail(const char* path, const char* outPath, DWORD formatId) {
+#ifdef QF_DISPATCH_RAW
+  if (formatId == FormatRaw) {
+    std::unique_ptr<CxRasterRAW> codec = NewCodec<CxRasterRAW>();
+    return codec && codec->SaveThumbnail(path, outPath);
+  }
+#endif
   (void)path;
   (void)outPath;
   (void)formatId;

@@ -1,0 +1,154 @@
+#include "imagecodecs/CxRasterRAW.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "imagecodecs/RawDevelop.h"
+#include "imagecodecs/RawStreamTable.h"
+#include "imagecore/CxIOFile.h"
+#include "rawdecoder/ParserLoaders.h"
+#include "rawdecoder/rawd_context.h"
+
+namespace {
+
+const char kName[] = "CxRasterRAW";
+
+// The decoder's record is large (about 190 KiB): it lives on the heap so that a decode on a
+// thread with a small stack is safe. Whatever the decoder allocated is released on every
+// way out.
+struct ContextHolder {
+  std::unique_ptr<rawd_context> ctx = std::make_unique<rawd_context>();
+  ~ContextHolder() { rawd_free_context(ctx.get()); }
+};
+
+// Steps shared by the decode and the thumbnail extraction: a fresh context that reads the
+// file through the stream table, the file identified, and a loader known for it.
+void OpenAndIdentify(rawd_context& ctx, CxFile* file, DWORD quality, char* errorText) {
+  rawd_init_context(&ctx);
+  ctx.opt_quality = static_cast<int>(quality);
+  ctx.input_name = kName;
+  ctx.error_text = errorText;
+  ctx.error_text_size = kLastErrorSize;
+  if (rawd_read_options(&ctx, 0, nullptr, nullptr) != 0) throw "CxRasterRAW: unknown option";
+  ctx.io_ops = RawStreamTable();
+  ctx.io_stream = file;
+  rawd_identify_camera_file(&ctx);
+  if (ctx.raw_count == 0) throw "CxRasterRAW: not a raw image";
+  if (!ctx.loader) throw "CxRasterRAW: missing raw decoder";
+  if (ctx.loader == rawd_kodak_ycbcr_loader) {  // YCbCr cells cover 2 x 2 pixels
+    ctx.height = static_cast<uint16_t>(ctx.height + (ctx.height & 1));
+    ctx.width = static_cast<uint16_t>(ctx.width + (ctx.width & 1));
+  }
+  // Zero also after rounding 65535 up: nothing could be allocated for it.
+  if (ctx.width == 0 || ctx.height == 0) throw "CxRasterRAW: the raw image has no size";
+}
+
+}  // namespace
+
+bool CxRasterRAW::Decode(CxFile* file) {
+  if (!file) return false;
+  try {
+    ContextHolder holder;
+    rawd_context& ctx = *holder.ctx;
+    const int quality = static_cast<int>(GetCodecOption(FormatRaw) & 3);
+    OpenAndIdentify(ctx, file, static_cast<DWORD>(quality), info.lastError);
+
+    // A probe reports the size the decode would give, turned as the camera asks.
+    const bool swapAxes = (ctx.flip & 4) != 0;
+    if (info.cancel == static_cast<DWORD>(-1)) {
+      header.biWidth = swapAxes ? ctx.height : ctx.width;
+      header.biHeight = swapAxes ? ctx.width : ctx.height;
+      info.type = FormatRaw;
+      return true;
+    }
+
+    RawDevelop(ctx, quality, *this);
+    return true;
+  } catch (const char* text) {
+    if (text && *text) SetLastError(text);
+  } catch (const rawd_failure&) {
+    // The decoder has already put its message into the last-error text.
+  } catch (const std::bad_alloc&) {
+    SetLastError("CxRasterRAW: out of memory");
+  }
+  return false;
+}
+
+bool CxRasterRAW::Encode(CxFile* file) {
+  if (file) SetLastError("Save RAW not supported");
+  return false;
+}
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* stream) const {
+    if (stream) std::fclose(stream);
+  }
+};
+
+// The decoder's orientation bits (4 swap axes, 2 mirror rows, 1 mirror columns) as the EXIF
+// orientation that turns the picture upright; the mirrored ones stay as they are.
+LONG ExifOrientationOf(int flip) {
+  switch (flip & 7) {
+    case 3: return 3;
+    case 5: return 8;
+    case 6: return 6;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+bool CxRasterRAW::SaveThumbnail(const char* rawPath, const char* outPath) {
+  if (!rawPath || !outPath) return false;
+  CxIOFile raw;
+  if (!raw.Open(rawPath, "rb")) {
+    SetLastError("CxRasterRAW: can't open the raw file");
+    return false;
+  }
+  try {
+    int flip = 0;
+    {
+      ContextHolder holder;
+      rawd_context& ctx = *holder.ctx;
+      OpenAndIdentify(ctx, &raw, GetCodecOption(FormatRaw) & 3, info.lastError);
+      if (ctx.thumb_offset == 0) throw "No thumbnail!";
+      if (!ctx.thumbnail_writer) throw "CxRasterRAW: no writer for this thumbnail";
+      std::unique_ptr<FILE, FileCloser> out(std::fopen(outPath, "wb"));
+      if (!out) throw "CxRasterRAW: can't create the thumbnail file";
+      if (ctx.io_ops->seek(ctx.io_stream, ctx.thumb_offset, 0) != 0)
+        throw "CxRasterRAW: the thumbnail lies past the end of the file";
+      info.lastError[0] = '\0';
+      ctx.thumbnail_writer(&ctx, out.get());
+      const bool failed = std::ferror(out.get()) != 0;
+      if (std::fclose(out.release()) != 0 || failed)
+        throw info.lastError[0] ? "" : "CxRasterRAW: can't write the thumbnail file";
+      flip = ctx.flip;
+    }
+
+    CxRaster thumb(outPath, FormatUnknown);
+    if (!thumb.IsValid()) return true;
+    const LONG width = thumb.GetWidth();
+    const LONG height = thumb.GetHeight();
+    const LONG larger = width > height ? width : height;
+    if (larger > 256) {
+      const LONG newWidth = static_cast<LONG>(static_cast<long long>(width) * 256 / larger);
+      const LONG newHeight = static_cast<LONG>(static_cast<long long>(height) * 256 / larger);
+      if (!thumb.ResampleFast(newWidth > 0 ? newWidth : 1, newHeight > 0 ? newHeight : 1, 0))
+        throw "CxRasterRAW: can't resample the thumbnail";
+    }
+    if (flip) thumb.RotateByExifOrientation(ExifOrientationOf(flip));
+    if (thumb.Save(outPath, FormatJpg)) return true;
+    SetLastError(thumb.GetLastErrorText());
+  } catch (const char* text) {
+    if (text && *text) SetLastError(text);
+  } catch (const rawd_failure&) {
+    // The decoder has already put its message into the last-error text.
+  } catch (const std::bad_alloc&) {
+    SetLastError("CxRasterRAW: out of memory");
+  }
+  return false;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Turns an identified camera file into a 24-bit picture: the working image is allocated, the
+// camera's loader reads the raw data, the decoder's processing steps develop it in their
+// fixed order, and the result is copied upright into `image` (format id 19).
+//
+// The context must come from identification with a loader set and its stream positioned
+// anywhere. Failures throw: a const char* text (empty when the text is already in the
+// image's last-error field) or the decoder's rawd_failure (its message already in the
+// context's error text).
+#include "imagecore/CxRaster.h"
+#include "rawdecoder/rawd_context.h"
+
+// quality: 0 bilinear, 1 VNG, 2 PPG, 3 AHD demosaicing.
+void RawDevelop(rawd_context& ctx, int quality, CxRaster& image);

@@ -1,0 +1,7 @@
+# Camera raw codec: non-raw input, the stream table over CxFile, synthetic sensor files.
+qf_test(test_imagecodecs_raw
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/RawCodecFixtures.h
+    ${CMAKE_CURRENT_LIST_DIR}/test_RawCodec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_RawDevelop.cpp
+  DEPS qf_imagecodecs qf_rawdecoder)
