@@ -24,28 +24,10 @@
 #include "engine/CenterlineRoute.h"
 #include "engine/NoiseLevel.h"
 #include "imagecore/CxRaster.h"
+#include "raster/QImageToCxRaster.h"
 
 namespace
 {
-// The Qt 1-bit image as a bottom-up CxRaster: both pack the leftmost pixel in the
-// most significant bit, so rows are copied whole, in reverse order.
-bool ToRaster(const QImage& mono, CxRaster& raster)
-{
-    const int w = mono.width(), h = mono.height();
-    if (!raster.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 1, 0))
-        return false;
-    for (int i = 0; i < 2; ++i)
-    {
-        const QRgb c = i < mono.colorCount() ? mono.color(i) : (i ? 0xFFFFFFFFu : 0xFF000000u);
-        raster.SetPaletteColor(static_cast<DWORD>(i), static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)),
-                               static_cast<BYTE>(qBlue(c)));
-    }
-    const size_t bytes = static_cast<size_t>((w + 7) / 8);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(raster.GetRowUnchecked(h - 1 - y), mono.constScanLine(y), bytes);
-    return true;
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: centerline_bench IMAGE [--threads N] [--repeat N] [--speckle PER_MILLE] [--full]\n");
@@ -92,7 +74,8 @@ int main(int argc, char** argv)
     if (image.depth() != 1)
         image = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     CxRaster raster;
-    if (!ToRaster(image, raster))
+    QImageToCxRaster(image, raster);
+    if (raster.GetBpp() != 1)
     {
         std::fprintf(stderr, "centerline_bench: out of memory\n");
         return 1;

@@ -34,6 +34,7 @@
 #include "engine/CVecEngine.h"
 #include "export/SaveVectors.h"
 #include "imagecore/CxRaster.h"
+#include "raster/QImageToCxRaster.h"
 
 namespace
 {
@@ -60,25 +61,6 @@ void ResetPeak()
 {
     std::ofstream out("/proc/self/clear_refs");
     out << "5";
-}
-
-// The Qt 1-bit image as a bottom-up CxRaster: both pack the leftmost pixel in the
-// most significant bit, so rows are copied whole, in reverse order.
-bool ToRaster(const QImage& mono, CxRaster& raster)
-{
-    const int w = mono.width(), h = mono.height();
-    if (!raster.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 1, 0))
-        return false;
-    for (int i = 0; i < 2; ++i)
-    {
-        const QRgb c = i < mono.colorCount() ? mono.color(i) : (i ? 0xFFFFFFFFu : 0xFF000000u);
-        raster.SetPaletteColor(static_cast<DWORD>(i), static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)),
-                               static_cast<BYTE>(qBlue(c)));
-    }
-    const size_t bytes = static_cast<size_t>((w + 7) / 8);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(raster.GetRowUnchecked(h - 1 - y), mono.constScanLine(y), bytes);
-    return true;
 }
 
 void PrintSummary(double seconds, double megapixels, const std::list<CVecCont>& contours, long long baseKb,
@@ -212,7 +194,8 @@ int main(int argc, char** argv)
 
     t0 = std::chrono::steady_clock::now();
     CxRaster raster;
-    if (!ToRaster(image, raster))
+    QImageToCxRaster(image, raster);
+    if (raster.GetBpp() != 1)
     {
         std::fprintf(stderr, "vectorize_bench: cannot hold the raster: %s\n", raster.GetLastErrorText());
         return 1;
