@@ -13,4 +13,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "QuillforgeLite needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set)." >&2
   exit 1
 fi
-exec "$BUILD/QuillforgeLite" "$@"
+exec "$BUILD/app/QuillforgeLite" "$@"
