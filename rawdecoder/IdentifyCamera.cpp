@@ -1,6 +1,8 @@
 #include "rawdecoder/CameraTables.h"
 #include "rawdecoder/LosslessJpeg.h"
+#include "rawdecoder/ParserLoaders.h"
 #include "rawdecoder/RawReaders.h"
+#include "rawdecoder/rawd_parsers.h"
 #include "rawdecoder/rawd_output.h"
 
 #include <cctype>
@@ -56,61 +58,119 @@ void ReadText(rawd_context* ctx, char* dest, int length) {
   dest[length] = 0;
 }
 
-// Probes of the header that this decoder can settle on its own.
-void ProbeHeader(rawd_context* ctx, const unsigned char* head, uint32_t file_size) {
-  static const unsigned char kNokia[6] = {0, 1, 0, 1, 0, 0x40};
-  if (std::memcmp(head + 25, "ARECOYK", 7) == 0) {
-    std::strcpy(ctx->make, "Contax");
-    std::strcpy(ctx->model, "N Digital");
-    ctx->io_ops->seek(ctx->io_stream, 60, 0);
-    for (int i = 0; i < 4; ++i)
-      ctx->camera_multipliers[i ^ (i >> 1)] = static_cast<float>(rawd_read32(ctx));
-  } else if (std::memcmp(head, "PXN", 3) == 0) {
-    std::strcpy(ctx->make, "Logitech");
-    std::strcpy(ctx->model, "Fotoman Pixtura");
-  } else if (std::memcmp(head, "qktk", 4) == 0) {
-    std::strcpy(ctx->make, "Apple");
-    std::strcpy(ctx->model, "QuickTake 100");
-  } else if (std::memcmp(head, "qktn", 4) == 0) {
-    std::strcpy(ctx->make, "Apple");
-    std::strcpy(ctx->model, "QuickTake 150");
-  } else if (std::memcmp(head, kNokia, 6) == 0) {
-    ctx->io_ops->seek(ctx->io_stream, 6, 0);
-    char model_text[17];
-    ReadText(ctx, ctx->make, 8);
-    ReadText(ctx, ctx->model, 8);
-    ReadText(ctx, model_text, 16);
-    std::memcpy(ctx->model_extra, model_text, sizeof model_text);
-    ctx->data_offset = rawd_read16(ctx);
-    rawd_read16(ctx);
-    ctx->raw_width = rawd_read16(ctx);
-    ctx->raw_height = rawd_read16(ctx);
-    ctx->filter_pattern = 0x61616161;
-  } else {
-    for (int i = 0; i < rawd_file_size_count; ++i) {
-      if (rawd_file_sizes[i].size != file_size) continue;
-      std::snprintf(ctx->make, sizeof ctx->make, "%s", rawd_file_sizes[i].make);
-      std::snprintf(ctx->model, sizeof ctx->model, "%s", rawd_file_sizes[i].model);
-    }
-  }
+float FloatFromBits(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
-bool IsContainer(const unsigned char* head) {
-  // Containers read by the metadata parsers: TIFF family, CIFF, Phase One, Exif JPEG,
-  // FUJIFILM, RIFF, Rollei, Sinar, Minolta, Foveon and Cine.
-  if (rawd_memmem(head, 32, reinterpret_cast<const unsigned char*>("MMMM"), 4) ||
-      rawd_memmem(head, 32, reinterpret_cast<const unsigned char*>("IIII"), 4))
-    return true;
-  const uint16_t order = static_cast<uint16_t>((head[0] << 8) | head[1]);
-  if (order == 0x4949 || order == 0x4D4D) return true;
-  if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] == 0xE1 &&
-      std::memcmp(head + 6, "Exif", 4) == 0)
-    return true;
-  static const char* const kMagics[] = {"FUJIFILM", "RIFF", "DSC-Image", "PWAD", "FOVb"};
-  for (const char* m : kMagics)
-    if (std::memcmp(head, m, std::strlen(m)) == 0) return true;
+bool HeadStarts(const unsigned char* head, const char* magic) {
+  return std::memcmp(head, magic, std::strlen(magic)) == 0;
+}
+
+void ProbeFuji(rawd_context* ctx) {
+  ctx->io_ops->seek(ctx->io_stream, 84, 0);
+  ctx->thumb_offset = rawd_read32(ctx);
+  ctx->thumb_length = rawd_read32(ctx);
+  ctx->io_ops->seek(ctx->io_stream, 92, 0);
+  rawd_parse_fuji(ctx, rawd_read32(ctx));
+  if (ctx->thumb_offset > 120) {
+    ctx->io_ops->seek(ctx->io_stream, 120, 0);
+    const uint32_t second = rawd_read32(ctx);
+    if (second) ctx->raw_count += 1;
+    if (ctx->raw_count == 2 && ctx->opt_shot) rawd_parse_fuji(ctx, second);
+  }
+  ctx->io_ops->seek(ctx->io_stream, 100, 0);
+  ctx->data_offset = rawd_read32(ctx);
+  rawd_choose_tiff_loader(ctx, int64_t(ctx->thumb_offset) + 12);
+}
+
+void ProbeNokia(rawd_context* ctx) {
+  ctx->io_ops->seek(ctx->io_stream, 6, 0);
+  char model_text[17];
+  ReadText(ctx, ctx->make, 8);
+  ReadText(ctx, ctx->model, 8);
+  ReadText(ctx, model_text, 16);
+  std::memcpy(ctx->model_extra, model_text, sizeof model_text);
+  ctx->data_offset = rawd_read16(ctx);
+  rawd_read16(ctx);
+  ctx->raw_width = rawd_read16(ctx);
+  ctx->raw_height = rawd_read16(ctx);
+  ctx->loader = nokia_load_raw;
+  ctx->filter_pattern = 0x61616161;
+}
+
+void ProbeBySize(rawd_context* ctx, uint32_t file_size) {
+  bool with_jpeg = false;
+  for (int i = 0; i < rawd_file_size_count; ++i) {
+    if (rawd_file_sizes[i].size != file_size) continue;
+    std::snprintf(ctx->make, sizeof ctx->make, "%s", rawd_file_sizes[i].make);
+    std::snprintf(ctx->model, sizeof ctx->model, "%s", rawd_file_sizes[i].model);
+    if (rawd_file_sizes[i].with_jpeg) with_jpeg = true;
+  }
+  if (with_jpeg) parse_external_jpeg(ctx);
+}
+
+// Hands the file to the parser of its container; the first matching magic wins.
+void ProbeHeader(rawd_context* ctx, const unsigned char* head, uint32_t header_length, uint32_t file_size) {
+  static const unsigned char kNokia[6] = {0, 1, 0, 1, 0, 0x40};
   static const unsigned char kMinolta[4] = {0, 'M', 'R', 'M'};
-  return std::memcmp(head, kMinolta, 4) == 0 || std::memcmp(head, "CI", 2) == 0;
+  static const unsigned char kExif[4] = {0xFF, 0xD8, 0xFF, 0xE1};
+  const unsigned char* phase_one = rawd_memmem(head, 32, reinterpret_cast<const unsigned char*>("MMMM"), 4);
+  if (!phase_one) phase_one = rawd_memmem(head, 32, reinterpret_cast<const unsigned char*>("IIII"), 4);
+  if (phase_one) {
+    const int64_t at = phase_one - head;
+    rawd_parse_phase_one(ctx, at);
+    if (at) rawd_choose_tiff_loader(ctx, 0);
+  } else if (ctx->byte_order == 0x4949 || ctx->byte_order == 0x4D4D) {
+    if (std::memcmp(head + 6, "HEAPCCDR", 8) == 0) {
+      ctx->data_offset = header_length;
+      rawd_parse_ciff(ctx, header_length, int64_t(file_size) - header_length);
+    } else {
+      rawd_choose_tiff_loader(ctx, 0);
+    }
+  } else if (std::memcmp(head, kExif, 4) == 0 && std::memcmp(head + 6, "Exif", 4) == 0) {
+    ctx->io_ops->seek(ctx->io_stream, 4, 0);
+    ctx->data_offset = 4 + rawd_read16(ctx);
+    ctx->io_ops->seek(ctx->io_stream, ctx->data_offset, 0);
+    if (ctx->io_ops->getc(ctx->io_stream) != 0xFF) rawd_choose_tiff_loader(ctx, 12);
+    ctx->thumb_offset = 0;
+  } else if (std::memcmp(head + 25, "ARECOYK", 7) == 0) {
+    std::strcpy(ctx->make, "Contax");
+    std::strcpy(ctx->model, "N Digital");
+    ctx->io_ops->seek(ctx->io_stream, 33, 0);
+    rawd_read_timestamp(ctx, 1);
+    ctx->io_ops->seek(ctx->io_stream, 60, 0);
+    for (int i = 0; i < 4; ++i) ctx->camera_multipliers[i ^ (i >> 1)] = FloatFromBits(rawd_read32(ctx));
+  } else if (std::strcmp(reinterpret_cast<const char*>(head), "PXN") == 0) {
+    std::strcpy(ctx->make, "Logitech");
+    std::strcpy(ctx->model, "Fotoman Pixtura");
+  } else if (std::strcmp(reinterpret_cast<const char*>(head), "qktk") == 0) {
+    std::strcpy(ctx->make, "Apple");
+    std::strcpy(ctx->model, "QuickTake 100");
+  } else if (std::strcmp(reinterpret_cast<const char*>(head), "qktn") == 0) {
+    std::strcpy(ctx->make, "Apple");
+    std::strcpy(ctx->model, "QuickTake 150");
+  } else if (HeadStarts(head, "FUJIFILM")) {
+    ProbeFuji(ctx);
+  } else if (HeadStarts(head, "RIFF")) {
+    ctx->io_ops->seek(ctx->io_stream, 0, 0);
+    rawd_parse_riff(ctx);
+  } else if (std::memcmp(head, kNokia, 6) == 0) {
+    ProbeNokia(ctx);
+  } else if (HeadStarts(head, "DSC-Image")) {
+    rawd_parse_rollei(ctx);
+  } else if (HeadStarts(head, "PWAD")) {
+    rawd_parse_sinar_ia(ctx);
+  } else if (std::memcmp(head, kMinolta, 4) == 0) {
+    rawd_parse_minolta(ctx, 0);
+  } else if (HeadStarts(head, "FOVb")) {
+    rawd_parse_foveon(ctx);
+  } else if (HeadStarts(head, "CI")) {
+    rawd_parse_cine(ctx);
+  } else {
+    ProbeBySize(ctx, file_size);
+  }
 }
 
 void TrimTrailingBlanks(char* s) {
@@ -148,11 +208,17 @@ void ApplyDefaults(rawd_context* ctx) {
   if (ctx->height == 3014 && ctx->width == 4096) ctx->width = 4014;
 }
 
-void ApplyMakerDefaults(rawd_context* ctx) {
-  if (std::strcmp(ctx->make, "NIKON") == 0 && ctx->model[0] == 'E') {
-    ctx->loader_flags |= 2;
-    if (ctx->data_offset == 0) ctx->loader_flags |= 4;
+void ApplyMakerDefaults(rawd_context* ctx, const unsigned char* head) {
+  if (std::strcmp(ctx->make, "Canon") == 0) {
+    ctx->loader = std::memcmp(head + 6, "HEAPCCDR", 8) == 0 ? canon_compressed_load_raw : rawd_lossless_jpeg_loader;
+  } else if (std::strcmp(ctx->make, "NIKON") == 0) {
+    if (!ctx->loader) ctx->loader = rawd_packed_12_loader;
+    if (ctx->model[0] == 'E') {
+      ctx->loader_flags |= 2;
+      if (ctx->data_offset == 0) ctx->loader_flags |= 4;
+    }
   } else if (std::strcmp(ctx->make, "CASIO") == 0) {
+    ctx->loader = rawd_packed_12_loader;
     ctx->saturation_level = 3967;
   }
 }
@@ -213,32 +279,49 @@ void FinishIdentification(rawd_context* ctx) {
     }
   }
 }
+
+// A DNG carries its own geometry and colour; only the sample layout picks the loader.
+void SettleDng(rawd_context* ctx) {
+  if (ctx->filter_pattern == 0xFFFFFFFFu) ctx->filter_pattern = 0;
+  if (ctx->filter_pattern) {
+    ctx->raw_count = ctx->tiff_samples;
+  } else if (ctx->tiff_samples >= 1 && ctx->tiff_samples <= 4) {
+    ctx->colour_count = static_cast<int>(ctx->tiff_samples);
+  } else {
+    ctx->raw_count = 0;  // the colour arrays hold at most four colours
+  }
+  if (ctx->tiff_compression == 1) ctx->loader = adobe_dng_load_raw_nc;
+  if (ctx->tiff_compression == 7) ctx->loader = rawd_dng_ljpeg_loader;
+}
 }  // namespace
 
 void rawd_identify_camera_file(rawd_context* ctx) {
   ResetIdentification(ctx);
   ctx->io_ops->seek(ctx->io_stream, 0, 0);
   ctx->byte_order = rawd_read16(ctx);
-  rawd_read32(ctx);  // header length, used by the container parsers
-  unsigned char head[32] = {};
+  const uint32_t header_length = rawd_read32(ctx);
+  // One byte more than is read keeps the text magics terminated.
+  unsigned char head[33] = {};
   ctx->io_ops->seek(ctx->io_stream, 0, 0);
   ctx->io_ops->read(ctx->io_stream, head, 1, 32);
   ctx->io_ops->seek(ctx->io_stream, 0, 2);
   const int64_t size = ctx->io_ops->tell(ctx->io_stream);
   const uint32_t file_size = size > 0 && size <= 0xFFFFFFFF ? static_cast<uint32_t>(size) : 0;
 
-  if (!IsContainer(head)) ProbeHeader(ctx, head, file_size);
-  if (!ctx->make[0]) ctx->raw_count = 0;
+  ProbeHeader(ctx, head, header_length, file_size);
+  if (!ctx->make[0]) rawd_parse_smal(ctx, 0, file_size);
+  if (!ctx->make[0]) {
+    ctx->raw_count = 0;
+    rawd_parse_jpeg_markers(ctx, 0);
+  }
   NormaliseNames(ctx);
 
   if (ctx->raw_count) {
     ApplyDefaults(ctx);
     if (ctx->dng_version) {
-      if (ctx->filter_pattern == 0xFFFFFFFFu) ctx->filter_pattern = 0;
-      if (ctx->filter_pattern) ctx->raw_count = ctx->tiff_samples;
-      else ctx->colour_count = static_cast<int>(ctx->tiff_samples);
+      SettleDng(ctx);
     } else {
-      ApplyMakerDefaults(ctx);
+      ApplyMakerDefaults(ctx, head);
       if (!ctx->is_foveon) ApplyCameraRow(ctx);
       FinishIdentification(ctx);
     }

@@ -32,12 +32,19 @@ void* rawd_calloc(rawd_context* ctx, size_t count, size_t size, const char* wher
 
 void rawd_report_corrupt_data(rawd_context* ctx) {
   if (ctx->error_reported) return;
-  std::fprintf(stderr, "%s: ", NameOf(ctx));
+  char text[160];
   if (ctx->io_ops->eof(ctx->io_stream))
-    std::fprintf(stderr, "Unexpected end of file\n");
+    std::snprintf(text, sizeof text, "Unexpected end of file\n");
   else
-    std::fprintf(stderr, "Corrupt data near 0x%" PRIx64 "\n",
-                 static_cast<uint64_t>(ctx->io_ops->tell(ctx->io_stream)));
+    std::snprintf(text, sizeof text, "Corrupt data near 0x%" PRIx64 "\n",
+                  static_cast<uint64_t>(ctx->io_ops->tell(ctx->io_stream)));
+  // A library caller gets the note in its error text; only a verbose run talks to the console.
+  if (ctx->error_text && !ctx->opt_verbose) {
+    const size_t size = ctx->error_text_size ? ctx->error_text_size : 256;
+    std::snprintf(ctx->error_text, size, "%s: %s", NameOf(ctx), text);
+  } else {
+    std::fprintf(stderr, "%s: %s", NameOf(ctx), text);
+  }
   ctx->error_reported = 1;
 }
 

@@ -68,7 +68,16 @@ void cameraWhitePatch(rawd_context* ctx) {
   } else if (ctx->camera_multipliers[0] && ctx->camera_multipliers[2]) {
     std::memcpy(ctx->preset_multipliers, ctx->camera_multipliers, sizeof ctx->preset_multipliers);
   } else {
-    std::fprintf(stderr, "%s: Cannot use camera p->white balance.\n", ctx->input_name ? ctx->input_name : "");
+    const char* name = ctx->input_name ? ctx->input_name : "";
+    // A library caller gets the note in its error text, unless a graver note (corrupt data)
+    // is already there; only a verbose run talks to the console.
+    if (ctx->error_text && !ctx->opt_verbose) {
+      if (!ctx->error_text[0])
+        std::snprintf(ctx->error_text, ctx->error_text_size ? ctx->error_text_size : 256,
+                      "%s: Cannot use camera p->white balance.\n", name);
+    } else {
+      std::fprintf(stderr, "%s: Cannot use camera p->white balance.\n", name);
+    }
   }
 }
 

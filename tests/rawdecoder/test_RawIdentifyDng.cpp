@@ -1,0 +1,300 @@
+// A small hand-made DNG followed from identification through the RAW codec, and damaged
+// copies of it that must never crash the decoder.
+#include "imagecodecs/CxMemFile.h"
+#include "imagecodecs/CxRasterRAW.h"
+#include "rawdecoder/rawd_loaders.h"
+#include "tests/rawdecoder/RawTestStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+using Bytes = std::vector<unsigned char>;
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+struct DngSpec {
+  uint16_t width = 40;
+  uint16_t height = 30;
+  uint16_t black = 256;
+  uint16_t white = 4095;
+  uint16_t dark = 400;     // left half of the picture
+  uint16_t bright = 3000;  // right half
+  uint16_t orientation = 1;
+};
+
+// A little-endian TIFF whose only directory is the raw image: 16-bit uncompressed samples
+// under an RGGB filter, with the DNG version, black and white levels.
+Bytes BuildDng(const DngSpec& s) {
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t count;
+    uint32_t value;  // inline bytes in file order for short payloads
+  };
+  const uint32_t makeAt = 400, modelAt = 432, dataAt = 512;
+  const uint32_t dataBytes = uint32_t(s.width) * s.height * 2;
+  const Entry entries[] = {
+      {254, 4, 1, 0},
+      {256, 4, 1, s.width},
+      {257, 4, 1, s.height},
+      {258, 3, 1, 16},
+      {259, 3, 1, 1},
+      {262, 3, 1, 32803},
+      {271, 2, 9, makeAt},
+      {272, 2, 5, modelAt},
+      {273, 4, 1, dataAt},
+      {274, 3, 1, s.orientation},
+      {277, 3, 1, 1},
+      {278, 4, 1, s.height},
+      {279, 4, 1, dataBytes},
+      {33421, 3, 2, 2u | 2u << 16},
+      {33422, 1, 4, 0u | 1u << 8 | 1u << 16 | 2u << 24},
+      {50706, 1, 4, 1u | 4u << 8},
+      {50714, 3, 1, s.black},
+      {50717, 3, 1, s.white},
+  };
+  Bytes b = {'I', 'I'};
+  Put16(b, 42);
+  Put32(b, 8);
+  Put16(b, sizeof entries / sizeof entries[0]);
+  for (const Entry& e : entries) {
+    Put16(b, e.tag);
+    Put16(b, e.type);
+    Put32(b, e.count);
+    Put32(b, e.value);
+  }
+  Put32(b, 0);
+  b.resize(makeAt, 0);
+  const char make[] = "Quillcam", model[] = "QC-1";
+  b.insert(b.end(), make, make + sizeof make);
+  b.resize(modelAt, 0);
+  b.insert(b.end(), model, model + sizeof model);
+  b.resize(dataAt, 0);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) Put16(b, x < s.width / 2 ? s.dark : s.bright);
+  return b;
+}
+
+bool CodecDecode(const Bytes& bytes, CxRasterRAW& codec) {
+  CxMemFile file(bytes.empty() ? nullptr : const_cast<unsigned char*>(bytes.data()),
+                 static_cast<LONG>(bytes.size()));
+  return codec.Decode(&file);
+}
+
+int Brightness(CxRasterRAW& codec, int x, int y) {
+  const RGBQUAD q = codec.GetPixelColor(x, y);
+  return q.rgbRed + q.rgbGreen + q.rgbBlue;
+}
+
+TEST(RawIdentifyDng, IdentifiesMakerSizeFilterAndLoader) {
+  const DngSpec s;
+  RawTestContext t(BuildDng(s));
+  rawd_identify_camera_file(t.ctx);
+  EXPECT_STREQ(t.ctx->make, "Quillcam");
+  EXPECT_STREQ(t.ctx->model, "QC-1");
+  EXPECT_EQ(t.ctx->dng_version, 0x01040000u);
+  EXPECT_EQ(t.ctx->raw_count, 1u);
+  EXPECT_EQ(t.ctx->width, s.width);
+  EXPECT_EQ(t.ctx->height, s.height);
+  EXPECT_EQ(t.ctx->raw_width, s.width);
+  EXPECT_EQ(t.ctx->raw_height, s.height);
+  EXPECT_EQ(t.ctx->top_margin, 0);
+  EXPECT_EQ(t.ctx->left_margin, 0);
+  EXPECT_EQ(t.ctx->colour_count, 3);
+  // RGGB: red, green / green, blue; the green beside blue becomes the fourth colour.
+  EXPECT_EQ(t.ctx->filter_pattern, 0xB4B4B4B4u);
+  EXPECT_EQ(t.ctx->loader, &adobe_dng_load_raw_nc);
+  EXPECT_EQ(t.ctx->black_level, s.black);
+  EXPECT_EQ(t.ctx->saturation_level, s.white);
+  EXPECT_EQ(t.ctx->data_offset, 512u);
+  EXPECT_EQ(t.ctx->flip, 0);
+}
+
+TEST(RawIdentifyDng, OrientationBecomesFlip) {
+  struct Case {
+    uint16_t orientation;
+    int flip;
+  };
+  for (const Case& c : {Case{1, 0}, Case{3, 3}, Case{6, 6}, Case{8, 5}}) {
+    DngSpec s;
+    s.orientation = c.orientation;
+    RawTestContext t(BuildDng(s));
+    rawd_identify_camera_file(t.ctx);
+    EXPECT_EQ(t.ctx->flip, c.flip) << c.orientation;
+  }
+}
+
+TEST(RawIdentifyDng, DecodesThroughTheCodec) {
+  const DngSpec s;
+  for (DWORD quality : {0u, 3u}) {
+    CxRasterRAW codec;
+    codec.SetCodecOption(quality, FormatRaw);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(CodecDecode(BuildDng(s), codec)) << codec.GetLastErrorText();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // The file names no camera white balance: the note lands in the error text.
+    EXPECT_STREQ(codec.GetLastErrorText(), "CxRasterRAW: Cannot use camera p->white balance.\n");
+    EXPECT_EQ(codec.GetWidth(), s.width);
+    EXPECT_EQ(codec.GetHeight(), s.height);
+    EXPECT_EQ(codec.GetBpp(), 24);
+    EXPECT_LT(Brightness(codec, s.width / 4, s.height / 2) + 60,
+              Brightness(codec, 3 * s.width / 4, s.height / 2))
+        << quality;
+  }
+}
+
+TEST(RawIdentifyDng, TurnedCameraExchangesTheSize) {
+  DngSpec s;
+  s.orientation = 6;
+  CxRasterRAW codec;
+  ASSERT_TRUE(CodecDecode(BuildDng(s), codec)) << codec.GetLastErrorText();
+  EXPECT_EQ(codec.GetWidth(), s.height);
+  EXPECT_EQ(codec.GetHeight(), s.width);
+}
+
+// Missing samples are a note in the caller's error text, not console output.
+TEST(RawIdentifyDng, TruncatedSamplesAreReportedInTheErrorText) {
+  Bytes bytes = BuildDng(DngSpec{});
+  bytes.resize(bytes.size() - 600);
+  CxRasterRAW codec;
+  testing::internal::CaptureStderr();
+  CodecDecode(bytes, codec);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(std::string(codec.GetLastErrorText()).find("Unexpected end of file"), std::string::npos)
+      << codec.GetLastErrorText();
+}
+
+TEST(RawIdentifyDng, CorruptDataNoteGoesToStderrOnlyWhenVerbose) {
+  char text[128] = {};
+  for (int verbose : {0, 1}) {
+    RawTestContext t(Bytes(8, 0));
+    t.ctx->opt_verbose = verbose;
+    t.ctx->error_text = text;
+    t.ctx->error_text_size = sizeof text;
+    text[0] = 0;
+    t.stream.pos = 100;
+    t.stream.at_end = true;
+    testing::internal::CaptureStderr();
+    rawd_report_corrupt_data(t.ctx);
+    rawd_report_corrupt_data(t.ctx);  // once per file
+    const std::string console = testing::internal::GetCapturedStderr();
+    const std::string expected = "test: Unexpected end of file\n";
+    EXPECT_EQ(console, verbose ? expected : "") << verbose;
+    EXPECT_EQ(std::string(text), verbose ? "" : expected) << verbose;
+  }
+}
+
+// The Contax back stores its white balance as big-endian floats, in the order 0, 1, 3, 2.
+TEST(RawIdentifyDng, ContaxMultipliersAreReadAsFloats) {
+  Bytes b(128, 0);
+  std::memcpy(b.data() + 25, "ARECOYK", 7);
+  const float values[4] = {1.5f, 1.0f, 0.75f, 2.25f};
+  for (int i = 0; i < 4; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, &values[i], 4);
+    for (int k = 0; k < 4; ++k) b[60 + 4 * i + k] = static_cast<unsigned char>(bits >> (24 - 8 * k));
+  }
+  RawTestContext t(b);
+  rawd_identify_camera_file(t.ctx);
+  EXPECT_STREQ(t.ctx->make, "Contax");
+  EXPECT_STREQ(t.ctx->model, "N Digital");
+  EXPECT_FLOAT_EQ(t.ctx->camera_multipliers[0], 1.5f);
+  EXPECT_FLOAT_EQ(t.ctx->camera_multipliers[1], 1.0f);
+  EXPECT_FLOAT_EQ(t.ctx->camera_multipliers[3], 0.75f);
+  EXPECT_FLOAT_EQ(t.ctx->camera_multipliers[2], 2.25f);
+}
+
+// Every container magic hands the file to its parser; short or random bodies behind a
+// magic must end as "not raw" or as a sound identification, never as a crash.
+TEST(RawIdentifyDng, ContainerMagicsWithHostileBodies) {
+  struct Magic {
+    const char* name;
+    Bytes head;
+  };
+  const Magic magics[] = {
+      {"phase one", {'I', 'I', 'I', 'I', 0, 0, 0, 0}},
+      {"phase one later", {'I', 'I', '*', 0, 8, 0, 0, 0, 'M', 'M', 'M', 'M'}},
+      {"ciff", {'I', 'I', 26, 0, 0, 0, 'H', 'E', 'A', 'P', 'C', 'C', 'D', 'R'}},
+      {"ciff past the end", {'M', 'M', 0xFF, 0xFF, 0xFF, 0xF0, 'H', 'E', 'A', 'P', 'C', 'C', 'D', 'R'}},
+      {"tiff", {'M', 'M', 0, 42, 0, 0, 0, 8}},
+      {"exif", {0xFF, 0xD8, 0xFF, 0xE1, 0, 16, 'E', 'x', 'i', 'f'}},
+      {"fuji", {'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M'}},
+      {"riff", {'R', 'I', 'F', 'F'}},
+      {"nokia", {0, 1, 0, 1, 0, 0x40}},
+      {"rollei", {'D', 'S', 'C', '-', 'I', 'm', 'a', 'g', 'e'}},
+      {"sinar", {'P', 'W', 'A', 'D'}},
+      {"minolta", {0, 'M', 'R', 'M'}},
+      {"foveon", {'F', 'O', 'V', 'b'}},
+      {"cine", {'C', 'I'}},
+  };
+  std::mt19937 rng(5);
+  for (const Magic& m : magics) {
+    for (size_t size : {m.head.size(), size_t(33), size_t(200), size_t(5000)}) {
+      for (int fill = 0; fill < 3; ++fill) {
+        Bytes b(std::max(size, m.head.size()));
+        for (unsigned char& v : b) v = fill == 0 ? 0 : fill == 1 ? 0xFF : static_cast<unsigned char>(rng());
+        std::copy(m.head.begin(), m.head.end(), b.begin());
+        RawTestContext t(b);
+        rawd_identify_camera_file(t.ctx);
+        if (t.ctx->raw_count) {
+          EXPECT_NE(t.ctx->loader, nullptr) << m.name;
+          EXPECT_GE(t.ctx->height, 22) << m.name;
+        }
+        CxRasterRAW codec;
+        if (!CodecDecode(b, codec)) {
+          EXPECT_STRNE(codec.GetLastErrorText(), "") << m.name;
+        }
+      }
+    }
+  }
+}
+
+TEST(RawIdentifyDng, GarbageTruncatedAndMutatedFilesNeverCrash) {
+  const Bytes good = BuildDng(DngSpec{});
+  std::mt19937 rng(17);
+  std::vector<Bytes> inputs;
+  for (size_t cut : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(30), size_t(100), size_t(200),
+                     size_t(226), size_t(400), size_t(511), size_t(513), good.size() - 1})
+    inputs.emplace_back(good.begin(), good.begin() + std::min(cut, good.size()));
+  for (int round = 0; round < 200; ++round) {
+    Bytes bytes = good;
+    const int flips = 1 + round % 6;
+    for (int i = 0; i < flips; ++i) {
+      // Most damage lands in the header and directory, where it changes the decode.
+      const size_t span = round % 4 == 0 ? bytes.size() : 240;
+      bytes[rng() % span] = static_cast<unsigned char>(rng());
+    }
+    inputs.push_back(std::move(bytes));
+  }
+  for (int i = 0; i < 20; ++i) {
+    Bytes garbage(64 + rng() % 2048);
+    for (unsigned char& v : garbage) v = static_cast<unsigned char>(rng());
+    if (i % 2) std::memcpy(garbage.data(), "II*\0\x08\0\0\0", 8);
+    inputs.push_back(std::move(garbage));
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    {
+      RawTestContext t(inputs[i]);
+      rawd_identify_camera_file(t.ctx);
+      EXPECT_LE(t.ctx->colour_count, 4) << i;
+    }
+    CxRasterRAW codec;
+    if (!CodecDecode(inputs[i], codec)) {
+      EXPECT_STRNE(codec.GetLastErrorText(), "") << i;
+    }
+  }
+}
+}  // namespace
