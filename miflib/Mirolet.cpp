@@ -3,6 +3,7 @@
 #include "miflib/Mirolet.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "miflib/CLocaleScope.h"
 #include "miflib/MifPair.h"
@@ -13,10 +14,12 @@ using namespace mirolet;
 namespace {
 
 // Runs one object writer: -1 when refused (the writer returns false before writing) or
-// when a write failed during the call; failures stay remembered for CloseMidMif.
+// when a write failed during the call; failures stay remembered for CloseMidMif. The id
+// goes into a 32-bit integer column, so a wider one is refused rather than clipped by
+// every reader.
 template <typename Body>
-int Guard(void* handle, Body body) {
-  if (!handle) return -1;
+int Guard(void* handle, long id, Body body) {
+  if (!handle || id < INT32_MIN || id > INT32_MAX) return -1;
   CMifHandle& pair = *static_cast<CMifHandle*>(handle);
   bool failedBefore = pair.failed;
   try {
@@ -81,7 +84,7 @@ MIROLET_API void* OpenMidMif(const char* path, int flags, bool noCoordSys) {
 }
 
 MIROLET_API int OutMifMidPoint(void* handle, long id, sZunDoubleCoord pt, const sZunSymb* symbol) {
-  return Guard(handle, [&](CMifHandle& pair) {
+  return Guard(handle, id, [&](CMifHandle& pair) {
     MidRow(pair, id, 0);
     MifLine(pair, Format("Point %f %f", pt.x, pt.y));
     if (symbol) MifLine(pair, Format("Symbol (%d,%d,%d)", symbol->shape, symbol->color, symbol->size));
@@ -92,7 +95,7 @@ MIROLET_API int OutMifMidPoint(void* handle, long id, sZunDoubleCoord pt, const 
 
 MIROLET_API int OutMifMidLine(void* handle, long id, sZunDoubleCoord p1, sZunDoubleCoord p2,
                               const sZunPen* pen) {
-  return Guard(handle, [&](CMifHandle& pair) {
+  return Guard(handle, id, [&](CMifHandle& pair) {
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, Format("Line %f %f %f %f", p1.x, p1.y, p2.x, p2.y));
     PenClause(pair, pen);
@@ -103,14 +106,14 @@ MIROLET_API int OutMifMidLine(void* handle, long id, sZunDoubleCoord p1, sZunDou
 
 MIROLET_API int OutMifMidPLine(void* handle, long id, long n, const sZunDoubleCoord* pts,
                                const sZunPen* pen, int smooth) {
-  return Guard(handle, [&](CMifHandle& pair) {
+  return Guard(handle, id, [&](CMifHandle& pair) {
     return Polyline(pair, id, n, pts, pen, smooth, std::nullopt);
   });
 }
 
 MIROLET_API int OutMifMidPLevel(void* handle, long id, long n, const sZunDoubleCoord* pts,
                                 const sZunPen* pen, int smooth, double height) {
-  return Guard(handle, [&](CMifHandle& pair) {
+  return Guard(handle, id, [&](CMifHandle& pair) {
     return Polyline(pair, id, n, pts, pen, smooth, height);
   });
 }
@@ -118,7 +121,7 @@ MIROLET_API int OutMifMidPLevel(void* handle, long id, long n, const sZunDoubleC
 MIROLET_API int OutMifMidRegion(void* handle, long id, long n, const sZunDoubleCoord* pts,
                                 const sZunPen* pen, const sZunBrush* brush,
                                 const sZunDoubleCoord* center) {
-  return Guard(handle, [&](CMifHandle& pair) {
+  return Guard(handle, id, [&](CMifHandle& pair) {
     if (!pts || n < 1) return false;
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, "Region 1");
@@ -134,7 +137,7 @@ MIROLET_API int OutMifMidRegion(void* handle, long id, long n, const sZunDoubleC
 MIROLET_API int OutMifMidArc(void* handle, long id, sZunDoubleCoord corner1,
                              sZunDoubleCoord corner2, double startAngle, double endAngle,
                              const sZunPen* pen) {
-  return Guard(handle, [&](CMifHandle& pair) {
+  return Guard(handle, id, [&](CMifHandle& pair) {
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, Format("Arc %f %f %f %f %f %f", corner1.x, corner1.y, corner2.x, corner2.y,
                          startAngle, endAngle));
@@ -146,7 +149,7 @@ MIROLET_API int OutMifMidArc(void* handle, long id, sZunDoubleCoord corner1,
 
 MIROLET_API int OutMifMidRect(void* handle, long id, sZunDoubleCoord corner1,
                               sZunDoubleCoord corner2, const sZunPen* pen, const sZunBrush* brush) {
-  return Guard(handle, [&](CMifHandle& pair) {
+  return Guard(handle, id, [&](CMifHandle& pair) {
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, Format("Rect %f %f %f %f", corner1.x, corner1.y, corner2.x, corner2.y));
     PenClause(pair, pen);
@@ -159,7 +162,7 @@ MIROLET_API int OutMifMidRect(void* handle, long id, sZunDoubleCoord corner1,
 MIROLET_API int OutMifMidRoundRect(void* handle, long id, sZunDoubleCoord corner1,
                                    sZunDoubleCoord corner2, double radius, const sZunPen* pen,
                                    const sZunBrush* brush) {
-  return Guard(handle, [&](CMifHandle& pair) {
+  return Guard(handle, id, [&](CMifHandle& pair) {
     if (!std::isfinite(radius) || radius <= 0) return false;
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, Format("Roundrect %f %f %f %f %f", corner1.x, corner1.y, corner2.x, corner2.y,
@@ -174,7 +177,7 @@ MIROLET_API int OutMifMidRoundRect(void* handle, long id, sZunDoubleCoord corner
 MIROLET_API int OutMifMidEllipse(void* handle, long id, sZunDoubleCoord corner1,
                                  sZunDoubleCoord corner2, const sZunPen* pen,
                                  const sZunBrush* brush) {
-  return Guard(handle, [&](CMifHandle& pair) {
+  return Guard(handle, id, [&](CMifHandle& pair) {
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, Format("Ellipse %f %f %f %f", corner1.x, corner1.y, corner2.x, corner2.y));
     PenClause(pair, pen);

@@ -35,6 +35,13 @@ long ChordCount(const Ellipse& e, double tolerance, double sweep, long fewest) {
   return std::max(1L, static_cast<long>(count));
 }
 
+// The angle reduced into [0, 2 pi).
+double WithinOneTurn(double angle) {
+  double reduced = std::fmod(angle, kTwoPi);
+  if (reduced < 0) reduced += kTwoPi;
+  return reduced < kTwoPi ? reduced : 0;
+}
+
 structDPOINT At(const Ellipse& e, double angle) {
   return {e.cx + e.rx * std::cos(angle), e.cy + e.ry * std::sin(angle)};
 }
@@ -50,6 +57,14 @@ bool ArcPoints(structDPOINT corner1, structDPOINT corner2, double startAngle, do
   double a1 = endAngle < 0 ? endAngle + kTwoPi : endAngle;
   double sweep = a1 - a0;
   if (sweep <= 0) sweep = a1 + kTwoPi - a0;
+  if (sweep <= 0) {
+    // Angles more than a turn apart would give a backwards sweep and a negative chord
+    // count: reduce both to one turn, which names the same arc.
+    a0 = WithinOneTurn(a0);
+    a1 = WithinOneTurn(a1);
+    sweep = a1 - a0;
+    if (sweep <= 0) sweep += kTwoPi;
+  }
   long count = ChordCount(e, tolerance, sweep, 2);
   points.clear();
   points.reserve(static_cast<size_t>(count) + 1);

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -241,15 +242,16 @@ TEST(MiroletObjects, EveryRowHasTheDeclaredColumns) {
   TempDir dir;
   void* h = OpenMidMif((dir / "two.mif").c_str(), 0, false);
   ASSERT_NE(h, nullptr);
-  ASSERT_EQ(OutMifMidPLevel(h, 5000000000L, 2, kTriangle.data(), &kPen, 0, 7.25), 0);
+  ASSERT_EQ(OutMifMidPLevel(h, INT32_MAX, 2, kTriangle.data(), &kPen, 0, 7.25), 0);
   ASSERT_EQ(OutMifMidRect(h, -7, {0, 0}, {1, 1}, nullptr, nullptr), 0);
   ASSERT_EQ(CloseMidMif(h), 0);
-  EXPECT_EQ(ReadFile(dir / "two.mid"), "5000000000,16711680\r\n-7,0\r\n");
+  EXPECT_EQ(ReadFile(dir / "two.mid"), "2147483647,16711680\r\n-7,0\r\n");
   std::vector<std::string> lines = CrLfLines(ReadFile(dir / "two.mif"));
   ASSERT_EQ(lines.back(), "Rect 0.000000 0.000000 1.000000 1.000000");  // no pen, no brush
   readers::OgrLayer layer = OgrInfo(dir / "two.mif");
   EXPECT_TRUE(layer.errors.empty());
   ASSERT_EQ(layer.features.size(), 2u);
+  EXPECT_EQ(layer.features[0].fields.at("Number"), "2147483647");
   EXPECT_EQ(layer.features[1].fields.at("Number"), "-7");
   EXPECT_EQ(layer.features[0].fields.at("Color"), "16711680");
   EXPECT_EQ(layer.features[0].geometry, "LINESTRING (0 0,10 0)");
@@ -299,6 +301,18 @@ TEST(MiroletFailures, NullHandlesCountsAndRadiiAreRefused) {
   EXPECT_EQ(OutMifMidRegion(h, 1, 3, nullptr, nullptr, nullptr, nullptr), -1);
   for (double r : {0.0, -1.0, std::nan(""), double(INFINITY)}) {
     EXPECT_EQ(OutMifMidRoundRect(h, 1, a, b, r, nullptr, nullptr), -1) << r;
+  }
+  // The Number column is a 32-bit integer: a wider id would come back clipped.
+  for (long id : {long(INT32_MAX) + 1, long(INT32_MIN) - 1, 5000000000L}) {
+    EXPECT_EQ(OutMifMidPoint(h, id, a, nullptr), -1) << id;
+    EXPECT_EQ(OutMifMidLine(h, id, a, b, nullptr), -1) << id;
+    EXPECT_EQ(OutMifMidPLine(h, id, 2, kTriangle.data(), nullptr, 0), -1) << id;
+    EXPECT_EQ(OutMifMidPLevel(h, id, 2, kTriangle.data(), nullptr, 0, 1), -1) << id;
+    EXPECT_EQ(OutMifMidRegion(h, id, 3, kTriangle.data(), nullptr, nullptr, nullptr), -1) << id;
+    EXPECT_EQ(OutMifMidArc(h, id, a, b, 0, 90, nullptr), -1) << id;
+    EXPECT_EQ(OutMifMidRect(h, id, a, b, nullptr, nullptr), -1) << id;
+    EXPECT_EQ(OutMifMidRoundRect(h, id, a, b, 1, nullptr, nullptr), -1) << id;
+    EXPECT_EQ(OutMifMidEllipse(h, id, a, b, nullptr, nullptr), -1) << id;
   }
   ASSERT_EQ(CloseMidMif(h), 0);
   EXPECT_EQ(ReadFile(dir / "refused.mid"), "");

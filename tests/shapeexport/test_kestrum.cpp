@@ -368,6 +368,34 @@ TEST(KestrumArcs, ArcRunsFromStartToEndThroughTheShortWay) {
   EXPECT_NEAR(std::stod(layer.features[0].fields["LENGTH"]), 24.22, 0.05);  // half of the ellipse
 }
 
+TEST(KestrumArcs, AnglesMoreThanATurnApartNameTheSameArc) {
+  TempDir dir;
+  void* h = OpenShape((dir / "turns.shp").c_str(), 0, 3);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 10.0 - 2 * M_PI, 1.0, 0.05, 1), 0);
+  ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 10.0, 1.0, 0.05, 1), 0);
+  ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 10.0 - 2 * M_PI, 1.0 - 4 * M_PI, 0.05, 1), 0);
+  ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 1e30, 0.0, 0.05, 1), 0);
+  ASSERT_EQ(CloseShape(h), 0);
+  readers::ShpDump dump = readers::ShpDumpOf(dir / "turns.shp");
+  ASSERT_EQ(dump.shapes.size(), 4u);
+  const auto& reference = dump.shapes[0].vertices;
+  ASSERT_GT(reference.size(), 3u);
+  for (size_t s : {1u, 2u}) {
+    const auto& arc = dump.shapes[s].vertices;
+    ASSERT_EQ(arc.size(), reference.size()) << s;
+    EXPECT_NEAR(arc.front().first, reference.front().first, 1e-9) << s;
+    EXPECT_NEAR(arc.front().second, reference.front().second, 1e-9) << s;
+    EXPECT_NEAR(arc.back().first, 5 + 5 * std::cos(1.0), 1e-9) << s;
+    EXPECT_NEAR(arc.back().second, 5 + 5 * std::sin(1.0), 1e-9) << s;
+  }
+  const auto& far = dump.shapes[3].vertices;
+  ASSERT_GT(far.size(), 3u);
+  EXPECT_NEAR(far.back().first, 10, 1e-9);  // ends at angle 0
+  EXPECT_NEAR(far.back().second, 5, 1e-9);
+  ExpectReadable(dir / "turns.shp", 4);
+}
+
 TEST(KestrumArcs, EllipseIsAClosedRingReadAsPolygon) {
   TempDir dir;
   void* h = OpenShape((dir / "rings.shp").c_str(), 0, 5);
