@@ -12,6 +12,10 @@ void BilateralFilter(const CArray2D<uint8_t>& source, int window, double sigmaSp
                      double sigmaRange, CArray2D<uint8_t>& destination) {
   destination = source;
   if (window < 1 || !(sigmaRange > 0.0) || source.IsEmpty()) return;
+  // A window wider than the raster leaves no interior element: return before the kernel, whose
+  // window x window doubles would otherwise be allocated for nothing (or not at all).
+  const int h = window / 2;
+  if (h >= source.GetRows() - h || h >= source.GetCols() - h) return;
   CArray2D<double> kernel;
   GaussianKernel(kernel, window, sigmaSpace);
   const double twoPi = 6.283185307179586;
@@ -19,7 +23,6 @@ void BilateralFilter(const CArray2D<uint8_t>& source, int window, double sigmaSp
   for (int i = 0; i < 256; ++i)
     range[static_cast<size_t>(i)] =
         std::exp(-double(i) * i / (2.0 * sigmaRange * sigmaRange)) / (std::sqrt(twoPi) * sigmaRange);
-  const int h = window / 2;
   const int rows = source.GetRows(), cols = source.GetCols();
   for (int row = h; row < rows - h; ++row)
     for (int col = h; col < cols - h; ++col) {

@@ -8,6 +8,8 @@
 #include "raster/Gradients.h"
 #include "raster/MaxLabel.h"
 #include "raster/SegmentImage.h"
+#include "raster/GaussianConvolution.h"
+#include "raster/RegionMerge.h"
 
 namespace {
 
@@ -354,6 +356,63 @@ TEST(RegionMeanColors, PlainRoundedMeans) {
   std::vector<uint32_t> untouched = {7};
   RegionMeanColors(image, wrong, untouched);
   EXPECT_EQ(untouched, std::vector<uint32_t>{7});
+}
+
+// The segmentation chain and its helpers on images down to a single pixel, row or column:
+// nothing may read outside (the sanitizers watch) and labels keep the image size.
+TEST(SegmentImage, TinyImagesAreSafeThroughEveryStage) {
+  const int sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {4, 2}, {2, 5}, {5, 4}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]));
+    auto make = [&](CxRaster& image) {
+      MakeRgbRaster(image, s[0], s[1], [](int x, int y) { return Quad(20 * x, 30 * y, 9 * (x + y)); });
+    };
+    CxRaster image;
+    make(image);
+    CArray2D<int> labels;
+    SegmentImage(image, 1.5, 2, 30, 5, &labels, nullptr);
+    EXPECT_EQ(labels.GetRows(), s[1]);
+    EXPECT_EQ(labels.GetCols(), s[0]);
+
+    make(image);
+    GaussianSmooth(image, 7, 2.0);
+    CArray2D<int16_t> g16;
+    ColorGradient16CxRaster(image, g16);
+    EXPECT_EQ(g16.GetRows(), s[1]);
+    CArray2D<uint8_t> bytes(s[1], s[0]), markers;
+    CArray2D<int16_t> gx, gy;
+    SobelComponents(bytes, gx, gy);
+    RegionalMinima(g16, markers, 0, 1);
+
+    make(image);
+    CArray2D<int> segments;
+    SegmentByPalette(image, MergeCloseColors, 40.0, 2, segments);
+    if (!segments.IsEmpty()) {
+      MajorityFilter(segments, 3);
+      std::vector<uint32_t> colours;
+      RegionMeanColors(image, segments, colours);
+      EXPECT_FALSE(colours.empty());
+      CxRaster target = image;
+      RemoveSmallRegions(image, target, segments, MaxLabel(segments), 2);
+      MergeSmallRegions(image, target, segments, MaxLabel(segments), 2, {Quad(0, 0, 0), Quad(255, 255, 255)});
+    }
+  }
+}
+
+// Worked example of the region growing on an 8 x 6 image: a left and a right half give two
+// regions, the frame copies its inner neighbours, and every pixel is labelled.
+TEST(RegionGrowing, WorkedExampleOfTwoHalves) {
+  CxRaster image;
+  MakeRgbRaster(image, 8, 6, [](int x, int) { return x < 4 ? Quad(0, 0, 0) : Quad(250, 250, 250); });
+  CArray2D<int> labels;
+  CArray2D<int16_t> gradient;
+  RegionGrowing(labels, gradient, image, 10, nullptr);
+  ASSERT_EQ(labels.GetRows(), 6);
+  ASSERT_EQ(labels.GetCols(), 8);
+  for (size_t k = 0; k < labels.Size(); ++k) EXPECT_NE(labels.Data()[k], 0);
+  EXPECT_EQ(labels(0, 0), labels(1, 1));
+  EXPECT_EQ(labels(5, 7), labels(4, 6));
+  EXPECT_NE(labels(2, 1), labels(2, 6));
 }
 
 }  // namespace
