@@ -11,6 +11,9 @@ void SegmentByPalette(CxRaster& image, int mode, double colorThreshold, int size
   if (image.GetBpp() > 8) {
     CxRaster reduced;
     QuantizeMedianCut(image, reduced, 256, nullptr);
+    if (!reduced.IsValid()) {
+      return;  // a failed reduction must not empty the caller's image
+    }
     image = reduced;
   }
   if (image.GetBpp() != 8) {
