@@ -126,11 +126,17 @@ TEST_F(ProgressTest, StepTimesAndReport)
     const auto now = CStopwatch::Clock::now();
     p.StepStopwatch(0).StartAt(now - std::chrono::milliseconds(2005));
     p.NextStep();
-    EXPECT_EQ(p.Times()[0].substr(0, 5), "2.005");
-    EXPECT_EQ(p.Times()[0].substr(5), " sec");
+    // The step ran at least the 2.005 s set back; a loaded machine may add a few
+    // milliseconds before NextStep reads the clock.
+    const std::string step = p.Times()[0];
+    ASSERT_EQ(step.size(), 9u) << step;
+    EXPECT_EQ(step.substr(5), " sec");
+    const double seconds = std::stod(step.substr(0, 5));
+    EXPECT_GE(seconds, 2.005);
+    EXPECT_LT(seconds, 2.5);
     p.NextStep();
     const std::string report = p.Report();
-    EXPECT_EQ(report.rfind("Thinning = 2.005 sec\nTracing = ", 0), 0u) << report;
+    EXPECT_EQ(report.rfind("Thinning = " + step + "\nTracing = ", 0), 0u) << report;
     EXPECT_NE(report.find("\nFull time = 2.0"), std::string::npos) << report;
     EXPECT_NE(report.back(), '\n');
 }
