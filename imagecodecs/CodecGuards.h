@@ -5,10 +5,34 @@
 #include "imagecore/CxFile.h"
 #include "platform/WinTypes.h"
 
+#include <string>
+
 namespace codecguard {
 
 // Largest picture a codec will allocate (pixels).
 constexpr unsigned long long kMaxPixels = 1ULL << 27;
+
+// Largest decoded raster a codec will allocate, in bytes of padded rows. A budget in bytes
+// rather than pixels lets the large 1-bit scans users vectorise through (an A0 sheet at
+// 400 dpi is 13000 x 18700) while a colour picture of the same byte size stays bounded.
+constexpr unsigned long long kMaxDecodedBytes = 1ULL << 30;
+
+// True when a width x height raster of `bitsPerPixel` fits the byte budget.
+inline bool WithinByteBudget(unsigned long long width, unsigned long long height,
+                             unsigned bitsPerPixel) {
+  if (width == 0 || height == 0 || bitsPerPixel == 0) return false;
+  if (width > 0xFFFFFFULL || height > 0xFFFFFFULL || bitsPerPixel > 64) return false;
+  const unsigned long long stride = ((width * bitsPerPixel + 31) / 32) * 4;
+  return stride * height <= kMaxDecodedBytes;
+}
+
+// The last-error text of a file whose data ends early: the rows it had were decoded and the
+// call succeeded, and this text lets a caller tell the damaged file from a sound one.
+inline std::string TruncatedText(const char* format, unsigned long long rowsDecoded,
+                                 unsigned long long rowsTotal) {
+  return std::string(format) + ": file truncated: " + std::to_string(rowsDecoded) + " of " +
+         std::to_string(rowsTotal) + " rows decoded";
+}
 
 // Bytes from the current position to the end of the file (0 when unknown).
 inline long long BytesLeft(CxFile* file) {
