@@ -5,13 +5,13 @@ set -euo pipefail
 
 BUILD_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qtbase5-dev qtbase5-dev-tools
+  qtbase5-dev qtbase5-dev-tools qt5-image-formats-plugins
   libdxflib-dev libpng-dev zlib1g-dev libjpeg-dev libtiff-dev libgeotiff-dev libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Independent readers and tools the tests check our files with.
 TEST_PACKAGES=(
-  python3 python3-ezdxf librsvg2-bin libxml2-utils ghostscript hp2xx gdal-bin shapelib
+  python3 python3-ezdxf python3-pil librsvg2-bin libxml2-utils ghostscript hp2xx gdal-bin shapelib
   xvfb xauth locales binutils
 )
 
