@@ -35,6 +35,17 @@ int Guard(void* handle, long id, Body body) {
   }
 }
 
+// MIF has no spelling for infinity or NaN, and one such number in the bounds spoils the
+// whole pair for its readers: an object with one is refused before anything is written.
+bool Finite(sZunDoubleCoord p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool AllFinite(long n, const sZunDoubleCoord* pts) {
+  for (long i = 0; i < n; ++i) {
+    if (!Finite(pts[i])) return false;
+  }
+  return true;
+}
+
 int32_t ColourOf(const sZunPen* pen) { return pen ? pen->color : 0; }
 
 void PenClause(CMifHandle& pair, const sZunPen* pen) {
@@ -60,7 +71,8 @@ void Corners(CMifHandle& pair, sZunDoubleCoord c1, sZunDoubleCoord c2) {
 
 bool Polyline(CMifHandle& pair, long id, long n, const sZunDoubleCoord* pts, const sZunPen* pen,
               int smooth, std::optional<double> height) {
-  if (!pts || n < 1) return false;
+  if (!pts || n < 1 || !AllFinite(n, pts)) return false;
+  if (height && !std::isfinite(*height)) return false;
   MidRow(pair, id, ColourOf(pen), height);
   MifLine(pair, Format("Pline %ld", n));
   Vertices(pair, n, pts);
@@ -85,6 +97,7 @@ MIROLET_API void* OpenMidMif(const char* path, int flags, bool noCoordSys) {
 
 MIROLET_API int OutMifMidPoint(void* handle, long id, sZunDoubleCoord pt, const sZunSymb* symbol) {
   return Guard(handle, id, [&](CMifHandle& pair) {
+    if (!Finite(pt)) return false;
     MidRow(pair, id, 0);
     MifLine(pair, Format("Point %f %f", pt.x, pt.y));
     if (symbol) MifLine(pair, Format("Symbol (%d,%d,%d)", symbol->shape, symbol->color, symbol->size));
@@ -96,6 +109,7 @@ MIROLET_API int OutMifMidPoint(void* handle, long id, sZunDoubleCoord pt, const 
 MIROLET_API int OutMifMidLine(void* handle, long id, sZunDoubleCoord p1, sZunDoubleCoord p2,
                               const sZunPen* pen) {
   return Guard(handle, id, [&](CMifHandle& pair) {
+    if (!Finite(p1) || !Finite(p2)) return false;
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, Format("Line %f %f %f %f", p1.x, p1.y, p2.x, p2.y));
     PenClause(pair, pen);
@@ -122,7 +136,8 @@ MIROLET_API int OutMifMidRegion(void* handle, long id, long n, const sZunDoubleC
                                 const sZunPen* pen, const sZunBrush* brush,
                                 const sZunDoubleCoord* center) {
   return Guard(handle, id, [&](CMifHandle& pair) {
-    if (!pts || n < 1) return false;
+    if (!pts || n < 1 || !AllFinite(n, pts)) return false;
+    if (center && !Finite(*center)) return false;
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, "Region 1");
     MifLine(pair, Format("%ld", n));
@@ -138,6 +153,8 @@ MIROLET_API int OutMifMidArc(void* handle, long id, sZunDoubleCoord corner1,
                              sZunDoubleCoord corner2, double startAngle, double endAngle,
                              const sZunPen* pen) {
   return Guard(handle, id, [&](CMifHandle& pair) {
+    if (!Finite(corner1) || !Finite(corner2)) return false;
+    if (!std::isfinite(startAngle) || !std::isfinite(endAngle)) return false;
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, Format("Arc %f %f %f %f %f %f", corner1.x, corner1.y, corner2.x, corner2.y,
                          startAngle, endAngle));
@@ -150,6 +167,7 @@ MIROLET_API int OutMifMidArc(void* handle, long id, sZunDoubleCoord corner1,
 MIROLET_API int OutMifMidRect(void* handle, long id, sZunDoubleCoord corner1,
                               sZunDoubleCoord corner2, const sZunPen* pen, const sZunBrush* brush) {
   return Guard(handle, id, [&](CMifHandle& pair) {
+    if (!Finite(corner1) || !Finite(corner2)) return false;
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, Format("Rect %f %f %f %f", corner1.x, corner1.y, corner2.x, corner2.y));
     PenClause(pair, pen);
@@ -164,6 +182,7 @@ MIROLET_API int OutMifMidRoundRect(void* handle, long id, sZunDoubleCoord corner
                                    const sZunBrush* brush) {
   return Guard(handle, id, [&](CMifHandle& pair) {
     if (!std::isfinite(radius) || radius <= 0) return false;
+    if (!Finite(corner1) || !Finite(corner2)) return false;
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, Format("Roundrect %f %f %f %f %f", corner1.x, corner1.y, corner2.x, corner2.y,
                          radius));
@@ -178,6 +197,7 @@ MIROLET_API int OutMifMidEllipse(void* handle, long id, sZunDoubleCoord corner1,
                                  sZunDoubleCoord corner2, const sZunPen* pen,
                                  const sZunBrush* brush) {
   return Guard(handle, id, [&](CMifHandle& pair) {
+    if (!Finite(corner1) || !Finite(corner2)) return false;
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, Format("Ellipse %f %f %f %f", corner1.x, corner1.y, corner2.x, corner2.y));
     PenClause(pair, pen);

@@ -26,12 +26,13 @@ bool MakeEllipse(structDPOINT c1, structDPOINT c2, double tolerance, Ellipse& e)
 }
 
 // Chords for a sweep: `fewest` when one step already exceeds the radius, otherwise one per
-// angle step plus one, never more than the cap.
+// angle step plus one. 0 when the tolerance needs more chords than the cap allows: capping
+// would silently break the tolerance the caller asked for.
 long ChordCount(const Ellipse& e, double tolerance, double sweep, long fewest) {
   double step = std::sqrt(tolerance * 2 * e.r) / e.r;
   if (e.r <= step) return fewest;
   double count = sweep / step + 1;
-  if (!(count < static_cast<double>(kMaxArcChords))) return kMaxArcChords;
+  if (!(count <= static_cast<double>(kMaxArcChords))) return 0;
   return std::max(1L, static_cast<long>(count));
 }
 
@@ -57,15 +58,16 @@ bool ArcPoints(structDPOINT corner1, structDPOINT corner2, double startAngle, do
   double a1 = endAngle < 0 ? endAngle + kTwoPi : endAngle;
   double sweep = a1 - a0;
   if (sweep <= 0) sweep = a1 + kTwoPi - a0;
-  if (sweep <= 0) {
-    // Angles more than a turn apart would give a backwards sweep and a negative chord
-    // count: reduce both to one turn, which names the same arc.
+  if (sweep <= 0 || sweep > kTwoPi) {
+    // Angles more than a turn apart name the same arc as their reductions to one turn;
+    // taken as they stand they would wind round the ellipse many times (or backwards).
     a0 = WithinOneTurn(a0);
     a1 = WithinOneTurn(a1);
     sweep = a1 - a0;
     if (sweep <= 0) sweep += kTwoPi;
   }
   long count = ChordCount(e, tolerance, sweep, 2);
+  if (count == 0) return false;
   points.clear();
   points.reserve(static_cast<size_t>(count) + 1);
   for (long i = 0; i < count; ++i) points.push_back(At(e, i * sweep / count + a0));
@@ -78,6 +80,7 @@ bool EllipsePoints(structDPOINT corner1, structDPOINT corner2, double tolerance,
   Ellipse e;
   if (!MakeEllipse(corner1, corner2, tolerance, e)) return false;
   long count = ChordCount(e, tolerance, kTwoPi, 4);
+  if (count == 0) return false;
   points.clear();
   points.reserve(static_cast<size_t>(count) + 1);
   for (long i = 0; i < count; ++i) points.push_back(At(e, i * kTwoPi / count));

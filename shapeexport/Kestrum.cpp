@@ -2,6 +2,7 @@
 // exception inside, since a C host cannot catch one.
 #include "shapeexport/Kestrum.h"
 
+#include <cmath>
 #include <vector>
 
 #include "shapeexport/ArcPoints.h"
@@ -32,7 +33,7 @@ KESTRUM_API void* OpenShape(const char* path, int flags, long shapeType) {
 }
 
 KESTRUM_API int WriteContur(void* handle, const structDPOINT* pts, long n, double width, int rgb) {
-  if (!handle) return -1;
+  if (!handle || !std::isfinite(width)) return -1;
   try {
     CLocaleScope cLocale;
     DbfRowValues row;
@@ -46,7 +47,7 @@ KESTRUM_API int WriteContur(void* handle, const structDPOINT* pts, long n, doubl
 }
 
 KESTRUM_API int WriteLevel(void* handle, const structDPOINT* pts, long n, double height, int rgb) {
-  if (!handle) return -1;
+  if (!handle || !std::isfinite(height)) return -1;
   try {
     CLocaleScope cLocale;
     DbfRowValues row;

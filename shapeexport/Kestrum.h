@@ -38,7 +38,8 @@ typedef void (*KestrumReportFn)(const char* caption, const char* text);
 KESTRUM_API void* OpenShape(const char* path, int flags, long shapeType);
 
 /* Appends one single-part record of n points and its attribute row (HEIGHT left unset).
- * Returns 0, or -1 when refused (null handle or points, n < 1, set full) or when a write
+ * Returns 0, or -1 when refused (null handle or points, n < 1, set full, a coordinate or the
+ * width/height not finite: nothing is written) or when a write
  * failed. rgb is 0x00BBGGRR. */
 KESTRUM_API int WriteContur(void* handle, const structDPOINT* pts, long n, double width, int rgb);
 
@@ -47,7 +48,9 @@ KESTRUM_API int WriteLevel(void* handle, const structDPOINT* pts, long n, double
 
 /* Appends the elliptic arc inside the box of corner1 and corner2 from startAngle to
  * endAngle (radians, +x towards +y) as a polyline whose chords stay within tolerance.
- * Returns -1 when tolerance, radius, angles or handle are unusable; nothing is written. */
+ * Angles more than a turn apart are taken modulo a turn. Returns -1 when tolerance, radius,
+ * angles or handle are unusable, or when the tolerance would need more than 65,536 chords;
+ * nothing is written then. */
 KESTRUM_API int WriteArc(void* handle, structDPOINT corner1, structDPOINT corner2,
                          double startAngle, double endAngle, double tolerance, int width);
 
@@ -55,7 +58,8 @@ KESTRUM_API int WriteArc(void* handle, structDPOINT corner1, structDPOINT corner
 KESTRUM_API int WriteEllipse(void* handle, structDPOINT corner1, structDPOINT corner2,
                              double tolerance, int width);
 
-/* Appends a one-point record with its row (LENGTH 0, NUMPOINTS 1, other columns unset). */
+/* Appends a one-point record with its row (LENGTH 0, NUMPOINTS 1, other columns unset); a
+ * point with a non-finite coordinate is not written. */
 KESTRUM_API void WritePoint(void* handle, structDPOINT pt);
 
 /* Completes and closes the set and frees the handle. Returns 0, or -1 when any write,

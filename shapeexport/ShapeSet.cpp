@@ -247,6 +247,11 @@ CShapeHandle* CreateShapeSet(const char* path, int flags, long shapeType) {
 
 AppendResult AppendRecord(CShapeHandle& set, const structDPOINT* pts, long n, DbfRowValues row) {
   if (!pts || n < 1 || n > kMaxPoints) return AppendResult::Refused;
+  // A non-finite coordinate has no place in a record's box or the file's header, and
+  // readers reject the whole set for it: refuse the object, keep the files valid.
+  for (long i = 0; i < n; ++i) {
+    if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) return AppendResult::Refused;
+  }
   bool failedBefore = set.failed;
   set.failed = false;
   if (!WriteShapeRecord(set, pts, n)) {

@@ -388,3 +388,38 @@ TEST(MiroletThreads, PairsOpenAndWriteOnSeveralThreads) {
     if (t == 0) ExpectReadable(dir / "t0.mif", 50);
   }
 }
+
+TEST(MiroletFailures, NonFiniteNumbersAreRefusedAndThePairStaysValid) {
+  const double inf = INFINITY, nan = std::nan("");
+  const sZunDoubleCoord ok = {1, 2}, far = {inf, 3}, undefined = {nan, 1};
+  TempDir dir;
+  void* h = OpenMidMif((dir / "finite.mif").c_str(), MIROLET_HEIGHT, false);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(OutMifMidPoint(h, 1, ok, nullptr), 0);
+  for (sZunDoubleCoord bad : {far, undefined, sZunDoubleCoord{0, -inf}}) {
+    const std::vector<sZunDoubleCoord> line = {ok, bad, ok};
+    EXPECT_EQ(OutMifMidPoint(h, 2, bad, nullptr), -1);
+    EXPECT_EQ(OutMifMidLine(h, 2, ok, bad, nullptr), -1);
+    EXPECT_EQ(OutMifMidPLine(h, 2, 3, line.data(), nullptr, 0), -1);
+    EXPECT_EQ(OutMifMidPLevel(h, 2, 3, line.data(), nullptr, 0, 1), -1);
+    EXPECT_EQ(OutMifMidRegion(h, 2, 3, line.data(), nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(OutMifMidRegion(h, 2, 3, kTriangle.data(), nullptr, nullptr, &bad), -1);
+    EXPECT_EQ(OutMifMidArc(h, 2, bad, ok, 0, 90, nullptr), -1);
+    EXPECT_EQ(OutMifMidRect(h, 2, ok, bad, nullptr, nullptr), -1);
+    EXPECT_EQ(OutMifMidRoundRect(h, 2, bad, ok, 1, nullptr, nullptr), -1);
+    EXPECT_EQ(OutMifMidEllipse(h, 2, ok, bad, nullptr, nullptr), -1);
+  }
+  for (double bad : {inf, nan}) {
+    EXPECT_EQ(OutMifMidPLevel(h, 3, 2, kTriangle.data(), nullptr, 0, bad), -1);
+    EXPECT_EQ(OutMifMidArc(h, 3, ok, {4, 5}, bad, 90, nullptr), -1);
+    EXPECT_EQ(OutMifMidArc(h, 3, ok, {4, 5}, 0, bad, nullptr), -1);
+  }
+  ASSERT_EQ(OutMifMidLine(h, 4, ok, {4, 5}, nullptr), 0);
+  ASSERT_EQ(CloseMidMif(h), 0);
+
+  const std::string mif = ReadFile(dir / "finite.mif");
+  EXPECT_EQ(mif.find("inf"), std::string::npos) << mif;
+  EXPECT_EQ(mif.find("nan"), std::string::npos) << mif;
+  EXPECT_EQ(CrLfLines(ReadFile(dir / "finite.mid")).size(), 2u);
+  ExpectReadable(dir / "finite.mif", 2);
+}

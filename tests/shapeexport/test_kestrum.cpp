@@ -262,7 +262,7 @@ TEST(KestrumRecords, EveryRowHasTheRecordLengthWhateverTheValues) {
   ASSERT_EQ(WriteLevel(h, kZigzag.data(), 2, 2.5, 0x0000FF), 0);
   ASSERT_EQ(WriteLevel(h, far, 2, -1e30, 0), 0);                       // length, height too wide
   WritePoint(h, {7, 8});
-  ASSERT_EQ(WriteContur(h, kZigzag.data(), 2, std::nan(""), 0), 0);
+  ASSERT_EQ(WriteContur(h, kZigzag.data(), 2, -1e10, 0), 0);  // width too wide
   ASSERT_EQ(CloseShape(h), 0);
 
   std::string dbf = ReadFile(dir / "mixed.dbf");
@@ -418,20 +418,74 @@ TEST(KestrumArcs, EllipseIsAClosedRingReadAsPolygon) {
   EXPECT_EQ(readers::ShpDumpOf(dir / "rings.shp").fileType, "Polygon");
 }
 
-TEST(KestrumArcs, TinyBoxesGiveTheFewestPointsAndHugeCountsAreCapped) {
+TEST(KestrumArcs, TinyBoxesGiveTheFewestPointsAndCountsBeyondTheCapAreRefused) {
   TempDir dir;
   void* h = OpenShape((dir / "tiny.shp").c_str(), 0, 3);
   ASSERT_NE(h, nullptr);
   ASSERT_EQ(WriteArc(h, {0, 0}, {0.01, 0.01}, 0, M_PI, 1.0, 1), 0);
   ASSERT_EQ(WriteEllipse(h, {0, 0}, {0.01, 0.01}, 1.0, 1), 0);
-  ASSERT_EQ(WriteEllipse(h, {0, 0}, {1e6, 1e6}, 1e-15, 1), 0);
+  // Capping the chords would break the tolerance asked for: refused, nothing written.
+  EXPECT_EQ(WriteEllipse(h, {0, 0}, {1e6, 1e6}, 1e-15, 1), -1);
+  EXPECT_EQ(WriteArc(h, {0, 0}, {1e6, 1e6}, 0, 3, 1e-15, 1), -1);
   ASSERT_EQ(CloseShape(h), 0);
   readers::ShpDump dump = readers::ShpDumpOf(dir / "tiny.shp");
-  ASSERT_EQ(dump.shapes.size(), 3u);
+  ASSERT_EQ(dump.shapes.size(), 2u);
   EXPECT_EQ(dump.shapes[0].vertices.size(), 3u);
   EXPECT_EQ(dump.shapes[1].vertices.size(), 5u);
-  EXPECT_EQ(dump.shapes[2].vertices.size(), 65537u);
-  ExpectReadable(dir / "tiny.shp", 3);
+  ExpectReadable(dir / "tiny.shp", 2);
+}
+
+TEST(KestrumArcs, HugeAnglesAreReducedToTheArcTheyMean) {
+  TempDir dir;
+  void* h = OpenShape((dir / "huge.shp").c_str(), 0, 3);
+  ASSERT_NE(h, nullptr);
+  const double end = std::fmod(1e300, 2 * M_PI);
+  ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 0, 1e300, 0.05, 1), 0);
+  ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 0, end, 0.05, 1), 0);
+  ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 0.5, 0.5 + 2 * M_PI + 0.25, 0.05, 1), 0);
+  ASSERT_EQ(CloseShape(h), 0);
+  readers::ShpDump dump = readers::ShpDumpOf(dir / "huge.shp");
+  ASSERT_EQ(dump.shapes.size(), 3u);
+  const auto& huge = dump.shapes[0].vertices;
+  const auto& reduced = dump.shapes[1].vertices;
+  ASSERT_EQ(huge.size(), reduced.size());
+  ASSERT_LT(huge.size(), 200u);  // no zig-zag of the whole cap
+  for (size_t i = 0; i < huge.size(); ++i) {
+    EXPECT_NEAR(huge[i].first, reduced[i].first, 1e-6) << i;
+    EXPECT_NEAR(huge[i].second, reduced[i].second, 1e-6) << i;
+  }
+  // A sweep of a turn and a quarter radian is the quarter-radian arc.
+  const auto& wound = dump.shapes[2].vertices;
+  EXPECT_LT(wound.size(), 10u);
+  EXPECT_NEAR(wound.back().first, 5 + 5 * std::cos(0.75), 1e-9);
+  ExpectReadable(dir / "huge.shp", 3);
+}
+
+TEST(KestrumFailures, NonFiniteNumbersAreRefusedAndTheSetStaysValid) {
+  const double inf = INFINITY, nan = std::nan("");
+  TempDir dir;
+  void* h = OpenShape((dir / "finite.shp").c_str(), KESTRUM_HEIGHT | KESTRUM_LINE_WIDTH, 3);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(WriteContur(h, kZigzag.data(), 3, 1, 0), 0);
+  for (structDPOINT bad : {structDPOINT{inf, 0}, structDPOINT{0, nan}, structDPOINT{-inf, 1}}) {
+    const std::vector<structDPOINT> line = {{0, 0}, bad, {1, 1}};
+    EXPECT_EQ(WriteContur(h, line.data(), 3, 1, 0), -1);
+    EXPECT_EQ(WriteLevel(h, line.data(), 3, 1, 0), -1);
+    WritePoint(h, bad);
+  }
+  for (double bad : {inf, nan}) {
+    EXPECT_EQ(WriteContur(h, kZigzag.data(), 3, bad, 0), -1);
+    EXPECT_EQ(WriteLevel(h, kZigzag.data(), 3, bad, 0), -1);
+  }
+  WritePoint(h, {7, 8});
+  ASSERT_EQ(CloseShape(h), 0);
+
+  const std::string shp = ReadFile(dir / "finite.shp");
+  for (int at : {36, 44, 52, 60}) EXPECT_TRUE(std::isfinite(LEDouble(shp, at))) << at;
+  EXPECT_DOUBLE_EQ(LEDouble(shp, 52), 7);  // xMax from the point
+  EXPECT_EQ(readers::ShpDumpOf(dir / "finite.shp").shapes.size(), 2u);
+  EXPECT_EQ(Rows(ReadFile(dir / "finite.dbf")).size(), 2u);
+  ExpectReadable(dir / "finite.shp", 2);
 }
 
 TEST(KestrumArcs, UnusableToleranceRadiusOrAnglesAreRefused) {
