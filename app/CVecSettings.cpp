@@ -207,28 +207,32 @@ void CVecSettings::RegisterTable()
 
 void CVecSettings::Load()
 {
-    IniPath = QDir::toNativeSeparators(ConfigDir + QDir::separator() +
-                                       QCoreApplication::applicationName() + QStringLiteral(".ini"));
-    QSettings file(IniPath, QSettings::IniFormat);
+    // Without a configuration folder there is no settings file, as there are no preset
+    // files: the defaults hold, and nothing is read from or written to the file-system root.
+    IniPath = ConfigDir.isEmpty()
+                  ? QString()
+                  : QDir::toNativeSeparators(ConfigDir + QDir::separator() +
+                                             QCoreApplication::applicationName() +
+                                             QStringLiteral(".ini"));
     for (const CSettingsItem& item : SettingsItems) {
         const QString key = item.Path();
         switch (item.Type) {
         case CSettingsItem::Int:
-            *static_cast<int*>(item.Member) = file.value(key, item.DefaultInt).toInt();
+            *static_cast<int*>(item.Member) = ReadValue(key, item.DefaultInt).toInt();
             break;
         case CSettingsItem::Bool:
-            *static_cast<bool*>(item.Member) = file.value(key, item.DefaultBool).toBool();
+            *static_cast<bool*>(item.Member) = ReadValue(key, item.DefaultBool).toBool();
             break;
         case CSettingsItem::Double:
             // QVariant's text-to-number conversion is locale-independent.
-            *static_cast<double*>(item.Member) = file.value(key, item.DefaultDouble).toDouble();
+            *static_cast<double*>(item.Member) = ReadValue(key, item.DefaultDouble).toDouble();
             break;
         case CSettingsItem::Text:
-            *static_cast<QString*>(item.Member) = file.value(key, item.DefaultText).toString();
+            *static_cast<QString*>(item.Member) = ReadValue(key, item.DefaultText).toString();
             break;
         case CSettingsItem::Text8:
             *static_cast<std::string*>(item.Member) =
-                file.value(key, item.DefaultText).toString().toUtf8().toStdString();
+                ReadValue(key, item.DefaultText).toString().toUtf8().toStdString();
             break;
         default:
             break;
@@ -270,6 +274,8 @@ bool CVecSettings::Save()
 
 QVariant CVecSettings::ReadValue(const QString& path, const QVariant& def) const
 {
+    if (IniPath.isEmpty())
+        return def;
     QSettings file(IniPath, QSettings::IniFormat);
     return file.value(path, def);
 }
@@ -296,15 +302,21 @@ QString CVecSettings::ReadText(const QString& group, const QString& key, const Q
 
 void CVecSettings::WriteInt(const QString& group, const QString& key, int value) const
 {
+    if (IniPath.isEmpty())
+        return;
     QSettings(IniPath, QSettings::IniFormat).setValue(group + QLatin1Char('/') + key, value);
 }
 
 void CVecSettings::WriteBool(const QString& group, const QString& key, bool value) const
 {
+    if (IniPath.isEmpty())
+        return;
     QSettings(IniPath, QSettings::IniFormat).setValue(group + QLatin1Char('/') + key, value);
 }
 
 void CVecSettings::WriteDouble(const QString& group, const QString& key, double value) const
 {
+    if (IniPath.isEmpty())
+        return;
     QSettings(IniPath, QSettings::IniFormat).setValue(group + QLatin1Char('/') + key, value);
 }

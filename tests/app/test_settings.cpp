@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSet>
 #include <QTemporaryDir>
@@ -278,4 +279,19 @@ TEST(AppSettings, MakesItsOwnConfigFolder)
     EXPECT_EQ(DefaultViewBgColor(), kActiveBorderColor);
     AppSettings().Load();
     EXPECT_TRUE(AppSettings().IniPath.startsWith(g_home));
+}
+
+TEST_F(SettingsFileTest, NoConfigFolderMeansNoSettingsFileAnywhere)
+{
+    // An empty folder must not turn into "/Quillforge Lite.ini" at the file-system root.
+    CVecSettings s;
+    s.ConfigDir.clear();
+    s.CurrentOptions.WidthLimit = 3;
+    s.Load();
+    EXPECT_TRUE(s.IniPath.isEmpty());
+    EXPECT_EQ(s.CurrentOptions.WidthLimit, 64);
+    EXPECT_FALSE(s.Save());
+    s.WriteInt(QStringLiteral("Options"), QStringLiteral("VecMode"), 1);
+    EXPECT_EQ(s.ReadInt(QStringLiteral("Options"), QStringLiteral("VecMode"), 7), 7);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/Quillforge Lite.ini")));
 }
