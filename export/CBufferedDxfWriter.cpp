@@ -53,6 +53,12 @@ void CBufferedDxfWriter::Write(const char* data, size_t length) const
 
 void CBufferedDxfWriter::Line(const char* text, size_t length) const
 {
+    if (m_capture)
+    {
+        m_capture->append(text, length);
+        m_capture->push_back('\n');
+        return;
+    }
     if (length + 1 > kBufferSize - m_used)
     {
         Flush();

@@ -43,6 +43,11 @@ public:
     // The null device dxflib's own stream is opened on.
     static const char* NullDevice();
 
+    // Between these two calls every line goes into `into` instead of the file, so that a
+    // section dxflib writes whole can be mended before it is written.
+    void BeginCapture(std::string* into) const { m_capture = into; }
+    void EndCapture() const { m_capture = nullptr; }
+
 private:
     void Code(int gc) const;
     void Line(const char* text, size_t length) const;
@@ -52,4 +57,5 @@ private:
     std::unique_ptr<char[]> m_buffer;
     mutable size_t m_used = 0;
     mutable bool m_failed = false;
+    mutable std::string* m_capture = nullptr;
 };

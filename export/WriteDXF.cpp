@@ -15,6 +15,7 @@
 #include "export/ImageCornersExtent.h"
 #include "export/MapArcToWorld.h"
 #include "export/NearestAciColor.h"
+#include "export/WriteDxfObjects.h"
 #include "export/WriteOutputFile.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
@@ -311,8 +312,7 @@ int WriteDXF(const char* path, const int* imageSize, const std::list<CVecCont>* 
         WriteTables(dxf, dw);
         WriteBlocks(dxf, dw);
         WriteEntities(dxf, dw, contours, arcs, points, transform, polylinesAsLines, twoPointPolylinesAsLines);
-        dxf.writeObjects(dw);
-        dxf.writeObjectsEnd(dw);
+        WriteDxfObjects(dxf, dw);
         dw.dxfEOF();
         return dw.Flush() && !dw.HadBadValue();
     });

@@ -16,6 +16,7 @@ qf_library(qf_export SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StripControlChars.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriteAI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriteDXF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WriteDxfObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriteEPS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriteHPGL.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriteILDA.cpp

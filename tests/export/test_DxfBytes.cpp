@@ -38,7 +38,7 @@ int WriteReference(const std::string& path)
 } // namespace
 
 // The reference file was written by the writer that let dxflib's own stream write every
-// group.
+// group, with the owner handles of the objects section added since.
 TEST(DxfBytes, DrawingMatchesTheReferenceFile)
 {
     ScratchDir dir;

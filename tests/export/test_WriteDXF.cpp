@@ -85,7 +85,8 @@ TEST(WriteDXF, EzdxfReadsTheDrawingAsWritten)
 
     const auto audit = LinesStartingWith(dump, "AUDIT");
     ASSERT_EQ(audit.size(), 1u) << dump;
-    EXPECT_EQ(audit[0][1], "0") << dump;
+    EXPECT_EQ(audit[0][1], "0") << dump;  // no errors
+    EXPECT_EQ(audit[0][2], "0") << dump;  // and nothing a reader had to repair
 
     EXPECT_NE(dump.find("HEADER $INSUNITS 4"), std::string::npos) << dump;
     EXPECT_NE(dump.find("HEADER $USERI1 1"), std::string::npos) << dump;
@@ -224,7 +225,7 @@ TEST(WriteDXF, UnitsInTheHeader)
         const std::string dump = DumpDxf(path);
         EXPECT_NE(dump.find(std::string("HEADER $INSUNITS ") + c.insunits + "\n"), std::string::npos) << dump;
         EXPECT_NE(dump.find(std::string("HEADER $USERI1 ") + c.useri1 + "\n"), std::string::npos) << dump;
-        EXPECT_NE(dump.find("AUDIT 0 "), std::string::npos) << dump;
+        EXPECT_NE(dump.find("AUDIT 0 0\n"), std::string::npos) << dump;
     }
 }
 
@@ -236,7 +237,7 @@ TEST(WriteDXF, EmptyDrawingIsACompleteDocument)
     const int size[2] = {10, 10};
     ASSERT_EQ(WriteDXF(path.c_str(), size, nullptr, nullptr, nullptr, t, Units(1), false, false), 0);
     const std::string dump = DumpDxf(path);
-    EXPECT_NE(dump.find("AUDIT 0 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("AUDIT 0 0\n"), std::string::npos) << dump;
     EXPECT_EQ(LinesStartingWith(dump, "LWPOLYLINE").size() + LinesStartingWith(dump, "ARC").size() +
                   LinesStartingWith(dump, "POINT").size(),
               0u);
@@ -283,7 +284,7 @@ TEST(WriteDXF, NumbersAreWrittenWithADecimalPointUnderAnyLocale)
     EXPECT_NE(text.find("\n7.5"), std::string::npos);
     EXPECT_EQ(text.find("\n7,5"), std::string::npos);
     const std::string dump = DumpDxf(path);
-    EXPECT_NE(dump.find("AUDIT 0 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("AUDIT 0 0\n"), std::string::npos) << dump;
 }
 
 TEST(WriteDXF, FailsWithFourWhenTheFileCannotBeCreated)
