@@ -92,6 +92,15 @@ void CVecDoc::AddRandomVectors(int contourCount, int arcCount, unsigned seed) {
 
 int CVecDoc::Undo() { return UndoHistory.Undo(); }
 
+namespace {
+constexpr int kPixelUnits = 4;
+
+// 0 when Qt does not know the resolution: the export then takes its default.
+int DotsPerInch(int dotsPerMetre) {
+  return dotsPerMetre > 0 ? static_cast<int>(std::lround(dotsPerMetre * 0.0254)) : 0;
+}
+}  // namespace
+
 int CVecDoc::SaveVector(const QString& path, int formatCode) {
   std::list<CVecCont> contours = Contours;
   std::vector<CVecArc> arcs = Arcs;
@@ -106,9 +115,15 @@ int CVecDoc::SaveVector(const QString& path, int formatCode) {
   transform.AddControlPoint(CGeoControlPoint(0, 0, 0.0, 0.0));
   transform.AddControlPoint(CGeoControlPoint(width, 0, width, 0.0));
   transform.AddControlPoint(CGeoControlPoint(0, height, 0.0, height));
-  const CUnitsType units;
-  const CImageResolution resolution;
-  const CUnitsValue strokeWidth(4, 1, 0.2);
+  // The coordinates written are the document's pixel coordinates, so the files declare
+  // pixels at the image's own resolution: an SVG is as many user units (px) as the image
+  // has pixels, EPS and Illustrator pages are the scan's printed size, and DXF says the
+  // drawing has no unit, instead of claiming the pixels are inches.
+  CUnitsType units;
+  units.SetType(kPixelUnits);
+  CImageResolution resolution;
+  resolution.Set(DotsPerInch(Image.dotsPerMeterX()), DotsPerInch(Image.dotsPerMeterY()));
+  const CUnitsValue strokeWidth(kPixelUnits, 1, 0.2);
   if (formatCode == SaveFormatDxf) {
     CAppUi* ui = GetAppUi();
     if (ui != nullptr && !ui->askDxfOptions()) {

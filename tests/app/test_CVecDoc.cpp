@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdio>
 
 #include "app/CAppSettings.h"
 #include "app/CAppUi.h"
@@ -15,6 +16,7 @@
 #include "raster/QImageToCxRaster.h"
 #include "raster/ThresholdToBW.h"
 #include "tests/app/TempConfigHome.h"
+#include "tests/export/ExportTestSupport.h"
 
 namespace {
 
@@ -396,4 +398,53 @@ TEST_F(DocTest, RandomVectorsStayInsideTheImage) {
   }
   EXPECT_TRUE(doc.Arcs[0].full);
   EXPECT_FALSE(doc.Arcs[1].full);
+}
+
+// The coordinates are pixels: every file must say so, at the scan's resolution, as the
+// independent readers see it.
+TEST_F(DocTest, SavedFilesDeclareTheSizeOfTheirPixelCoordinates) {
+  QTemporaryDir dir;
+  CVecDoc doc;
+  doc.Image = SquaresImage();             // 40 x 30 pixels
+  doc.Image.setDotsPerMeterX(11811);      // 300 dpi
+  doc.Image.setDotsPerMeterY(11811);
+  AppSettings().CurrentOptions.VecMode = 1;
+  doc.StartVectorizing();
+  ASSERT_FALSE(doc.Contours.empty());
+
+  const QString svg = dir.filePath("out.svg");
+  ASSERT_EQ(doc.SaveVector(svg, SaveFormatSvg), 0);
+  const std::string png = dir.filePath("out.png").toStdString();
+  ASSERT_EQ(qftest::Run("rsvg-convert -o '" + png + "' '" + svg.toStdString() + "'"), 0);
+  QImage rendered(QString::fromStdString(png));
+  EXPECT_EQ(rendered.size(), QSize(40, 30));
+  const std::string svgText = qftest::ReadFile(svg.toStdString());
+  EXPECT_NE(svgText.find("width=\"40.000000px\""), std::string::npos) << svgText.substr(0, 200);
+
+  // 40 pixels at 300 dpi are 9.6 points.
+  const QString eps = dir.filePath("out.eps");
+  ASSERT_EQ(doc.SaveVector(eps, SaveFormatEps), 0);
+  std::string bbox;
+  ASSERT_EQ(qftest::Run("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=bbox '" + eps.toStdString() + "' 2>&1",
+                        &bbox),
+            0);
+  const size_t at = bbox.find("%%BoundingBox:");
+  ASSERT_NE(at, std::string::npos) << bbox;
+  int llx = 0, lly = 0, urx = 0, ury = 0;
+  ASSERT_EQ(std::sscanf(bbox.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &llx, &lly, &urx, &ury), 4);
+  EXPECT_GE(llx, 0);
+  EXPECT_GE(lly, 0);
+  EXPECT_LE(urx, 10);
+  EXPECT_LE(ury, 8);
+  EXPECT_GT(urx, 1);
+
+  const QString dxf = dir.filePath("out.dxf");
+  ASSERT_EQ(doc.SaveVector(dxf, SaveFormatDxf), 0);
+  std::string dump;
+  ASSERT_EQ(qftest::Run("/usr/bin/python3 " QF_SOURCE_DIR "/tests/export/dxf_dump.py '" +
+                            dxf.toStdString() + "'",
+                        &dump),
+            0);
+  EXPECT_NE(dump.find("HEADER $INSUNITS 0\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("AUDIT 0 0\n"), std::string::npos) << dump;
 }
