@@ -352,6 +352,8 @@ bool CxRasterGIF::Decode(CxFile* file) {
       if (f.table != frames[0].table) tablesDiffer = true;
       pixels.assign(static_cast<size_t>(f.width) * static_cast<size_t>(f.height), 0);
       const size_t got = DecodeLzw(data, f.codePosition, pixels);
+      // A file that ends before the first row of its first image holds no picture at all.
+      if (i == 0 && got < static_cast<size_t>(f.width)) throw "GIF: image data truncated";
       if (got < pixels.size() && !cut) {
         cut = true;
         cutRows = got / static_cast<size_t>(f.width);
