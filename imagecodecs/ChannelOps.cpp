@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -33,7 +34,84 @@ void RowIndices(const BYTE* row, LONG width, LONG bpp, BYTE* out) {
   }
 }
 
+// Splits `image` into up to four 8-bit grey images, one per byte that `convert` makes of a
+// pixel's colour (red, green, blue and fourth byte, in that order of the outputs).
+template <typename Convert>
+bool SplitConverted(CxRaster& image, const char* name, CxRaster* const* outputs, int count,
+                    Convert convert) {
+  if (!image.IsValid()) {
+    std::snprintf(image.GetLastErrorText(), kLastErrorSize, "%s: the image holds no pixels", name);
+    return false;
+  }
+  if (std::all_of(outputs, outputs + count, [](const CxRaster* o) { return o == nullptr; })) {
+    std::snprintf(image.GetLastErrorText(), kLastErrorSize, "%s: no output image", name);
+    return false;
+  }
+  const LONG width = image.GetWidth();
+  const LONG height = image.GetHeight();
+  CxRaster channels[4];
+  for (int c = 0; c < count; ++c) {
+    if (outputs[c] == nullptr) continue;
+    if (channels[c].Create(static_cast<DWORD>(width), static_cast<DWORD>(height), 8, 0) == nullptr) {
+      std::snprintf(image.GetLastErrorText(), kLastErrorSize, "%s", channels[c].GetLastErrorText());
+      return false;
+    }
+  }
+  for (LONG y = 0; y < height; ++y) {
+    BYTE* rows[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int c = 0; c < count; ++c) rows[c] = outputs[c] != nullptr ? channels[c].GetRowUnchecked(y) : nullptr;
+    for (LONG x = 0; x < width; ++x) {
+      const RGBQUAD q = convert(image.GetPixelColorRgb(x, y));
+      const BYTE parts[4] = {q.rgbRed, q.rgbGreen, q.rgbBlue, q.rgbReserved};
+      for (int c = 0; c < count; ++c) {
+        if (rows[c] != nullptr) rows[c][x] = parts[c];
+      }
+    }
+  }
+  // Every channel is complete before any output is replaced: an output may be the image itself.
+  for (int c = 0; c < count; ++c) {
+    if (outputs[c] == nullptr) continue;
+    channels[c].SetGrayPalette();
+    if (!outputs[c]->Transfer(channels[c], false)) {
+      std::snprintf(image.GetLastErrorText(), kLastErrorSize, "%s: an output image can't be replaced", name);
+      return false;
+    }
+  }
+  return true;
+}
+
+RGBQUAD CmykOf(RGBQUAD c) {
+  const BYTE k = static_cast<BYTE>((c.rgbRed * 306 + c.rgbGreen * 601 + c.rgbBlue * 117) >> 10);
+  return RGBQUAD{static_cast<BYTE>(255 - c.rgbBlue), static_cast<BYTE>(255 - c.rgbGreen),
+                 static_cast<BYTE>(255 - c.rgbRed), k};
+}
+
 }  // namespace
+
+bool CxRaster::SplitCmyk(CxRaster* cyan, CxRaster* magenta, CxRaster* yellow, CxRaster* black) {
+  CxRaster* outputs[4] = {cyan, magenta, yellow, black};
+  return SplitConverted(*this, "SplitCmyk", outputs, 4, CmykOf);
+}
+
+bool CxRaster::SplitYuv(CxRaster* first, CxRaster* second, CxRaster* third) {
+  CxRaster* outputs[3] = {first, second, third};
+  return SplitConverted(*this, "SplitYuv", outputs, 3, RgbToYuv);
+}
+
+bool CxRaster::SplitYiq(CxRaster* first, CxRaster* second, CxRaster* third) {
+  CxRaster* outputs[3] = {first, second, third};
+  return SplitConverted(*this, "SplitYiq", outputs, 3, RgbToYiq);
+}
+
+bool CxRaster::SplitXyz(CxRaster* first, CxRaster* second, CxRaster* third) {
+  CxRaster* outputs[3] = {first, second, third};
+  return SplitConverted(*this, "SplitXyz", outputs, 3, RgbToXyz);
+}
+
+bool CxRaster::SplitHsl(CxRaster* first, CxRaster* second, CxRaster* third) {
+  CxRaster* outputs[3] = {first, second, third};
+  return SplitConverted(*this, "SplitHsl", outputs, 3, RgbToHsl);
+}
 
 bool CxRaster::SplitRgb(CxRaster* red, CxRaster* green, CxRaster* blue) {
   if (!IsValid()) {

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "imagecodecs/CodecGuards.h"
 #include "imagecodecs/CxRasterBMP.h"
 #include "imagecodecs/CxRowCursor.h"
 
@@ -26,10 +27,12 @@ constexpr DWORD kCoreHeaderSize = 12;
 constexpr DWORD kInfoHeaderSize = 40;
 constexpr DWORD kOs2HeaderSize = 64;
 constexpr DWORD kLargestKnownHeader = 124;
+constexpr DWORD kAlphaBitfields = 6;  // bit fields with an alpha mask
 constexpr const char* kDimensionsOnly = "output dimensions returned";
-// No file of this library is expected beyond this; it keeps a lying header from asking for
-// gigabytes before a single pixel has been read.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 27;
+// A file cut short still decodes, but a few bytes may not ask for a huge raster: the data
+// present must be at least this fraction of what the header declares.
+constexpr uint64_t kCutAmplification = 1024;
+constexpr uint64_t kCutSlack = 1 << 20;
 // RLE runs cover at most 255 pixels per two bytes; deltas more, but no encoder relies on
 // them for whole images. Compressed data must account for the pixels within this ratio.
 constexpr uint64_t kRleExpansion = 256;
@@ -41,6 +44,9 @@ DWORD Le32(const BYTE* p) {
 }
 
 uint64_t StrideOf(uint64_t width, uint64_t bpp) { return ((width * bpp + 31) / 32) * 4; }
+
+// Thrown when an RLE stream ends inside a command: the file was cut short.
+struct RleEnd {};
 
 // Buffered bytes of an RLE stream.
 class ByteSource {
@@ -57,7 +63,7 @@ class ByteSource {
   // A byte that a command needs: the stream may not end here.
   BYTE Need() {
     const LONG c = Next();
-    if (c < 0) Fail("BMP: RLE data truncated");
+    if (c < 0) throw RleEnd{};
     return static_cast<BYTE>(c);
   }
 
@@ -74,6 +80,8 @@ class RlePen {
  public:
   RlePen(CxRaster& target) : image(target), width(target.GetWidth()), height(target.GetHeight()) {}
   bool Done() const { return y >= height; }
+  // Rows finished so far (the current one is not).
+  LONG Rows() const { return std::min(y, height); }
   void Put(BYTE index) {
     if (x < width && y >= 0) image.WritePixelIndex(x, y, index);
     Advance(1);
@@ -111,46 +119,116 @@ bool Escape(BYTE command, ByteSource& in, RlePen& pen) {
   }
 }
 
-void DecodeRle8(CxFile& file, CxRaster& image) {
+// Both RLE decoders answer the rows they finished: all of them when the stream ended with its
+// end-of-bitmap command or filled the image, fewer when the data stopped first.
+bool Rle8Step(BYTE status, ByteSource& in, RlePen& pen);
+
+LONG DecodeRle8(CxFile& file, CxRaster& image) {
   ByteSource in(file);
   RlePen pen(image);
-  for (LONG status = in.Next(); status >= 0 && !pen.Done(); status = in.Next()) {
-    if (status > 0) {
-      const BYTE value = in.Need();
-      for (LONG i = 0; i < status; ++i) pen.Put(value);
-      continue;
+  try {
+    for (LONG status = in.Next(); !pen.Done(); status = in.Next()) {
+      if (status < 0) return pen.Rows();
+      if (!Rle8Step(static_cast<BYTE>(status), in, pen)) return image.GetHeight();
     }
-    const BYTE command = in.Need();
-    if (command < 3) {
-      if (!Escape(command, in, pen)) return;
-      continue;
-    }
-    for (LONG i = 0; i < command; ++i) pen.Put(in.Need());
-    if (command & 1) in.Next();  // word padding; a missing last pad byte is harmless
+  } catch (const RleEnd&) {
+    return pen.Rows();
   }
+  return image.GetHeight();
+}
+
+// One command of an RLE8 stream; false at the end of the bitmap.
+bool Rle8Step(BYTE status, ByteSource& in, RlePen& pen) {
+  if (status > 0) {
+    const BYTE value = in.Need();
+    for (LONG i = 0; i < status; ++i) pen.Put(value);
+    return true;
+  }
+  const BYTE command = in.Need();
+  if (command < 3) return Escape(command, in, pen);
+  for (LONG i = 0; i < command; ++i) pen.Put(in.Need());
+  if (command & 1) in.Next();  // word padding; a missing last pad byte is harmless
+  return true;
 }
 
 // Pixels are addressed one by one, so a delta or a run may start on either nibble.
-void DecodeRle4(CxFile& file, CxRaster& image) {
+bool Rle4Step(BYTE status, ByteSource& in, RlePen& pen) {
+  if (status > 0) {
+    const BYTE value = in.Need();
+    for (LONG i = 0; i < status; ++i) pen.Put((i & 1) ? (value & 0x0F) : (value >> 4));
+    return true;
+  }
+  const BYTE command = in.Need();
+  if (command < 3) return Escape(command, in, pen);
+  BYTE value = 0;
+  for (LONG i = 0; i < command; ++i) {
+    if ((i & 1) == 0) value = in.Need();
+    pen.Put((i & 1) ? (value & 0x0F) : (value >> 4));
+  }
+  if ((command + 1) & 2) in.Next();  // the run's byte count is odd: one pad byte
+  return true;
+}
+
+LONG DecodeRle4(CxFile& file, CxRaster& image) {
   ByteSource in(file);
   RlePen pen(image);
-  for (LONG status = in.Next(); status >= 0 && !pen.Done(); status = in.Next()) {
-    if (status > 0) {
-      const BYTE value = in.Need();
-      for (LONG i = 0; i < status; ++i) pen.Put((i & 1) ? (value & 0x0F) : (value >> 4));
-      continue;
+  try {
+    for (LONG status = in.Next(); !pen.Done(); status = in.Next()) {
+      if (status < 0) return pen.Rows();
+      if (!Rle4Step(static_cast<BYTE>(status), in, pen)) return image.GetHeight();
     }
-    const BYTE command = in.Need();
-    if (command < 3) {
-      if (!Escape(command, in, pen)) return;
-      continue;
+  } catch (const RleEnd&) {
+    return pen.Rows();
+  }
+  return image.GetHeight();
+}
+
+// Bit-field masks of a 16- or 32-bit pixel; alpha is 0 when the file gives none.
+struct Masks {
+  DWORD red, green, blue, alpha;
+};
+
+// A field of `width` bits widened to eight by repeating its bits, so that full scale is 255
+// (as other readers widen 5- and 6-bit fields); wider fields keep their top eight bits.
+BYTE ScaleField(DWORD value, int width) {
+  if (width >= 8) return static_cast<BYTE>(value >> (width - 8));
+  DWORD out = 0;
+  int bits = 0;
+  for (; bits < 8; bits += width) out = (out << width) | value;
+  return static_cast<BYTE>(out >> (bits - 8));
+}
+
+struct Field {
+  DWORD mask = 0;
+  int shift = 0;
+  int width = 0;
+  explicit Field(DWORD m) : mask(m) {
+    if (!m) return;
+    shift = __builtin_ctz(m);
+    // A mask with holes counts up to its highest bit.
+    width = 32 - __builtin_clz(m) - shift;
+  }
+  BYTE Of(DWORD pixel) const { return width ? ScaleField((pixel & mask) >> shift, width) : 0; }
+};
+
+// Expands `rows` rows of packed 16- or 32-bit pixels into the 24-bit image (and its alpha
+// plane when there is one).
+void ExpandBitfields(CxRaster& image, const BYTE* source, size_t stride, LONG rows, int bpp, const Masks& m) {
+  const Field r(m.red), g(m.green), b(m.blue), a(m.alpha);
+  const LONG width = image.GetWidth();
+  const bool withAlpha = image.HasAlphaPlane() && m.alpha != 0;
+  for (LONG y = 0; y < rows; ++y) {
+    const BYTE* src = source + static_cast<size_t>(y) * stride;
+    BYTE* dst = image.GetRowUnchecked(y);
+    for (LONG x = 0; x < width; ++x) {
+      const BYTE* p = src + static_cast<size_t>(x) * (bpp / 8);
+      DWORD w = static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8);
+      if (bpp == 32) w |= (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
+      dst[3 * x] = b.Of(w);
+      dst[3 * x + 1] = g.Of(w);
+      dst[3 * x + 2] = r.Of(w);
+      if (withAlpha) image.SetAlphaAt(x, y, a.Of(w));
     }
-    BYTE value = 0;
-    for (LONG i = 0; i < command; ++i) {
-      if ((i & 1) == 0) value = in.Need();
-      pen.Put((i & 1) ? (value & 0x0F) : (value >> 4));
-    }
-    if ((command + 1) & 2) in.Next();  // the run's byte count is odd: one pad byte
   }
 }
 
@@ -178,7 +256,7 @@ LONG DpiOf(LONG pixelsPerMetre) {
 
 struct CxRasterBMP::InfoHeader {
   BITMAPINFOHEADER h{};
-  DWORD masks[3] = {0, 0, 0};
+  DWORD masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
   bool masksInHeader = false;  // the header is long enough to carry the bit-field masks
 };
 
@@ -217,8 +295,10 @@ bool CxRasterBMP::ReadInfoHeader(CxFile* file, InfoHeader& out) {
       // Known longer headers: the Windows ones carry the bit-field masks in their first
       // twelve extra bytes.
       if (file->Read(raw + kInfoHeaderSize, 1, extra) != extra) return false;
-      if (size != kOs2HeaderSize && h.biCompression == BI_BITFIELDS) {
+      if (size != kOs2HeaderSize && (h.biCompression == BI_BITFIELDS || h.biCompression == kAlphaBitfields)) {
         for (int i = 0; i < 3; ++i) out.masks[i] = SwapLong(Le32(raw + kInfoHeaderSize + 4 * i));
+        // Headers from 56 bytes on carry the alpha mask as well.
+        if (size >= 56) out.masks[3] = SwapLong(Le32(raw + kInfoHeaderSize + 12));
         out.masksInHeader = true;
       }
     } else if (size > kInfoHeaderSize) {
@@ -307,31 +387,39 @@ void CxRasterBMP::DecodeBody(CxFile* file) {
     Fail(kDimensionsOnly);
   }
 
-  if (width * height > kMaxPixels) Fail("BMP: image dimensions too large");
+  const bool bitfields = compression == BI_BITFIELDS || compression == kAlphaBitfields;
+  const unsigned budgetBits = bitCount <= 8 ? bitCount : 32;  // deep pixels pass through a buffer
+  if (!codecguard::WithinByteBudget(width, height, budgetBits)) Fail("BMP: image dimensions too large");
   const bool palette = bitCount <= 8;
   if (palette && h.biClrUsed > 256) Fail("BMP: too many palette colours");
   const int64_t paletteBytes = palette ? static_cast<int64_t>(h.biClrUsed) * (oldFormat ? 3 : 4) : 0;
   const int64_t here = file->Tell();
   if (paletteBytes > bytesAfter(here)) Fail("BMP: palette past the end of the file");
-  const bool separateMasks = compression == BI_BITFIELDS && !in.masksInHeader && (bitCount == 16 || bitCount == 32);
-  const int64_t dataStart = offset ? static_cast<int64_t>(start) + offset : here + paletteBytes + (separateMasks ? 12 : 0);
+  const int maskCount = compression == kAlphaBitfields ? 4 : 3;
+  const bool separateMasks = bitfields && !in.masksInHeader && (bitCount == 16 || bitCount == 32);
+  const int64_t dataStart =
+      offset ? static_cast<int64_t>(start) + offset : here + paletteBytes + (separateMasks ? 4 * maskCount : 0);
   const int64_t available = bytesAfter(dataStart);
   if ((total >= 0 && dataStart > total) || dataStart > INT32_MAX)
     Fail("BMP: pixel data offset past the end of the file");
   const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
+  const uint64_t fileStride = StrideOf(width, bitCount);
   if (rle) {
     if ((compression == BI_RLE8) != (bitCount == 8) || (compression == BI_RLE4) != (bitCount == 4))
       Fail("BMP: compression does not fit the bit count");
     if (width * height > static_cast<uint64_t>(std::min<int64_t>(available, INT32_MAX)) * kRleExpansion + kRleSlack)
       Fail("BMP: RLE data too short for the image dimensions");
   } else {
-    // The last row may lack its padding; everything before it must be there.
-    const uint64_t fileStride = StrideOf(width, bitCount);
-    const uint64_t needed = fileStride * (height - 1) + (width * bitCount + 7) / 8;
-    if (needed > static_cast<uint64_t>(available)) Fail("BMP: pixel data past the end of the file");
+    // A file cut short decodes the rows it has, but it must hold one row at least, and a
+    // few bytes may not claim a picture out of all proportion to them.
+    const uint64_t firstRow = (width * bitCount + 7) / 8;
+    const uint64_t declared = fileStride * height;
+    if (static_cast<uint64_t>(available) < firstRow ||
+        declared > static_cast<uint64_t>(std::min<int64_t>(available, INT32_MAX)) * kCutAmplification + kCutSlack)
+      Fail("BMP: pixel data past the end of the file");
   }
 
-  if (!Create(static_cast<DWORD>(width), static_cast<DWORD>(height), bitCount, FormatBmp)) Fail("");
+  if (!Create(static_cast<DWORD>(width), static_cast<DWORD>(height), bitCount <= 8 ? bitCount : 24, FormatBmp)) Fail("");
   SetXDpi(DpiOf(h.biXPelsPerMeter));
   SetYDpi(DpiOf(h.biYPelsPerMeter));
   if (info.cancel) Fail("Cancelled");
@@ -342,85 +430,96 @@ void CxRasterBMP::DecodeBody(CxFile* file) {
     if (offset && !file->Seek(static_cast<LONG>(start + static_cast<int64_t>(offset)), SEEK_SET))
       Fail("BMP: cannot reach the pixel data");
   };
-  // Rows in the file's own layout; a short last row (missing padding) is accepted.
-  auto readRows = [&](BYTE* target, uint64_t stride) {
-    const uint64_t full = stride * height;
-    const uint64_t needed = stride * (height - 1) + (width * bitCount + 7) / 8;
-    if (file->Read(target, 1, static_cast<size_t>(full)) < needed) Fail("BMP: pixel data truncated");
+  // Rows in the file's own layout; a short last row (missing padding) still counts. Answers
+  // the rows read whole.
+  auto readRows = [&](BYTE* target, uint64_t stride) -> LONG {
+    const uint64_t got = file->Read(target, 1, static_cast<size_t>(stride * height));
+    const uint64_t rowBytes = (width * bitCount + 7) / 8;
+    uint64_t rows = got / stride;
+    if (rows < height && got - rows * stride >= rowBytes) ++rows;
+    rows = std::min<uint64_t>(rows, height);
+    // A row cut inside stays as Create left it, like the rows after it.
+    if (rows < height) std::memset(target + rows * stride, 0, static_cast<size_t>((height - rows) * stride));
+    return static_cast<LONG>(rows);
   };
   auto readMasks = [&](DWORD fallbackR, DWORD fallbackG, DWORD fallbackB) {
-    if (compression != BI_BITFIELDS) {
+    if (!bitfields) {
       in.masks[0] = fallbackR;
       in.masks[1] = fallbackG;
       in.masks[2] = fallbackB;
+      in.masks[3] = 0;
       return;
     }
     if (!in.masksInHeader) {
-      BYTE raw[12];
-      if (file->Read(raw, 1, sizeof(raw)) != sizeof(raw)) Fail("BMP: bit field masks truncated");
-      for (int i = 0; i < 3; ++i) in.masks[i] = SwapLong(Le32(raw + 4 * i));
+      BYTE raw[16];
+      const size_t n = 4 * static_cast<size_t>(maskCount);
+      if (file->Read(raw, 1, n) != n) Fail("BMP: bit field masks truncated");
+      for (int i = 0; i < maskCount; ++i) in.masks[i] = SwapLong(Le32(raw + 4 * i));
     }
     const DWORD used = bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
-    if (((in.masks[0] | in.masks[1] | in.masks[2]) & used) == 0) Fail("BMP: bit field masks are empty");
+    for (DWORD& m : in.masks) m &= used;
+    if ((in.masks[0] | in.masks[1] | in.masks[2]) == 0) Fail("BMP: bit field masks are empty");
   };
 
+  LONG rows = static_cast<LONG>(height);
   switch (bitCount) {
     case 1:
     case 4:
     case 8:
       seekToData();
       if (compression == BI_RGB) {
-        readRows(info.pixels, static_cast<uint64_t>(info.rowStride));
+        rows = readRows(info.pixels, static_cast<uint64_t>(info.rowStride));
       } else if (compression == BI_RLE8) {
-        DecodeRle8(*file, *this);
+        rows = DecodeRle8(*file, *this);
       } else if (compression == BI_RLE4) {
-        DecodeRle4(*file, *this);
+        rows = DecodeRle4(*file, *this);
       } else {
         Fail("compression type not supported");
       }
       break;
     case 16:
-      if (compression != BI_RGB && compression != BI_BITFIELDS) Fail("unknown compression");
-      readMasks(0x7C00, 0x03E0, 0x001F);
-      seekToData();
-      // The 16-bit rows fit in the 24-bit block and expand in place from the end.
-      readRows(info.pixels, StrideOf(width, 16));
-      BitfieldsToRgb(info.pixels, in.masks[0], in.masks[1], in.masks[2], 16);
-      break;
-    case 24:
-      if (compression != BI_RGB) Fail("unknown compression");
-      seekToData();
-      readRows(info.pixels, static_cast<uint64_t>(info.rowStride));
-      break;
     case 32: {
-      if (compression != BI_RGB && compression != BI_BITFIELDS) Fail("unknown compression");
-      readMasks(0x00FF0000, 0x0000FF00, 0x000000FF);
+      if (compression != BI_RGB && !bitfields) Fail("unknown compression");
+      if (bitCount == 16) {
+        readMasks(0x7C00, 0x03E0, 0x001F);
+      } else {
+        readMasks(0x00FF0000, 0x0000FF00, 0x000000FF);
+      }
       seekToData();
       std::vector<BYTE> source;
       try {
-        source.resize(static_cast<size_t>(width * height * 4));
+        source.resize(static_cast<size_t>(fileStride * height));
       } catch (const std::bad_alloc&) {
         Fail("can't allocate memory");
       }
-      readRows(source.data(), width * 4);
-      if (compression == BI_RGB) {
+      rows = readRows(source.data(), fileStride);
+      // Without a file's alpha mask the fourth byte of a 32-bit pixel is alpha.
+      Masks masks{in.masks[0], in.masks[1], in.masks[2], in.masks[3]};
+      if (bitCount == 32 && !bitfields) masks.alpha = 0xFF000000u;
+      if (masks.alpha != 0) {
         if (!CreateAlphaPlane()) Fail("can't allocate memory");
-        bool anyAlpha = false;
-        const size_t n = static_cast<size_t>(width * height);
-        for (size_t i = 0; i < n; ++i) {
-          alpha[i] = source[4 * i + 3];
-          anyAlpha = anyAlpha || alpha[i] != 0;
-        }
-        // Writers that leave the fourth byte unused write zeros: that means opaque.
-        if (!anyAlpha) InvertAlphaPlane();
+        FillAlphaPlane(255);
       }
-      BitfieldsToRgb(source.data(), in.masks[0], in.masks[1], in.masks[2], 32);
+      ExpandBitfields(*this, source.data(), static_cast<size_t>(fileStride), rows, bitCount, masks);
+      if (masks.alpha != 0) {
+        // Writers that leave the alpha bits unused write zeros: that means opaque.
+        bool anyAlpha = false;
+        for (LONG y = 0; y < rows && !anyAlpha; ++y)
+          for (LONG x = 0; x < static_cast<LONG>(width) && !anyAlpha; ++x) anyAlpha = GetAlphaAtFast(x, y) != 0;
+        if (!anyAlpha) FillAlphaPlane(255);
+      }
       break;
     }
+    case 24:
+      if (compression != BI_RGB) Fail("unknown compression");
+      seekToData();
+      rows = readRows(info.pixels, static_cast<uint64_t>(info.rowStride));
+      break;
     default:
       break;
   }
   if (topDown) FlipRows(*this);
+  if (rows < static_cast<LONG>(height)) SetLastError(codecguard::TruncatedText("BMP", static_cast<unsigned long long>(rows), height).c_str());
 }
 
 void CxRasterBMP::ReadPalette(CxFile* file, const InfoHeader& in) {

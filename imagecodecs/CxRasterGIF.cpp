@@ -142,6 +142,29 @@ std::vector<LONG> RowOrder(LONG height, bool interlaced) {
 
 int BppOfColors(size_t colors) { return colors <= 2 ? 1 : colors <= 16 ? 4 : 8; }
 
+// A 24-bit picture of the colour canvas (rows from the top); with transparency, pixels no
+// frame has drawn are see-through in an alpha plane.
+std::unique_ptr<CxRaster> ComposedInColour(const CxRaster& settings, const std::vector<BYTE>& rgb,
+                                           const std::vector<BYTE>& painted, LONG width, LONG height,
+                                           bool transparent) {
+  auto image = std::make_unique<CxRaster>(FormatGif);
+  image->CopyInfoBlock(settings);
+  if (!image->Create(static_cast<DWORD>(width), static_cast<DWORD>(height), 24, FormatGif)) throw "GIF: out of memory";
+  if (transparent && !image->CreateAlphaPlane()) throw "GIF: out of memory";
+  for (LONG y = 0; y < height; ++y) {
+    BYTE* row = image->GetRowUnchecked(height - 1 - y);
+    for (LONG x = 0; x < width; ++x) {
+      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      row[3 * x] = rgb[3 * at + 2];
+      row[3 * x + 1] = rgb[3 * at + 1];
+      row[3 * x + 2] = rgb[3 * at];
+      if (transparent) image->SetAlphaAt(x, height - 1 - y, painted[at]);
+    }
+  }
+  image->SetBackgroundIndex(-1);
+  return image;
+}
+
 }  // namespace
 
 void CxRasterGIF::SetComment(const char* text) {
@@ -258,8 +281,9 @@ bool CxRasterGIF::Decode(CxFile* file) {
     }
     if (frames.empty()) throw "GIF: no image in the file";
     if (info.frameIndex < 0 || info.frameIndex >= info.frameCount) throw "GIF: frame index out of range";
-    if (!codecguard::Plausible(static_cast<unsigned long long>(screenW), static_cast<unsigned long long>(screenH), size,
-                               kLzwPixelsPerByte))
+    const unsigned long long screenArea = static_cast<unsigned long long>(screenW) * static_cast<unsigned long long>(screenH);
+    if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(screenW), static_cast<unsigned long long>(screenH), 32) ||
+        screenArea > static_cast<unsigned long long>(size) * kLzwPixelsPerByte + kLzwPixelsPerByte)
       throw "GIF: screen size out of proportion to the file";
 
     const bool trueColor = frames.size() > 1 && !hasGlobal && frames[0].width != screenW &&
@@ -268,7 +292,19 @@ bool CxRasterGIF::Decode(CxFile* file) {
     const int firstTransparent = frames[0].transparent;
     const BYTE fillIndex = static_cast<BYTE>(firstTransparent >= 0 ? firstTransparent : background);
     std::vector<BYTE> canvas(screenPixels, fillIndex), saved;  // rows from the top
-    std::vector<BYTE> rgb(trueColor ? screenPixels * 3 : 0, 0);
+    // The canvas in colour as well: frames with tables of their own keep their colours
+    // there, and `painted` tells the pixels some frame has drawn from the see-through ones.
+    std::vector<BYTE> rgb(screenPixels * 3, 0), savedRgb;
+    std::vector<BYTE> painted(screenPixels, 0), savedPainted;
+    if (!trueColor && static_cast<size_t>(fillIndex) * 3 + 2 < frames[0].table.size()) {
+      const BYTE* t = &frames[0].table[static_cast<size_t>(fillIndex) * 3];
+      for (size_t i = 0; i < screenPixels; ++i) std::memcpy(&rgb[3 * i], t, 3);
+    }
+    const std::vector<BYTE> fillRgb(rgb.begin(), rgb.begin() + 3);
+    // The first frame whose code stream ends early, in rows of that frame.
+    bool cut = false;
+    size_t cutRows = 0, cutTotal = 0;
+    bool tablesDiffer = false;
     // A true-colour file's see-through pixels show its transparent colour.
     RGBQUAD clearColour{0, 0, 0, 0};
     if (trueColor && firstTransparent >= 0 && static_cast<size_t>(firstTransparent) * 3 + 2 < frames[0].table.size()) {
@@ -295,15 +331,34 @@ bool CxRasterGIF::Decode(CxFile* file) {
       if (i > 0) {
         const Frame& before = frames[i - 1];
         if (before.disposal == 2) {
-          for (LONG y = before.top; y < before.top + before.height; ++y)
-            std::fill_n(&canvas[static_cast<size_t>(y) * screenW + before.left], before.width, fillIndex);
+          for (LONG y = before.top; y < before.top + before.height; ++y) {
+            const size_t row = static_cast<size_t>(y) * screenW + before.left;
+            std::fill_n(&canvas[row], before.width, fillIndex);
+            std::fill_n(&painted[row], before.width, 0);
+            if (trueColor) continue;
+            for (LONG x = 0; x < before.width; ++x) std::memcpy(&rgb[(row + x) * 3], fillRgb.data(), 3);
+          }
         } else if (before.disposal == 3 && !saved.empty()) {
           canvas = saved;
+          rgb = savedRgb;
+          painted = savedPainted;
         }
       }
-      if (f.disposal == 3) saved = canvas;
+      if (f.disposal == 3) {
+        saved = canvas;
+        savedRgb = rgb;
+        savedPainted = painted;
+      }
+      if (f.table != frames[0].table) tablesDiffer = true;
       pixels.assign(static_cast<size_t>(f.width) * static_cast<size_t>(f.height), 0);
       const size_t got = DecodeLzw(data, f.codePosition, pixels);
+      // A file that ends before the first row of its first image holds no picture at all.
+      if (i == 0 && got < static_cast<size_t>(f.width)) throw "GIF: image data truncated";
+      if (got < pixels.size() && !cut) {
+        cut = true;
+        cutRows = got / static_cast<size_t>(f.width);
+        cutTotal = static_cast<size_t>(f.height);
+      }
       const std::vector<LONG> order = RowOrder(f.height, f.interlaced);
       const size_t colors = f.table.size() / 3;
       for (size_t n = 0; n < got; ++n) {
@@ -313,9 +368,27 @@ bool CxRasterGIF::Decode(CxFile* file) {
         const LONG x = f.left + static_cast<LONG>(n % static_cast<size_t>(f.width));
         const size_t at = static_cast<size_t>(y) * static_cast<size_t>(screenW) + static_cast<size_t>(x);
         canvas[at] = index;
-        if (trueColor && index < colors) std::memcpy(&rgb[at * 3], &f.table[index * 3u], 3);
+        painted[at] = 255;
+        if (index < colors) std::memcpy(&rgb[at * 3], &f.table[index * 3u], 3);
       }
       if (trueColor || (!keepAll && i != static_cast<size_t>(info.frameIndex))) continue;
+      if (tablesDiffer) {
+        // Frames up to this one drew through different colour tables: no one palette holds
+        // the picture, so it is given in true colour.
+        auto image = ComposedInColour(*this, rgb, painted, screenW, screenH, firstTransparent >= 0);
+        image->SetFrameDelay(f.delay);
+        image->SetDisposalMethod(f.disposal);
+        image->SetOffset(f.left, f.top);
+        image->SetRetrieveAllFrames(0);
+        image->SetFrameIndex(static_cast<LONG>(i));
+        if (keepAll) {
+          auto copy = std::make_unique<CxRaster>(*image);
+          if (!copy->IsValid()) throw "GIF: out of memory";
+          AppendFrame(std::move(copy));
+        }
+        if (i == static_cast<size_t>(info.frameIndex)) chosen = std::move(image);
+        continue;
+      }
       // This frame as a picture: the composed canvas in the frame's colours.
       const size_t tableColors = std::max<size_t>(colors, 2);
       const int bpp = BppOfColors(std::max<size_t>(tableColors, static_cast<size_t>(fillIndex) + 1));
@@ -369,6 +442,7 @@ bool CxRasterGIF::Decode(CxFile* file) {
     }
     info.frameCount = frameCount;
     info.type = FormatGif;
+    if (cut) SetLastError(codecguard::TruncatedText("GIF", cutRows, cutTotal).c_str());
     return true;
   } catch (const char* text) {
     if (text && *text) SetLastError(text);
@@ -510,7 +584,11 @@ bool CxRasterGIF::Encode(CxFile* file, CxRaster** images, LONG count, bool local
       WriteGraphicControl(file, image);
       image.SetDisposalMethod(kept);
       if (i == 0) WriteCommentBlock(file);
-      WriteBody(file, image, i > 0 && localColorTables);
+      // A frame whose palette is not the global table's carries its own, or its indices
+      // would be read through the first image's colours.
+      const bool ownTable = localColorTables || image.GetBpp() != images[0]->GetBpp() ||
+                            !image.IsSamePalette(*images[0], false);
+      WriteBody(file, image, i > 0 && ownTable);
     }
     file->PutC(';');
     if (file->Error()) throw "Write Error in GIF file";

@@ -60,7 +60,9 @@ bool CxRasterICO::Decode(CxFile* file) {
       image.SetCancel(info.cancel);
       if (!image.Decode(file, FormatPng)) {
         if (!FormatHasDecoder(FormatPng)) throw "Icon holds PNG data, and this build has no PNG decoder";
-        throw image.GetLastErrorText()[0] ? image.GetLastErrorText() : "Icon: bad embedded PNG";
+        // The inner image's text dies with it at the end of this block: copy it now.
+        SetLastError(image.GetLastErrorText()[0] ? image.GetLastErrorText() : "Icon: bad embedded PNG");
+        return false;
       }
       const LONG frames = count;
       if (info.cancel == static_cast<DWORD>(-1)) {

@@ -59,30 +59,45 @@ bool CxRasterPCX::Decode(CxFile* file) {
     if (static_cast<unsigned long long>(lineBytes) * 8 < static_cast<unsigned long long>(width) * bits)
       throw "PCX: bytes per line too small for the width";
     const unsigned long long total = static_cast<unsigned long long>(lineBytes) * planes * height;
-    if (!codecguard::Plausible(width, height, codecguard::BytesLeft(file), 63 * 8) ||
-        total > static_cast<unsigned long long>(codecguard::BytesLeft(file)) * 32 + 64)
-      throw "corrupted PCX: the file is shorter than its picture";
     DWORD bpp = colour ? 24 : (planar && planes == 4 ? 4 : (planar ? 4 : static_cast<DWORD>(bits)));
     if (bpp == 2) bpp = 4;
+    // A run of 63 bytes costs two: the coded lines cannot be more than 32 times the file.
+    if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                                      colour && planes == 4 ? 32 : bpp) ||
+        total > static_cast<unsigned long long>(codecguard::BytesLeft(file)) * 32 + 64)
+      throw "corrupted PCX: the file is shorter than its picture";
     if (!Create(static_cast<DWORD>(width), static_cast<DWORD>(height), bpp, FormatPcx)) throw "PCX Create failed";
     if (colour && planes == 4 && !CreateAlphaPlane()) throw "PCX Create failed";
     if (info.cancel) throw "Cancelled";
 
     std::vector<BYTE> data(static_cast<size_t>(total));
     size_t got = 0;
-    while (got < total) {
+    bool cut = false;
+    while (got < total && !cut) {
       LONG c = file->GetC();
-      if (c < 0) throw "corrupted PCX";
+      if (c < 0) {
+        cut = true;
+        break;
+      }
       size_t count = 1;
       if (c >= 0xC0) {
         count = static_cast<size_t>(c & 0x3F);
         c = file->GetC();
-        if (c < 0) throw "corrupted PCX";
+        if (c < 0) {
+          cut = true;
+          break;
+        }
         if (count > total - got) throw "repeat count spans end of image";
       }
       std::memset(&data[got], static_cast<int>(c), count);
       got += count;
     }
+    // A file that ends early keeps the lines it has whole; one without a single line, or
+    // whose colour map (stored after the lines) is gone with the end, holds no picture.
+    const size_t fileLine = static_cast<size_t>(lineBytes) * static_cast<size_t>(planes);
+    const LONG rows = cut ? static_cast<LONG>(got / fileLine) : height;
+    if (rows == 0) throw "corrupted PCX";
+    if (cut && bits == 8 && planes == 1) throw "bad color map signature";
 
     BYTE map[768] = {};
     std::memcpy(map, h + 16, 48);
@@ -96,7 +111,7 @@ bool CxRasterPCX::Decode(CxFile* file) {
     if (!colour) SetPaletteFromTriples(map, GetColorCount());
 
     const size_t planeStride = lineBytes;
-    for (LONG fy = 0; fy < height; ++fy) {
+    for (LONG fy = 0; fy < rows; ++fy) {
       if (info.cancel) throw "Cancelled";
       info.progress = 100 * fy / height;
       const BYTE* line = &data[static_cast<size_t>(fy) * planes * planeStride];
@@ -121,6 +136,7 @@ bool CxRasterPCX::Decode(CxFile* file) {
         WritePixelIndex(x, y, index);
       }
     }
+    if (rows < height) SetLastError(codecguard::TruncatedText("PCX", static_cast<unsigned long long>(rows), static_cast<unsigned long long>(height)).c_str());
     return true;
   } catch (const char* text) {
     if (text && *text) SetLastError(text);

@@ -30,7 +30,10 @@ bool CxRasterSKA::Decode(CxFile* file) {
     info.type = FormatSka;
     return true;
   }
-  if (codecguard::BytesLeft(file) < 768 + static_cast<long long>(width) * height) {
+  // A cut file decodes the rows it has; the palette and one row at least must be there.
+  const long long have = codecguard::BytesLeft(file);
+  if (have < 768 + static_cast<long long>(width) ||
+      static_cast<long long>(width) * height > (have - 768) * 1024 + (1LL << 20)) {
     SetLastError("SKA file is truncated");
     return false;
   }
@@ -45,8 +48,9 @@ bool CxRasterSKA::Decode(CxFile* file) {
   std::vector<BYTE> row(width);
   for (LONG y = static_cast<LONG>(height) - 1; y >= 0; --y) {
     if (file->Read(row.data(), 1, width) != width) {
-      SetLastError("SKA file is truncated");
-      return false;
+      const unsigned long long rows = height - 1 - static_cast<unsigned long long>(y);
+      SetLastError(codecguard::TruncatedText("SKA", rows, height).c_str());
+      return true;
     }
     std::copy(row.begin(), row.end(), GetBits(static_cast<DWORD>(y)));
   }

@@ -1,5 +1,6 @@
 #include "imagecodecs/CxRasterTGA.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,13 @@
 namespace {
 
 constexpr int kTgaHeaderSize = 18;
+// A cut file still decodes the rows it has, but a few bytes may not claim a picture out of
+// all proportion to them.
+constexpr unsigned long long kCutAmplification = 1024;
+constexpr unsigned long long kCutSlack = 1ULL << 20;
+
+// A 5-bit field widened to eight bits by repeating its top bits: 31 becomes 255.
+BYTE Widen5(unsigned v) { return static_cast<BYTE>((v << 3) | (v >> 2)); }
 
 struct TgaHeader {
   BYTE idLength, mapType, imageType;
@@ -42,8 +50,7 @@ RGBQUAD Expand(const BYTE* p, int depth) {
     case 15:
     case 16: {
       const unsigned v = p[0] | (p[1] << 8);
-      return RGBQUAD{static_cast<BYTE>((v & 0x1F) << 3), static_cast<BYTE>((v >> 2) & 0xF8),
-                     static_cast<BYTE>((v >> 7) & 0xF8), 255};
+      return RGBQUAD{Widen5(v & 0x1F), Widen5((v >> 5) & 0x1F), Widen5((v >> 10) & 0x1F), 255};
     }
     case 24: return RGBQUAD{p[0], p[1], p[2], 255};
     default: return RGBQUAD{p[0], p[1], p[2], p[3]};
@@ -110,9 +117,16 @@ bool CxRasterTGA::Decode(CxFile* file) {
     const int mapBits = h.mapEntryBits == 15 || h.mapEntryBits == 16 || h.mapEntryBits == 32 ? h.mapEntryBits : 24;
     const int mapBytes = (mapBits + 7) / 8;
     const long long mapSize = h.mapType == 1 ? static_cast<long long>(h.mapLength) * mapBytes : 0;
-    // A run-length packet of two to five bytes yields up to 128 pixels.
-    if (!codecguard::Plausible(h.width, h.height, codecguard::BytesLeft(file) - mapSize,
-                               rle ? 64 : 1ULL))
+    // A run-length packet of two to five bytes yields up to 128 pixels; raw data must hold
+    // one row at least, and a cut file its share of the rest.
+    const long long dataBytes = std::max(0LL, codecguard::BytesLeft(file) - mapSize);
+    const unsigned long long pixels = static_cast<unsigned long long>(h.width) * h.height;
+    const unsigned long long pixelBytes = (h.depth + 7) / 8;
+    const unsigned long long have = static_cast<unsigned long long>(dataBytes);
+    if (!codecguard::WithinByteBudget(h.width, h.height, h.depth == 32 ? 32 : 24))
+      throw "corrupted TGA: the file is shorter than its picture";
+    if (rle ? pixels > have * 64 + 64
+            : (have < h.width * pixelBytes || pixels * pixelBytes > have * kCutAmplification + kCutSlack))
       throw "corrupted TGA: the file is shorter than its picture";
     const int bpp = h.depth == 8 ? 8 : 24;
     if (!Create(h.width, h.height, static_cast<DWORD>(bpp), FormatTga)) throw "TGA Create failed";
@@ -132,13 +146,20 @@ bool CxRasterTGA::Decode(CxFile* file) {
     const bool topDown = (h.descriptor & 0x20) != 0;
     PixelSource source(file, h.depth, rle);
     BYTE pixel[4];
-    for (LONG fy = 0; fy < h.height; ++fy) {
+    LONG rows = h.height;
+    for (LONG fy = 0; fy < h.height && rows == h.height; ++fy) {
       if (info.cancel) throw "Cancelled";
       info.progress = 100 * fy / h.height;
       const LONG y = topDown ? h.height - 1 - fy : fy;
       BYTE* row = GetRowUnchecked(y);
       for (LONG x = 0; x < h.width; ++x) {
-        if (!source.Next(pixel)) throw "corrupted TGA";
+        if (!source.Next(pixel)) {
+          // The data ends inside this row: it goes back to what Create left, like the rest.
+          std::memset(row, 0, static_cast<size_t>(GetRowStride()));
+          if (HasAlphaPlane()) std::memset(AlphaPointerAt(0, y), 0, h.width);
+          rows = fy;
+          break;
+        }
         if (bpp == 8) {
           row[x] = pixel[0];
           continue;
@@ -150,7 +171,9 @@ bool CxRasterTGA::Decode(CxFile* file) {
         if (h.depth == 32) SetAlphaAt(x, y, c.rgbReserved);
       }
     }
+    if (rows == 0) throw "corrupted TGA";
     if (h.descriptor & 0x10) MirrorHorizontal();
+    if (rows < h.height) SetLastError(codecguard::TruncatedText("TGA", static_cast<unsigned long long>(rows), h.height).c_str());
     return true;
   } catch (const char* text) {
     if (text && *text) SetLastError(text);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imagecodecs/CxMemFile.h"
 #include "imagecodecs/tif_stream.h"
 
 namespace {
@@ -80,12 +81,18 @@ bool CxRasterTIF::Encode(CxFile* file, CxRaster** images, LONG count) {
       if (!images[i]) throw TiffFailure{"Bad image pointer"};
       if (!images[i]->IsValid()) throw TiffFailure{"Empty image"};
     }
+    // libtiff reads back each directory it links to the next one, which a write-only
+    // stream cannot give: the pages are built in memory and the file written in one go.
+    CxMemFile pages;
+    if (!pages.Open()) throw TiffFailure{"Error saving TIFF file"};
     CxRasterTIF writer;
     for (LONG i = 0; i < count; ++i) {
       writer.ShareBuffersOf(images[i]);
-      if (!writer.Encode(file, true)) throw TiffFailure{"Error saving TIFF file"};
+      if (!writer.Encode(&pages, true)) throw TiffFailure{"Error saving TIFF file"};
     }
     writer.CloseHandle();  // every directory is written already
+    const size_t size = static_cast<size_t>(pages.Size());
+    if (file->Write(pages.GetBuffer(false), 1, size) != size) throw TiffFailure{"Error saving TIFF file"};
     return true;
   } catch (const TiffFailure& failure) {
     CopyErrorText(info.lastError, failure.text);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "imagecodecs/CodecGuards.h"
@@ -71,8 +72,11 @@ struct CxRasterTIF::DecodeState {
   uint16_t photometric = 0;
   uint16_t orientation = 1;
   uint16_t planar = PLANARCONFIG_CONTIG;
+  uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   bool bigPalette = false;
   bool tiled = false;
+  bool directRgb = false;         // 8-bit RGB(A) read by strips, samples kept as stored
+  uint32_t rowsDecoded = 0;       // rows of the file read before its data ran out
   LONG depth = 8;
   std::vector<RGBQUAD> palette;   // working palette (2^bits entries when big)
   std::vector<BYTE> shifts;       // per stored row, 16-bit strips only
@@ -100,17 +104,23 @@ bool CxRasterTIF::Decode(CxFile* file) {
     TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &state.photometric);
     TIFFGetField(tif.get(), TIFFTAG_ORIENTATION, &state.orientation);
     TIFFGetField(tif.get(), TIFFTAG_PLANARCONFIG, &state.planar);
+    TIFFGetField(tif.get(), TIFFTAG_SAMPLEFORMAT, &state.sampleFormat);
 
     const unsigned long long pixels =
         static_cast<unsigned long long>(state.width) * state.height;
-    if (state.width == 0 || state.height == 0 || state.width > 0xFFFFFF ||
-        state.height > 0xFFFFFF || pixels > codecguard::kMaxPixels ||
+    // The decoded picture, with the 32-bit words the RGBA reader works in for colour pages.
+    const unsigned budgetBits = IsRgbaPhotometric(state.photometric)
+                                    ? 32u
+                                    : static_cast<unsigned>(std::clamp<unsigned long>(
+                                          static_cast<unsigned long>(state.samples) * state.bits, 1, 32));
+    if (!codecguard::WithinByteBudget(state.width, state.height, budgetBits) ||
         pixels > static_cast<unsigned long long>(std::max(fileBytes, 1LL)) *
                      (state.bits == 1 && state.samples == 1 ? kPixelsPerFileByteBilevel
                                                             : kPixelsPerFileByte)) {
       throw TiffFailure{"Invalid TIFF image dimensions"};
     }
 
+    if (TiffStreamColorMapDropped()) throw TiffFailure{"Corrupted TIFF file! The colour map is cut short"};
     if (info.cancel == static_cast<DWORD>(-1)) {
       header.biWidth = static_cast<LONG>(state.width);
       header.biHeight = static_cast<LONG>(state.height);
@@ -118,6 +128,10 @@ bool CxRasterTIF::Decode(CxFile* file) {
       throw TiffFailure{"output dimensions returned"};
     }
     DecodePage(tif.get(), state);
+    if (state.rowsDecoded < state.height) {
+      const std::string text = codecguard::TruncatedText("TIFF", state.rowsDecoded, state.height);
+      std::snprintf(info.lastError, kLastErrorSize, "%s", text.c_str());
+    }
     return true;
   } catch (const TiffFailure& failure) {
     if (failure.text && *failure.text) std::snprintf(info.lastError, kLastErrorSize, "%s", failure.text);
@@ -149,8 +163,18 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, state.rowsPerStrip);
   }
 
-  const bool rgba = IsRgbaPhotometric(state.photometric);
-  if (rgba) {
+  // Floating-point and complex samples have no conversion here: refused rather than shown
+  // as noise.
+  if (state.sampleFormat == SAMPLEFORMAT_IEEEFP || state.sampleFormat == SAMPLEFORMAT_COMPLEXINT ||
+      state.sampleFormat == SAMPLEFORMAT_COMPLEXIEEEFP) {
+    throw TiffFailure{"Unsupported TIFF sample format (floating-point or complex samples)"};
+  }
+  // 8-bit RGB pages are read as stored: the RGBA reader would multiply colours by an
+  // unassociated alpha and lose them where alpha is low, and it cannot stop at a cut strip.
+  state.directRgb = state.photometric == PHOTOMETRIC_RGB && state.bits == 8 &&
+                    (state.samples == 3 || state.samples == 4) && state.planar == PLANARCONFIG_CONTIG;
+  const bool rgba = IsRgbaPhotometric(state.photometric) && !state.directRgb;
+  if (rgba || state.directRgb) {
     state.depth = 24;
   } else if (state.bits == 1 && (state.photometric <= PHOTOMETRIC_MINISBLACK ||
                                  state.photometric == PHOTOMETRIC_PALETTE)) {
@@ -185,6 +209,12 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
 
   if (rgba) {
     ReadRgbaPage(tif, state);
+    state.rowsDecoded = state.height;
+  } else if (state.directRgb) {
+    ReadStripPage(tif, state);
+    // As the RGBA reader does for colour pages: flips and mirrors, no quarter turns.
+    const DWORD o = state.orientation;
+    ApplyOrientation(o >= 5 && o <= 8 ? o - 4 : o);
   } else {
     ReadStripPage(tif, state);
     ApplyOrientation(state.orientation);
@@ -303,19 +333,23 @@ void CxRasterTIF::ReadStripPage(TIFF* tif, DecodeState& state) {
   if (sixteen) {
     Allocate(state.row8, static_cast<size_t>(state.samples) * state.width + kPad,
              "CxRasterTIF can't allocate memory");
-    if (!state.tiled) Allocate(state.shifts, state.height, "CxRasterTIF can't allocate memory");
+    Allocate(state.shifts, state.height, "CxRasterTIF can't allocate memory");
     std::fill(state.shifts.begin(), state.shifts.end(), BYTE{8});
   }
 
   const size_t rowBytes = static_cast<size_t>(scanline);
-  for (uint32_t ys = 0; ys < state.height; ys += rows) {
+  // Data that ends early (a cut file) ends the reading: the rows read so far are the picture,
+  // the others stay as Create left them, and the decode reports how many were read.
+  bool cut = false;
+  for (uint32_t ys = 0; ys < state.height && !cut; ys += rows) {
     if (info.cancel) throw TiffFailure{"Cancelled"};
     const uint32_t nrow = std::min(rows, state.height - ys);
     if (state.tiled) {
       size_t cb = 0;
       for (uint32_t col = 0; col < state.width && cb < rowBytes; col += tileWidth) {
         if (TIFFReadTile(tif, tile.data(), col, ys, 0, 0) < 0) {
-          throw TiffFailure{"Corrupted tiled TIFF file!"};
+          cut = true;
+          break;
         }
         const size_t take = std::min(tileRow, rowBytes - cb);
         const uint32_t tileRows = std::min(nrow, tileLength);
@@ -325,22 +359,25 @@ void CxRasterTIF::ReadStripPage(TIFF* tif, DecodeState& state) {
       }
     } else {
       const tmsize_t want = static_cast<tmsize_t>(static_cast<uint64_t>(nrow) * rowBytes);
-      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, ys, 0), strip.data(), want) < 0) {
-        // A page whose data cannot be read is not a picture: say so rather than hand
-        // back blank rows as a success.
-        char text[kLastErrorSize];
-        std::snprintf(text, sizeof(text), "Corrupted TIFF file! %s", TiffStreamLastMessage());
-        std::snprintf(info.lastError, kLastErrorSize, "%s", text);
-        throw TiffFailure{""};
-      }
+      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, ys, 0), strip.data(), want) < 0) cut = true;
     }
+    if (cut) break;
+    state.rowsDecoded = ys + nrow;
     for (uint32_t j = 0; j < nrow; ++j) {
       ConvertRow(state, strip.data() + static_cast<size_t>(j) * rowBytes,
                  static_cast<LONG>(state.height - 1 - ys - j));
     }
   }
 
-  if (sixteen && state.samples == 1 && !state.tiled) {
+  if (cut && state.rowsDecoded == 0) {
+    // Not one row could be read: there is no picture to hand back.
+    if (state.tiled) throw TiffFailure{"Corrupted tiled TIFF file!"};
+    char text[kLastErrorSize];
+    std::snprintf(text, sizeof(text), "Corrupted TIFF file! %s", TiffStreamLastMessage());
+    std::snprintf(info.lastError, kLastErrorSize, "%s", text);
+    throw TiffFailure{""};
+  }
+  if (sixteen && state.samples == 1) {
     BYTE least = 8;
     for (BYTE s : state.shifts) least = std::min(least, s);
     for (uint32_t y = 0; y < state.height; ++y) {
@@ -361,13 +398,9 @@ void CxRasterTIF::ConvertRow(DecodeState& state, const BYTE* source, LONG stored
   if (state.bits == 16 && !state.bigPalette) {
     const size_t count = static_cast<size_t>(state.samples) * state.width;
     BYTE* row8 = state.row8.data();
-    if (state.tiled) {
-      for (size_t i = 0; i < count; ++i) {
-        uint16_t v;
-        std::memcpy(&v, source + 2 * i, 2);
-        row8[i] = static_cast<BYTE>(v >> 8);
-      }
-    } else {
+    // Strips and tiles alike: each row at the scale of its largest value, the whole page
+    // brought to one scale once every row is read.
+    {
       unsigned m = 0;
       for (size_t i = 0; i < count; ++i) {
         uint16_t v;
@@ -409,6 +442,18 @@ void CxRasterTIF::ConvertRow(DecodeState& state, const BYTE* source, LONG stored
         x = 0;
         --y;
       }
+    }
+    return;
+  }
+  if (state.directRgb) {
+    const size_t samples = state.samples;
+    const bool alphaSample = samples == 4 && HasAlphaPlane();
+    for (LONG x = 0; x < width; ++x) {
+      const BYTE* p = source + samples * static_cast<size_t>(x);
+      out[3 * x] = p[2];
+      out[3 * x + 1] = p[1];
+      out[3 * x + 2] = p[0];
+      if (alphaSample) SetAlphaAt(x, storedRow, p[3]);
     }
     return;
   }

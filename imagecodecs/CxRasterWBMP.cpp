@@ -1,5 +1,6 @@
 #include "imagecodecs/CxRasterWBMP.h"
 
+#include <cstring>
 #include <vector>
 
 #include "imagecodecs/CodecGuards.h"
@@ -50,8 +51,11 @@ bool CxRasterWBMP::Decode(CxFile* file) {
       return true;
     }
     const DWORD rowBytes = (width + 7) / 8;
-    if (!codecguard::Plausible(rowBytes, height, codecguard::BytesLeft(file), 1) ||
-        !codecguard::Plausible(width, height, codecguard::BytesLeft(file), 8))
+    // A cut file decodes the rows it has, but it must hold one at least, and a few bytes
+    // may not claim a picture out of all proportion to them.
+    const unsigned long long have = static_cast<unsigned long long>(codecguard::BytesLeft(file));
+    if (!codecguard::WithinByteBudget(width, height, 1) || have < rowBytes ||
+        static_cast<unsigned long long>(rowBytes) * height > have * 1024 + (1ULL << 20))
       throw "Corrupted WBMP: the file is shorter than its size fields";
     if (!Create(width, height, 1, FormatWbmp)) throw "WBMP Create failed";
     SetPaletteColor(0, 0, 0, 0);
@@ -59,7 +63,12 @@ bool CxRasterWBMP::Decode(CxFile* file) {
     CxRowCursor cursor(this);
     cursor.ToTopRow();
     for (DWORD y = 0; y < height; ++y) {
-      if (file->Read(cursor.RowPointer(), 1, rowBytes) != rowBytes) throw "Corrupted WBMP: truncated rows";
+      if (file->Read(cursor.RowPointer(), 1, rowBytes) != rowBytes) {
+        // The row cut inside goes back to what Create left, like the rows below it.
+        std::memset(cursor.RowPointer(), 0, rowBytes);
+        SetLastError(codecguard::TruncatedText("WBMP", y, height).c_str());
+        break;
+      }
       cursor.StepDown();
     }
     return true;

@@ -50,6 +50,51 @@ OPJ_UINT32 PrecisionOf(OPJ_UINT32 maxValue) {
   return bits;
 }
 
+// A PAM header after "P7": lines of a keyword and a value up to ENDHDR. The colour samples
+// are kept (1 grey, 3 colour); a trailing alpha sample is read past.
+bool ReadPamHeader(CxFile* file, JasPlainHeader& h) {
+  constexpr OPJ_UINT32 kSide = 0xFFFFFF;
+  OPJ_UINT32 depth = 0;
+  bool haveWidth = false, haveHeight = false, haveMax = false;
+  std::string word;
+  for (int lines = 0; lines < 64; ++lines) {
+    int c = NextByte(file, true);
+    while (c != -1 && IsSpace(c)) c = NextByte(file, true);
+    word.clear();
+    while (c != -1 && !IsSpace(c) && word.size() < 16) {
+      word += static_cast<char>(c);
+      c = file->GetC();
+    }
+    if (c == -1) return false;
+    if (word == "ENDHDR") {
+      if (c != '\n') {
+        while (c != -1 && c != '\n') c = file->GetC();
+      }
+      break;
+    }
+    if (word == "WIDTH") {
+      haveWidth = ReadNumber(file, false, kSide, h.width);
+      if (!haveWidth) return false;
+    } else if (word == "HEIGHT") {
+      haveHeight = ReadNumber(file, false, kSide, h.height);
+      if (!haveHeight) return false;
+    } else if (word == "DEPTH") {
+      if (!ReadNumber(file, false, 4, depth)) return false;
+    } else if (word == "MAXVAL") {
+      haveMax = ReadNumber(file, false, 65535, h.maxValue) && h.maxValue > 0;
+      if (!haveMax) return false;
+    } else {
+      // TUPLTYPE and unknown keywords: the rest of the line.
+      while (c != -1 && c != '\n') c = file->GetC();
+    }
+    if (lines == 63) return false;
+  }
+  if (!haveWidth || !haveHeight || !haveMax || depth == 0) return false;
+  h.fileSamples = depth;
+  h.components = depth >= 3 ? 3 : 1;
+  return true;
+}
+
 bool Write(CxFile* file, const void* data, size_t n) { return n == 0 || file->Write(data, 1, n) == n; }
 
 DWORD Be32(const BYTE* p) {
@@ -94,8 +139,8 @@ bool ReadSunHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
   // A run of 256 equal bytes costs three: no file codes more than ~86 bytes per byte.
   const unsigned long long bytes = static_cast<unsigned long long>(SunRowBytes(h.width, h.depth)) * h.height;
   const unsigned long long need = h.rasterType == 2 ? bytes / 86 : bytes;
-  const unsigned long long pixels = static_cast<unsigned long long>(h.width) * h.height;
-  if (pixels > codecguard::kMaxPixels || need > static_cast<unsigned long long>(codecguard::BytesLeft(file))) {
+  if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(h.width) * h.components, h.height, 32) ||
+      need > static_cast<unsigned long long>(codecguard::BytesLeft(file))) {
     error = "error: cannot load image data: the picture does not fit in the file";
     return false;
   }
@@ -198,7 +243,7 @@ bool WriteSunImage(CxFile* file, const opj_image_t* image) {
 }  // namespace
 
 DWORD DetectJasPlainFormat(const BYTE* head, size_t count) {
-  if (count >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' && IsSpace(head[2])) return FormatPnm;
+  if (count >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' && IsSpace(head[2])) return FormatPnm;
   if (count >= 3 && head[0] == 'P' && head[1] == 'G' && IsSpace(head[2])) return FormatPgx;
   if (count >= 4 && head[0] == 0x59 && head[1] == 0xA6 && head[2] == 0x6A && head[3] == 0x95) return FormatRas;
   return 0;
@@ -236,6 +281,11 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
     if (!ReadNumber(file, false, 31, h.precision) || h.precision == 0) return false;
     if (!ReadNumber(file, false, kSide, h.width) || !ReadNumber(file, false, kSide, h.height)) return false;
     h.components = 1;
+  } else if (magic[1] == '7') {
+    h.formatId = FormatPnm;
+    h.kind = '7';
+    if (!ReadPamHeader(file, h)) return false;
+    h.precision = PrecisionOf(h.maxValue);
   } else {
     if (magic[1] < '1' || magic[1] > '6') return false;
     h.formatId = FormatPnm;
@@ -246,11 +296,19 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
       if (!ReadNumber(file, true, 65535, h.maxValue) || h.maxValue == 0) return false;
     }
     h.components = (h.kind == '3' || h.kind == '6') ? 3 : 1;
+    h.fileSamples = h.components;
     h.precision = PrecisionOf(h.maxValue);
+  }
+  if (h.formatId == FormatPnm && h.kind != '1' && h.kind != '4' && h.maxValue != 1 && h.maxValue != 255 &&
+      h.maxValue != 65535) {
+    // Any other maxval is full scale too: samples become 8-bit values with maxval at 255,
+    // where a shift by the bit count would leave white at 248 or 250.
+    h.rescale = true;
+    h.precision = 8;
   }
   if (h.width == 0 || h.height == 0) return false;
   // Bytes the samples need at the least: plain text takes two a sample, PBM bits an eighth.
-  const unsigned long long samples = static_cast<unsigned long long>(h.width) * h.height * h.components;
+  const unsigned long long samples = static_cast<unsigned long long>(h.width) * h.height * h.fileSamples;
   unsigned long long need;
   switch (h.kind) {
     case '1': need = samples; break;
@@ -258,11 +316,14 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
     case '3': need = samples * 2 - 1; break;
     case '4': need = static_cast<unsigned long long>((h.width + 7) / 8) * h.height; break;
     case '5':
-    case '6': need = samples * (h.maxValue > 255 ? 2 : 1); break;
+    case '6':
+    case '7': need = samples * (h.maxValue > 255 ? 2 : 1); break;
     default: need = samples * (h.precision > 16 ? 4 : (h.precision > 8 ? 2 : 1)); break;
   }
   const long long left = codecguard::BytesLeft(file);
-  if (samples > codecguard::kMaxPixels || need > static_cast<unsigned long long>(left)) {
+  // Every sample becomes a 32-bit value of the decoder's component planes.
+  if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(h.width) * h.fileSamples, h.height, 32) ||
+      need > static_cast<unsigned long long>(left)) {
     error = "error: cannot load image data: the picture does not fit in the file";
     return false;
   }
@@ -306,7 +367,7 @@ opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& h, const char
       continue;
     }
     for (OPJ_UINT32 x = 0; x < h.width && ok; ++x) {
-      for (OPJ_UINT32 c = 0; c < h.components && ok; ++c) {
+      for (OPJ_UINT32 c = 0; c < h.fileSamples && ok; ++c) {
         OPJ_INT32 value = 0;
         if (h.kind == '1') {
           int ch = file->GetC();
@@ -343,7 +404,10 @@ opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& h, const char
             value = static_cast<OPJ_INT32>(u > h.maxValue ? h.maxValue : u);
           }
         }
-        image->comps[c].data[y * perRow + x] = value;
+        if (h.rescale) {
+          value = static_cast<OPJ_INT32>((static_cast<uint64_t>(value) * 255 + h.maxValue / 2) / h.maxValue);
+        }
+        if (c < h.components) image->comps[c].data[y * perRow + x] = value;
       }
     }
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The plain members of the JPEG 2000 family codec, which OpenJPEG's library does not code:
-// PNM (P1 to P6), PGX and Sun raster (standard, RGB and run-length types; depths 1, 8, 24
+// PNM (P1 to P6, and PAM: P7 of 1 to 4 samples), PGX and Sun raster (standard, RGB and run-length types; depths 1, 8, 24
 // and 32; an RGB colour map expands 8-bit pictures to colour). They are read into and written from an OpenJPEG image, so the
 // codec maps their components onto the raster exactly as it does for JPEG 2000.
 #include <openjpeg.h>
@@ -12,7 +12,7 @@
 
 struct JasPlainHeader {
   DWORD formatId = 0;   // FormatPnm or FormatPgx
-  char kind = 0;        // '1' .. '6' for PNM, 'G' for PGX, 'R' for Sun raster
+  char kind = 0;        // '1' .. '7' for PNM (7: PAM), 'G' for PGX, 'R' for Sun raster
   OPJ_UINT32 width = 0;
   OPJ_UINT32 height = 0;
   OPJ_UINT32 components = 1;
@@ -20,6 +20,10 @@ struct JasPlainHeader {
   bool isSigned = false;
   bool bigEndian = true;  // PGX sample order
   OPJ_UINT32 maxValue = 1;
+  // PNM only: samples a pixel has in the file (a PAM alpha sample is read and not kept), and
+  // whether samples are rescaled so that maxValue becomes 255 (maxvals other than 2^n - 1).
+  OPJ_UINT32 fileSamples = 1;
+  bool rescale = false;
   // Sun raster only.
   OPJ_UINT32 depth = 0;
   OPJ_UINT32 rasterType = 1;  // 0 old, 1 standard, 2 run-length, 3 RGB order

@@ -15,4 +15,5 @@ target_sources(qf_imagecodecs PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SmoothEdges.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveThreshold.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Fft2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ColorAdjust.cpp
 )

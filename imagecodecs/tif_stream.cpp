@@ -25,13 +25,18 @@ struct LastMessage
     bool isError = false;
 };
 thread_local LastMessage t_message;
+// libtiff drops a colour map it cannot read with a warning and goes on as if the page were
+// grey; the decoder must know, so any message about the map is remembered.
+thread_local bool t_colorMapDropped = false;
 
 void StoreMessage(bool isError, const char* module, const char* format, va_list args)
 {
-    if (!isError && t_message.isError)
-        return;
     char body[224];
     std::vsnprintf(body, sizeof body, format ? format : "", args);
+    if (std::strstr(body, "ColorMap") || std::strstr(body, "Colormap") || std::strstr(body, "colormap"))
+        t_colorMapDropped = true;
+    if (!isError && t_message.isError)
+        return;
     if (module && *module)
         std::snprintf(t_message.text, sizeof t_message.text, "%s: %s", module, body);
     else
@@ -149,10 +154,13 @@ TIFF* TIFFOpenCxFile(CxFile* file, const char* name, const char* mode)
 
 const char* TiffStreamLastMessage() { return t_message.text; }
 
+bool TiffStreamColorMapDropped() { return t_colorMapDropped; }
+
 void ClearTiffStreamMessage()
 {
     t_message.text[0] = '\0';
     t_message.isError = false;
+    t_colorMapDropped = false;
 }
 
 void SetTiffStreamDebugHook(TiffStreamDebugHook hook) { g_debugHook.store(hook); }

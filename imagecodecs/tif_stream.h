@@ -23,6 +23,9 @@ TIFF* TIFFOpenCxFile(CxFile* file, const char* name, const char* mode);
 // by a handle of this adapter; empty when there was none since ClearTiffStreamMessage.
 const char* TiffStreamLastMessage();
 void ClearTiffStreamMessage();
+// Whether, since ClearTiffStreamMessage, libtiff complained about a colour map (a map cut
+// short or out of the file is dropped, and the page then passes for a grey one).
+bool TiffStreamColorMapDropped();
 
 // The client procedures themselves, given to libtiff by TIFFOpenCxFile. The client data is
 // the CxFile. They are public so that they can be tested on their own.

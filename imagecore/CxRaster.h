@@ -378,6 +378,21 @@ class CxRaster {
   bool SplitRgb(CxRaster* red, CxRaster* green, CxRaster* blue);
   bool Combine(CxRaster* channel1, CxRaster* channel2, CxRaster* channel3,
                CxRaster* alphaImage, int colorSpace);
+  // Channel images of another colour space: 8-bit grey images of the first, second and third
+  // component (cyan, magenta, yellow and grey level for CMYK); null outputs are skipped.
+  bool SplitCmyk(CxRaster* cyan, CxRaster* magenta, CxRaster* yellow, CxRaster* black);
+  bool SplitYuv(CxRaster* first, CxRaster* second, CxRaster* third);
+  bool SplitYiq(CxRaster* first, CxRaster* second, CxRaster* third);
+  bool SplitXyz(CxRaster* first, CxRaster* second, CxRaster* third);
+  bool SplitHsl(CxRaster* first, CxRaster* second, CxRaster* third);
+  // Re-expresses every pixel's bytes from one ColorSpace code in another.
+  bool ConvertColorSpace(int destination, int source);
+  // Moves saturation by amount through HSL (space 1) or YUV (space 2).
+  bool Saturate(int amount, int colorSpace);
+  // Gives the image a hue and saturation, mixed with its own colours by blend (0 .. 1).
+  bool Colorize(BYTE hue, BYTE saturation, float blend);
+  // Spreads the palette over the hue circle.
+  void SetHuePalette(float correction);
   bool Save(const char* path, int imageFormat);
 
   // ---- image library: format dispatch, memory file and codecs ----

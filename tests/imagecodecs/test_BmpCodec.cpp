@@ -205,11 +205,14 @@ TEST(BmpCodec, SixteenBitFields) {
     BYTE red, green, blue;
   };
   const Case cases[] = {
-      {{}, BI_RGB, 0x7C00, 0xF8, 0, 0},                               // default 5-5-5
-      {{}, BI_RGB, 0x03E0 | 0x0001, 0, 0xF8, 0x08},
-      {{0xF800, 0x07E0, 0x001F}, BI_BITFIELDS, 0xF800, 0xF8, 0, 0},  // 5-6-5
-      {{0xF800, 0x07E0, 0x001F}, BI_BITFIELDS, 0x07E0, 0, 0xFC, 0},
-      {{0xF800, 0x07E0, 0x001F}, BI_BITFIELDS, 0x001F, 0, 0, 0xF8},
+      // Narrow fields are scaled so that full scale is 255: v * 255 / (2^n - 1), rounded.
+      {{}, BI_RGB, 0x7C00, 0xFF, 0, 0},                               // default 5-5-5
+      {{}, BI_RGB, 0x03E0 | 0x0001, 0, 0xFF, 0x08},
+      {{}, BI_RGB, 0x4000 | 0x0100 | 0x0010, 132, 66, 132},         // 16, 8, 16 of 31
+      {{0xF800, 0x07E0, 0x001F}, BI_BITFIELDS, 0xF800, 0xFF, 0, 0},  // 5-6-5
+      {{0xF800, 0x07E0, 0x001F}, BI_BITFIELDS, 0x07E0, 0, 0xFF, 0},
+      {{0xF800, 0x07E0, 0x001F}, BI_BITFIELDS, 0x0020, 0, 4, 0},     // 1 of 63
+      {{0xF800, 0x07E0, 0x001F}, BI_BITFIELDS, 0x001F, 0, 0, 0xFF},
   };
   for (const Case& c : cases) {
     BmpLayout s;
@@ -297,7 +300,12 @@ TEST(BmpCodec, ResolutionAndShortLastRow) {
   ASSERT_TRUE(DecodeBytes(image, BuildBmp(s))) << image.GetLastErrorText();
   EXPECT_EQ(image.GetXDpi(), 300);
   EXPECT_EQ(image.GetYDpi(), 300);
-  s.pixels.resize(20);  // a pixel byte is missing
+  s.pixels.resize(20);  // a pixel byte is missing: the first row is decoded, and said to be
+  ASSERT_TRUE(DecodeBytes(image, BuildBmp(s)));
+  EXPECT_STREQ(image.GetLastErrorText(), "BMP: file truncated: 1 of 2 rows decoded");
+  EXPECT_EQ(image.GetPixelColor(2, 0, false).rgbRed, 7);
+  EXPECT_EQ(image.GetPixelColor(0, 1, false).rgbRed, 0);  // as Create leaves it
+  s.pixels.resize(8);  // not even one row
   EXPECT_FALSE(DecodeBytes(image, BuildBmp(s)));
   EXPECT_STREQ(image.GetLastErrorText(), "BMP: pixel data past the end of the file");
 }
@@ -448,8 +456,6 @@ TEST(BmpCodec, MalformedFilesAreRefusedWithATextAndNoPixels) {
     s.compression = BI_RLE8;
     s.colorsUsed = 2;
     s.palette = RampPalette(2);
-    s.pixels = {0, 6, 1, 2};  // an absolute run of six with two bytes
-    cases.push_back({"RLE cut inside a run", BuildBmp(s), "BMP: RLE data truncated"});
     s.width = 10000;
     s.height = 10000;
     s.pixels = {0, 0, 0, 1};

@@ -155,12 +155,18 @@ TEST(WbmpCodec, FaultsAreNamed) {
                         {{1, 0, 2, 2, 0, 0}, "Unsupported WBMP type"},
                         {{0, 0, 0, 2, 0}, "Corrupted WBMP"},
                         {{0, 0, 0x8F, 0xFF, 0x7F, 0x8F, 0xFF, 0x7F, 0}, "Corrupted WBMP: the file is shorter than its size fields"},
-                        {{0, 0, 9, 2, 0xFF, 0xFF, 0xFF}, "Corrupted WBMP: truncated rows"}};
+                        {{0, 0, 9, 2, 0xFF}, "Corrupted WBMP: the file is shorter than its size fields"}};
   for (const Case& c : cases) {
     CxRaster image;
     EXPECT_FALSE(DecodeBytes(image, c.file, FormatWbmp));
     EXPECT_STREQ(image.GetLastErrorText(), c.text);
   }
+  // Cut inside its second row: the first (top) row is decoded, the rest left as created.
+  CxRaster cut;
+  ASSERT_TRUE(DecodeBytes(cut, {0, 0, 9, 2, 0xFF, 0xFF, 0xFF}, FormatWbmp));
+  EXPECT_STREQ(cut.GetLastErrorText(), "WBMP: file truncated: 1 of 2 rows decoded");
+  EXPECT_EQ(cut.GetPixelIndex(8, 1), 1);
+  EXPECT_EQ(cut.GetPixelIndex(0, 0), 0);
   CxRaster rgb;
   MakeRgbImage(rgb, 2, 2, Pattern);
   EXPECT_TRUE(EncodeToBytes(rgb, FormatWbmp).empty());
@@ -185,6 +191,22 @@ TEST(SkaCodec, OddWidthRoundTrip) {
   MakeRgbImage(rgb, 2, 2, Pattern);
   EXPECT_TRUE(EncodeToBytes(rgb, FormatSka).empty());
   EXPECT_STREQ(rgb.GetLastErrorText(), "SKA Images must be 8 bit or less");
+}
+
+TEST(SkaCodec, CutFilesDecodeTheirRowsAndSaySo) {
+  CxRaster image;
+  MakePaletteImage(image, 9, 5, 8);
+  const Bytes file = EncodeToBytes(image, FormatSka);
+  CxRaster back;
+  ASSERT_TRUE(DecodeBytes(back, Bytes(file.begin(), file.end() - 22), FormatSka)) << back.GetLastErrorText();
+  EXPECT_STREQ(back.GetLastErrorText(), "SKA: file truncated: 2 of 5 rows decoded");
+  EXPECT_EQ(back.GetPixelIndex(3, 4), image.GetPixelIndex(3, 4));  // top rows come first
+  EXPECT_EQ(back.GetPixelIndex(3, 3), image.GetPixelIndex(3, 3));
+  EXPECT_EQ(back.GetPixelIndex(3, 1), 0);
+  // Without its palette, or without one row, there is nothing to show.
+  EXPECT_FALSE(DecodeBytes(back, Bytes(file.begin(), file.begin() + 9 + 700), FormatSka));
+  EXPECT_STREQ(back.GetLastErrorText(), "SKA file is truncated");
+  EXPECT_FALSE(DecodeBytes(back, Bytes(file.begin(), file.begin() + 9 + 768 + 8), FormatSka));
 }
 
 TEST(OwnCodecFuzz, IconWbmpSkaFailCleanly) {

@@ -2,6 +2,8 @@
 // pixels, PCX packing details and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/imagecodecs/OwnCodecFixtures.h"
 
 namespace {
@@ -101,15 +103,41 @@ TEST(TgaDecode, TopDownAndRightToLeftFilesDecodeUpright) {
   EXPECT_EQ(c.GetAlphaAt(0, 0), 10);
 }
 
-TEST(TgaDecode, SixteenBitWhite) {
-  Bytes f = TgaHeader(2, 1, 1, 16, 0);
-  f.insert(f.end(), {0xFF, 0x7F});
+TEST(TgaDecode, SixteenBitFieldsReachFullScale) {
+  // 5-bit fields widen by repeating their top bits: 31 -> 255, 16 -> 132, 1 -> 8.
+  Bytes f = TgaHeader(2, 3, 1, 16, 0);
+  f.insert(f.end(), {0xFF, 0x7F, 0x10, 0x42, 0x01, 0x00});
   CxRaster image;
   ASSERT_TRUE(DecodeBytes(image, f, FormatTga));
   const RGBQUAD c = image.GetPixelColor(0, 0);
-  EXPECT_EQ(c.rgbRed, 248);
-  EXPECT_EQ(c.rgbGreen, 248);
-  EXPECT_EQ(c.rgbBlue, 248);
+  EXPECT_EQ(c.rgbRed, 255);
+  EXPECT_EQ(c.rgbGreen, 255);
+  EXPECT_EQ(c.rgbBlue, 255);
+  const RGBQUAD m = image.GetPixelColor(1, 0);
+  EXPECT_EQ(m.rgbRed, 132);
+  EXPECT_EQ(m.rgbGreen, 132);
+  EXPECT_EQ(m.rgbBlue, 132);
+  EXPECT_EQ(image.GetPixelColor(2, 0).rgbBlue, 8);
+}
+
+TEST(TgaDecode, CutFilesDecodeTheirRowsAndSaySo) {
+  for (int type : {2, 10}) {
+    SCOPED_TRACE(type);
+    Bytes f = TgaHeader(static_cast<BYTE>(type), 3, 4, 24, 0);
+    for (int y = 0; y < 4; ++y) {
+      if (type == 10) f.push_back(0x82);  // a run of three
+      for (int x = 0; x < (type == 10 ? 1 : 3); ++x) f.insert(f.end(), {BYTE(10 * y + 1), 2, 3});
+    }
+    const Bytes cut(f.begin(), f.end() - (type == 10 ? 6 : 12));  // two rows and a bit
+    CxRaster image;
+    ASSERT_TRUE(DecodeBytes(image, cut, FormatTga)) << image.GetLastErrorText();
+    EXPECT_STREQ(image.GetLastErrorText(), "TGA: file truncated: 2 of 4 rows decoded");
+    EXPECT_EQ(image.GetPixelColor(2, 1).rgbBlue, 11);  // bottom-up file: rows 0 and 1
+    EXPECT_EQ(image.GetPixelColor(0, 2).rgbBlue, 0);   // as Create left it
+    CxRaster sound;
+    ASSERT_TRUE(DecodeBytes(sound, f, FormatTga));
+    EXPECT_EQ(sound.GetPixelColor(0, 3).rgbBlue, 31);
+  }
 }
 
 TEST(TgaDecode, HeaderFaultsAreNamed) {
@@ -201,6 +229,37 @@ TEST(PcxDecode, FaultsAreNamed) {
   badMark[badMark.size() - 769] = 13;
   EXPECT_FALSE(DecodeBytes(image, badMark, FormatPcx));
   EXPECT_STREQ(image.GetLastErrorText(), "bad color map signature");
+}
+
+TEST(PcxDecode, CutFilesDecodeTheirLinesAndSaySo) {
+  CxRaster image;
+  MakeRgbImage(image, 6, 5, Pattern);
+  const Bytes good = EncodeToBytes(image, FormatPcx);
+  ASSERT_GT(good.size(), 140u);
+  // Every line of this picture is three planes of six bytes, coded one byte to a pixel
+  // byte or two; cutting after 40% of the data leaves whole lines and a part of one.
+  const size_t data = good.size() - 128;
+  const Bytes cut(good.begin(), good.begin() + 128 + static_cast<long>(data * 2 / 5));
+  CxRaster back;
+  ASSERT_TRUE(DecodeBytes(back, cut, FormatPcx)) << back.GetLastErrorText();
+  unsigned rows = 0, total = 0;
+  ASSERT_EQ(std::sscanf(back.GetLastErrorText(), "PCX: file truncated: %u of %u rows decoded", &rows, &total), 2)
+      << back.GetLastErrorText();
+  EXPECT_EQ(total, 5u);
+  ASSERT_GE(rows, 1u);
+  ASSERT_LT(rows, 5u);
+  // The file's first lines are the top rows; the others stay as Create left them.
+  for (LONG y = 0; y < 5; ++y) {
+    const bool decoded = y >= 5 - static_cast<LONG>(rows);
+    const RGBQUAD c = back.GetPixelColor(4, y, false), e = image.GetPixelColor(4, y, false);
+    EXPECT_EQ(c.rgbRed, decoded ? e.rgbRed : 0) << y;
+    EXPECT_EQ(c.rgbBlue, decoded ? e.rgbBlue : 0) << y;
+  }
+  // An 8-bit file keeps its colours after the lines: cut, it has none and fails.
+  CxRaster paletted;
+  MakePaletteImage(paletted, 9, 4, 8);
+  const Bytes eight = EncodeToBytes(paletted, FormatPcx);
+  EXPECT_FALSE(DecodeBytes(back, Bytes(eight.begin(), eight.begin() + 150), FormatPcx));
 }
 
 TEST(TgaPcxFuzz, DamagedFilesFailCleanly) {

@@ -5,5 +5,6 @@ qf_test(test_imagecodecs
     ${CMAKE_CURRENT_LIST_DIR}/test_Crop.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_ChannelOps.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_ColorSpaces.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_ColorAdjust.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_ImageSave.cpp
   DEPS qf_imagecodecs)

@@ -5,4 +5,7 @@ qf_test(test_imagecodecs_tiffj2k
     ${CMAKE_CURRENT_LIST_DIR}/test_Jpeg2000Codec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_TiffJ2kExternal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_TiffJ2kFuzz.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CodecDataFiles.h
+    ${CMAKE_CURRENT_LIST_DIR}/test_TiffReproducers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_PlainReproducers.cpp
   DEPS qf_imagecodecs)

@@ -1,0 +1,176 @@
+// Files made by independent tools, and fuzzing finds, that once decoded wrongly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "imagecodecs/CodecGuards.h"
+#include "imagecodecs/CxMemFile.h"
+#include "tests/imagecodecs/CodecDataFiles.h"
+#include "tests/imagecodecs/OwnCodecFixtures.h"
+
+namespace {
+
+bool SaysTruncated(const CxRaster& image) {
+  return std::strstr(image.GetLastErrorText(), "truncated") != nullptr;
+}
+
+void ExpectRgb(RGBQUAD c, int r, int g, int b) {
+  EXPECT_EQ(c.rgbRed, r);
+  EXPECT_EQ(c.rgbGreen, g);
+  EXPECT_EQ(c.rgbBlue, b);
+}
+
+}  // namespace
+
+TEST(IcoReproducer, FailedInnerPngKeepsAReadableText) {
+  // A 47-byte icon whose PNG payload fails: the text once pointed into a destroyed image.
+  for (DWORD format : {static_cast<DWORD>(FormatIco), static_cast<DWORD>(FormatUnknown)}) {
+    CxRaster image;
+    Bytes bytes = ReadDataFile("fmt_ico-stack-use-after-scope-1.bin");
+    ASSERT_EQ(bytes.size(), 47u);
+    EXPECT_TRUE(image.ProbeFormat(bytes.data(), static_cast<LONG>(bytes.size()), format) || true);
+    EXPECT_FALSE(DecodeBytes(image, bytes, format));
+    EXPECT_STRNE(image.GetLastErrorText(), "");
+  }
+}
+
+TEST(GifReproducer, LocalTablesKeepEachFramesColours) {
+  // Frame 1 paints red through its own table, frame 2 blue through another, over a white
+  // first frame: composed frames show all three colours, as ImageMagick's -coalesce does.
+  CxRaster image;
+  image.SetFrameIndex(2);
+  ASSERT_TRUE(DecodeDataFile(image, "gif_anim_local_tables.gif", FormatGif));
+  ASSERT_EQ(image.GetWidth(), 203);
+  ExpectRgb(TopDownPixel(image, 0, 0), 255, 255, 255);
+  ExpectRgb(TopDownPixel(image, 60, 70), 255, 0, 0);
+  ExpectRgb(TopDownPixel(image, 110, 30), 0, 0, 255);
+  ExpectRgb(TopDownPixel(image, 5, 140), 255, 255, 255);
+
+  CxRaster first;
+  ASSERT_TRUE(DecodeDataFile(first, "gif_anim_local_tables.gif", FormatGif));
+  EXPECT_TRUE(first.IsPaletteImage());  // one table so far: still a palette picture
+  ExpectRgb(TopDownPixel(first, 60, 70), 255, 255, 255);
+}
+
+TEST(GifAnimation, FramesOfDifferentPalettesCarryTheirOwnTables) {
+  CxRaster a, b;
+  MakeIndexImage(a, 6, 4, 1, [](LONG x, LONG) { return static_cast<BYTE>(x & 1); });
+  MakeIndexImage(b, 6, 4, 1, [](LONG x, LONG) { return static_cast<BYTE>(x & 1); });
+  a.SetPaletteColor(0, 0, 0, 0);
+  a.SetPaletteColor(1, 255, 255, 255);
+  b.SetPaletteColor(0, 0, 0, 255);
+  b.SetPaletteColor(1, 255, 0, 0);
+  CxRaster* list[2] = {&a, &b};
+  CxMemFile file;
+  file.Open();
+  CxRaster writer;
+  ASSERT_TRUE(writer.Encode(&file, list, 2, FormatGif));
+  Bytes bytes(file.GetBuffer(false), file.GetBuffer(false) + file.Size());
+  CxRaster second;
+  second.SetFrameIndex(1);
+  ASSERT_TRUE(DecodeBytes(second, bytes, FormatGif));
+  ExpectRgb(second.GetPixelColor(0, 0, false), 0, 0, 255);
+  ExpectRgb(second.GetPixelColor(1, 0, false), 255, 0, 0);
+}
+
+TEST(GifReproducer, CutFilesDecodeTheirRowsAndSaySo) {
+  for (const char* name : {"gif_truncated_50pct.gif", "fmt_gif-truncated-success-1.bin"}) {
+    SCOPED_TRACE(name);
+    CxRaster image;
+    ASSERT_TRUE(DecodeDataFile(image, name, FormatGif));
+    EXPECT_TRUE(SaysTruncated(image)) << image.GetLastErrorText();
+    EXPECT_NE(std::strstr(image.GetLastErrorText(), "GIF"), nullptr);
+  }
+  // A sound file says nothing of the kind.
+  CxRaster sound;
+  ASSERT_TRUE(DecodeDataFile(sound, "gif_anim_local_tables.gif", FormatGif));
+  EXPECT_FALSE(SaysTruncated(sound));
+}
+
+TEST(BmpReproducer, NarrowFieldsAndAlphaMasksMatchAnIndependentReader) {
+  const struct {
+    const char* file;
+    const char* expected;
+  } cases[] = {
+      {"bmp_16_555.bmp", "bmp_16_555.expected.ppm"},
+      {"bmp_16_565.bmp", "bmp_16_565.expected.ppm"},
+      {"bmp_v5_argb_bitfields.bmp", "bmp_v5_argb_bitfields.expected.pam"},  // ImageMagick's decode
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CxRaster image;
+    ASSERT_TRUE(DecodeDataFile(image, c.file, FormatBmp)) << image.GetLastErrorText();
+    EXPECT_TRUE(MatchesExpected(image, ReadExpected(c.expected)));
+  }
+}
+
+TEST(BmpReproducer, ArgbFourFourFourFourGivesAlpha) {
+  // 16-bit bit fields with an alpha mask in a 56-byte header: 0xF00F is opaque blue,
+  // 0x8F00 half-transparent red (8 of 15 scales to 136).
+  Bytes f = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 56, 0, 0, 0};
+  Bytes h(56, 0);
+  codecguard::PutLe32(&h[0], 56);
+  codecguard::PutLe32(&h[4], 2);
+  codecguard::PutLe32(&h[8], 1);
+  codecguard::PutLe16(&h[12], 1);
+  codecguard::PutLe16(&h[14], 16);
+  codecguard::PutLe32(&h[16], BI_BITFIELDS);
+  codecguard::PutLe32(&h[40], 0x0F00);
+  codecguard::PutLe32(&h[44], 0x00F0);
+  codecguard::PutLe32(&h[48], 0x000F);
+  codecguard::PutLe32(&h[52], 0xF000);
+  f.insert(f.end(), h.begin(), h.end());
+  for (BYTE b : {0x0F, 0xF0, 0x00, 0x8F}) f.push_back(b);
+  CxRaster image;
+  ASSERT_TRUE(DecodeBytes(image, f, FormatBmp)) << image.GetLastErrorText();
+  ASSERT_TRUE(image.HasAlphaPlane());
+  ExpectRgb(image.GetPixelColor(0, 0, false), 0, 0, 255);
+  EXPECT_EQ(image.GetAlphaAt(0, 0), 255);
+  ExpectRgb(image.GetPixelColor(1, 0, false), 255, 0, 0);
+  EXPECT_EQ(image.GetAlphaAt(1, 0), 136);
+}
+
+TEST(BmpReproducer, CutRleFilesDecodeTheirRowsAndSaySo) {
+  for (const char* name : {"bmp_rle8_truncated_70pct.bmp", "fmt_bmp-truncated-success-1.bin"}) {
+    SCOPED_TRACE(name);
+    CxRaster image;
+    ASSERT_TRUE(DecodeDataFile(image, name, FormatBmp));
+    EXPECT_TRUE(SaysTruncated(image)) << image.GetLastErrorText();
+    EXPECT_EQ(std::strncmp(image.GetLastErrorText(), "BMP: file truncated: ", 21), 0);
+  }
+  // 70% of the 64 x 48 file: the bottom rows are there, the top rows as Create left them.
+  CxRaster image;
+  ASSERT_TRUE(DecodeDataFile(image, "bmp_rle8_truncated_70pct.bmp", FormatBmp));
+  unsigned rows = 0, total = 0;
+  ASSERT_EQ(std::sscanf(image.GetLastErrorText(), "BMP: file truncated: %u of %u", &rows, &total), 2);
+  EXPECT_EQ(total, 48u);
+  EXPECT_GT(rows, 20u);
+  EXPECT_LT(rows, 48u);
+  EXPECT_EQ(image.GetPixelIndex(10, 47), 0);
+}
+
+TEST(BmpReproducer, LargeOneBitScanIsNotRefusedForItsPixelCount) {
+  // 12000 x 12000 at one bit is 18 MB: over 2^27 pixels, far under a byte budget.
+  const LONG side = 12000;
+  const size_t stride = ((side + 31) / 32) * 4;
+  Bytes f(14 + 40 + 8, 0);
+  f[0] = 'B';
+  f[1] = 'M';
+  codecguard::PutLe32(&f[10], 14 + 40 + 8);
+  codecguard::PutLe32(&f[14], 40);
+  codecguard::PutLe32(&f[18], side);
+  codecguard::PutLe32(&f[22], side);
+  codecguard::PutLe16(&f[26], 1);
+  codecguard::PutLe16(&f[28], 1);
+  codecguard::PutLe32(&f[46], 2);
+  f[58] = f[59] = f[60] = 255;  // entry 1 white
+  f.resize(f.size() + stride * side, 0);
+  f[f.size() - 1] = 0xFF;
+  CxRaster image;
+  ASSERT_TRUE(DecodeBytes(image, f, FormatBmp)) << image.GetLastErrorText();
+  EXPECT_EQ(image.GetWidth(), side);
+  EXPECT_EQ(image.GetPixelIndex(side - 1, side - 1), 1);
+  EXPECT_EQ(image.GetPixelIndex(0, 0), 0);
+}

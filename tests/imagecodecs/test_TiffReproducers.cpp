@@ -1,0 +1,159 @@
+// TIFF files made by independent tools and by hand that once decoded wrongly: float pages,
+// 16-bit grey in strips and in tiles, unassociated alpha, cut files, and a multi-page file
+// written to a stream that cannot be read back.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "imagecodecs/CodecGuards.h"
+#include "tests/imagecodecs/CodecDataFiles.h"
+#include "tests/imagecodecs/ImageFixtures.h"
+#include "tests/imagecodecs/TiffJ2kFixtures.h"
+
+namespace {
+
+using tj::Bytes;
+
+// A little-endian 8-bit grey page of 4 x 6 pixels in three strips of two rows, directory
+// first and strips last, so that cutting the file cuts the pixel data only. Pixel (x, y)
+// from the top is 10 * y + x + 1.
+Bytes ThreeStripGreyTiff() {
+  const int w = 4, h = 6, rowsPerStrip = 2, strips = 3;
+  const int entries = 9;
+  const size_t ifd = 8, arrays = ifd + 2 + 12 * entries + 4, data = arrays + 8 * strips;
+  Bytes f(data + static_cast<size_t>(w * h), 0);
+  f[0] = f[1] = 'I';
+  f[2] = 42;
+  codecguard::PutLe32(&f[4], static_cast<DWORD>(ifd));
+  codecguard::PutLe16(&f[ifd], entries);
+  size_t at = ifd + 2;
+  auto entry = [&](unsigned tag, unsigned type, DWORD count, DWORD value) {
+    codecguard::PutLe16(&f[at], tag);
+    codecguard::PutLe16(&f[at + 2], type);
+    codecguard::PutLe32(&f[at + 4], count);
+    if (type == 3 && count == 1) {
+      codecguard::PutLe16(&f[at + 8], value);
+    } else {
+      codecguard::PutLe32(&f[at + 8], value);
+    }
+    at += 12;
+  };
+  entry(256, 3, 1, w);
+  entry(257, 3, 1, h);
+  entry(258, 3, 1, 8);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, 1);
+  entry(273, 4, strips, static_cast<DWORD>(arrays));
+  entry(277, 3, 1, 1);
+  entry(278, 3, 1, rowsPerStrip);
+  entry(279, 4, strips, static_cast<DWORD>(arrays + 4 * strips));
+  for (int s = 0; s < strips; ++s) {
+    codecguard::PutLe32(&f[arrays + 4 * s], static_cast<DWORD>(data + static_cast<size_t>(s * w * rowsPerStrip)));
+    codecguard::PutLe32(&f[arrays + 4 * strips + 4 * s], static_cast<DWORD>(w * rowsPerStrip));
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) f[data + static_cast<size_t>(y * w + x)] = static_cast<BYTE>(10 * y + x + 1);
+  return f;
+}
+
+}  // namespace
+
+TEST(TiffReproducer, FloatPagesAreRefusedWithAReason) {
+  CxRaster image;
+  EXPECT_FALSE(DecodeDataFile(image, "tif_float32.tif", FormatTif));
+  EXPECT_NE(std::strstr(image.GetLastErrorText(), "sample format"), nullptr) << image.GetLastErrorText();
+}
+
+TEST(TiffReproducer, SixteenBitGreyReadsAlikeInStripsAndTiles) {
+  CxRaster strips, tiles;
+  ASSERT_TRUE(DecodeDataFile(strips, "tif_grey16_lowrange_strips.tif", FormatTif)) << strips.GetLastErrorText();
+  ASSERT_TRUE(DecodeDataFile(tiles, "tif_grey16_lowrange_tiles.tif", FormatTif)) << tiles.GetLastErrorText();
+  ASSERT_EQ(strips.GetWidth(), tiles.GetWidth());
+  ASSERT_EQ(strips.GetHeight(), tiles.GetHeight());
+  EXPECT_TRUE(tj::SameColors(strips, tiles));
+  // Values run 0 .. 1087 (11 bits used): the page keeps that range, 1087 >> 3 = 135 at the
+  // brightest, rather than the near-black high bytes; the first tile is checked value by value.
+  const std::string path = std::string(QF_SOURCE_DIR) + "/tests/imagecodecs/data/tif_grey16_lowrange_tiles.tif";
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  std::vector<uint16_t> tile(TIFFTileSize(tif) / 2);
+  uint32_t tw = 0, tl = 0;
+  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tl);
+  ASSERT_GT(TIFFReadTile(tif, tile.data(), 0, 0, 0, 0), 0);
+  TIFFClose(tif);
+  for (uint32_t y = 0; y < tl && y < static_cast<uint32_t>(tiles.GetHeight()); ++y)
+    for (uint32_t x = 0; x < tw && x < static_cast<uint32_t>(tiles.GetWidth()); ++x) {
+      const uint16_t v = tile[y * tw + x];
+      ASSERT_EQ(tj::TopColor(tiles, static_cast<LONG>(x), static_cast<LONG>(y)).rgbRed, v >> 3) << x << "," << y;
+    }
+  int brightest = 0;
+  for (LONG y = 0; y < tiles.GetHeight(); ++y)
+    for (LONG x = 0; x < tiles.GetWidth(); ++x) brightest = std::max<int>(brightest, tiles.GetPixelIndex(x, y));
+  EXPECT_EQ(brightest, 1087 >> 3);
+}
+
+TEST(TiffReproducer, UnassociatedAlphaKeepsColoursWhereAlphaIsLow) {
+  CxRaster image;
+  ASSERT_TRUE(DecodeDataFile(image, "tif_rgba_unassoc.tif", FormatTif)) << image.GetLastErrorText();
+  ASSERT_TRUE(image.HasAlphaPlane());
+  // ImageMagick's decode, alpha down to 6 of 255.
+  EXPECT_TRUE(MatchesExpected(image, ReadExpected("tif_rgba_unassoc.expected.pam")));
+}
+
+TEST(TiffReproducer, CutFilesDecodeTheStripsTheyHold) {
+  const Bytes whole = ThreeStripGreyTiff();
+  CxRaster image;
+  ASSERT_TRUE(tj::DecodeFromMemory(whole, FormatTif, image)) << image.GetLastErrorText();
+  EXPECT_EQ(std::strstr(image.GetLastErrorText(), "truncated"), nullptr);
+  EXPECT_EQ(tj::TopColor(image, 3, 5).rgbRed, 54);
+
+  const Bytes cut(whole.begin(), whole.end() - 12);  // the second strip loses half its bytes
+  CxRaster partial;
+  ASSERT_TRUE(tj::DecodeFromMemory(cut, FormatTif, partial));
+  EXPECT_STREQ(partial.GetLastErrorText(), "TIFF: file truncated: 2 of 6 rows decoded");
+  EXPECT_EQ(tj::TopColor(partial, 2, 1).rgbRed, 13);
+  EXPECT_EQ(tj::TopColor(partial, 2, 2).rgbRed, 0);  // as Create left it
+
+  const Bytes none(whole.begin(), whole.end() - 20);  // not even the first strip
+  CxRaster nothing;
+  EXPECT_FALSE(tj::DecodeFromMemory(none, FormatTif, nothing));
+  EXPECT_NE(std::strstr(nothing.GetLastErrorText(), "Corrupted TIFF file!"), nullptr);
+}
+
+TEST(TiffReproducer, PaletteWithItsColourTableCutFails) {
+  // The colour map runs past the end of the file; libtiff drops it and would let the page
+  // pass for a grey one.
+  CxRaster image;
+  EXPECT_FALSE(DecodeDataFile(image, "fmt_tif-truncated-success-1.bin", FormatTif));
+  EXPECT_NE(std::strstr(image.GetLastErrorText(), "colour map"), nullptr) << image.GetLastErrorText();
+}
+
+TEST(TiffReproducer, MultiPageFileOnAWriteOnlyStream) {
+  CxRaster a, b, c;
+  MakeRgbImage(a, 9, 7, Pattern);
+  MakeIndexImage(b, 5, 4, 8, [](LONG x, LONG y) { return static_cast<BYTE>(x * 40 + y); });
+  b.SetGrayPalette();
+  MakeRgbImage(c, 3, 3, [](LONG, LONG) { return RgbQuad(1, 2, 3); });
+  a.SetCodecOption(COMPRESSION_LZW, FormatTif);
+  c.SetCodecOption(COMPRESSION_NONE, FormatTif);
+  CxRaster* list[3] = {&a, &b, &c};
+  const std::string path = tj::ScratchPath("pages.tif");
+  FILE* stream = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  const bool ok = a.Encode(stream, list, 3, FormatTif);
+  std::fclose(stream);
+  ASSERT_TRUE(ok) << a.GetLastErrorText();
+  const Bytes bytes = tj::ReadFile(path);
+  for (LONG page = 0; page < 3; ++page) {
+    CxRaster back;
+    ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatTif, back, page)) << page << ": " << back.GetLastErrorText();
+    EXPECT_EQ(back.GetFrameCount(), 3);
+    EXPECT_TRUE(tj::SameColors(*list[page], back)) << page;
+  }
+  std::remove(path.c_str());
+}
