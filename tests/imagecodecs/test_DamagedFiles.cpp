@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <vector>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -36,6 +38,15 @@ Bytes SmallJpeg(LONG width = 16, LONG height = 8) {
   Bytes file;
   EncodeTo<CxRasterJPG>(image, file);
   return file;
+}
+
+png_uint_32 Crc32(const BYTE* p, size_t n) {
+  png_uint_32 c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xFFFFFFFFu;
 }
 
 bool StartsWith(const char* text, const std::string& prefix) { return std::string(text).rfind(prefix, 0) == 0; }
@@ -214,4 +225,91 @@ TEST(DamagedFiles, ExtractThumbnailFromJpeg) {
   }
   std::remove(source.c_str());
   std::remove(target.c_str());
+}
+
+// A palette file whose one transparency entry is half opaque (made by an independent tool):
+// entry 0 gets alpha 128, the others stay opaque; nothing becomes fully transparent.
+TEST(DamagedFiles, PngSingleTransparencyEntryIsAnAlpha) {
+  CxRaster image;
+  ASSERT_TRUE(DecodeBytes(image, Fixture("png_trns_one_entry_alpha128.png"), FormatPng)) << image.GetLastErrorText();
+  EXPECT_EQ(image.GetPaletteColor(0).rgbReserved, 128);
+  EXPECT_EQ(image.GetPaletteColor(1).rgbReserved, 255);
+  EXPECT_TRUE(image.GetAlphaPaletteEnabled());
+  EXPECT_LT(image.GetBackgroundIndex(), 0);
+}
+
+// A PNG cut inside its pixel data decodes the rows it has (plain, with alpha, 2-bit); one cut
+// inside its palette has a broken header and fails, also through detection, with the
+// codec's own text.
+TEST(DamagedFiles, TruncatedPngDecodesTheRowsItHas) {
+  constexpr LONG N = 256;  // big enough that libpng has read some image data pieces
+  CxRaster rgb, rgba;
+  MakeRgbImage(rgb, N, N, Pattern);
+  MakeRgbImage(rgba, N, N, Pattern);
+  ASSERT_TRUE(rgba.CreateAlphaPlane());
+  for (LONG y = 0; y < N; ++y)
+    for (LONG x = 0; x < N; ++x) {
+      RGBQUAD c = Pattern(x, y);
+      c.rgbReserved = static_cast<BYTE>(x * 4);
+      rgba.SetPixelColor(x, y, c, true);
+    }
+  std::vector<Bytes> twoBitRows(N, Bytes(N / 4));
+  for (size_t r = 0; r < twoBitRows.size(); ++r)
+    for (size_t i = 0; i < N / 4; ++i) twoBitRows[r][i] = static_cast<BYTE>((r * 2654435761u + i * 40503u) >> 7);
+  Bytes files[3];
+  ASSERT_TRUE(EncodeTo<CxRasterPNG>(rgb, files[0]));
+  ASSERT_TRUE(EncodeTo<CxRasterPNG>(rgba, files[1]));
+  files[2] = WritePngRaw(N, N, PNG_COLOR_TYPE_GRAY, 2, twoBitRows);
+  for (const Bytes& whole : files) {
+    CxRaster full;
+    ASSERT_TRUE(DecodeBytes(full, whole, FormatPng));
+    EXPECT_STREQ(full.GetLastErrorText(), "");
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
+    CxRaster part;
+    ASSERT_TRUE(DecodeBytes(part, cut, FormatUnknown)) << part.GetLastErrorText();
+    const long rows = RowsDecoded(part.GetLastErrorText(), "PNG");
+    ASSERT_GT(rows, 0) << part.GetLastErrorText();
+    ASSERT_LT(rows, N);
+    for (LONG y = 0; y < N; ++y) {
+      for (LONG x = 0; x < N; ++x) {
+        const bool decoded = y >= N - rows;
+        const RGBQUAD a = decoded ? full.GetPixelColor(x, y) : RGBQUAD{0, 0, 0, 0};
+        const RGBQUAD b = part.GetPixelColor(x, y);
+        ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue)
+            << x << "," << y << " rows " << rows;
+        if (part.HasAlphaPlane()) {
+          ASSERT_EQ(part.GetAlphaAt(x, y), decoded ? full.GetAlphaAt(x, y) : 255);
+        }
+      }
+    }
+  }
+  const Bytes palette = Fixture("png_truncated_10pct.png");
+  CxRaster direct, detected;
+  EXPECT_FALSE(DecodeBytes(direct, palette, FormatPng));
+  EXPECT_FALSE(DecodeBytes(detected, palette, FormatUnknown));
+  EXPECT_STRNE(direct.GetLastErrorText(), "");
+  EXPECT_STREQ(detected.GetLastErrorText(), direct.GetLastErrorText());
+}
+
+// An honest 12000 x 12000 1-bit drawing (18 MB) is within the budget; the same size at
+// 24 bits from a file of a few hundred bytes is refused before anything is allocated.
+TEST(DamagedFiles, PngBudgetByDepthAndFileSize) {
+  std::vector<Bytes> rows(12000, Bytes(1500, 0xFF));
+  for (size_t r = 0; r < rows.size(); r += 97) rows[r][r % 1500] = 0x0F;
+  const Bytes drawing = WritePngRaw(12000, 12000, PNG_COLOR_TYPE_GRAY, 1, rows);
+  CxRaster image;
+  ASSERT_TRUE(DecodeBytes(image, drawing, FormatPng)) << image.GetLastErrorText();
+  EXPECT_EQ(image.GetBpp(), 1);
+  EXPECT_EQ(image.GetPixelIndex(0, 11999), 0);
+  EXPECT_EQ(image.GetPixelIndex(4, 11999), 1);
+  std::vector<Bytes> small(1, Bytes(3 * 16, 0));
+  Bytes huge = WritePngRaw(16, 1, PNG_COLOR_TYPE_RGB, 8, small);
+  const BYTE side[4] = {0x00, 0x00, 0x2E, 0xE0};  // 12000
+  std::memcpy(&huge[16], side, 4);
+  std::memcpy(&huge[20], side, 4);
+  const png_uint_32 crc = Crc32(&huge[12], 17);
+  for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<BYTE>(crc >> (24 - 8 * i));
+  CxRaster refused;
+  EXPECT_FALSE(DecodeBytes(refused, huge, FormatPng));
+  EXPECT_STREQ(refused.GetLastErrorText(), "PNG: image dimensions too large");
 }
