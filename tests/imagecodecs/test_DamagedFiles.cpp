@@ -60,6 +60,21 @@ long RowsDecoded(const char* text, const std::string& format) {
 
 }  // namespace
 
+namespace {
+
+// Output of a shell command, or empty when it fails.
+std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+  return pclose(pipe) == 0 ? out : std::string();
+}
+
+}  // namespace
+
 // EXIF values far outside the integer fields' range (found by fuzzing) are clamped, through
 // the section reader alone and through every decode path of a JPEG.
 TEST(DamagedFiles, ExifValuesOutOfRange) {
@@ -312,4 +327,110 @@ TEST(DamagedFiles, PngBudgetByDepthAndFileSize) {
   CxRaster refused;
   EXPECT_FALSE(DecodeBytes(refused, huge, FormatPng));
   EXPECT_STREQ(refused.GetLastErrorText(), "PNG: image dimensions too large");
+}
+
+
+// Four components of 8 bits are colour plus alpha, pixel for pixel as OpenJPEG's own tool
+// decodes them (its raw output: one plane per component, top row first).
+TEST(DamagedFiles, Jpeg2000FourComponentsAreColourAndAlpha) {
+  CxRaster image;
+  ASSERT_TRUE(DecodeBytes(image, Fixture("jp2_rgba.jp2"), FormatJp2)) << image.GetLastErrorText();
+  ASSERT_EQ(image.GetBpp(), 24);
+  ASSERT_TRUE(image.HasAlphaPlane());
+  const std::string raw = ::testing::TempDir() + "/qf_jp2_rgba.raw";
+  if (RunTool("opj_decompress -i " + std::string(QF_SOURCE_DIR) + "/tests/imagecodecs/data/jp2_rgba.jp2 -o " + raw +
+          " >/dev/null 2>&1 && echo ok") != "ok\n") {
+    GTEST_SKIP() << "opj_decompress is not installed";
+  }
+  std::ifstream in(raw, std::ios::binary);
+  const Bytes planes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(raw.c_str());
+  const LONG w = image.GetWidth(), h = image.GetHeight();
+  ASSERT_EQ(planes.size(), static_cast<size_t>(4 * w * h));
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = 0; x < w; ++x) {
+      const size_t at = static_cast<size_t>(y * w + x), plane = static_cast<size_t>(w * h);
+      const RGBQUAD c = image.GetPixelColor(x, h - 1 - y, false);
+      ASSERT_EQ(c.rgbRed, planes[at]) << x << "," << y;
+      ASSERT_EQ(c.rgbGreen, planes[plane + at]);
+      ASSERT_EQ(c.rgbBlue, planes[2 * plane + at]);
+      ASSERT_EQ(image.GetAlphaAt(x, h - 1 - y), planes[3 * plane + at]);
+    }
+  }
+}
+
+// A 1.4 KB code stream declaring tens of thousands of tiles is refused at once.
+TEST(DamagedFiles, Jpeg2000TilesBoundedByTheFile) {
+  const Bytes bytes = Fixture("fmt_jp2-timeout-1.bin");
+  ASSERT_FALSE(bytes.empty());
+  const auto begin = std::chrono::steady_clock::now();
+  for (const DWORD id : {DWORD{FormatJpc}, DWORD{FormatUnknown}}) {
+    CxRaster image;
+    EXPECT_FALSE(DecodeBytes(image, bytes, id));
+    EXPECT_STRNE(image.GetLastErrorText(), "");
+    EXPECT_STRNE(image.GetLastErrorText(), "Decode: Unknown or wrong format");
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 0.5);
+
+  // An honest file of many small tiles (OpenJPEG's own encoder, 8 x 8 tiles) still decodes.
+  const std::string dir = ::testing::TempDir();
+  CxRaster source;
+  MakeRgbImage(source, 96, 64, Pattern);
+  ASSERT_TRUE(source.Save((dir + "/qf_tiles.bmp").c_str(), FormatBmp));
+  if (RunTool("opj_compress -i " + dir + "/qf_tiles.bmp -o " + dir + "/qf_tiles.jp2 -t 8,8 -n 1 >/dev/null 2>&1 && echo ok") !=
+      "ok\n") {
+    GTEST_SKIP() << "opj_compress is not installed";
+  }
+  std::ifstream in(dir + "/qf_tiles.jp2", std::ios::binary);
+  const Bytes tiled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CxRaster image;
+  ASSERT_TRUE(DecodeBytes(image, tiled, FormatUnknown)) << image.GetLastErrorText();
+  EXPECT_STREQ(image.GetLastErrorText(), "");
+  EXPECT_EQ(MaxChannelDifference(source, image), 0);
+  std::remove((dir + "/qf_tiles.bmp").c_str());
+  std::remove((dir + "/qf_tiles.jp2").c_str());
+}
+
+// Lower quality, smaller file, on a photograph; 100 stays lossless.
+TEST(DamagedFiles, Jpeg2000QualityOrdersTheSizes) {
+  CxRaster photo;
+  ASSERT_TRUE(DecodeBytes(photo, Fixture("photo_203x151.jpg"), FormatJpg));
+  size_t previous = 0;
+  for (const float quality : {100.0f, 90.0f, 50.0f, 20.0f}) {
+    photo.SetJpegQualityF(quality);
+    BYTE* buffer = nullptr;
+    LONG size = 0;
+    ASSERT_TRUE(photo.Encode(buffer, size, FormatJp2)) << photo.GetLastErrorText();
+    CxRaster back;
+    EXPECT_TRUE(back.Decode(buffer, size, FormatJp2));
+    std::free(buffer);
+    if (quality == 100.0f) {
+      EXPECT_EQ(MaxChannelDifference(photo, back), 0);
+    } else {
+      EXPECT_LT(static_cast<size_t>(size), previous * 9 / 10) << quality;
+    }
+    previous = static_cast<size_t>(size);
+  }
+}
+
+// A JPEG-2000 file cut short gives what its data holds and says it was cut; a file cut
+// inside its header fails.
+TEST(DamagedFiles, TruncatedJpeg2000) {
+  CxRaster photo;
+  ASSERT_TRUE(DecodeBytes(photo, Fixture("photo_203x151.jpg"), FormatJpg));
+  photo.SetJpegQualityF(100);
+  BYTE* buffer = nullptr;
+  LONG size = 0;
+  ASSERT_TRUE(photo.Encode(buffer, size, FormatJp2));
+  const Bytes whole(buffer, buffer + size);
+  std::free(buffer);
+  const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
+  CxRaster part;
+  ASSERT_TRUE(DecodeBytes(part, cut, FormatUnknown)) << part.GetLastErrorText();
+  EXPECT_TRUE(StartsWith(part.GetLastErrorText(), "JPEG-2000: file truncated")) << part.GetLastErrorText();
+  EXPECT_EQ(part.GetWidth(), photo.GetWidth());
+  EXPECT_LT(MaxChannelDifference(photo, part), 160);  // a coarser picture, not noise
+  CxRaster header;
+  EXPECT_FALSE(DecodeBytes(header, Bytes(whole.begin(), whole.begin() + 60), FormatUnknown));
+  EXPECT_STRNE(header.GetLastErrorText(), "Decode: Unknown or wrong format");
 }
