@@ -4,6 +4,8 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,8 +60,55 @@ void KeepError(const char* message, void* data) {
 }
 void Quiet(const char*, void*) {}
 
+// Wavelet coding with every coefficient zero reaches a few thousand pixels a byte at most.
+constexpr unsigned long long kMaxPixelsPerByte = 65536;
+constexpr unsigned long long kMinTileBytes = 14;  // SOT segment and SOD marker
+
 const BYTE kJp2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 const BYTE kCodeStreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};
+
+uint32_t Be32(const BYTE* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Tiles the code stream's size marker declares (0 when it cannot be found). Read before
+// OpenJPEG sees the header, which builds every tile's coding parameters at once.
+unsigned long long DeclaredTiles(CxFile* file, DWORD formatId) {
+  const LONG at = file->Tell();
+  BYTE head[4096];
+  const size_t n = file->Read(head, 1, sizeof(head));
+  file->Seek(at, SEEK_SET);
+  size_t pos = 0;
+  if (formatId == FormatJp2) {
+    // Top-level boxes up to the code stream box; its contents begin with the stream.
+    pos = std::string::npos;
+    for (size_t box = 0; box + 8 <= n;) {
+      uint64_t length = Be32(head + box);
+      size_t header = 8;
+      if (length == 1 && box + 16 <= n) {
+        length = (uint64_t{Be32(head + box + 8)} << 32) | Be32(head + box + 12);
+        header = 16;
+      }
+      if (std::memcmp(head + box + 4, "jp2c", 4) == 0) {
+        pos = box + header;
+        break;
+      }
+      if (length < header || length > n - box) break;
+      box += static_cast<size_t>(length);
+    }
+    if (pos == std::string::npos) return 0;
+  }
+  // SOC, SIZ marker, Lsiz, Rsiz, then Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz.
+  if (pos + 4 + 2 + 2 + 32 > n || head[pos] != 0xFF || head[pos + 1] != 0x4F || head[pos + 2] != 0xFF ||
+      head[pos + 3] != 0x51) {
+    return 0;
+  }
+  const BYTE* siz = head + pos + 8;
+  const uint64_t xsiz = Be32(siz), ysiz = Be32(siz + 4);
+  const uint64_t xt = Be32(siz + 16), yt = Be32(siz + 20), xto = Be32(siz + 24), yto = Be32(siz + 28);
+  if (xt == 0 || yt == 0 || xto >= xsiz || yto >= ysiz) return 0;
+  return ((xsiz - xto + xt - 1) / xt) * ((ysiz - yto + yt - 1) / yt);
+}
 
 // The member format of the bytes at the file's position; 0 when none of ours.
 DWORD DetectFormat(CxFile* file) {
@@ -82,6 +131,8 @@ struct CxRasterJAS::Session {
   opj_image_t* image = nullptr;
   char message[kLastErrorSize] = {};
   DWORD formatId = 0;
+  bool lenient = false;           // decode what a damaged code stream holds
+  bool codeStreamFailed = false;  // the header was sound, the data behind it was not
   ~Session() {
     if (image) opj_image_destroy(image);
     if (codec) opj_destroy_codec(codec);
@@ -103,17 +154,39 @@ struct CxRasterJAS::Session {
 
 bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   if (!file) return false;
-  Session session;
-  try {
-    DecodeBody(session, file);
-    return true;
-  } catch (const JasFailure& failure) {
-    if (failure.text && *failure.text) std::snprintf(info.lastError, kLastErrorSize, "%s", failure.text);
-    if (info.cancel == static_cast<DWORD>(-1) && session.formatId > 0 && GetType() == session.formatId) {
+  const LONG start = file->Tell();
+  bool retryLenient = false;
+  {
+    Session session;
+    try {
+      DecodeBody(session, file);
       return true;
+    } catch (const JasFailure& failure) {
+      if (failure.text && *failure.text) std::snprintf(info.lastError, kLastErrorSize, "%s", failure.text);
+      if (info.cancel == static_cast<DWORD>(-1) && session.formatId > 0 && GetType() == session.formatId) {
+        return true;
+      }
+      retryLenient = session.codeStreamFailed;
     }
+  }
+  if (!retryLenient || !file->Seek(start, SEEK_SET)) return false;
+  // A code stream that failed only once its header was read is tried again leniently:
+  // a file that ends early then gives what its data holds (a coarser picture, or the tiles
+  // that arrived) instead of nothing, and the text says it was cut short.
+  char strictText[kLastErrorSize];
+  std::memcpy(strictText, info.lastError, sizeof(strictText));
+  Session lenient;
+  lenient.lenient = true;
+  try {
+    DecodeBody(lenient, file);
+  } catch (const JasFailure&) {
+    std::memcpy(info.lastError, strictText, sizeof(strictText));
     return false;
   }
+  const std::string text = codecguard::TruncatedText("JPEG-2000", static_cast<unsigned long long>(GetHeight()),
+                                                     static_cast<unsigned long long>(GetHeight()));
+  SetLastError(text.c_str());
+  return true;
 }
 
 void CxRasterJAS::StoreDimensions(DWORD formatId, DWORD width, DWORD height) {
@@ -136,6 +209,11 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
   s.target = StreamTarget{file, file->Tell()};
   const long long size = file->Size();
   if (s.target.start < 0 || size <= s.target.start) throw JasFailure{"error: cannot open standard input"};
+  // Every tile needs a tile part of its own, at least a 14-byte header: a short file that
+  // declares tens of thousands of tiles is refused before OpenJPEG builds them.
+  if (DeclaredTiles(file, s.formatId) > static_cast<unsigned long long>(size - s.target.start) / kMinTileBytes + 1) {
+    throw JasFailure{"error: cannot load image data: more tiles than the file can hold"};
+  }
   s.stream = opj_stream_create(64 * 1024, OPJ_TRUE);
   if (!s.stream) throw JasFailure{"error: cannot open standard input"};
   opj_stream_set_user_data(s.stream, &s.target, nullptr);
@@ -164,13 +242,17 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
     StoreDimensions(s.formatId, (width + dx - 1) / dx, (height + dy - 1) / dy);
   }
   if (img->numcomps > 64) throw JasFailure{"error: too many components"};
-  // OpenJPEG holds every component as 32-bit samples: the budget counts all of them.
-  const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
-  if (!codecguard::Plausible(width, height, size - s.target.start, 65536) ||
-      pixels * img->numcomps > (1ULL << 27)) {
+  const long long fileBytes = size - s.target.start;
+  // OpenJPEG holds every component as 32-bit samples: the budget counts all of them, and a
+  // compressed picture yields at most so many pixels a byte.
+  if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(width) * img->numcomps, height, 32) ||
+      static_cast<unsigned long long>(width) * height >
+          static_cast<unsigned long long>(fileBytes) * kMaxPixelsPerByte + kMaxPixelsPerByte) {
     throw JasFailure{"error: image too large"};
   }
+  if (s.lenient) opj_decoder_set_strict_mode(s.codec, OPJ_FALSE);
   if (!opj_decode(s.codec, s.stream, img) || !opj_end_decompress(s.codec, s.stream)) {
+    s.codeStreamFailed = true;
     s.Raise(info.lastError, "error: cannot load image data");
   }
 }
@@ -198,32 +280,17 @@ void CxRasterJAS::DecodeBody(Session& s, CxFile* file) {
     return static_cast<BYTE>(std::clamp(v >> shift, 0, 255));
   };
 
-  const bool rgb = img->numcomps == 3 &&
-                   std::all_of(img->comps, img->comps + 3, [&](const opj_image_comp_t& c) {
-                     return c.w == first.w && c.h == first.h && c.prec == first.prec;
+  // Exactly three components of one size and precision are colour; so are four or more of
+  // one size and at most 8 bits, the fourth being alpha. Any other set is grey frames.
+  auto sameSize = [&](const opj_image_comp_t& c) { return c.w == first.w && c.h == first.h; };
+  const bool rgb = img->numcomps == 3 && std::all_of(img->comps, img->comps + 3, [&](const opj_image_comp_t& c) {
+                     return sameSize(c) && c.prec == first.prec;
                    });
-  if (rgb) {
-    if (!Create(first.w, first.h, 24, s.formatId)) throw JasFailure{""};
-    const bool ycc = img->color_space == OPJ_CLRSPC_SYCC;
-    const int centre = 1 << 7;
-    for (OPJ_UINT32 y = 0; y < first.h; ++y) {
-      BYTE* out = GetBits(first.h - 1 - y);
-      for (OPJ_UINT32 x = 0; x < first.w; ++x) {
-        const size_t at = static_cast<size_t>(y) * first.w + x;
-        int r = sample(img->comps[0], at);
-        int g = sample(img->comps[1], at);
-        int b = sample(img->comps[2], at);
-        if (ycc) {
-          const int yy = r, cb = g - centre, cr = b - centre;
-          r = static_cast<int>(yy + 1.402 * cr);
-          g = static_cast<int>(yy - 0.344136 * cb - 0.714136 * cr);
-          b = static_cast<int>(yy + 1.772 * cb);
-        }
-        out[3 * x] = static_cast<BYTE>(std::clamp(b, 0, 255));
-        out[3 * x + 1] = static_cast<BYTE>(std::clamp(g, 0, 255));
-        out[3 * x + 2] = static_cast<BYTE>(std::clamp(r, 0, 255));
-      }
-    }
+  const bool rgba = img->numcomps >= 4 && std::all_of(img->comps, img->comps + 4, [&](const opj_image_comp_t& c) {
+                      return sameSize(c) && c.prec <= 8;
+                    });
+  if (rgb || rgba) {
+    PutColour(*img, s.formatId, rgba);
     return;
   }
   info.frameCount = static_cast<LONG>(img->numcomps);
@@ -238,6 +305,42 @@ void CxRasterJAS::DecodeBody(Session& s, CxFile* file) {
     const LONG row = static_cast<LONG>(comp.h - 1 - y);
     for (OPJ_UINT32 x = 0; x < comp.w; ++x) {
       WritePixelIndex(static_cast<LONG>(x), row, sample(comp, static_cast<size_t>(y) * comp.w + x));
+    }
+  }
+}
+
+// The colour components (and alpha) share one size.
+void CxRasterJAS::PutColour(const opj_image_t& img, DWORD formatId, bool withAlpha) {
+  const opj_image_comp_t* comps = img.comps;
+  const OPJ_UINT32 width = comps[0].w;
+  const OPJ_UINT32 height = comps[0].h;
+  if (!Create(width, height, 24, formatId)) throw JasFailure{""};
+  if (withAlpha && !CreateAlphaPlane()) throw JasFailure{"error: cannot allocate memory"};
+  auto sample = [](const opj_image_comp_t& comp, OPJ_UINT32 x, OPJ_UINT32 y) {
+    OPJ_INT32 v = comp.data[static_cast<size_t>(y) * comp.w + x];
+    if (comp.sgnd) v += 1 << (comp.prec - 1);  // signed samples centred on zero
+    const int shift = comp.prec > 8 ? static_cast<int>(comp.prec) - 8 : 0;
+    return std::clamp(v >> shift, 0, 255);
+  };
+  const bool ycc = img.color_space == OPJ_CLRSPC_SYCC;
+  const int centre = 1 << 7;
+  for (OPJ_UINT32 y = 0; y < height; ++y) {
+    BYTE* out = GetBits(height - 1 - y);
+    for (OPJ_UINT32 x = 0; x < width; ++x) {
+      int r = sample(comps[0], x, y);
+      int g = sample(comps[1], x, y);
+      int b = sample(comps[2], x, y);
+      if (ycc) {
+        const int yy = r, cb = g - centre, cr = b - centre;
+        r = static_cast<int>(yy + 1.402 * cr);
+        g = static_cast<int>(yy - 0.344136 * cb - 0.714136 * cr);
+        b = static_cast<int>(yy + 1.772 * cb);
+      }
+      out[3 * x] = static_cast<BYTE>(std::clamp(b, 0, 255));
+      out[3 * x + 1] = static_cast<BYTE>(std::clamp(g, 0, 255));
+      out[3 * x + 2] = static_cast<BYTE>(std::clamp(r, 0, 255));
+      if (withAlpha) *AlphaPointerAt(static_cast<LONG>(x), static_cast<LONG>(height - 1 - y)) =
+          static_cast<BYTE>(sample(comps[3], x, y));
     }
   }
 }
@@ -305,9 +408,14 @@ void CxRasterJAS::EncodeBody(Session& s, CxFile* file, DWORD formatId) {
   opj_set_default_encoder_parameters(&parameters);
   parameters.tcp_numlayers = 1;
   parameters.cp_disto_alloc = 1;
-  parameters.irreversible = 0;
+  // 100 keeps every bit (reversible wavelet, no rate); below it the irreversible wavelet
+  // and a compression ratio that doubles every 25 steps, about what JPEG gives a photograph
+  // at the same setting, so a lower quality is always a smaller file: 90 gives 6:1, 75 9:1,
+  // 50 18:1, 25 36:1.
   const float quality = info.jpegQuality;
-  parameters.tcp_rates[0] = (quality >= 100.0f || quality <= 0.0f) ? 0.0f : 100.0f / quality;
+  const bool lossless = quality >= 100.0f || quality <= 0.0f;
+  parameters.irreversible = lossless ? 0 : 1;
+  parameters.tcp_rates[0] = lossless ? 0.0f : static_cast<float>(6.0 * std::pow(2.0, (90.0 - quality) / 25.0));
   // Small pictures cannot carry the default six resolution levels.
   int levels = 1;
   for (LONG side = std::min(width, height); side >= 2 && levels < 6; side /= 2) ++levels;

@@ -5,6 +5,8 @@
 // library has none. The codec finds the member format of a file itself; the decoded
 // image's type tells which one it was. OpenJPEG's messages never reach the console: the
 // last error it raised is kept for the last-error text.
+#include <openjpeg.h>
+
 #include "imagecore/CxFile.h"
 #include "imagecore/CxRaster.h"
 
@@ -18,14 +20,16 @@ class CxRasterJAS : public CxRaster {
   CxRasterJAS(const CxRasterJAS&) = delete;
   CxRasterJAS& operator=(const CxRasterJAS&) = delete;
 
-  // Three components of one size and precision become a 24-bit image; any other set of
+  // Three components of one size and precision become a 24-bit image, as do four or more
+  // of one size and at most 8 bits, the fourth an alpha plane; any other set of
   // components is a set of grey frames, of which ImageInfo::frameIndex is decoded (the
   // component count goes to ImageInfo::frameCount). Precision above 8 is shifted down to
   // 8 bits. With ImageInfo::cancel = -1 only width, height and type are stored.
   bool Decode(CxFile* file, DWORD formatId);
   // 24-bit images as three sRGB components, grey-ramp palette images as one grey
-  // component, precision 8. The JPEG quality picks the rate: 100 keeps every bit
-  // (reversible wavelet, no truncation), lower values a compression ratio of 100/quality.
+  // component, precision 8. The JPEG quality picks the coding: 100 keeps every bit
+  // (reversible wavelet, no truncation); lower values use the irreversible wavelet and a
+  // compression ratio that grows as the quality falls.
   bool Encode(CxFile* file, DWORD formatId);
 
  private:
@@ -35,5 +39,6 @@ class CxRasterJAS : public CxRaster {
   void ReadPlain(Session& session, CxFile* file);
   // Dimensions-only decoding: stores them and the type, then ends the decode.
   void StoreDimensions(DWORD formatId, DWORD width, DWORD height);
+  void PutColour(const opj_image_t& image, DWORD formatId, bool withAlpha);
   void EncodeBody(Session& session, CxFile* file, DWORD formatId);
 };

@@ -1,24 +1,28 @@
 #include "imagecodecs/CxRasterJPG.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // jpeglib.h relies on stdio being declared first.
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "imagecodecs/CodecGuards.h"
 #include "imagecodecs/CxRowCursor.h"
 #include "imagecore/CxIOFile.h"
 
 namespace {
 
-constexpr size_t kIoBufferSize = 4096;
-// Above this many pixels a file is refused before anything is allocated for it.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 27;
+// Large reads: a big photograph is read in a few hundred calls instead of thousands.
+constexpr size_t kIoBufferSize = 64 * 1024;
+// Rows asked of libjpeg per call; it hands back at most one row group anyway.
+constexpr int kRowBatch = 16;
 // libjpeg's own working memory (progressive coefficient buffers and the like); beyond it
 // the decode fails instead of taking gigabytes on the word of a few header bytes.
 constexpr long kMaxLibraryMemory = 512L << 20;
@@ -53,6 +57,9 @@ struct Source {
   CxFile* file;
   JOCTET* buffer;
   boolean startOfFile;
+  // Set once the data ran out and an end of image was made up in its place: whatever
+  // libjpeg computes from then on comes from missing data.
+  bool hitEnd;
 };
 
 void InitSource(j_decompress_ptr cinfo) {
@@ -65,6 +72,7 @@ boolean FillInput(j_decompress_ptr cinfo) {
   if (n == 0) {
     if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->hitEnd = true;
     src->buffer[0] = 0xFF;
     src->buffer[1] = JPEG_EOI;
     n = 2;
@@ -211,6 +219,8 @@ bool CxRasterJPG::DecodeBody(DecodeState& state) {
   if (option & 0x800) cinfo.do_fancy_upsampling = FALSE;
   cinfo.scale_num = 1;
   cinfo.scale_denom = GetJpegScale() ? GetJpegScale() : 1;
+  // Colour comes out in the stored blue-green-red order, straight into the image's rows.
+  if (cinfo.out_color_space == JCS_RGB && !cinfo.quantize_colors) cinfo.out_color_space = JCS_EXT_BGR;
 
   jpeg_calc_output_dimensions(&cinfo);
   if (info.cancel == static_cast<DWORD>(-1)) {
@@ -225,14 +235,14 @@ bool CxRasterJPG::DecodeBody(DecodeState& state) {
     SetLastError("JPEG: unsupported number of colour components");
     longjmp(state.err.jump, 1);
   }
-  if (uint64_t{cinfo.output_width} * cinfo.output_height > kMaxPixels) {
+  state.quantized = cinfo.quantize_colors != FALSE;
+  const DWORD bpp = (components == 1 || state.quantized) ? 8 : 24;
+  if (!codecguard::WithinByteBudget(cinfo.output_width, cinfo.output_height, bpp)) {
     SetLastError("JPEG: image dimensions too large");
     longjmp(state.err.jump, 1);
   }
   jpeg_start_decompress(&cinfo);
-  state.quantized = cinfo.quantize_colors != FALSE;
-  if (!Create(cinfo.output_width, cinfo.output_height, components == 1 ? 8 : 24, FormatJpg))
-    longjmp(state.err.jump, 1);
+  if (!Create(cinfo.output_width, cinfo.output_height, bpp, FormatJpg)) longjmp(state.err.jump, 1);
   SetResolutionFromFile(state, state.isExif);
 
   if (state.quantized) {
@@ -247,7 +257,15 @@ bool CxRasterJPG::DecodeBody(DecodeState& state) {
   } else if (components == 1) {
     SetGrayPalette();
   }
-  ReadScanLines(state);
+  const JDIMENSION rows = ReadScanLines(state);
+  if (state.src.hitEnd) {
+    // The rows before the end of the data are the file's; the rest stay as Create left them.
+    jpeg_abort_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    const std::string text = codecguard::TruncatedText("JPEG", rows, cinfo.output_height);
+    SetLastError(text.c_str());
+    return true;
+  }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
@@ -283,40 +301,54 @@ void CxRasterJPG::SetResolutionFromFile(DecodeState& state, bool isExif) {
   }
 }
 
-void CxRasterJPG::ReadScanLines(DecodeState& state) {
+JDIMENSION CxRasterJPG::ReadScanLines(DecodeState& state) {
   jpeg_decompress_struct& cinfo = state.cinfo;
-  const int components = cinfo.output_components;
   const JDIMENSION width = cinfo.output_width;
-  JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                 width * static_cast<JDIMENSION>(components), 1);
-  const bool cmyk = components == 4 && !state.quantized;
-  const bool swap = components == 3 && !state.quantized;
-  CxRowCursor cursor(this);
-  cursor.ToTopRow();
-  while (cinfo.output_scanline < cinfo.output_height) {
+  const JDIMENSION height = cinfo.output_height;
+  const bool cmyk = cinfo.output_components == 4 && !state.quantized;
+  // CMYK needs a conversion on the way; everything else lands in the rows as it is.
+  JSAMPARRAY scratch = nullptr;
+  if (cmyk) {
+    scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, width * 4,
+                                         kRowBatch);
+  }
+  const size_t stride = static_cast<size_t>(GetRowStride());
+  JSAMPROW rows[kRowBatch];
+  if (state.src.hitEnd) return 0;  // a multi-scan file ran out before its first row
+  while (cinfo.output_scanline < height && !state.src.hitEnd) {
     if (info.cancel) {
       SetLastError(kCancelled);
       longjmp(state.err.jump, 1);
     }
-    info.progress = static_cast<LONG>(100.0 * cinfo.output_scanline / cinfo.output_height);
-    jpeg_read_scanlines(&cinfo, buffer, 1);
-    BYTE* row = cursor.RowPointer();
-    const JSAMPLE* in = buffer[0];
-    if (cmyk) {
-      for (JDIMENSION x = 0; x < width; ++x, in += 4) {
-        const unsigned k = in[3];
-        row[3 * x] = static_cast<BYTE>(k * in[2] / 255);
-        row[3 * x + 1] = static_cast<BYTE>(k * in[1] / 255);
-        row[3 * x + 2] = static_cast<BYTE>(k * in[0] / 255);
+    info.progress = static_cast<LONG>(100.0 * cinfo.output_scanline / height);
+    const JDIMENSION first = cinfo.output_scanline;
+    const JDIMENSION batch = std::min<JDIMENSION>(kRowBatch, height - first);
+    for (JDIMENSION i = 0; i < batch; ++i) {
+      rows[i] = cmyk ? scratch[i] : GetBits(static_cast<DWORD>(height - 1 - (first + i)));
+    }
+    const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, batch);
+    if (state.src.hitEnd) {
+      // Rows handed out by the call that ran out of data may hold made-up samples.
+      if (!cmyk) {
+        for (JDIMENSION i = 0; i < got; ++i) std::memset(rows[i], 0, stride);
       }
-    } else {
-      cursor.PutRow(in, static_cast<LONG>(width) * components);
-      if (swap) {
-        for (JDIMENSION x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+      return first;
+    }
+    if (cmyk) {
+      for (JDIMENSION i = 0; i < got; ++i) {
+        BYTE* row = GetBits(static_cast<DWORD>(height - 1 - (first + i)));
+        const JSAMPLE* in = scratch[i];
+        for (JDIMENSION x = 0; x < width; ++x, in += 4) {
+          const unsigned k = in[3];
+          row[3 * x] = static_cast<BYTE>(k * in[2] / 255);
+          row[3 * x + 1] = static_cast<BYTE>(k * in[1] / 255);
+          row[3 * x + 2] = static_cast<BYTE>(k * in[0] / 255);
+        }
       }
     }
-    cursor.StepDown();
+    if (got == 0) break;
   }
+  return cinfo.output_scanline;
 }
 
 bool CxRasterJPG::Encode(CxFile* file) {

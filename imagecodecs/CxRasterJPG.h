@@ -39,7 +39,8 @@ class CxRasterJPG : public CxRaster {
  private:
   bool DecodeBody(DecodeState& state);
   void SetResolutionFromFile(DecodeState& state, bool isExif);
-  void ReadScanLines(DecodeState& state);
+  // Rows read before the data ran out (all of them for a whole file).
+  unsigned ReadScanLines(DecodeState& state);
   bool EncodeBody(EncodeState& state);
   bool RewriteWithExif(CxFile* file, LONG start);
 

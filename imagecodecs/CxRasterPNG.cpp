@@ -8,25 +8,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "imagecodecs/CodecGuards.h"
 #include "imagecodecs/CxRowCursor.h"
 
 namespace {
 
-// Above this many pixels a file is refused before anything is allocated for it.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 27;
+// Deflate shrinks data at most about 1032 to 1: a file that declares more pixel bytes than
+// its remaining bytes could inflate to is refused before anything is allocated for it.
+constexpr uint64_t kMaxInflateRatio = 1032;
 // libpng refuses larger dimensions on its own too; ours come first with our own text.
 constexpr png_uint_32 kMaxSide = 1u << 20;
 // Ancillary chunks (text, profiles) are never needed whole; a lying length must not make
 // libpng allocate gigabytes for one.
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+constexpr size_t kIdatPiece = 1024;
 constexpr const char* kCancelled = "Cancelled";
 
 struct HookState {
   CxFile* file = nullptr;
   char* errorText = nullptr;
   std::jmp_buf jump;
+  bool hitEnd = false;  // a read found the file shorter than its chunks say
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
@@ -40,7 +45,10 @@ void OnWarning(png_structp, png_const_charp) {}
 
 void OnRead(png_structp png, png_bytep data, png_size_t length) {
   HookState* hooks = static_cast<HookState*>(png_get_io_ptr(png));
-  if (hooks->file->Read(data, 1, length) != length) png_error(png, "Read Error");
+  if (hooks->file->Read(data, 1, length) != length) {
+    hooks->hitEnd = true;
+    png_error(png, "Read Error");
+  }
 }
 
 void OnWrite(png_structp png, png_bytep data, png_size_t length) {
@@ -75,6 +83,11 @@ struct CxRasterPNG::ReadState {
   BYTE* row = nullptr;
   bool dimensionsOnly = false;
   bool interlaced = false;
+  bool readingPixels = false;  // the image exists and rows are being filled
+  bool pixelsDone = false;     // every row is in; only the closing chunks are left
+  bool finalPass = false;
+  LONG rowsDone = 0;           // rows complete in the last pass
+  bool twoBit = false;
 };
 
 struct CxRasterPNG::WriteState {
@@ -129,13 +142,18 @@ bool CxRasterPNG::DecodeRows(ReadState& state) {
     std::free(state.row);
     state.row = nullptr;
     png_destroy_read_struct(&state.png, &state.info, nullptr);
+    if (state.hooks.hitEnd && (state.readingPixels || state.pixelsDone)) return KeepRowsRead(state);
     return state.dimensionsOnly;
   }
   png_set_read_fn(state.png, &state.hooks, OnRead);
   png_set_user_limits(state.png, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(state.png, kMaxChunkBytes);
+  // libpng reads image data in pieces of this size and fails a piece the file cannot fill
+  // whole: small pieces keep the rows of a file cut short close to all it holds.
+  png_set_compression_buffer_size(state.png, kIdatPiece);
   png_read_info(state.png, state.info);
   ReadHeaderFields(state);
+  state.rowsDone = GetHeight();
   png_read_end(state.png, nullptr);
   std::free(state.row);
   state.row = nullptr;
@@ -166,8 +184,13 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
     case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
     default: png_error(png, "unknown PNG color type");
   }
-  if (uint64_t{width} * height > kMaxPixels) png_error(png, "PNG: image dimensions too large");
   const int depth = channels == 1 ? std::min(bitDepth, 8) : (channels == 2 ? 8 : 24);
+  const uint64_t fileBytes = (uint64_t{width} * channels * bitDepth + 15) / 8 * height;
+  const long long left = codecguard::BytesLeft(state.hooks.file);
+  if (!codecguard::WithinByteBudget(width, height, static_cast<unsigned>(depth)) ||
+      fileBytes > static_cast<uint64_t>(left) * kMaxInflateRatio + 4096) {
+    png_error(png, "PNG: image dimensions too large");
+  }
   if (!Create(width, height, static_cast<DWORD>(depth), FormatPng)) {
     png_error(png, "");
   }
@@ -212,10 +235,14 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
   const size_t rowBytes = png_get_rowbytes(png, pinfo);
   state.row = static_cast<BYTE*>(std::calloc(rowBytes + 8, 1));
   if (!state.row) png_error(png, "PNG: can't allocate the row buffer");
+  state.twoBit = bitDepth == 2;
+  state.readingPixels = true;
   ReadPixels(state, passes, channels, withAlpha);
-  if (bitDepth == 2) {
+  if (state.twoBit) {
     for (LONG y = 0; y < GetHeight(); ++y) Expand2To4Bits(GetBits(static_cast<DWORD>(y)));
   }
+  state.readingPixels = false;
+  state.pixelsDone = true;
 }
 
 void CxRasterPNG::ReadTransparency(ReadState& state, int colorType, int bitDepth) {
@@ -224,12 +251,15 @@ void CxRasterPNG::ReadTransparency(ReadState& state, int colorType, int bitDepth
   png_color_16p color = nullptr;
   if (!png_get_tRNS(state.png, state.info, &alphas, &count, &color) || count <= 0) return;
   const int shift = bitDepth == 16 ? 8 : 0;
-  if (count == 1 && colorType != PNG_COLOR_TYPE_RGB) {
+  // One palette entry of partial opacity is an alpha palette, not a transparent index.
+  const bool paletteAlpha = colorType == PNG_COLOR_TYPE_PALETTE && alphas &&
+                            (count > 1 || alphas[0] != 0);
+  if (count == 1 && colorType != PNG_COLOR_TYPE_RGB && !paletteAlpha) {
     const LONG index = colorType == PNG_COLOR_TYPE_PALETTE ? color->index : (color->gray >> shift);
     // A grey level outside the sample range matches no pixel: no transparent index.
     if (index < static_cast<LONG>(GetColorCount())) SetBackgroundIndex(index);
   }
-  if (colorType == PNG_COLOR_TYPE_PALETTE && count > 1 && alphas) {
+  if (paletteAlpha) {
     RGBQUAD* pal = GetPalette();
     for (DWORD i = 0; i < GetColorCount(); ++i)
       pal[i].rgbReserved = i < static_cast<DWORD>(count) ? alphas[i] : 255;
@@ -246,17 +276,21 @@ void CxRasterPNG::ReadTransparency(ReadState& state, int colorType, int bitDepth
 void CxRasterPNG::ReadPixels(ReadState& state, int passes, int channels, bool withAlpha) {
   BYTE* buffer = state.row;
   const LONG width = GetWidth();
+  const LONG height = GetHeight();
   const int colorBytes = channels >= 3 ? 3 : 1;
   const int step = withAlpha ? colorBytes + 1 : colorBytes;
-  CxRowCursor cursor(this);
   for (int pass = 0; pass < passes; ++pass) {
-    cursor.ToTopRow();
-    for (LONG done = 0; done < GetHeight(); ++done, cursor.StepDown()) {
+    state.finalPass = pass == passes - 1;
+    for (LONG done = 0; done < height; ++done) {
       if (info.cancel) png_error(state.png, kCancelled);
-      info.progress = static_cast<LONG>(100 * done / GetHeight());
-      BYTE* stored = cursor.RowPointer();
-      const LONG y = cursor.GetY();
-      if (withAlpha) {
+      info.progress = static_cast<LONG>(100 * done / height);
+      const LONG y = height - 1 - done;
+      BYTE* stored = GetBits(static_cast<DWORD>(y));
+      if (!withAlpha) {
+        // libpng writes the row in its final form straight into the image; a later pass
+        // of an interlaced file adds its pixels to what the row already holds.
+        png_read_row(state.png, stored, nullptr);
+      } else {
         BYTE* alphaRow = AlphaPointerAt(0, y);
         if (pass > 0) {
           for (LONG x = 0; x < width; ++x) {
@@ -269,13 +303,31 @@ void CxRasterPNG::ReadPixels(ReadState& state, int passes, int channels, bool wi
           std::memcpy(stored + x * colorBytes, buffer + x * step, colorBytes);
           alphaRow[x] = buffer[x * step + colorBytes];
         }
-      } else {
-        if (pass > 0) cursor.TakeRow(buffer, static_cast<LONG>(png_get_rowbytes(state.png, state.info)));
-        png_read_row(state.png, buffer, nullptr);
-        cursor.PutRow(buffer, static_cast<LONG>(png_get_rowbytes(state.png, state.info)));
       }
+      if (state.finalPass) state.rowsDone = done + 1;
     }
   }
+}
+
+// A file that ends before its last row: the rows of the final pass that arrived stay, the
+// rest go back to what Create made, and the text tells the caller the file was cut short.
+bool CxRasterPNG::KeepRowsRead(ReadState& state) {
+  const LONG height = GetHeight();
+  const LONG rows = state.pixelsDone ? height : (state.finalPass ? state.rowsDone : 0);
+  if (!state.pixelsDone) {
+    const size_t stride = static_cast<size_t>(GetRowStride());
+    for (LONG y = 0; y < height - rows; ++y) {
+      std::memset(GetBits(static_cast<DWORD>(y)), 0, stride);
+      if (HasAlphaPlane()) std::memset(AlphaPointerAt(0, y), 255, static_cast<size_t>(GetWidth()));
+    }
+    if (state.twoBit) {
+      for (LONG y = height - rows; y < height; ++y) Expand2To4Bits(GetBits(static_cast<DWORD>(y)));
+    }
+  }
+  const std::string text = codecguard::TruncatedText("PNG", static_cast<unsigned long long>(rows),
+                                                     static_cast<unsigned long long>(height));
+  SetLastError(text.c_str());
+  return true;
 }
 
 bool CxRasterPNG::Encode(CxFile* file) {

@@ -36,5 +36,6 @@ class CxRasterPNG : public CxRaster {
   void ReadHeaderFields(ReadState& state);
   void ReadTransparency(ReadState& state, int colorType, int bitDepth);
   void ReadPixels(ReadState& state, int passes, int channels, bool withAlpha);
+  bool KeepRowsRead(ReadState& state);
   void FillWriteRow(const WriteState& state, LONG y, BYTE* out) const;
 };

@@ -10,7 +10,9 @@
 #include "imagecodecs/FormatDispatch.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -164,6 +166,9 @@ Attempt DecodeWith(CxRaster& target, CxFile* file, LONG start, DWORD formatId, L
   std::unique_ptr<Codec> codec = NewCodec<Codec>();
   if (!codec) return Attempt::NoMemory;
   codec->CopyInfoBlock(target);
+  // The text an attempt leaves is its own: a success says nothing (or that the file was
+  // cut short), never what an earlier attempt or call complained of.
+  codec->GetLastErrorText()[0] = '\0';
   if (CallDecode<Codec, shape>(*codec, file, formatId)) {
     if (target.Transfer(*codec, true)) return Attempt::Decoded;
     CopyText(target, "Decode: the image cannot take the decoded result");
@@ -334,6 +339,28 @@ using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 constexpr const char* kUnknownDecode = "Decode: Unknown or wrong format";
 
+// The format whose signature the bytes at the file's position carry, or 0. Used only to
+// keep the diagnosis of the codec whose file it plainly is when automatic detection fails
+// (a damaged PNG is reported as a damaged PNG, not as a file of no known format).
+DWORD SignatureFormat(CxFile* file, LONG start) {
+  BYTE head[48] = {};
+  const size_t n = file->Read(head, 1, sizeof(head));
+  file->Seek(start, SEEK_SET);
+  auto starts = [&](std::initializer_list<BYTE> sig) {
+    return n >= sig.size() && std::equal(sig.begin(), sig.end(), head);
+  };
+  if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return FormatPng;
+  if (starts({0xFF, 0xD8, 0xFF})) return FormatJpg;
+  if (starts({'G', 'I', 'F', '8'})) return FormatGif;
+  if (starts({'I', 'I', 0x2A, 0x00}) || starts({'M', 'M', 0x00, 0x2A})) return FormatTif;
+  if (starts({0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A})) return FormatJp2;
+  if (starts({0xFF, 0x4F, 0xFF, 0x51})) return FormatJpc;
+  if (starts({'B', 'M'}) && n >= 18) return FormatBmp;
+  if (starts({0xD7, 0xCD, 0xC6, 0x9A})) return FormatWmf;
+  if (starts({1, 0, 0, 0}) && n >= 44 && std::memcmp(head + 40, " EMF", 4) == 0) return FormatWmf;
+  return FormatUnknown;
+}
+
 }  // namespace
 
 bool FormatHasDecoder(DWORD formatId) {
@@ -358,6 +385,8 @@ bool CxRaster::Decode(CxFile* file, DWORD formatId) {
     return false;
   }
   const LONG start = file->Tell();
+  const DWORD signature = formatId == FormatUnknown ? SignatureFormat(file, start) : FormatUnknown;
+  char diagnosis[kLastErrorSize] = {};
   for (const CodecEntry& e : kCodecs) {
     const bool asked = formatId >= e.firstId && formatId <= e.lastId;
     if (formatId != FormatUnknown && !asked) continue;
@@ -372,8 +401,9 @@ bool CxRaster::Decode(CxFile* file, DWORD formatId) {
     if (result == Attempt::Decoded) return true;
     if (result == Attempt::Failed && e.reportsFrames) info.frameCount = frames;
     if (result == Attempt::NoMemory || formatId != FormatUnknown) return false;
+    if (signature >= e.firstId && signature <= e.lastId) std::memcpy(diagnosis, info.lastError, sizeof(diagnosis));
   }
-  SetLastError(kUnknownDecode);
+  SetLastError(diagnosis[0] ? diagnosis : kUnknownDecode);
   return false;
 }
 
@@ -388,16 +418,26 @@ bool CxRaster::Decode(BYTE* buffer, LONG size, DWORD formatId) {
 }
 
 bool CxRaster::LoadFromFile(const char* path, DWORD formatId) {
-  if (!path) return false;
+  constexpr const char* kCannotOpen = "LoadFromFile: can't open the file";
+  if (!path) {
+    SetLastError(kCannotOpen);
+    return false;
+  }
   if (FormatIdToIndex(formatId) != 0) {
     FileHandle stream(std::fopen(path, "rb"));
-    if (!stream) return false;
+    if (!stream) {
+      SetLastError(kCannotOpen);
+      return false;
+    }
     if (Decode(stream.get(), formatId)) return true;
   }
   char kept[kLastErrorSize];
   std::memcpy(kept, info.lastError, sizeof(kept));
   FileHandle stream(std::fopen(path, "rb"));
-  if (!stream) return false;
+  if (!stream) {
+    SetLastError(kCannotOpen);
+    return false;
+  }
   const bool ok = Decode(stream.get(), FormatUnknown);
   if (!ok && formatId != FormatUnknown) std::memcpy(info.lastError, kept, sizeof(kept));
   return ok;
@@ -471,9 +511,14 @@ bool CxRaster::Encode(FILE* stream, CxRaster** images, LONG count, DWORD formatI
   return Encode(stream ? static_cast<CxFile*>(&file) : nullptr, images, count, formatId);
 }
 
-// The embedded thumbnails live in JPEG and camera raw files; only the raw codec of this
-// build extracts them.
+// The embedded thumbnails live in JPEG (the EXIF thumbnail) and camera raw files.
 bool CxRaster::ExtractThumbnail(const char* path, const char* outPath, DWORD formatId) {
+#ifdef QF_DISPATCH_JPG
+  if (formatId == FormatJpg) {
+    std::unique_ptr<CxRasterJPG> codec = NewCodec<CxRasterJPG>();
+    return codec && codec->SaveExifThumbnail(path, outPath);
+  }
+#endif
 #ifdef QF_DISPATCH_RAW
   if (formatId == FormatRaw) {
     std::unique_ptr<CxRasterRAW> codec = NewCodec<CxRasterRAW>();

@@ -1,5 +1,7 @@
 #include "imagecodecs/JpegExifReader.h"
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +59,28 @@ bool IsFrameMarker(int marker) {
     default:
       return false;
   }
+}
+
+// Tag values come from the file as any real number; each lands in its field clamped to the
+// field's range (not a number becomes 0), never through an out-of-range conversion.
+int ToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+uint32_t ToU32(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 4294967295.0) return UINT32_MAX;
+  return static_cast<uint32_t>(v);
+}
+
+float ToFloat(double v) {
+  if (!(v == v)) return 0.0f;
+  if (v > FLT_MAX) return FLT_MAX;
+  if (v < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(v);
 }
 
 // Inch-based factor of a resolution unit code; false leaves the field as it was.
@@ -376,52 +400,53 @@ bool JpegExifReader::ParseDirectory(const BYTE* directory, const BYTE* base, DWO
       case kTagDateTimeOriginal: CopyText(out->dateTime, sizeof(out->dateTime), value, byteCount); break;
       case kTagExifVersion: CopyText(out->version, sizeof(out->version), value, byteCount); break;
       case kTagOrientation:
-        out->orientation = static_cast<int>(number);
+        out->orientation = ToInt(number);
         if (out->orientation < 1 || out->orientation > 8) {
           SetError("Undefined rotation value");
           out->orientation = 0;
         }
         break;
-      case kTagXResolution: out->xResolution = static_cast<float>(number); break;
-      case kTagYResolution: out->yResolution = static_cast<float>(number); break;
+      case kTagXResolution: out->xResolution = ToFloat(number); break;
+      case kTagYResolution: out->yResolution = ToFloat(number); break;
       case kTagResolutionUnit:
-        if (UnitFactor(static_cast<int>(number), factor)) out->resolutionUnit = factor;
+        if (UnitFactor(ToInt(number), factor)) out->resolutionUnit = factor;
         break;
-      case kTagThumbnailOffset: thumbOffset = static_cast<uint32_t>(number); break;
-      case kTagThumbnailLength: thumbLength = static_cast<uint32_t>(number); break;
-      case kTagExposureTime: out->exposureTime = static_cast<float>(number); break;
-      case kTagFNumber: out->apertureFNumber = static_cast<float>(number); break;
-      case kTagExposureProgram: out->exposureProgram = static_cast<int>(number); break;
+      case kTagThumbnailOffset: thumbOffset = ToU32(number); break;
+      case kTagThumbnailLength: thumbLength = ToU32(number); break;
+      case kTagExposureTime: out->exposureTime = ToFloat(number); break;
+      case kTagFNumber: out->apertureFNumber = ToFloat(number); break;
+      case kTagExposureProgram: out->exposureProgram = ToInt(number); break;
       case kTagIsoEquivalent:
-        out->isoEquivalent = static_cast<int>(number);
-        if (out->isoEquivalent < 50) out->isoEquivalent *= 200;
+        out->isoEquivalent = ToInt(number);
+        // Old cameras wrote the ISO divided by 200; the product is taken within int range.
+        if (out->isoEquivalent < 50) out->isoEquivalent = ToInt(out->isoEquivalent * 200.0);
         break;
-      case kTagCompressionLevel: out->compressionLevel = static_cast<int>(number); break;
+      case kTagCompressionLevel: out->compressionLevel = ToInt(number); break;
       case kTagShutterSpeed:
         if (out->exposureTime == 0.0f)
-          out->exposureTime = static_cast<float>(1.0 / std::exp(number * std::log(2.0)));
+          out->exposureTime = ToFloat(1.0 / std::exp(number * std::log(2.0)));
         break;
       case kTagAperture:
       case kTagMaxAperture:
         if (out->apertureFNumber == 0.0f)
-          out->apertureFNumber = static_cast<float>(std::exp(number * std::log(2.0) * 0.5));
+          out->apertureFNumber = ToFloat(std::exp(number * std::log(2.0) * 0.5));
         break;
-      case kTagBrightness: out->brightness = static_cast<float>(number); break;
-      case kTagExposureBias: out->exposureBias = static_cast<float>(number); break;
-      case kTagDistance: out->distance = static_cast<float>(number); break;
-      case kTagMeteringMode: out->meteringMode = static_cast<int>(number); break;
-      case kTagWhiteBalance: out->whiteBalance = static_cast<int>(number); break;
-      case kTagFlash: out->flashUsed = (static_cast<int>(number) & 7) != 0 ? 1 : 0; break;
-      case kTagFocalLength: out->focalLength = static_cast<float>(number); break;
+      case kTagBrightness: out->brightness = ToFloat(number); break;
+      case kTagExposureBias: out->exposureBias = ToFloat(number); break;
+      case kTagDistance: out->distance = ToFloat(number); break;
+      case kTagMeteringMode: out->meteringMode = ToInt(number); break;
+      case kTagWhiteBalance: out->whiteBalance = ToInt(number); break;
+      case kTagFlash: out->flashUsed = (ToInt(number) & 7) != 0 ? 1 : 0; break;
+      case kTagFocalLength: out->focalLength = ToFloat(number); break;
       case kTagUserComment: ReadUserComment(out, value, byteCount); break;
       case kTagExifImageWidth:
       case kTagExifImageHeight:
-        if (static_cast<int>(number) > exifImageWidth) exifImageWidth = static_cast<int>(number);
+        if (ToInt(number) > exifImageWidth) exifImageWidth = ToInt(number);
         break;
-      case kTagFocalPlaneXRes: out->focalPlaneXRes = static_cast<float>(number); break;
-      case kTagFocalPlaneYRes: out->focalPlaneYRes = static_cast<float>(number); break;
+      case kTagFocalPlaneXRes: out->focalPlaneXRes = ToFloat(number); break;
+      case kTagFocalPlaneYRes: out->focalPlaneYRes = ToFloat(number); break;
       case kTagFocalPlaneUnits:
-        if (UnitFactor(static_cast<int>(number), factor)) out->focalPlaneUnits = factor;
+        if (UnitFactor(ToInt(number), factor)) out->focalPlaneUnits = factor;
         break;
       case kTagExifOffset:
       case kTagInteropOffset: {

@@ -111,9 +111,9 @@ int CxRaster::OptimalThreshold(int method, const RECT* box, CxRaster* contrastMa
   double h[256] = {};
   for (LONG y = ymin; y < ymax; ++y) {
     const BYTE* row = RowAt(y);
-    const BYTE* mask = contrastMask ? contrastMask->RowAt(y) : nullptr;
     for (LONG x = xmin; x < xmax; ++x) {
-      if (mask == nullptr || mask[x] != 0) h[row[x]] += 1.0;
+      // A grey-ramp mask may be 1 or 4 bits deep: read it by its depth, not as bytes.
+      if (contrastMask == nullptr || contrastMask->ReadPixelIndex(x, y) != 0) h[row[x]] += 1.0;
     }
   }
   int gmin = 0;

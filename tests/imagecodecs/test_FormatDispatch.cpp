@@ -201,9 +201,11 @@ TEST_F(FormatDispatch, LoadByPathRetriesEveryFormat) {
   EXPECT_STREQ(broken.GetLastErrorText(), "BMP: invalid image dimensions");
   CxRaster anyFormat;
   EXPECT_FALSE(anyFormat.LoadFromFile(bad.c_str(), FormatUnknown));
-  EXPECT_STREQ(anyFormat.GetLastErrorText(), "Decode: Unknown or wrong format");
+  // Detection keeps the diagnosis of the codec whose signature the file carries.
+  EXPECT_STREQ(anyFormat.GetLastErrorText(), "BMP: invalid image dimensions");
   CxRaster missing;
   EXPECT_FALSE(missing.LoadFromFile((dir + "/none.bmp").c_str(), FormatBmp));
+  EXPECT_STRNE(missing.GetLastErrorText(), "");
   EXPECT_FALSE(missing.LoadFromFile(nullptr, FormatBmp));
 
   CxRaster byPath(path.c_str(), FormatUnknown);

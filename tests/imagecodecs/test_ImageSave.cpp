@@ -234,3 +234,36 @@ TEST_F(ImageSave, FullDeviceReportsAWriteError) {
   EXPECT_STRNE(image.GetLastErrorText(), "");
   EXPECT_EQ(image.GetFileFormat(), 0u);
 }
+
+// A refused or failed encode must not cost the user the file already under that name, and a
+// successful one replaces it without leaving a temporary file beside it.
+TEST_F(ImageSave, FailedSaveKeepsTheExistingFile) {
+  const std::string path = PathOf("keep.jpg");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "previous content";
+  }
+  CxRaster palette;
+  MakeIndexImage(palette, 4, 4, 8, [](LONG x, LONG y) { return static_cast<BYTE>(x + 4 * y); });
+  palette.SetPaletteColor(1, 200, 10, 10);  // not a grey ramp: JPEG refuses it
+  EXPECT_FALSE(palette.Save(path.c_str(), FormatJpg));
+  EXPECT_STRNE(palette.GetLastErrorText(), "");
+  const std::vector<uint8_t> kept = ReadFile(path);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous content");
+
+  CxRaster image;
+  MakeRgbImage(image, 3, 2, Pattern);
+  ASSERT_TRUE(image.Save(path.c_str(), FormatBmp));
+  EXPECT_EQ(ReadFile(path).size(), 14u + 40u + 12u * 2u);
+  const std::string listing = dir + "/listing";
+  const std::string command = "ls -a " + dir + " > " + listing;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream names(listing);
+  std::string name;
+  int entries = 0;
+  while (names >> name) {
+    if (name != "listing") ++entries;
+  }
+  std::remove(listing.c_str());
+  EXPECT_EQ(entries, 3);  // ".", ".." and the saved file
+}

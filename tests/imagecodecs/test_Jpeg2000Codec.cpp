@@ -52,6 +52,19 @@ TEST_P(Jpeg2000RoundTrip, DecodesWhatItEncodes) {
   } else {
     MakeGrey(image, c.width, c.height);
   }
+  if (c.quality < 100) {
+    // Lossy coding is judged on a picture it is made for: smooth gradients, not noise.
+    for (LONG y = 0; y < c.height; ++y) {
+      for (LONG x = 0; x < c.width; ++x) {
+        const BYTE v = static_cast<BYTE>((x * 200 / c.width + y * 55 / c.height));
+        if (c.colour) {
+          image.SetPixelColor(x, y, RGBQUAD{v, static_cast<BYTE>(255 - v), static_cast<BYTE>(y * 255 / c.height), 0});
+        } else {
+          image.SetPixelIndex(x, y, v);
+        }
+      }
+    }
+  }
   image.SetJpegQualityF(c.quality);
   const Bytes bytes = tj::EncodeToMemory(image, c.format);
   ASSERT_FALSE(bytes.empty()) << image.GetLastErrorText();
@@ -68,8 +81,8 @@ TEST_P(Jpeg2000RoundTrip, DecodesWhatItEncodes) {
 INSTANTIATE_TEST_SUITE_P(Formats, Jpeg2000RoundTrip,
                          ::testing::Values(J2kCase{FormatJp2, true, 37, 23, 100, 0}, J2kCase{FormatJpc, true, 37, 23, 100, 0},
                                            J2kCase{FormatJp2, false, 64, 48, 100, 0}, J2kCase{FormatJpc, false, 5, 3, 100, 0},
-                                           J2kCase{FormatJp2, true, 1, 1, 100, 0}, J2kCase{FormatJp2, true, 70, 40, 90, 80},
-                                           J2kCase{FormatJpc, false, 64, 64, 25, 120}));
+                                           J2kCase{FormatJp2, true, 1, 1, 100, 0}, J2kCase{FormatJp2, true, 70, 40, 90, 16},
+                                           J2kCase{FormatJpc, false, 64, 64, 25, 24}));
 
 TEST(Jpeg2000Encode, LowerQualityGivesSmallerFiles) {
   CxRaster image;

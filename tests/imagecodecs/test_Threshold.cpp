@@ -135,6 +135,31 @@ TEST(OptimalThreshold, BoxAndMaskLimitTheHistogram) {
   EXPECT_EQ(image.OptimalThreshold(0, nullptr, &mask), 89);
 }
 
+// Masks of 1 and 4 bits with a grey-ramp palette are read by their depth: the mask picks the
+// odd columns, so the even columns' level never counts (reading the packed rows as bytes would
+// run past them).
+TEST(OptimalThreshold, PackedGreyMasksSelectByDepth) {
+  CxRaster wide;
+  MakeGreyImage(wide, 40, 8, [](LONG x, LONG) { return x % 2 ? 255 : 0; });
+  for (const DWORD bpp : {1u, 4u}) {
+    CxRaster image, mask;
+    MakeGreyImage(image, 40, 8, [](LONG x, LONG) { return x % 2 == 0 ? 200 : (x < 20 ? 10 : 90); });
+    MakeIndexImage(mask, 40, 8, bpp, [bpp](LONG x, LONG) { return static_cast<BYTE>(x % 2 ? (1u << bpp) - 1 : 0); });
+    // The grey-scale test wants entry i to be (i, i, i).
+    for (DWORD i = 0; i < (1u << bpp); ++i) mask.SetPaletteColor(i, static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i));
+    ASSERT_TRUE(mask.IsGrayScale()) << bpp;
+    for (int method = 0; method <= 4; ++method) {
+      const int expected = image.OptimalThreshold(method, nullptr, &wide);
+      EXPECT_LT(expected, 90);
+      EXPECT_EQ(image.OptimalThreshold(method, nullptr, &mask), expected) << bpp << " " << method;
+    }
+    CxRaster adaptive(image);
+    ASSERT_TRUE(adaptive.AdaptiveThreshold(0, 8, &mask, 0, 0.0f)) << bpp;
+    EXPECT_EQ(adaptive.GetBpp(), 1);
+    EXPECT_EQ(adaptive.GetPixelIndex(0, 0), 1);  // 200 lies above every masked level
+  }
+}
+
 TEST(AdaptiveThreshold, SmallBoxWorksAsEight) {
   CxRaster image;
   // Left half dark with a lighter stripe, right half light with a darker stripe.

@@ -7,4 +7,5 @@ qf_test(test_imagecodecs_pngjpeg
     ${CMAKE_CURRENT_LIST_DIR}/test_JpegExif.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_PngJpegFuzz.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_PngJpegExternal.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_DamagedFiles.cpp
   DEPS qf_imagecodecs Qt5::Gui)
