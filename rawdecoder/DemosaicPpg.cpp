@@ -8,7 +8,10 @@
 
 
 void rawd_ppg_demosaic(rawd_context* ctx) {
-  if (!rawproc::threeColourPattern(ctx)) {  // four-colour patterns belong to VNG
+  // Rows run in parallel below because, on a Bayer layout, no pass reads what the same pass
+  // writes; other layouts would make the result depend on the thread count, and VNG handles
+  // them as it handles four colours.
+  if (!rawproc::bayerPattern(ctx)) {
     vng_interpolate(ctx);
     return;
   }
