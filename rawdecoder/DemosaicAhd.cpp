@@ -169,7 +169,7 @@ void ahd_interpolate(rawd_context* ctx) {
   // Tiles read only the raw sample of each pixel (which no tile changes) and write disjoint
   // interiors, so they can run in any order on any number of threads with the same result.
   bool failed = false;
-#pragma omp parallel
+#pragma omp parallel if (tiles > 1)
   {
     TileBuffers tb;
     bool ready = true;

@@ -58,6 +58,13 @@ inline bool bayerPattern(const rawd_context* ctx) {
   return true;
 }
 
+// Threads pay off only on pictures of some size: for small ones (and hostile files are mostly
+// small) starting and parking the team costs more than the work, and far more on a loaded
+// machine.
+inline bool worthThreads(const rawd_context* ctx) {
+  return static_cast<size_t>(ctx->height) * ctx->width >= (size_t(1) << 16);
+}
+
 // Sizes a work buffer; an allocation failure is reported through the decoder's failure path.
 template <typename T>
 void allocate(rawd_context* ctx, std::vector<T>& buffer, size_t count, const char* where) {
