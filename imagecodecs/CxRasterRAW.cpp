@@ -9,6 +9,7 @@
 #include "imagecodecs/RawStreamTable.h"
 #include "imagecore/CxIOFile.h"
 #include "rawdecoder/ParserLoaders.h"
+#include "rawdecoder/rawd_loaders.h"
 #include "rawdecoder/rawd_context.h"
 
 namespace {
@@ -54,6 +55,7 @@ bool CxRasterRAW::Decode(CxFile* file) {
     rawd_context& ctx = *holder.ctx;
     const int quality = static_cast<int>(GetCodecOption(FormatRaw) & 3);
     OpenAndIdentify(ctx, file, static_cast<DWORD>(quality), info.lastError);
+    if (!rawd_frame_fits_file(&ctx)) throw "";
 
     // A probe reports the size the decode would give, turned as the camera asks.
     const bool swapAxes = (ctx.flip & 4) != 0;
@@ -65,6 +67,9 @@ bool CxRasterRAW::Decode(CxFile* file) {
     }
 
     RawDevelop(ctx, quality, *this);
+    // A file cut short decodes what it holds; the text tells it from a sound one.
+    if (std::strstr(info.lastError, "Unexpected end of file"))
+      SetLastError("CxRasterRAW: file truncated: Unexpected end of file in the raw data");
     return true;
   } catch (const char* text) {
     if (text && *text) SetLastError(text);

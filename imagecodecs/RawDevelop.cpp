@@ -54,7 +54,9 @@ void MergeGreens(rawd_context& ctx) {
 
 void Develop(rawd_context& ctx, int quality) {
   if (ctx.zeros_are_dead) rawd_fill_zero_pixels(&ctx);
-  rawd_fix_listed_dead_pixels(&ctx, ctx.opt_dead_pixels);
+  // The decoder alone would look for a ".badpixels" list in the working folder and its
+  // parents; a picture opened from anywhere must not pick up a list that belongs elsewhere.
+  if (ctx.opt_dead_pixels) rawd_fix_listed_dead_pixels(&ctx, ctx.opt_dead_pixels);
   if (ctx.opt_dark_frame) subtract(&ctx, ctx.opt_dark_frame);
   ctx.demosaic_quality = quality;
   if (ctx.opt_black >= 0) ctx.black_level = static_cast<uint32_t>(ctx.opt_black);

@@ -21,3 +21,6 @@ extern const int rawd_file_size_count;
 void rawd_lookup_colour_matrix(rawd_context* ctx, const char* make, const char* model);
 // Copies fixed set 0..3 into rgb_from_camera and clears raw_colour_only.
 void rawd_fixed_colour_matrix(rawd_context* ctx, int set_index);
+// Applies the first per-camera row that matches the identified file (maker, model, raw
+// width, camera id or file size): loader, geometry, levels and colour settings.
+void rawd_apply_camera_chain(rawd_context* ctx, uint32_t file_size);

@@ -137,7 +137,9 @@ void processTile(rawd_context* ctx, const LabTables& tables, TileBuffers& tb, in
 }  // namespace
 
 void ahd_interpolate(rawd_context* ctx) {
-  if (!rawproc::threeColourPattern(ctx)) {  // four-colour patterns belong to VNG
+  // Tiles run in parallel only because, on a Bayer layout, none reads what another writes;
+  // other layouts (and four colours) go to VNG, which handles any of them.
+  if (!rawproc::bayerPattern(ctx)) {
     vng_interpolate(ctx);
     return;
   }
@@ -167,7 +169,7 @@ void ahd_interpolate(rawd_context* ctx) {
   // Tiles read only the raw sample of each pixel (which no tile changes) and write disjoint
   // interiors, so they can run in any order on any number of threads with the same result.
   bool failed = false;
-#pragma omp parallel
+#pragma omp parallel if (tiles > 1)
   {
     TileBuffers tb;
     bool ready = true;

@@ -58,7 +58,7 @@ void rawd_bilinear_demosaic(rawd_context* ctx) {
 
   // Each pixel writes only colours it lacks and reads only neighbours' own samples, so rows
   // are independent and the result does not depend on the thread count.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (rawproc::worthThreads(ctx))
   for (int row = 1; row < height - 1; ++row) {
     uint16_t* pix = ctx->image[static_cast<size_t>(row) * width + 1];
     for (int col = 1; col < width - 1; ++col, pix += 4) {

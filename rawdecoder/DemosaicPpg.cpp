@@ -8,7 +8,10 @@
 
 
 void rawd_ppg_demosaic(rawd_context* ctx) {
-  if (!rawproc::threeColourPattern(ctx)) {  // four-colour patterns belong to VNG
+  // Rows run in parallel below because, on a Bayer layout, no pass reads what the same pass
+  // writes; other layouts would make the result depend on the thread count, and VNG handles
+  // them as it handles four colours.
+  if (!rawproc::bayerPattern(ctx)) {
     vng_interpolate(ctx);
     return;
   }
@@ -18,7 +21,7 @@ void rawd_ppg_demosaic(rawd_context* ctx) {
   const int dir[5] = {1, width, -1, -width, 1};
 
   // Each pass writes channels that the same pass never reads, so rows run independently.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (rawproc::worthThreads(ctx))
   for (int row = 3; row < height - 3; ++row) {
     for (int col = 3 + (rawd_filter_colour(ctx, row, 3) & 1); col < width - 3; col += 2) {
       const int c = rawd_filter_colour(ctx, row, col);
@@ -36,7 +39,7 @@ void rawd_ppg_demosaic(rawd_context* ctx) {
       pix[0][1] = static_cast<uint16_t>(rawproc::ulim(guess[k] >> 2, pix[d][1], pix[-d][1]));
     }
   }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (rawproc::worthThreads(ctx))
   for (int row = 1; row < height - 1; ++row) {
     for (int col = 1 + (rawd_filter_colour(ctx, row, 2) & 1); col < width - 1; col += 2) {
       uint16_t(*pix)[4] = ctx->image + static_cast<ptrdiff_t>(row) * width + col;
@@ -48,7 +51,7 @@ void rawd_ppg_demosaic(rawd_context* ctx) {
       }
     }
   }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (rawproc::worthThreads(ctx))
   for (int row = 1; row < height - 1; ++row) {
     for (int col = 1 + (rawd_filter_colour(ctx, row, 1) & 1); col < width - 1; col += 2) {
       uint16_t(*pix)[4] = ctx->image + static_cast<ptrdiff_t>(row) * width + col;

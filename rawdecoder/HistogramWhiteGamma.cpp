@@ -33,9 +33,17 @@ void rawd_histogram_white_gamma(rawd_context* ctx, unsigned char* table) {
   for (int c = 0; c < colours; ++c) white = std::max(white, whiteLevelOf(ctx->histogram[c], limit));
 
   const double scaled = white * 8.0 / ctx->opt_brightness;
+  // From r = 1 on the power branch of a curve with non-negative exponent and offset gives at
+  // least 1, which saturates: most of the table of a dark picture is filled without a pow.
+  const double* g = ctx->opt_gamma;
+  const bool saturatesFromOne = !ctx->apply_gamma || (g[0] >= 0 && g[3] >= 0 && g[2] < 1);
   for (int i = 0; i < 0x10000; ++i) {
     double r = i / scaled;
     if (!(r > 0)) r = 0;  // non-positive or undefined brightness: black, never a wild cast
+    if (r >= 1 && saturatesFromOne) {
+      std::fill(table + i, table + 0x10000, static_cast<unsigned char>(255));
+      break;
+    }
     const double v = ctx->apply_gamma ? rawd_tone_curve_value(ctx->opt_gamma, r) : r;
     const double entry = 256 * v;
     table[i] = static_cast<unsigned char>(entry >= 255 ? 255 : (entry > 0 ? static_cast<int>(entry) : 0));

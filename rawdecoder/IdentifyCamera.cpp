@@ -223,49 +223,6 @@ void ApplyMakerDefaults(rawd_context* ctx, const unsigned char* head) {
   }
 }
 
-bool ModelIs(const rawd_context* ctx, const char* name) { return std::strcmp(ctx->model, name) == 0; }
-bool MakeIs(const rawd_context* ctx, const char* name) { return std::strcmp(ctx->make, name) == 0; }
-
-// Per-camera settings: the first matching row applies. Rows only set what they know; the
-// raw loaders are attached by the loader families.
-void ApplyCameraRow(rawd_context* ctx) {
-  if (ModelIs(ctx, "PowerShot 600")) {
-    ctx->height = 613;
-    ctx->width = 854;
-    ctx->raw_width = 896;
-    ctx->colour_count = 4;
-    ctx->filter_pattern = 0xE1E4E1E4;
-    ctx->pixel_aspect = 607.0 / 628.0;
-  } else if (ModelIs(ctx, "PowerShot A5") || ModelIs(ctx, "PowerShot A5 Zoom")) {
-    ctx->height = 773;
-    ctx->width = 960;
-    ctx->raw_width = 992;
-    ctx->pixel_aspect = 256.0 / 235.0;
-    ctx->filter_pattern = 0x1E4E1E4E;
-    ctx->colour_count = 4;
-  } else if (MakeIs(ctx, "Canon") && ctx->raw_width == 3948) {
-    ctx->height = static_cast<uint16_t>(ctx->height - 2);
-    ctx->top_margin = 18;
-    ctx->left_margin = 42;
-    if (ctx->camera_id == 0x80000236) rawd_lookup_colour_matrix(ctx, "Canon", "EOS 400D");
-    if (ctx->camera_id == 0x80000254) rawd_lookup_colour_matrix(ctx, "Canon", "EOS 1000D");
-  } else if (ModelIs(ctx, "D1")) {
-    ctx->camera_multipliers[0] *= 0.4857685f;
-    ctx->camera_multipliers[2] *= 0.807571f;
-  } else if (MakeIs(ctx, "OLYMPUS")) {
-    ctx->height = static_cast<uint16_t>((ctx->height + 1) & ~1);
-    ctx->filter_pattern = ctx->exif_cfa_pattern;
-    if (ModelIs(ctx, "E-10") || std::strncmp(ctx->model, "E-20", 4) == 0) ctx->black_level <<= 2;
-    else if (ModelIs(ctx, "E-300") || ModelIs(ctx, "E-500")) ctx->width = static_cast<uint16_t>(ctx->width - 20);
-    else if (ModelIs(ctx, "E-330")) ctx->width = static_cast<uint16_t>(ctx->width - 30);
-  }
-  // Canon margins cut the visible area.
-  if (MakeIs(ctx, "Canon") && (ctx->top_margin || ctx->left_margin)) {
-    ctx->height = static_cast<uint16_t>(ctx->height > ctx->top_margin ? ctx->height - ctx->top_margin : 0);
-    ctx->width = static_cast<uint16_t>(ctx->width > ctx->left_margin ? ctx->width - ctx->left_margin : 0);
-  }
-}
-
 void FinishIdentification(rawd_context* ctx) {
   if (!ctx->model[0]) std::snprintf(ctx->model, sizeof ctx->model, "%dx%d", ctx->width, ctx->height);
   if (ctx->filter_pattern == 0xFFFFFFFFu) ctx->filter_pattern = 0x94949494;
@@ -322,7 +279,7 @@ void rawd_identify_camera_file(rawd_context* ctx) {
       SettleDng(ctx);
     } else {
       ApplyMakerDefaults(ctx, head);
-      if (!ctx->is_foveon) ApplyCameraRow(ctx);
+      if (!ctx->is_foveon) rawd_apply_camera_chain(ctx, file_size);
       FinishIdentification(ctx);
     }
     if (!ctx->loader || ctx->height < 22) ctx->raw_count = 0;

@@ -100,13 +100,15 @@ void phase_one_load_raw_c(rawd_context* ctx) {
     const int r = row - ctx->top_margin;
     if (r >= 0 && r < ctx->height) {
       for (int col = 0; col < ctx->width; ++col) {
-        const int v = (int(pixel[col + ctx->left_margin]) << 2) - ctx->phase_one.black +
-                      black[size_t(row) * 2 + (col >= ctx->phase_one.split_col ? 1 : 0)];
-        if (v > 0) Place(ctx, r, col, unsigned(std::min(v, 0xFFFF)));
+        // The black comes from the file as any 32-bit value: 64 bits cannot overflow.
+        const int64_t v = (int64_t(pixel[col + ctx->left_margin]) << 2) - ctx->phase_one.black +
+                          black[size_t(row) * 2 + (col >= ctx->phase_one.split_col ? 1 : 0)];
+        if (v > 0) Place(ctx, r, col, unsigned(std::min<int64_t>(v, 0xFFFF)));
       }
     }
     if (StreamEnded(ctx)) break;
   }
   phase_one_correct(ctx);
-  ctx->saturation_level = uint32_t(0xFFFC - ctx->phase_one.black);
+  const int64_t saturation = 0xFFFC - int64_t(ctx->phase_one.black);
+  ctx->saturation_level = uint32_t(std::max<int64_t>(saturation, 1));
 }

@@ -22,7 +22,7 @@ void rawd_colour_difference_median(rawd_context* ctx) {
     for (int c = 0; c < 3; c += 2) {
       for (size_t i = 0; i < pixels; ++i) ctx->image[i][3] = ctx->image[i][c];
       // Reads channels 3 and 1, writes channel c: rows are independent.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (rawproc::worthThreads(ctx))
       for (int row = 1; row < height - 1; ++row) {
         for (int col = 1; col < width - 1; ++col) {
           uint16_t(*pix)[4] = ctx->image + static_cast<ptrdiff_t>(row) * width + col;

@@ -43,6 +43,28 @@ inline bool threeColourPattern(const rawd_context* ctx) {
   return true;
 }
 
+// True for a Bayer layout: greens on a checkerboard, and red and blue each repeating every
+// second row and column, so that the diagonal neighbours of red are blue and back.
+inline bool bayerPattern(const rawd_context* ctx) {
+  if (!threeColourPattern(ctx)) return false;
+  const int greenParity = rawd_filter_colour(ctx, 0, 0) == 1 ? 0 : 1;
+  for (int row = 0; row < 16; ++row)
+    for (int col = 0; col < 16; ++col) {
+      const int c = rawd_filter_colour(ctx, row, col);
+      if ((c == 1) != (((row + col) & 1) == greenParity)) return false;
+      if (c != 1 && c == rawd_filter_colour(ctx, row + 1, col + 1)) return false;
+      if (c != rawd_filter_colour(ctx, row + 2, col) || c != rawd_filter_colour(ctx, row, col + 2)) return false;
+    }
+  return true;
+}
+
+// Threads pay off only on pictures of some size: for small ones (and hostile files are mostly
+// small) starting and parking the team costs more than the work, and far more on a loaded
+// machine.
+inline bool worthThreads(const rawd_context* ctx) {
+  return static_cast<size_t>(ctx->height) * ctx->width >= (size_t(1) << 16);
+}
+
 // Sizes a work buffer; an allocation failure is reported through the decoder's failure path.
 template <typename T>
 void allocate(rawd_context* ctx, std::vector<T>& buffer, size_t count, const char* where) {

@@ -140,7 +140,22 @@ void MendPixel(rawd_context* ctx, int row, int col) {
   Place(ctx, row, col, unsigned(sum >> 3));
 }
 
+// Each correction of the list applies once to the frame: a list that asks for a correction
+// again, or for more entries than its block holds, is hostile. What follows is refused with
+// a note and the frame keeps the corrections applied so far.
+void RefuseTheRest(rawd_context* ctx) {
+  if (!ctx->error_text || ctx->opt_verbose)
+    std::fprintf(stderr, "%s: Phase One corrections beyond what the frame needs were refused\n",
+                 ctx->input_name ? ctx->input_name : "");
+  else
+    std::snprintf(ctx->error_text, ctx->error_text_size ? ctx->error_text_size : 256,
+                  "%s: Phase One corrections beyond what the frame needs were refused\n",
+                  ctx->input_name ? ctx->input_name : "");
+  ctx->error_reported = 1;
+}
+
 void Defects(rawd_context* ctx, int64_t length) {
+  int columns = 0;  // a column needs mending once: more mends than columns is hostile
   while ((length -= 8) >= 0) {
     const int col = int(rawd_read16(ctx)) - ctx->left_margin;
     const int row = int(rawd_read16(ctx)) - ctx->top_margin;
@@ -148,6 +163,10 @@ void Defects(rawd_context* ctx, int64_t length) {
     rawd_read16(ctx);
     if (StreamEnded(ctx)) return;
     if (col >= ctx->width) continue;
+    if (type == 131 && ++columns > ctx->width) {
+      RefuseTheRest(ctx);
+      return;
+    }
     if (type == 131) MendColumn(ctx, col);
     if (type == 129) MendPixel(ctx, row, col);
   }
@@ -178,6 +197,23 @@ void Linearise(rawd_context* ctx, int64_t at) {
   auto x = [&](int64_t k) { return k >= 0 && size_t(k) < n ? double(xv[k]) : 0.0; };
   auto y = [&](int64_t k) { return k >= 0 && size_t(k) < n ? double(yv[k]) : 0.0; };
   const int h1 = int(h[1]);
+  // The first entry of a band above a value is the first place where the band's running
+  // maximum rises above it, and running maxima are sorted: a binary search finds it, so the
+  // work per pixel grows with the logarithm of the band, not with its length.
+  const int64_t bands = h1 ? int64_t(n / size_t(h1)) + 1 : 0;
+  std::vector<double> running(size_t(bands) * size_t(h1));
+  for (int64_t i = 0; i < bands; ++i) {
+    double top = 0;
+    for (int j = 0; j < h1; ++j) {
+      top = j ? std::max(top, x(int64_t(h1) * i + j)) : x(int64_t(h1) * i);
+      running[size_t(i) * h1 + j] = top;
+    }
+  }
+  auto first_above = [&](int64_t band, double num) -> int {
+    if (band < 0 || band >= bands) return num < 0 ? 0 : h1;  // a band of zeros
+    const double* first = running.data() + size_t(band) * h1;
+    return int(std::upper_bound(first, first + h1, num) - first);
+  };
   for (int row = 0; row < ctx->height; ++row)
     for (int col = 0; col < ctx->width; ++col) {
       double cfrac = double(col) * h[3] / (ctx->raw_width ? ctx->raw_width : 1);
@@ -186,18 +222,20 @@ void Linearise(rawd_context* ctx, int64_t at) {
       const double num = Placed(ctx, row, col) * 0.5;
       double mult[2];
       for (int i = cip; i < cip + 2; ++i) {
-        int64_t k = 0;
-        int j = 0;
-        for (; j < h1; ++j) {
-          k = int64_t(h1) * i + j;
-          if (num < x(k)) break;
-        }
+        const int j = h1 ? first_above(i, num) : 0;
+        const int64_t k = h1 ? int64_t(h1) * i + (j < h1 ? j : h1 - 1) : 0;
         const double frac = (j == 0 || j == h1) ? 0 : (x(k) - num) / (x(k) - x(k - 1));
         mult[i - cip] = y(k - 1) * frac + y(k) * (1 - frac);
       }
       const double v = ((mult[0] * (1 - cfrac) + mult[1] * cfrac) * (row + ctx->top_margin) + num) * 2;
       Place(ctx, row, col, Clip16(v));
     }
+}
+
+// Tags whose correction passes over the whole frame.
+bool FrameWide(unsigned tag) {
+  return tag == 0x419 || tag == 0x41A || tag == 0x400 || tag == 0x401 || tag == 0x410 ||
+         tag == 0x416 || tag == 0x40B;
 }
 }  // namespace
 
@@ -261,13 +299,25 @@ void phase_one_correct(rawd_context* ctx) {
   Seek(ctx, base + rawd_read32(ctx));
   int64_t entries = rawd_read32(ctx);
   rawd_read32(ctx);
+  if (entries > BytesLeft(ctx) / 12) {
+    RefuseTheRest(ctx);
+    return;
+  }
   int64_t linear_at = -1;
   unsigned best = ~0u;
+  std::vector<unsigned> applied;
   while (entries-- > 0) {
     const unsigned tag = rawd_read32(ctx);
     const int64_t length = rawd_read32(ctx);
     const int64_t data = rawd_read32(ctx);
     if (StreamEnded(ctx)) break;
+    if (FrameWide(tag)) {
+      if (std::find(applied.begin(), applied.end(), tag) != applied.end()) {
+        RefuseTheRest(ctx);
+        break;
+      }
+      applied.push_back(tag);
+    }
     const int64_t next = Tell(ctx);
     Seek(ctx, base + data);
     switch (tag) {

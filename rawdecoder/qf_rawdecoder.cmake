@@ -18,4 +18,6 @@ qf_library(qf_rawdecoder
     ${CMAKE_CURRENT_LIST_DIR}/CameraTables.h
     ${CMAKE_CURRENT_LIST_DIR}/CameraTables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IdentifyCamera.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CameraChain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FramePlausibility.cpp
   DEPS qf_platform)

@@ -50,3 +50,8 @@ int rawd_minolta_z2_probe(rawd_context* ctx);
 void ppm_thumb(rawd_context* ctx, FILE* out);
 void layer_thumb(rawd_context* ctx, FILE* out);
 void rollei_thumb(rawd_context* ctx, FILE* out);
+
+// 1 when the file is long enough for the frame identification found, at the least number of
+// bits a sample of its loader can take; otherwise 0, with the reason in the error text. Run
+// before anything is allocated for the frame.
+int rawd_frame_fits_file(rawd_context* ctx);

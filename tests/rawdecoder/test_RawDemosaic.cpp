@@ -23,6 +23,16 @@ const Method kMethods[] = {{"bilinear", rawd_bilinear_demosaic, 1},
 
 const int kFlat[3] = {1200, 2500, 900};
 
+// Three colours with greens on a checkerboard but red and blue repeating every fourth row,
+// so that a red's diagonal neighbours include reds: not a Bayer layout.
+uint32_t FourRowPattern() {
+  const int rows[4][2] = {{0, 1}, {1, 2}, {2, 1}, {1, 0}};
+  uint32_t pattern = 0;
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 2; ++c) pattern |= uint32_t(rows[r % 4][c]) << ((((r << 1) & 14) | c) << 1);
+  return pattern;
+}
+
 TEST(RawDemosaic, FlatColourIsReconstructedExactly) {
   for (const Method& m : kMethods) {
     ProcImage img(37, 30, kRggb);
@@ -103,17 +113,20 @@ TEST(RawDemosaic, SameResultForAnyThreadCount) {
   std::mt19937 rng(7);
   std::vector<uint16_t> samples(700 * 530);
   for (auto& s : samples) s = static_cast<uint16_t>(rng() % 65536);
-  for (const Method& m : kMethods) {
-    std::vector<std::vector<uint16_t>> results;
-    for (int threads : {1, 4}) {
-      omp_set_num_threads(threads);
-      ProcImage img(700, 530, kRggb);
-      img.mosaic([&](int r, int c, int) { return samples[static_cast<size_t>(r) * 700 + c]; });
-      m.run(img.ctx);
-      results.emplace_back(&img.ctx->image[0][0], &img.ctx->image[0][0] + 700 * 530 * 4);
+  // The second layout is smaller: it only has to show a dependence on the thread count.
+  for (const uint32_t pattern : {kRggb, FourRowPattern()})
+    for (const Method& m : kMethods) {
+      const int width = pattern == kRggb ? 700 : 300, height = pattern == kRggb ? 530 : 200;
+      std::vector<std::vector<uint16_t>> results;
+      for (int threads : {1, 4}) {
+        omp_set_num_threads(threads);
+        ProcImage img(width, height, pattern);
+        img.mosaic([&](int r, int c, int) { return samples[static_cast<size_t>(r) * 700 + c]; });
+        m.run(img.ctx);
+        results.emplace_back(&img.ctx->image[0][0], &img.ctx->image[0][0] + size_t(width) * height * 4);
+      }
+      EXPECT_TRUE(results[0] == results[1]) << m.name << " pattern " << std::hex << pattern;
     }
-    EXPECT_TRUE(results[0] == results[1]) << m.name;
-  }
   std::vector<std::vector<uint16_t>> medians;
   for (int threads : {1, 3}) {
     omp_set_num_threads(threads);

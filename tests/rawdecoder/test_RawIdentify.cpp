@@ -40,10 +40,10 @@ TEST(RawIdentify, UnknownOrEmptyFilesAreNotRaw) {
 }
 
 TEST(RawIdentify, HeaderTexts) {
-  struct Case { const char* head; const char* make; const char* model; };
-  const Case cases[] = {{"qktk", "Apple", "QuickTake 100"},
-                        {"qktn", "Apple", "QuickTake 150"},
-                        {"PXN", "Logitech", "Fotoman Pixtura"}};
+  struct Case { const char* head; const char* make; const char* model; unsigned raw_count; };
+  const Case cases[] = {{"qktk", "Apple", "QuickTake 100", 1},
+                        {"qktn", "Apple", "QuickTake 150", 0},
+                        {"PXN", "Logitech", "Fotoman Pixtura", 0}};
   for (const Case& c : cases) {
     std::vector<unsigned char> b(64, 0);
     std::memcpy(b.data(), c.head, std::strlen(c.head));
@@ -52,7 +52,7 @@ TEST(RawIdentify, HeaderTexts) {
     EXPECT_STREQ(t.ctx->make, c.make);
     EXPECT_STREQ(t.ctx->model, c.model);
     EXPECT_EQ(t.ctx->thumbnail_writer, &jpeg_thumb);
-    EXPECT_EQ(t.ctx->raw_count, 0u);  // no loader for these in this build
+    EXPECT_EQ(t.ctx->raw_count, c.raw_count) << c.model;  // no loader known for the others
   }
 }
 

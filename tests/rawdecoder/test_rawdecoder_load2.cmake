@@ -3,5 +3,6 @@ if(TARGET qf_rawdecoder)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/test_LoadKodak.cpp
       ${CMAKE_CURRENT_LIST_DIR}/test_LoadPhaseOneLeaf.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/test_PhaseOneBounds.cpp
     DEPS qf_rawdecoder)
 endif()

@@ -1,0 +1,85 @@
+// Relates the frame a file declares to the bytes it has, before anything is allocated for
+// the frame: a few hundred bytes of header may claim 65535 x 65535 samples, and the working
+// image alone would then take gigabytes and the loader seconds to find the data missing.
+#include "rawdecoder/rawd_loaders.h"
+#include "rawdecoder/rawd_loaders2.h"
+#include "rawdecoder/rawd_loaders3.h"
+#include "rawdecoder/ParserLoaders.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+struct LoaderCost {
+  rawd_load_raw_fn loader;
+  double bits_per_pixel;  // the least any file of this layout spends on one sample
+};
+
+// Stored samples: every pixel of the frame takes its bits. Entropy-coded samples with one
+// Huffman code per sample take at least one bit. A file cut short still decodes the rows it
+// holds, so only a share of this is asked for (below).
+const LoaderCost kCosts[] = {
+    {unpacked_load_raw, 16},        {phase_one_load_raw, 16},
+    {sony_load_raw, 16},            {leaf_hdr_load_raw, 16},
+    {rawd_imacon_loader, 16},       {sinar_4shot_load_raw, 16},
+    {rawd_packed_12_loader, 12},    {olympus_e300_load_raw, 12},
+    {nokia_load_raw, 10},           {rawd_casio_10bit_loader, 10},
+    {rawd_canon_10bit_loader, 10},  {rawd_canon_600_loader, 10},
+    {rawd_rollei_loader, 10},       {eight_bit_load_raw, 8},
+    {sony_arw2_load_raw, 8},        {rawd_panasonic_loader, 8},
+    {rawd_lossless_jpeg_loader, 1}, {rawd_dng_ljpeg_loader, 1},
+    {rawd_canon_sraw_loader, 1},    {rawd_nikon_compressed_loader, 1},
+    {rawd_pentax_loader, 1},        {rawd_hasselblad_loader, 1},
+};
+
+// Codings that may describe whole runs of samples with one code: a generous floor that still
+// refuses a header that claims megapixels from a few kilobytes.
+constexpr double kRunCodedBitsPerPixel = 1.0 / 64;
+
+// A file that holds less than this share of its stored samples is not a cut copy but a header
+// that lies about its frame. The floors of the entropy codings are far below what real data
+// takes, so they are asked for whole.
+constexpr double kShareOfFrameHeld = 1.0 / 8;
+
+double LeastBitsPerPixel(const rawd_context* ctx) {
+  if (ctx->loader == adobe_dng_load_raw_nc) return ctx->tiff_bps > 0 ? std::min<double>(ctx->tiff_bps, 16) : 1;
+  for (const LoaderCost& cost : kCosts)
+    if (cost.loader == ctx->loader) return cost.bits_per_pixel;
+  return kRunCodedBitsPerPixel;
+}
+
+// The smaller of the raw and the visible frame: some layouts store fewer samples than they
+// show (the 45-degree sensors), others more.
+uint64_t FramePixels(const rawd_context* ctx) {
+  const uint64_t shown = uint64_t(ctx->width) * ctx->height;
+  const uint64_t stored = uint64_t(ctx->raw_width) * ctx->raw_height;
+  if (!stored) return shown;
+  if (!shown) return stored;
+  return std::min(shown, stored);
+}
+
+}  // namespace
+
+int rawd_frame_fits_file(rawd_context* ctx) {
+  if (!ctx->loader) return 1;
+  const int64_t here = ctx->io_ops->tell(ctx->io_stream);
+  ctx->io_ops->seek(ctx->io_stream, 0, 2);
+  const int64_t size = ctx->io_ops->tell(ctx->io_stream);
+  ctx->io_ops->seek(ctx->io_stream, here, 0);
+  const double bits = LeastBitsPerPixel(ctx);
+  const double least_bytes = double(FramePixels(ctx)) * bits / 8 * (bits >= 8 ? kShareOfFrameHeld : 1);
+  const char* name = ctx->input_name ? ctx->input_name : "";
+  char text[160];
+  if (size <= 0 || int64_t(ctx->data_offset) >= size)
+    std::snprintf(text, sizeof text, "%s: the raw data lies past the end of the file", name);
+  else if (double(size) < least_bytes)
+    std::snprintf(text, sizeof text, "%s: the file is too short for the %ux%u frame it declares", name,
+                  unsigned(ctx->width), unsigned(ctx->height));
+  else
+    return 1;
+  if (ctx->error_text)
+    std::snprintf(ctx->error_text, ctx->error_text_size ? ctx->error_text_size : 256, "%s", text);
+  return 0;
+}

@@ -1,0 +1,226 @@
+// Camera files of several makers, each laid out as that maker lays it out and no larger than
+// identification needs: the identification picks the loader and settings of the camera, a
+// known pattern comes through the whole development, and cut or lying copies end with a text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imagecodecs/CxMemFile.h"
+#include "imagecodecs/CxRasterRAW.h"
+#include "rawdecoder/CameraTables.h"
+#include "rawdecoder/rawd_loaders.h"
+#include "rawdecoder/rawd_loaders2.h"
+#include "rawdecoder/rawd_loaders3.h"
+#include "tests/rawdecoder/RawTestStream.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void Le16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+void Le32(Bytes& b, uint32_t v) {
+  Le16(b, v & 0xFFFF);
+  Le16(b, v >> 16);
+}
+
+// A little-endian TIFF with one sensor directory and its samples.
+struct SensorFile {
+  std::string make, model;
+  uint32_t width = 64, height = 48;
+  uint32_t bps = 16, compression = 1;
+  Bytes data;          // the samples; empty: bps-wide rows, top half 300, bottom half 3000
+  uint32_t tile = 0;   // non-zero: one tile of this size covers the frame
+};
+
+Bytes Build(const SensorFile& s) {
+  Bytes data = s.data;
+  if (data.empty()) {
+    for (uint32_t r = 0; r < s.height; ++r)
+      for (uint32_t c = 0; c < s.width; ++c) {
+        const uint32_t v = r < s.height / 2 ? 300 : 3000;
+        if (s.bps == 8) data.push_back(static_cast<unsigned char>(v >> 4));
+        else Le16(data, v);
+      }
+  }
+  struct Entry { uint16_t tag, type; uint32_t count, value; };
+  const uint32_t makeAt = 400, modelAt = 464, tableAt = 528, dataAt = 1024;
+  std::vector<Entry> entries = {
+      {256, 4, 1, s.width}, {257, 4, 1, s.height}, {258, 3, 1, s.bps}, {259, 3, 1, s.compression},
+      {262, 3, 1, 32803},   {271, 2, uint32_t(s.make.size() + 1), makeAt},
+      {272, 2, uint32_t(s.model.size() + 1), modelAt}};
+  if (s.tile) {
+    entries.push_back({277, 3, 1, 1});
+    entries.push_back({322, 4, 1, s.tile});
+    entries.push_back({323, 4, 1, s.tile});
+    entries.push_back({324, 4, 1, tableAt});
+  } else {
+    entries.push_back({273, 4, 1, dataAt});
+    entries.push_back({277, 3, 1, 1});
+    entries.push_back({279, 4, 1, uint32_t(data.size())});
+  }
+  Bytes b = {'I', 'I'};
+  Le16(b, 42);
+  Le32(b, 8);
+  Le16(b, uint16_t(entries.size()));
+  for (const Entry& e : entries) {
+    Le16(b, e.tag);
+    Le16(b, e.type);
+    Le32(b, e.count);
+    if (e.type == 3) Le16(b, e.value), Le16(b, 0);
+    else Le32(b, e.value);
+  }
+  Le32(b, 0);
+  b.resize(dataAt, 0);
+  std::memcpy(&b[makeAt], s.make.c_str(), s.make.size() + 1);
+  std::memcpy(&b[modelAt], s.model.c_str(), s.model.size() + 1);
+  for (int i = 0; i < 4; ++i) b[tableAt + i] = static_cast<unsigned char>(dataAt >> (8 * i));
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+struct Identified {
+  rawd_load_raw_fn loader;
+  unsigned raw_count, width, height, colours, saturation, black;
+  std::string make, model, letters;
+};
+
+Identified Identify(Bytes bytes) {
+  RawTestContext t(std::move(bytes));
+  rawd_identify_camera_file(t.ctx);
+  const rawd_context& c = *t.ctx;
+  return {c.loader, c.raw_count, c.width, c.height, unsigned(c.colour_count), c.saturation_level,
+          c.black_level, c.make, c.model, c.colour_letters};
+}
+
+Bytes Headerless(size_t size, unsigned char fill = 0) { return Bytes(size, fill); }
+
+Bytes WithHead(const char* head, size_t size) {
+  Bytes b(size, 0);
+  std::memcpy(b.data(), head, std::strlen(head));
+  return b;
+}
+
+struct FamilyCase {
+  const char* name;
+  Bytes file;
+  rawd_load_raw_fn loader;
+  unsigned width, height;  // 0: not checked
+  unsigned colours;        // 0: not checked
+  const char* letters;     // null: not checked
+};
+
+std::vector<FamilyCase> Families() {
+  std::vector<FamilyCase> cases;
+  {
+    SensorFile s{"KODAK", "DC120"};
+    s.width = 848, s.height = 40, s.bps = 8;
+    cases.push_back({"Kodak DC120 rows", Build(s), rawd_kodak_dc120_loader, 848, 40, 3, nullptr});
+  }
+  {
+    SensorFile s{"Hasselblad", "V96C"};
+    s.compression = 7;
+    cases.push_back({"Hasselblad coding", Build(s), rawd_hasselblad_loader, 64, 48, 3, nullptr});
+  }
+  {
+    SensorFile s{"Leaf", "CatchLight"};
+    s.tile = 64;
+    cases.push_back({"Leaf tiles", Build(s), leaf_hdr_load_raw, 0, 0, 0, "RBTG"});
+  }
+  cases.push_back({"Panasonic 16-bit", Build({"Panasonic", "DMC-TEST"}), unpacked_load_raw, 64, 48, 3, nullptr});
+  cases.push_back({"Sony enciphered", Build({"SONY", "DSC-F828"}), sony_load_raw, 64, 48, 4, "RGBE"});
+  cases.push_back({"Rollei", Build({"Rollei", "d530flex"}), rawd_rollei_loader, 64, 48, 3, nullptr});
+  cases.push_back({"Olympus E-300", Build({"OLYMPUS", "E-300"}), unpacked_load_raw, 44, 48, 3, nullptr});
+  {
+    SensorFile s{"Canon", "EOS 400D DIGITAL"};
+    s.width = 3948, s.height = 60, s.compression = 6, s.data = Bytes(64, 0);
+    cases.push_back({"Canon raw width 3948", Build(s), rawd_lossless_jpeg_loader, 3948 - 42, 60 - 2 - 18, 3, nullptr});
+  }
+  {
+    SensorFile s{"Canon", "EOS 40D"};
+    s.width = 3344, s.height = 40, s.bps = 15, s.compression = 6, s.data = Bytes(64, 0);
+    cases.push_back({"Canon small raw", Build(s), rawd_canon_sraw_loader, 3272, 40, 3, nullptr});
+  }
+  cases.push_back({"QuickTake 100", WithHead("qktk", 4096), rawd_quicktake_loader, 640, 480, 3, nullptr});
+  cases.push_back({"Minolta RD175 by size", Headerless(1138688), rawd_minolta_rd175_loader, 1534, 986, 3, nullptr});
+  cases.push_back({"CASIO QV-5700 by size", Headerless(6218368), rawd_casio_10bit_loader, 2576, 1924, 3, nullptr});
+  return cases;
+}
+
+TEST(RawCameraFamilies, IdentificationPicksTheCamerasLoaderAndSettings) {
+  for (const FamilyCase& c : Families()) {
+    const Identified id = Identify(c.file);
+    EXPECT_EQ(id.loader, c.loader) << c.name;
+    EXPECT_EQ(id.raw_count, 1u) << c.name;
+    if (c.width) EXPECT_EQ(id.width, c.width) << c.name;
+    if (c.height) EXPECT_EQ(id.height, c.height) << c.name;
+    if (c.colours) EXPECT_EQ(id.colours, c.colours) << c.name;
+    if (c.letters) EXPECT_EQ(id.letters, c.letters) << c.name;
+  }
+}
+
+TEST(RawCameraFamilies, CameraLevelsFromTheirRows) {
+  const Identified olympus = Identify(Build({"OLYMPUS", "E-300"}));
+  EXPECT_EQ(olympus.saturation, 64560u);
+  EXPECT_EQ(olympus.black, 0u);
+  EXPECT_EQ(Identify(Build({"Panasonic", "DMC-TEST"})).saturation, 65520u);
+  EXPECT_EQ(Identify(Build({"FUJIFILM", "TEST"})).make, "FUJIFILM");
+}
+
+// Decodes bytes through the codec as a user's open would.
+bool CodecDecode(const Bytes& bytes, CxRasterRAW& codec) {
+  CxMemFile file(const_cast<unsigned char*>(bytes.data()), static_cast<LONG>(bytes.size()));
+  return codec.Decode(&file);
+}
+
+// Mean of the three bytes of the stored row that shows picture row `row`.
+double RowMean(const CxRasterRAW& image, int row) {
+  const BYTE* bits = image.GetBits(static_cast<DWORD>(image.GetHeight() - 1 - row));
+  double sum = 0;
+  for (LONG i = 0; i < image.GetWidth() * 3; ++i) sum += bits[i];
+  return sum / (image.GetWidth() * 3.0);
+}
+
+// The pattern is dark above and bright below; after any development the lower rows are
+// brighter. A cut copy decodes what it holds and says so; a copy whose header claims a
+// frame the file cannot hold fails before allocating it.
+TEST(RawCameraFamilies, PatternThroughTheWholeDevelopmentAndDamagedCopies) {
+  struct Case {
+    const char* name;
+    SensorFile file;
+  };
+  SensorFile dc120{"KODAK", "DC120"};
+  dc120.width = 848, dc120.height = 40, dc120.bps = 8;
+  const Case cases[] = {{"Kodak DC120", dc120},
+                        {"Olympus E-300", {"OLYMPUS", "E-300"}},
+                        {"Panasonic", {"Panasonic", "DMC-TEST"}}};
+  for (const Case& c : cases) {
+    const Bytes sound = Build(c.file);
+    CxRasterRAW image;
+    ASSERT_TRUE(CodecDecode(sound, image)) << c.name << ": " << image.GetLastErrorText();
+    EXPECT_EQ(image.GetHeight(), LONG(c.file.height)) << c.name;
+    EXPECT_LT(RowMean(image, 2) + 20, RowMean(image, int(c.file.height) - 3)) << c.name;
+
+    Bytes cut = sound;
+    cut.resize(1024 + (sound.size() - 1024) / 2);
+    CxRasterRAW cutImage;
+    EXPECT_TRUE(CodecDecode(cut, cutImage)) << c.name;
+    EXPECT_NE(std::string(cutImage.GetLastErrorText()).find("truncated"), std::string::npos)
+        << c.name << ": " << cutImage.GetLastErrorText();
+
+    SensorFile lying = c.file;
+    lying.data = Build(c.file);
+    lying.data.erase(lying.data.begin(), lying.data.begin() + 1024);
+    lying.height = 60000;
+    CxRasterRAW lyingImage;
+    EXPECT_FALSE(CodecDecode(Build(lying), lyingImage)) << c.name;
+    EXPECT_NE(std::string(lyingImage.GetLastErrorText()).find("too short"), std::string::npos)
+        << c.name << ": " << lyingImage.GetLastErrorText();
+  }
+}
+
+}  // namespace
