@@ -34,7 +34,7 @@ struct WmfHeader {
 // longer file, never more than a fixed ceiling.
 long long WorkBudget(LONG width, LONG height, size_t bytes) {
   const long long pixels = static_cast<long long>(width) * height;
-  return std::min<long long>(400LL * 1000 * 1000, 16 * pixels + 1024 * static_cast<long long>(bytes) + 1000000);
+  return std::min<long long>(400LL * 1000 * 1000, 16 * pixels + 256 * static_cast<long long>(bytes) + 1000000);
 }
 
 }  // namespace

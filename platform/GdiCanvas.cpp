@@ -40,6 +40,12 @@ LONG PixelFloor(double v) {
   return static_cast<LONG>(std::floor(v));
 }
 
+// A source pixel index from a position that a degenerate stretch may have made huge.
+long long SourceIndex(double v) {
+  if (!(v > -1e15 && v < 1e15)) return -1;
+  return static_cast<long long>(std::floor(v));
+}
+
 }  // namespace
 
 GdiCanvas::GdiCanvas(LONG w, LONG h, COLORREF background) : width(std::max<LONG>(1, w)), height(std::max<LONG>(1, h)) {
@@ -94,6 +100,7 @@ void GdiCanvas::Blend(LONG x, LONG y, COLORREF color, int coverage) {
 
 void GdiCanvas::Segment(double x0, double y0, double x1, double y1) {
   if (!penVisible || Exhausted()) return;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
   const double margin = penWidth;
   if (!ClipSegment(x0, y0, x1, y1, -margin, -margin, width + margin, height + margin)) return;
   const double steps = std::max(std::fabs(x1 - x0), std::fabs(y1 - y0));
@@ -198,6 +205,7 @@ void GdiCanvas::Rectangle(double left, double top, double right, double bottom) 
 void GdiCanvas::Ellipse(double left, double top, double right, double bottom) {
   const double cx = (left + right - 1) / 2, cy = (top + bottom - 1) / 2;
   const double rx = std::fabs(right - left - 1) / 2, ry = std::fabs(bottom - top - 1) / 2;
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) || !std::isfinite(ry)) return;
   const int n = static_cast<int>(std::clamp(2 * kPi * std::max(rx, ry) / 2, 16.0, 1024.0));
   std::vector<GdiPointD> points;
   points.reserve(static_cast<size_t>(n));
@@ -262,14 +270,14 @@ void GdiCanvas::StretchBitmap(double x, double y, double w, double h, const GdiB
   const LONG y1 = std::min<LONG>(height, PixelFloor(std::max(y, y + h) + 0.5));
   for (LONG py = y0; py < y1 && !Exhausted(); ++py) {
     const double v = (py + 0.5 - y) / h;
-    const long long srcY = static_cast<long long>(sy) + static_cast<long long>(std::floor(v * sh));
+    const long long srcY = static_cast<long long>(sy) + SourceIndex(v * sh);
     if (srcY < 0 || srcY >= src.height) {
       budget -= x1 - x0;
       continue;
     }
     for (LONG px = x0; px < x1; ++px) {
       const double u = (px + 0.5 - x) / w;
-      const long long srcX = static_cast<long long>(sx) + static_cast<long long>(std::floor(u * sw));
+      const long long srcX = static_cast<long long>(sx) + SourceIndex(u * sw);
       --budget;
       if (srcX < 0 || srcX >= src.width || !Visible(px, py)) continue;
       const COLORREF s = src.At(static_cast<LONG>(srcX), static_cast<LONG>(srcY)) & 0xFFFFFF;
@@ -338,6 +346,7 @@ double GdiCanvas::Text(double x, double y, const std::u32string& text, COLORREF 
   double pen = 0;
   for (size_t i = 0; i < text.size() && !Exhausted(); ++i) {
     budget -= static_cast<long long>(em * em) + 1;
+    if (std::fabs(pen) > 1e7) break;  // the run has long left the surface
     font->Glyph(text[i], o.x + dir.x * pen, o.y + dir.y * pen, ink);
     pen += step[i];
   }

@@ -5,6 +5,8 @@ qf_test(test_imagecodecs_own
     ${CMAKE_CURRENT_LIST_DIR}/test_TgaPcxCodec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_IcoWbmpSka.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_WmfCodec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MetafileBuilder.h
+    ${CMAKE_CURRENT_LIST_DIR}/test_WmfPlayback.cpp
   DEPS qf_imagecodecs)
 # Independent readers: Qt's image plugins and GDAL (skipped where missing).
 qf_test(test_imagecodecs_own_external
