@@ -1,10 +1,16 @@
 #pragma once
 // Windows metafile codec (format id 10, reading only): placeable WMF files and enhanced
 // metafiles, played back onto a bitmap of the picture's size (at most 4000 pixels a side).
-// Playback covers the drawing records of line art: pens, brushes, lines, polylines,
-// polygons, rectangles and ellipses, with the window origin and extent.
+// Playback covers lines, curves, shapes, paths, text, bitmaps, clipping, palettes and the
+// mapping and world transforms. Records that cannot be played are counted; a file that
+// drew nothing because of them fails with a text naming the first one.
+#include <cstddef>
+#include <string>
+
 #include "imagecore/CxFile.h"
 #include "imagecore/CxRaster.h"
+
+class MetafilePlayer;
 
 class CxRasterWMF : public CxRaster {
  public:
@@ -20,4 +26,16 @@ class CxRasterWMF : public CxRaster {
   bool Decode(CxFile* file, LONG forcedWidth = 0, LONG forcedHeight = 0);
   // Saving metafiles is not offered: always false.
   bool Encode(CxFile* file);
+
+  // After Decode: records passed over because they cannot be played, and the first one's
+  // name (for example "EMR_PLGBLT").
+  size_t UnplayedRecords() const { return unplayed; }
+  const std::string& FirstUnplayedRecord() const { return firstUnplayed; }
+
+ private:
+  void Tally(const MetafilePlayer& player);
+
+  size_t drawnRecords = 0;
+  size_t unplayed = 0;
+  std::string firstUnplayed;
 };

@@ -17,4 +17,9 @@ target_sources(qf_imagecodecs PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CxRasterSKA.h
   ${CMAKE_CURRENT_LIST_DIR}/CxRasterSKA.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CxRasterWMF.h
-  ${CMAKE_CURRENT_LIST_DIR}/CxRasterWMF.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/CxRasterWMF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CxRasterWMFPlayer.h
+  ${CMAKE_CURRENT_LIST_DIR}/CxRasterWMFPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CxRasterWMFEmf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CxRasterWMFWmf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CxRasterWMFDib.cpp)

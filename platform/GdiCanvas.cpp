@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/GdiRegion.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -31,6 +33,19 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, do
   return true;
 }
 
+// A pixel index from a coordinate that may be far outside the surface or not a number.
+LONG PixelFloor(double v) {
+  if (!(v > -1e9)) return -1000000000;
+  if (v > 1e9) return 1000000000;
+  return static_cast<LONG>(std::floor(v));
+}
+
+// A source pixel index from a position that a degenerate stretch may have made huge.
+long long SourceIndex(double v) {
+  if (!(v > -1e15 && v < 1e15)) return -1;
+  return static_cast<long long>(std::floor(v));
+}
+
 }  // namespace
 
 GdiCanvas::GdiCanvas(LONG w, LONG h, COLORREF background) : width(std::max<LONG>(1, w)), height(std::max<LONG>(1, h)) {
@@ -48,6 +63,8 @@ COLORREF GdiCanvas::GetPixel(LONG x, LONG y) const {
   return RGB(p[0], p[1], p[2]);
 }
 
+void GdiCanvas::SetPixel(double x, double y, COLORREF color) { Plot(PixelFloor(x), PixelFloor(y), color); }
+
 void GdiCanvas::SetPen(bool visible, COLORREF color, int w) {
   penVisible = visible;
   penColor = color;
@@ -59,17 +76,31 @@ void GdiCanvas::SetBrush(bool visible, COLORREF color) {
   brushColor = color;
 }
 
+bool GdiCanvas::Visible(LONG x, LONG y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return false;
+  return !clip || (*clip)[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0;
+}
+
 void GdiCanvas::Plot(LONG x, LONG y, COLORREF color) {
   --budget;
-  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  if (!Visible(x, y)) return;
   BYTE* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
   p[0] = GetRValue(color);
   p[1] = GetGValue(color);
   p[2] = GetBValue(color);
 }
 
+void GdiCanvas::Blend(LONG x, LONG y, COLORREF color, int coverage) {
+  --budget;
+  if (!Visible(x, y)) return;
+  BYTE* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+  const BYTE c[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
+  for (int i = 0; i < 3; ++i) p[i] = static_cast<BYTE>((p[i] * (255 - coverage) + c[i] * coverage + 127) / 255);
+}
+
 void GdiCanvas::Segment(double x0, double y0, double x1, double y1) {
   if (!penVisible || Exhausted()) return;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
   const double margin = penWidth;
   if (!ClipSegment(x0, y0, x1, y1, -margin, -margin, width + margin, height + margin)) return;
   const double steps = std::max(std::fabs(x1 - x0), std::fabs(y1 - y0));
@@ -98,33 +129,62 @@ void GdiCanvas::Polyline(const std::vector<GdiPointD>& points) {
   for (size_t i = 1; i < points.size(); ++i) Segment(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
 }
 
-// Scan lines through pixel centres; a pixel is inside by the even-odd or winding rule.
-void GdiCanvas::Fill(const std::vector<GdiPointD>& points) {
-  if (!brushVisible || points.size() < 3 || Exhausted()) return;
+// Scan lines through pixel centres, limited to the rows the contours reach; a pixel is
+// inside by the even-odd or the winding rule over all contours together.
+template <class Span>
+void GdiCanvas::Scan(const GdiContours& contours, bool alternate, Span span) {
+  double top = 1e300, bottom = -1e300;
+  size_t edges = 0;
+  for (const auto& c : contours) {
+    if (c.size() < 2) continue;
+    edges += c.size();
+    for (const GdiPointD& p : c) {
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
+  }
+  if (edges == 0 || !(top <= bottom)) return;
+  const LONG first = std::max<LONG>(0, PixelFloor(top - 1));
+  const LONG last = std::min<LONG>(height - 1, PixelFloor(bottom + 1));
   std::vector<std::pair<double, int>> crossings;
-  for (LONG y = 0; y < height; ++y) {
+  for (LONG y = first; y <= last; ++y) {
     const double cy = y + 0.5;
     crossings.clear();
-    budget -= static_cast<long long>(points.size());
+    budget -= static_cast<long long>(edges);
     if (Exhausted()) return;
-    for (size_t i = 0; i < points.size(); ++i) {
-      const GdiPointD& a = points[i];
-      const GdiPointD& b = points[(i + 1) % points.size()];
-      if ((a.y <= cy) == (b.y <= cy)) continue;
-      const double x = a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y);
-      crossings.emplace_back(x, b.y > a.y ? 1 : -1);
+    for (const auto& c : contours) {
+      if (c.size() < 2) continue;
+      for (size_t i = 0; i < c.size(); ++i) {
+        const GdiPointD& a = c[i];
+        const GdiPointD& b = c[(i + 1) % c.size()];
+        if ((a.y <= cy) == (b.y <= cy)) continue;
+        const double x = a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y);
+        crossings.emplace_back(x, b.y > a.y ? 1 : -1);
+      }
     }
     std::sort(crossings.begin(), crossings.end());
     int winding = 0;
     for (size_t i = 0; i + 1 < crossings.size(); ++i) {
       winding += crossings[i].second;
-      const bool inside = alternateFill ? (i % 2 == 0) : winding != 0;
+      const bool inside = alternate ? (i % 2 == 0) : winding != 0;
       if (!inside) continue;
       const double from = std::max(0.0, std::ceil(crossings[i].first - 0.5));
       const double to = std::min(static_cast<double>(width), std::ceil(crossings[i + 1].first - 0.5));
-      for (LONG x = static_cast<LONG>(from); x < static_cast<LONG>(to); ++x) Plot(x, y, brushColor);
+      if (from < to) span(y, static_cast<LONG>(from), static_cast<LONG>(to));
     }
   }
+}
+
+void GdiCanvas::FillContours(const GdiContours& contours) {
+  if (!brushVisible || Exhausted()) return;
+  Scan(contours, alternateFill, [&](LONG y, LONG x0, LONG x1) {
+    for (LONG x = x0; x < x1; ++x) Plot(x, y, brushColor);
+  });
+}
+
+void GdiCanvas::Fill(const std::vector<GdiPointD>& points) {
+  if (points.size() < 3) return;
+  FillContours({points});
 }
 
 void GdiCanvas::Polygon(const std::vector<GdiPointD>& points) {
@@ -145,6 +205,7 @@ void GdiCanvas::Rectangle(double left, double top, double right, double bottom) 
 void GdiCanvas::Ellipse(double left, double top, double right, double bottom) {
   const double cx = (left + right - 1) / 2, cy = (top + bottom - 1) / 2;
   const double rx = std::fabs(right - left - 1) / 2, ry = std::fabs(bottom - top - 1) / 2;
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) || !std::isfinite(ry)) return;
   const int n = static_cast<int>(std::clamp(2 * kPi * std::max(rx, ry) / 2, 16.0, 1024.0));
   std::vector<GdiPointD> points;
   points.reserve(static_cast<size_t>(n));
@@ -153,4 +214,149 @@ void GdiCanvas::Ellipse(double left, double top, double right, double bottom) {
     points.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
   }
   Polygon(points);
+}
+
+void GdiCanvas::SetClip(ClipArea area) {
+  if (area && area->size() != static_cast<size_t>(width) * static_cast<size_t>(height)) area.reset();
+  clip = std::move(area);
+}
+
+void GdiCanvas::CombineClip(const GdiContours& area, bool alternate, int mode) {
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  budget -= static_cast<long long>(count);
+  if (Exhausted()) return;
+  std::vector<BYTE> inside(count, 0);
+  Scan(area, alternate, [&](LONG y, LONG x0, LONG x1) {
+    std::fill(inside.begin() + static_cast<long>(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)),
+              inside.begin() + static_cast<long>(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x1)), 1);
+  });
+  if (mode == RGN_COPY) {
+    clip = std::make_shared<const std::vector<BYTE>>(std::move(inside));
+    return;
+  }
+  std::vector<BYTE> result = clip ? *clip : std::vector<BYTE>(count, 1);
+  for (size_t i = 0; i < count; ++i) {
+    switch (mode) {
+      case RGN_AND: result[i] = result[i] && inside[i]; break;
+      case RGN_OR: result[i] = result[i] || inside[i]; break;
+      case RGN_XOR: result[i] = (result[i] != 0) != (inside[i] != 0); break;
+      case RGN_DIFF: result[i] = result[i] && !inside[i]; break;
+      default: break;
+    }
+  }
+  clip = std::make_shared<const std::vector<BYTE>>(std::move(result));
+}
+
+// Ternary raster operation: bit i of the code gives the result for pattern, source and
+// destination bits (P << 2 | S << 1 | D) = i.
+COLORREF GdiCanvas::Rop(DWORD rop, COLORREF s, COLORREF p, COLORREF d) {
+  const unsigned code = (rop >> 16) & 0xFF;
+  COLORREF out = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    if (!((code >> i) & 1)) continue;
+    const COLORREF pm = (i & 4) ? p : ~p, sm = (i & 2) ? s : ~s, dm = (i & 1) ? d : ~d;
+    out |= pm & sm & dm;
+  }
+  return out & 0xFFFFFF;
+}
+
+void GdiCanvas::StretchBitmap(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
+                              DWORD rop, COLORREF transparent) {
+  if (Exhausted() || src.width <= 0 || src.height <= 0 || sw == 0 || sh == 0 || w == 0 || h == 0) return;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
+  const LONG x0 = std::max<LONG>(0, PixelFloor(std::min(x, x + w) + 0.5));
+  const LONG x1 = std::min<LONG>(width, PixelFloor(std::max(x, x + w) + 0.5));
+  const LONG y0 = std::max<LONG>(0, PixelFloor(std::min(y, y + h) + 0.5));
+  const LONG y1 = std::min<LONG>(height, PixelFloor(std::max(y, y + h) + 0.5));
+  for (LONG py = y0; py < y1 && !Exhausted(); ++py) {
+    const double v = (py + 0.5 - y) / h;
+    const long long srcY = static_cast<long long>(sy) + SourceIndex(v * sh);
+    if (srcY < 0 || srcY >= src.height) {
+      budget -= x1 - x0;
+      continue;
+    }
+    for (LONG px = x0; px < x1; ++px) {
+      const double u = (px + 0.5 - x) / w;
+      const long long srcX = static_cast<long long>(sx) + SourceIndex(u * sw);
+      --budget;
+      if (srcX < 0 || srcX >= src.width || !Visible(px, py)) continue;
+      const COLORREF s = src.At(static_cast<LONG>(srcX), static_cast<LONG>(srcY)) & 0xFFFFFF;
+      if (s == transparent) continue;
+      Plot(px, py, Rop(rop, s, brushColor, GetPixel(px, py)));
+    }
+  }
+}
+
+void GdiCanvas::PatBlt(double x, double y, double w, double h, DWORD rop) {
+  if (Exhausted() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
+  const unsigned code = (rop >> 16) & 0xFF;
+  // Operations that read the pattern draw nothing with the null brush.
+  const bool usesPattern = ((code >> 4) & 0x0F) != (code & 0x0F);
+  if (usesPattern && !brushVisible) return;
+  const LONG x0 = std::max<LONG>(0, PixelFloor(std::min(x, x + w) + 0.5));
+  const LONG x1 = std::min<LONG>(width, PixelFloor(std::max(x, x + w) + 0.5));
+  const LONG y0 = std::max<LONG>(0, PixelFloor(std::min(y, y + h) + 0.5));
+  const LONG y1 = std::min<LONG>(height, PixelFloor(std::max(y, y + h) + 0.5));
+  for (LONG py = y0; py < y1 && !Exhausted(); ++py)
+    for (LONG px = x0; px < x1; ++px) Plot(px, py, Rop(rop, 0, brushColor, GetPixel(px, py)));
+}
+
+void GdiCanvas::SetFont(const GdiFontSpec& spec) { fontSpec = spec; }
+
+bool GdiCanvas::CanDrawText() {
+  if (!font || !(font->Spec() == fontSpec)) font = std::make_unique<GdiFont>(fontSpec);
+  return font->Ok();
+}
+
+double GdiCanvas::Text(double x, double y, const std::u32string& text, COLORREF color, UINT align, bool opaque,
+                       COLORREF background, const std::vector<double>* advances) {
+  if (text.empty() || Exhausted() || !CanDrawText()) return 0;
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e7 || std::fabs(y) > 1e7) return 0;
+  std::vector<double> step(text.size());
+  double total = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    step[i] = advances && i < advances->size() ? (*advances)[i] : font->Advance(text[i]);
+    if (!std::isfinite(step[i]) || std::fabs(step[i]) > 1e6) step[i] = 0;
+    total += step[i];
+  }
+  const double a = fontSpec.angle * kPi / 180;
+  const GdiPointD dir{std::cos(a), -std::sin(a)};
+  const GdiPointD up{-std::sin(a), -std::cos(a)};
+  double along = 0;
+  if ((align & TA_CENTER) == TA_CENTER) along = -total / 2;
+  else if (align & TA_RIGHT) along = -total;
+  double lift = 0;  // how far the baseline lies above the reference point
+  if ((align & TA_BASELINE) == TA_BASELINE) lift = 0;
+  else if (align & TA_BOTTOM) lift = font->Descent();
+  else lift = -font->Ascent();
+  const GdiPointD o{x + dir.x * along + up.x * lift, y + dir.y * along + up.y * lift};
+  auto quad = [&](double from, double to) {
+    return std::vector<GdiPointD>{{o.x + up.x * to, o.y + up.y * to},
+                                  {o.x + up.x * to + dir.x * total, o.y + up.y * to + dir.y * total},
+                                  {o.x + up.x * from + dir.x * total, o.y + up.y * from + dir.y * total},
+                                  {o.x + up.x * from, o.y + up.y * from}};
+  };
+  if (opaque) {
+    Scan({quad(-font->Descent(), font->Ascent())}, true, [&](LONG py, LONG x0, LONG x1) {
+      for (LONG px = x0; px < x1; ++px) Plot(px, py, background);
+    });
+  }
+  const double em = font->EmPixels();
+  const auto ink = [&](LONG px, LONG py, int coverage) { Blend(px, py, color, coverage); };
+  double pen = 0;
+  for (size_t i = 0; i < text.size() && !Exhausted(); ++i) {
+    budget -= static_cast<long long>(em * em) + 1;
+    if (std::fabs(pen) > 1e7) break;  // the run has long left the surface
+    font->Glyph(text[i], o.x + dir.x * pen, o.y + dir.y * pen, ink);
+    pen += step[i];
+  }
+  const double thick = std::max(1.0, em / 14);
+  const auto bar = [&](double at) {
+    Scan({quad(at - thick / 2, at + thick / 2)}, true, [&](LONG py, LONG x0, LONG x1) {
+      for (LONG px = x0; px < x1; ++px) Plot(px, py, color);
+    });
+  };
+  if (fontSpec.underline) bar(-em * 0.1);
+  if (fontSpec.strikeout) bar(font->Ascent() * 0.3);
+  return total;
 }

@@ -1,17 +1,51 @@
 #pragma once
 // Stand-in for the graphics device interface's memory device context with a bitmap selected:
-// a 24-bit drawing surface with one pen, one brush and a fill mode, enough to play back the
-// drawing records of a metafile. Coordinates are device pixels (doubles, y downwards);
-// everything is clipped to the surface, so any coordinate is safe.
+// a 24-bit drawing surface with one pen, one brush, a fill mode, a clip area, a font and
+// bitmap transfers, enough to play back the drawing records of a metafile. Coordinates are
+// device pixels (doubles, y downwards); everything is clipped to the surface, so any
+// coordinate is safe.
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/GdiFont.h"
 #include "platform/WinTypes.h"
 
 struct GdiPointD {
   double x;
   double y;
 };
+
+// Outlines filled together (a polygon with holes, a path of several figures).
+using GdiContours = std::vector<std::vector<GdiPointD>>;
+
+// A device-independent picture, rows from the top, colours as COLORREF.
+struct GdiBitmap {
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF At(LONG x, LONG y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+// Raster operations a bitmap transfer knows; others copy the source.
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD SRCAND = 0x008800C6;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD NOTSRCCOPY = 0x00330008;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD PATINVERT = 0x005A0049;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+
+// Text alignment flags.
+constexpr UINT TA_UPDATECP = 1;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
 
 class GdiCanvas {
  public:
@@ -23,6 +57,7 @@ class GdiCanvas {
   // Row y from the top.
   const BYTE* RowRgb(LONG y) const { return &pixels[static_cast<size_t>(y) * static_cast<size_t>(width) * 3]; }
   COLORREF GetPixel(LONG x, LONG y) const;
+  void SetPixel(double x, double y, COLORREF color);
 
   // An invisible pen or brush draws nothing (the null pen and brush of the interface).
   void SetPen(bool visible, COLORREF color, int penWidth);
@@ -37,18 +72,55 @@ class GdiCanvas {
   void Polygon(const std::vector<GdiPointD>& points);
   void Rectangle(double left, double top, double right, double bottom);
   void Ellipse(double left, double top, double right, double bottom);
-  // Drawing stops once a fixed amount of work is spent, so a hostile record list cannot
+  // Fills the contours together with the brush under the fill mode; nothing is outlined.
+  void FillContours(const GdiContours& contours);
+
+  // The clip area: every pixel passes until a clip is combined in. The area is shared, so
+  // a saved state keeps its own copy cheaply; a null area means no clipping.
+  using ClipArea = std::shared_ptr<const std::vector<BYTE>>;
+  ClipArea Clip() const { return clip; }
+  void SetClip(ClipArea area);
+  // Combines the pixels whose centres the contours cover (fill mode `alternate`) with the
+  // clip area: RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF (clip minus area) or RGN_COPY.
+  void CombineClip(const GdiContours& area, bool alternate, int mode);
+  bool Visible(LONG x, LONG y) const;
+
+  // Draws the source rectangle (sx, sy, sw, sh) of the picture into the destination
+  // rectangle, stretched; a negative destination width or height mirrors the picture.
+  // `transparent` (when not 0xFFFFFFFF) is a source colour left undrawn.
+  void StretchBitmap(double x, double y, double w, double h, const GdiBitmap& source, LONG sx, LONG sy, LONG sw, LONG sh,
+                     DWORD rop, COLORREF transparent = 0xFFFFFFFF);
+  // A rectangle painted by the raster operation with the brush (PATCOPY and friends).
+  void PatBlt(double x, double y, double w, double h, DWORD rop);
+
+  // Text: the font's run is drawn from the reference point by the alignment flags; `advances`
+  // (device pixels, one a character) replace the font's own when given. An opaque
+  // background fills the run's cell first. Answers the run's advance along its baseline.
+  void SetFont(const GdiFontSpec& spec);
+  double Text(double x, double y, const std::u32string& text, COLORREF color, UINT align, bool opaque, COLORREF background,
+              const std::vector<double>* advances);
+  // False when no font file could be opened, so text cannot be drawn.
+  bool CanDrawText();
+
+  // Drawing stops once the given amount of work is spent, so a hostile record list cannot
   // keep playback busy for long; true from then on.
+  void SetBudget(long long work) { budget = work; }
   bool Exhausted() const { return budget <= 0; }
 
  private:
   void Plot(LONG x, LONG y, COLORREF color);
+  void Blend(LONG x, LONG y, COLORREF color, int coverage);
   void Segment(double x0, double y0, double x1, double y1);
   void Fill(const std::vector<GdiPointD>& points);
+  // Calls span(y, x0, x1) for the pixel runs [x0, x1) of row y inside the contours.
+  template <class Span>
+  void Scan(const GdiContours& contours, bool alternate, Span span);
+  static COLORREF Rop(DWORD rop, COLORREF source, COLORREF pattern, COLORREF dest);
 
   LONG width;
   LONG height;
   std::vector<BYTE> pixels;
+  ClipArea clip;
   bool penVisible = true;
   COLORREF penColor = RGB(0, 0, 0);
   int penWidth = 1;
@@ -57,5 +129,7 @@ class GdiCanvas {
   bool alternateFill = true;
   double currentX = 0;
   double currentY = 0;
+  GdiFontSpec fontSpec;
+  std::unique_ptr<GdiFont> font;
   long long budget = 400LL * 1000 * 1000;
 };

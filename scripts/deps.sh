@@ -8,6 +8,7 @@ BUILD_PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qt5-image-formats-plugins
   libdxflib-dev libpng-dev zlib1g-dev libjpeg-dev libtiff-dev libgeotiff-dev libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libfreetype-dev fonts-dejavu-core
 )
 # Independent readers and tools the tests check our files with.
 TEST_PACKAGES=(

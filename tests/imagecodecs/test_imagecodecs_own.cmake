@@ -7,6 +7,8 @@ qf_test(test_imagecodecs_own
     ${CMAKE_CURRENT_LIST_DIR}/test_WmfCodec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CodecDataFiles.h
     ${CMAKE_CURRENT_LIST_DIR}/test_CodecReproducers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MetafileBuilder.h
+    ${CMAKE_CURRENT_LIST_DIR}/test_WmfPlayback.cpp
   DEPS qf_imagecodecs)
 # Independent readers: Qt's image plugins and GDAL (skipped where missing).
 qf_test(test_imagecodecs_own_external

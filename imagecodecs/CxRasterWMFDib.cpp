@@ -1,0 +1,121 @@
+// Device-independent bitmaps inside metafile records.
+#include <algorithm>
+
+#include "imagecodecs/CodecGuards.h"
+#include "imagecodecs/CxRasterWMFPlayer.h"
+
+namespace {
+
+// The most pixels one record's picture may unpack to (a 4000 x 4000 picture).
+constexpr unsigned long long kMaxDibPixels = 16ULL * 1000 * 1000;
+
+// Position and width of a channel mask's bits.
+struct Channel {
+  int shift = 0;
+  int bits = 0;
+  explicit Channel(DWORD mask) {
+    if (!mask) return;
+    while (!((mask >> shift) & 1)) ++shift;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
+  }
+  BYTE Get(DWORD v) const {
+    if (bits == 0) return 0;
+    const DWORD raw = (v >> shift) & ((bits >= 32) ? 0xFFFFFFFFu : ((1u << bits) - 1));
+    if (bits >= 8) return static_cast<BYTE>(raw >> (bits - 8));
+    return static_cast<BYTE>(raw * 255 / ((1u << bits) - 1));
+  }
+};
+
+}  // namespace
+
+bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_t bitsBytes, DWORD usage,
+                     const std::vector<COLORREF>& palette, GdiBitmap& out, bool& bottomUp) {
+  if (!info || infoBytes < 12) return false;
+  const DWORD headerSize = codecguard::Le32(info);
+  long long width = 0, height = 0;
+  unsigned depth = 0;
+  DWORD compression = 0, used = 0;
+  size_t tableAt = headerSize, entryBytes = 4;
+  if (headerSize == 12) {
+    width = codecguard::Le16(info + 4);
+    height = codecguard::Le16(info + 6);
+    depth = codecguard::Le16(info + 10);
+    entryBytes = 3;
+  } else {
+    if (headerSize < 40 || headerSize > infoBytes) return false;
+    width = static_cast<LONG>(codecguard::Le32(info + 4));
+    height = static_cast<LONG>(codecguard::Le32(info + 8));
+    depth = codecguard::Le16(info + 14);
+    compression = codecguard::Le32(info + 16);
+    used = codecguard::Le32(info + 32);
+  }
+  bottomUp = height > 0;
+  height = height < 0 ? -height : height;
+  if (width <= 0 || height <= 0 || static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) > kMaxDibPixels)
+    return false;
+  DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
+  if (depth == 32) {
+    masks[0] = 0xFF0000;
+    masks[1] = 0xFF00;
+    masks[2] = 0xFF;
+  }
+  if (compression == 3 && (depth == 16 || depth == 32)) {
+    // The masks follow a plain header, or sit inside a longer one.
+    if (headerSize < 52 && headerSize != 40) return false;
+    if (52 > infoBytes) return false;
+    for (int i = 0; i < 3; ++i) masks[i] = codecguard::Le32(info + 40 + 4 * i);
+    if (headerSize == 40) tableAt = 52;
+  } else if (compression != 0) {
+    return false;  // run-length and embedded JPEG/PNG pictures are not unpacked here
+  }
+  std::vector<COLORREF> colours;
+  if (depth <= 8) {
+    if (depth != 1 && depth != 4 && depth != 8) return false;
+    size_t count = used ? std::min<size_t>(used, 1u << depth) : (1u << depth);
+    const size_t each = usage == 1 ? 2 : entryBytes;
+    if (tableAt > infoBytes) return false;
+    count = std::min(count, (infoBytes - tableAt) / each);
+    for (size_t i = 0; i < count; ++i) {
+      const BYTE* q = info + tableAt + i * each;
+      if (usage == 1) {
+        const size_t index = codecguard::Le16(q);
+        colours.push_back(index < palette.size() ? palette[index] : RGB(0, 0, 0));
+      } else {
+        colours.push_back(RGB(q[2], q[1], q[0]));
+      }
+    }
+    colours.resize(1u << depth, RGB(0, 0, 0));
+  } else if (depth != 16 && depth != 24 && depth != 32) {
+    return false;
+  }
+  const unsigned long long stride = ((static_cast<unsigned long long>(width) * depth + 31) / 32) * 4;
+  if (!bits || stride * static_cast<unsigned long long>(height) > bitsBytes) return false;
+  const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+  out.width = static_cast<LONG>(width);
+  out.height = static_cast<LONG>(height);
+  out.pixels.assign(static_cast<size_t>(width * height), 0);
+  for (long long row = 0; row < height; ++row) {
+    const BYTE* line = bits + static_cast<size_t>(row) * stride;
+    const long long y = bottomUp ? height - 1 - row : row;
+    COLORREF* dst = &out.pixels[static_cast<size_t>(y * width)];
+    for (long long x = 0; x < width; ++x) {
+      switch (depth) {
+        case 1: dst[x] = colours[(line[x / 8] >> (7 - x % 8)) & 1]; break;
+        case 4: dst[x] = colours[(line[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F]; break;
+        case 8: dst[x] = colours[line[x]]; break;
+        case 16: {
+          const DWORD v = codecguard::Le16(line + 2 * x);
+          dst[x] = RGB(red.Get(v), green.Get(v), blue.Get(v));
+          break;
+        }
+        case 24: dst[x] = RGB(line[3 * x + 2], line[3 * x + 1], line[3 * x]); break;
+        default: {
+          const DWORD v = codecguard::Le32(line + 4 * x);
+          dst[x] = RGB(red.Get(v), green.Get(v), blue.Get(v));
+          break;
+        }
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,320 @@
+// Metafile playback through the drawing layer: files written record by record, checked at
+// the pixels each feature must (and must not) touch.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "imagecodecs/CxRasterWMF.h"
+#include "platform/GdiFont.h"
+#include "tests/imagecodecs/MetafileBuilder.h"
+
+namespace {
+
+using mfbuild::Dib;
+using mfbuild::Emf;
+using mfbuild::F;
+using mfbuild::Wmf;
+
+constexpr unsigned kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF, kBlack = 0;
+
+// Decodes with the metafile codec itself, so the unplayed-record tally can be read.
+struct Played {
+  CxRasterWMF image;
+  bool ok = false;
+  explicit Played(const Bytes& file) {
+    CxMemFile in(const_cast<BYTE*>(file.data()), static_cast<LONG>(file.size()));
+    ok = image.Decode(&in);
+  }
+  // COLORREF of the pixel at (x, y) counted from the top.
+  unsigned At(LONG x, LONG y) const {
+    const RGBQUAD q = image.GetPixelColor(x, image.GetHeight() - 1 - y);
+    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+  }
+  // Pixels darker than mid grey inside [x0, x1) x [y0, y1).
+  int Ink(LONG x0, LONG y0, LONG x1, LONG y1) const {
+    int n = 0;
+    for (LONG y = std::max<LONG>(0, y0); y < std::min<LONG>(image.GetHeight(), y1); ++y)
+      for (LONG x = std::max<LONG>(0, x0); x < std::min<LONG>(image.GetWidth(), x1); ++x) {
+        const unsigned c = At(x, y);
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128) ++n;
+      }
+    return n;
+  }
+};
+
+struct PixelCase {
+  LONG x, y;
+  unsigned colour;
+};
+
+void ExpectPixels(const Played& p, std::initializer_list<PixelCase> cases) {
+  ASSERT_TRUE(p.ok) << p.image.GetLastErrorText();
+  for (const PixelCase& c : cases) EXPECT_EQ(p.At(c.x, c.y), c.colour) << "at " << c.x << "," << c.y;
+}
+
+TEST(WmfPlayback, FilledRectangleCornersUnderEachMapping) {
+  // The same 10..30 x 10..20 rectangle in device pixels, reached through MM_TEXT, an
+  // anisotropic window/viewport pair, a metric mode with its y axis upwards and a world
+  // transform.
+  const Emf base = Emf(40, 30).Brush(1, kRed).NoPen();
+  const Bytes files[] = {
+      Emf(base).Rect(10, 10, 30, 20).Finish(),
+      Emf(base).R(17, {8}).R(9, {200, 100}).R(11, {40, 20}).R(10, {-100, 0}).Rect(-50, 50, 50, 100).Finish(),
+      // MM_LOMETRIC: 0.1 mm units, 96 dpi reference device; y up from the viewport origin.
+      Emf(base).R(17, {2}).R(12, {0, 30}).Rect(26, 53, 79, 26).Finish(),
+      Emf(base).R(35, {F(2), F(0), F(0), F(1), F(10), F(10)}).Rect(0, 0, 10, 10).Finish(),
+  };
+  for (const Bytes& file : files) {
+    SCOPED_TRACE(&file - files);
+    Played p(file);
+    ExpectPixels(p, {{10, 10, kRed}, {29, 10, kRed}, {10, 19, kRed}, {29, 19, kRed},
+                     {9, 10, kWhite}, {30, 15, kWhite}, {15, 9, kWhite}, {15, 20, kWhite}});
+  }
+}
+
+TEST(WmfPlayback, WorldTransformMovesAndTurnsShapes) {
+  // ModifyWorldTransform: a translation right-multiplied after a quarter turn.
+  const Bytes file = Emf(60, 60).Brush(1, kBlue).NoPen()
+                         .R(36, {F(0), F(1), F(-1), F(0), F(0), F(0), 4})  // turn: (x, y) -> (-y, x)
+                         .R(36, {F(1), F(0), F(0), F(1), F(40), F(5), 3})  // then move by (40, 5)
+                         .Rect(0, 0, 30, 10)
+                         .Finish();
+  Played p(file);
+  // (0..30, 0..10) turns to (-10..0, 0..30), then moves to (30..40, 5..35).
+  ExpectPixels(p, {{31, 6, kBlue}, {38, 33, kBlue}, {29, 20, kWhite}, {41, 20, kWhite}, {35, 3, kWhite},
+                   {35, 37, kWhite}, {5, 5, kWhite}});
+}
+
+TEST(WmfPlayback, ClipRectanglesAndRegionsCutFills) {
+  const Emf base = Emf(40, 40).Brush(1, kGreen).NoPen();
+  // Intersect keeps the left half; SaveDC/RestoreDC brings the full surface back.
+  Played a(Emf(base).R(33, {}).R(30, {0, 0, 20, 40}).Rect(0, 0, 40, 20).R(34, {-1}).Rect(0, 20, 40, 40).Finish());
+  ExpectPixels(a, {{5, 5, kGreen}, {19, 19, kGreen}, {20, 5, kWhite}, {35, 10, kWhite}, {35, 30, kGreen}});
+  // Exclude punches a hole.
+  Played b(Emf(base).R(29, {10, 10, 30, 30}).Rect(0, 0, 40, 40).Finish());
+  ExpectPixels(b, {{5, 5, kGreen}, {15, 15, kWhite}, {29, 29, kWhite}, {30, 30, kGreen}});
+  // EMR_EXTSELECTCLIPRGN with two rectangles (device units), then reset by an empty copy.
+  Bytes rgn;
+  for (long long v : {32 + 32, 5, 32, 1, 2, 32, 0, 0, 40, 40, 0, 0, 10, 40, 30, 0, 40, 10})
+    mfbuild::Put32(rgn, v);
+  Played c(Emf(base).Raw(75, rgn).Rect(0, 0, 40, 40).Finish());
+  ExpectPixels(c, {{5, 5, kGreen}, {12, 5, kWhite}, {35, 5, kGreen}, {15, 30, kWhite}});
+  Played d(Emf(base).Raw(75, rgn).R(75, {0, 5}).Rect(0, 0, 40, 40).Finish());
+  ExpectPixels(d, {{12, 5, kGreen}, {15, 30, kGreen}});
+}
+
+TEST(WmfPlayback, ArcsPiesAndChordsFollowTheirRadialPoints) {
+  // Box 0..40: centre (20, 20), radius 20; counter-clockwise from the right to the left
+  // point draws the upper half.
+  Played arc(Emf(41, 41).Pen(1, kBlack).R(45, {0, 0, 40, 40, 40, 20, 0, 20}).Finish());
+  ASSERT_TRUE(arc.ok);
+  EXPECT_GT(arc.Ink(18, 0, 23, 3), 0);   // the top of the circle
+  EXPECT_EQ(arc.Ink(0, 25, 41, 41), 0);  // nothing below the diameter
+  EXPECT_GT(arc.Ink(0, 17, 3, 23), 0);   // both ends reached
+  EXPECT_GT(arc.Ink(37, 17, 41, 23), 0);
+  // Clockwise direction takes the lower half instead.
+  Played cw(Emf(41, 41).Pen(1, kBlack).R(57, {2}).R(45, {0, 0, 40, 40, 40, 20, 0, 20}).Finish());
+  EXPECT_EQ(cw.Ink(0, 0, 41, 15), 0);
+  EXPECT_GT(cw.Ink(18, 37, 23, 41), 0);
+  // A pie from the top point to the left point fills the upper-left quarter only.
+  Played pie(Emf(41, 41).Brush(1, kRed).NoPen().R(47, {0, 0, 40, 40, 20, 0, 0, 20}).Finish());
+  ExpectPixels(pie, {{12, 12, kRed}, {28, 12, kWhite}, {12, 28, kWhite}, {28, 28, kWhite}});
+  // A chord across the same points leaves the centre out.
+  Played chord(Emf(41, 41).Brush(1, kRed).NoPen().R(46, {0, 0, 40, 40, 20, 0, 0, 20}).Finish());
+  ExpectPixels(chord, {{7, 7, kRed}, {16, 16, kWhite}});
+}
+
+TEST(WmfPlayback, BezierPassesThroughItsMidpoint) {
+  // From (0, 30) with controls (0, 10) and (40, 10) to (40, 30): the midpoint is (20, 15).
+  Bytes p;
+  for (long long v : {0, 0, 0, 0, 4}) mfbuild::Put32(p, v);
+  for (long long v : {0, 30, 0, 10, 40, 10, 40, 30}) mfbuild::Put16(p, v);
+  Played b(Emf(41, 41).Pen(1, kBlack).Raw(85, p).Finish());
+  ASSERT_TRUE(b.ok);
+  EXPECT_GT(b.Ink(19, 14, 22, 17), 0);
+  EXPECT_EQ(b.Ink(0, 0, 41, 13), 0);
+  EXPECT_EQ(b.Ink(5, 32, 36, 41), 0);
+}
+
+TEST(WmfPlayback, PathsFillStrokeAndClip) {
+  // A triangle path: filled, outlined, or used as the clip of a fill.
+  const auto triangle = [](Emf e) {
+    return e.R(59, {}).R(27, {0, 0}).R(54, {40, 0}).R(54, {0, 40}).R(61, {}).R(60, {});
+  };
+  const Emf tools = Emf(41, 41).Brush(1, kBlue).Pen(2, kRed);
+  Played fill(triangle(tools).R(62, {0, 0, 0, 0}).Finish());
+  ExpectPixels(fill, {{5, 5, kBlue}, {30, 30, kWhite}, {1, 20, kBlue}});
+  Played stroke(triangle(tools).R(64, {0, 0, 0, 0}).Finish());
+  ExpectPixels(stroke, {{5, 5, kWhite}, {20, 0, kRed}, {0, 20, kRed}});
+  Played both(triangle(tools).R(63, {0, 0, 0, 0}).Finish());
+  ExpectPixels(both, {{5, 5, kBlue}, {20, 0, kRed}});
+  Played clip(triangle(tools).R(67, {5}).NoPen().Rect(0, 0, 41, 41).Finish());
+  ExpectPixels(clip, {{5, 5, kBlue}, {30, 30, kWhite}, {35, 2, kBlue}});
+  // Drawing inside an unfinished bracket leaves the surface alone.
+  Played open(Emf(41, 41).Brush(1, kBlue).R(59, {}).Rect(0, 0, 41, 41).R(68, {}).Rect(0, 0, 5, 5).Finish());
+  ExpectPixels(open, {{2, 2, kBlue}, {20, 20, kWhite}});
+}
+
+TEST(WmfPlayback, BitmapsLandPixelForPixel) {
+  // A 2 x 2 picture: red, green on top; blue, white below; stretched to 20 x 20.
+  const Dib rgb(2, 2, 24, {}, {kRed, kGreen, kBlue, kWhite});
+  Played a(Emf(30, 30).StretchDib(5, 5, 20, 20, rgb, 2, 2).Finish());
+  ExpectPixels(a, {{5, 5, kRed}, {14, 14, kRed}, {15, 5, kGreen}, {24, 14, kGreen}, {5, 15, kBlue},
+                   {24, 24, kWhite}, {4, 4, kWhite}, {25, 25, kWhite}});
+  // A negative destination width mirrors the picture.
+  Played m(Emf(30, 30).StretchDib(25, 5, -20, 20, rgb, 2, 2).Finish());
+  ExpectPixels(m, {{5, 5, kGreen}, {24, 5, kRed}});
+  // Palette pictures: 1, 4 and 8 bits a pixel.
+  for (int depth : {1, 4, 8}) {
+    SCOPED_TRACE(depth);
+    const Dib pal(3, 1, depth, {kBlack, kBlue}, {1, 0, 1});
+    Played p(Emf(30, 10).StretchDib(0, 0, 30, 10, pal, 3, 1).Finish());
+    ExpectPixels(p, {{5, 5, kBlue}, {15, 5, kBlack}, {25, 5, kBlue}});
+  }
+  // The same through a placeable WMF's StretchDIB record.
+  Bytes w;
+  for (long long v : {0x0020, 0x00CC, 0, 2, 2, 0, 0, 20, 20, 5, 5}) mfbuild::Put16(w, v);
+  w.insert(w.end(), rgb.info.begin(), rgb.info.end());
+  w.insert(w.end(), rgb.bits.begin(), rgb.bits.end());
+  Played wmf(Wmf(30, 30).Raw(0x0F43, w).Finish());
+  ExpectPixels(wmf, {{5, 5, kRed}, {15, 5, kGreen}, {5, 15, kBlue}, {24, 24, kWhite}, {26, 26, kWhite}});
+}
+
+TEST(WmfPlayback, PaletteIndicesPickPaletteColours) {
+  // CreatePalette with red and green, selected; a brush of PALETTEINDEX(1) fills green.
+  Bytes pal;
+  for (long long v : {7}) mfbuild::Put32(pal, v);
+  mfbuild::Put16(pal, 0x300);
+  mfbuild::Put16(pal, 2);
+  for (long long v : {0x000000FF, 0x0000FF00}) mfbuild::Put32(pal, v);
+  Played p(Emf(20, 20).Raw(49, pal).R(48, {7}).R(52, {}).Brush(1, 0x01000001).NoPen().Rect(0, 0, 20, 20).Finish());
+  ExpectPixels(p, {{10, 10, kGreen}});
+}
+
+bool FontsInstalled() {
+  GdiFont font(GdiFontSpec{});
+  return font.Ok();
+}
+
+TEST(WmfPlayback, TextInkStaysInsideItsBox) {
+  if (!FontsInstalled()) GTEST_SKIP() << "no font files in " << GdiFont::FontFolder();
+  // 20-pixel em text at (10, 10), top-left aligned: ink below and right of the point,
+  // within the run's box; a background left transparent.
+  Played e(Emf(120, 50).R(18, {1}).Font(1, -20).Text(10, 10, "HELLO").Finish());
+  ASSERT_TRUE(e.ok) << e.image.GetLastErrorText();
+  EXPECT_GT(e.Ink(10, 10, 80, 32), 150);
+  EXPECT_EQ(e.Ink(0, 0, 120, 10), 0);
+  EXPECT_EQ(e.Ink(0, 0, 10, 50), 0);
+  EXPECT_EQ(e.Ink(90, 0, 120, 50), 0);
+  EXPECT_EQ(e.Ink(0, 34, 120, 50), 0);
+  // The "H" stems: two vertical strokes with white between them.
+  EXPECT_GT(e.Ink(10, 14, 15, 26), 10);
+  // Baseline alignment puts the same text above the reference point; an escapement of
+  // 90 degrees runs it upwards.
+  Played b(Emf(120, 50).R(18, {1}).R(22, {24}).Font(1, -20).Text(10, 40, "HELLO").Finish());
+  EXPECT_GT(b.Ink(10, 20, 80, 40), 150);
+  EXPECT_EQ(b.Ink(0, 42, 120, 50), 0);
+  Played up(Emf(50, 120).R(18, {1}).Font(1, -20, 900).Text(10, 110, "HELLO").Finish());
+  EXPECT_GT(up.Ink(10, 40, 32, 110), 150);
+  EXPECT_EQ(up.Ink(0, 0, 50, 30), 0);
+  // A placeable WMF's TextOut, in a serif face with an opaque yellow background.
+  Bytes font;
+  for (long long v : {-20, 0, 0, 0, 400}) mfbuild::Put16(font, v);
+  for (int i = 0; i < 8; ++i) font.push_back(0);
+  for (char c : std::string("Times New Roman")) font.push_back(static_cast<BYTE>(c));
+  font.resize(50, 0);
+  Bytes text;
+  mfbuild::Put16(text, 2);
+  text.push_back('H');
+  text.push_back('I');
+  for (long long v : {10, 10}) mfbuild::Put16(text, v);  // y, x
+  Played w(Wmf(60, 40).Raw(0x02FB, font).R(0x012D, {0}).R(0x0201, {0xFFFF, 0x0000}).Raw(0x0521, text).Finish());
+  ASSERT_TRUE(w.ok) << w.image.GetLastErrorText();
+  EXPECT_GT(w.Ink(10, 10, 40, 35), 40);
+  EXPECT_EQ(w.At(11, 11), RGB(255, 255, 0));
+  EXPECT_EQ(w.At(5, 5), RGB(255, 255, 255));
+}
+
+TEST(WmfPlayback, UnplayableRecordsAreCountedAndNamed) {
+  // Only an EMR_PLGBLT: nothing drawn, the failure names it.
+  Played only(Emf(20, 20).R(79, {0, 0, 0, 0}).R(73, {0, 0, 0, 0}).Finish());
+  EXPECT_FALSE(only.ok);
+  EXPECT_STREQ(only.image.GetLastErrorText(), "unsupported metafile record EMR_PLGBLT");
+  EXPECT_EQ(only.image.UnplayedRecords(), 2u);
+  // Drawn records beside it: the picture is kept and the record counted.
+  Played mixed(Emf(20, 20).Brush(1, kRed).R(79, {0, 0, 0, 0}).Rect(0, 0, 20, 20).Finish());
+  ExpectPixels(mixed, {{10, 10, kRed}});
+  EXPECT_EQ(mixed.image.UnplayedRecords(), 1u);
+  EXPECT_EQ(mixed.image.FirstUnplayedRecord(), "EMR_PLGBLT");
+  // Attribute-only records and comments are not counted; a file of them alone is a blank
+  // picture, as the interface would draw it.
+  Played quiet(Emf(20, 20).R(70, {0}).R(20, {13}).R(21, {3}).Finish());
+  EXPECT_TRUE(quiet.ok);
+  EXPECT_EQ(quiet.image.UnplayedRecords(), 0u);
+  // WMF: a flood fill alone.
+  Played wmf(Wmf(20, 20).R(0x0419, {0, 0, 5, 5}).Finish());
+  EXPECT_FALSE(wmf.ok);
+  EXPECT_STREQ(wmf.image.GetLastErrorText(), "unsupported metafile record META_FLOODFILL");
+}
+
+TEST(WmfPlayback, WmfShapesClipAndRegions) {
+  const Wmf tools = Wmf(40, 40).R(0x02FC, {0, 0x00FF, 0x0000, 0}).R(0x02FA, {5, 0, 0, 0, 0})
+                        .R(0x012D, {0}).R(0x012D, {1});
+  // IntersectClipRect (bottom, right, top, left) cuts a full fill to its left half.
+  Played clip(Wmf(tools).R(0x0416, {40, 20, 0, 0}).R(0x041B, {40, 40, 0, 0}).Finish());
+  ExpectPixels(clip, {{5, 5, kRed}, {25, 5, kWhite}});
+  // A region object of one scan (y 0..10, x 5..15) selected as the clip.
+  Played rgn(Wmf(tools).R(0x06FF, {0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 10, 5, 15, 2})
+                 .R(0x012C, {2}).R(0x041B, {40, 40, 0, 0}).Finish());
+  ExpectPixels(rgn, {{10, 5, kRed}, {2, 5, kWhite}, {10, 15, kWhite}});
+  // Pie from the top point to the left point of box 0..40.
+  Played pie(Wmf(tools).R(0x081A, {20, 0, 0, 20, 40, 40, 0, 0}).Finish());
+  ExpectPixels(pie, {{12, 12, kRed}, {28, 28, kWhite}});
+  // A negative object index (a hostile file) selects and deletes nothing.
+  Played neg(Wmf(tools).R(0x012D, {-1}).R(0x01F0, {-2}).R(0x041B, {40, 40, 0, 0}).Finish());
+  ExpectPixels(neg, {{5, 5, kRed}});
+}
+
+std::string Fixture(const char* name) { return std::string(QF_SOURCE_DIR) + "/tests/imagecodecs/data/wmf/" + name; }
+
+TEST(WmfPlayback, FuzzReproducersDecodeCleanly) {
+  for (const char* name : {"fmt_wmf-ub-float-cast-overflow-1.bin", "fmt_wmf-ub-float-cast-overflow-2.bin",
+                           "fmt_wmf-ub-float-cast-overflow-3.bin"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(Fixture(name), std::ios::binary);
+    ASSERT_TRUE(in) << Fixture(name);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CxRaster image;
+    if (!DecodeBytes(image, file, FormatWmf)) {
+      EXPECT_STRNE(image.GetLastErrorText(), "");
+    }
+  }
+}
+
+TEST(WmfPlayback, WorkIsBoundedBySurfaceAndFile) {
+  // Thousands of full-surface fills and clip changes from a small file end quickly.
+  Emf e = Emf(400, 400).Brush(1, kRed);
+  for (int i = 0; i < 1000; ++i) e.R(30, {0, 0, 400 - i % 7, 400}).Rect(0, 0, 400, 400);
+  const Bytes file = e.Finish();
+  const auto start = std::chrono::steady_clock::now();
+  Played p(file);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(p.ok);
+  EXPECT_LT(seconds, 20.0);
+}
+
+TEST(WmfPlayback, DamagedFeatureFilesFailCleanly) {
+  const Dib rgb(2, 2, 24, {}, {kRed, kGreen, kBlue, kWhite});
+  Bytes bez;
+  for (long long v : {0, 0, 0, 0, 4}) mfbuild::Put32(bez, v);
+  for (long long v : {0, 30, 0, 10, 40, 10, 40, 30}) mfbuild::Put16(bez, v);
+  const Bytes emf = Emf(30, 30).Brush(1, kRed).Pen(2, kBlue, 3).R(33, {}).R(30, {0, 0, 20, 20})
+                        .StretchDib(0, 0, 20, 20, rgb, 2, 2).R(34, {-1}).Raw(85, bez)
+                        .R(59, {}).R(27, {0, 0}).R(54, {10, 0}).R(60, {}).R(63, {0, 0, 0, 0})
+                        .R(47, {0, 0, 30, 30, 30, 15, 15, 0}).Font(3, -12).Text(2, 2, "Ab").Finish();
+  FuzzDecode(emf, FormatWmf, 151, 300);
+}
+
+}  // namespace
