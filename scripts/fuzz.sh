@@ -47,6 +47,8 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
+# One thread per fuzzing process: the decoders' OpenMP loops would otherwise take every core.
+export OMP_NUM_THREADS=${OMP_NUM_THREADS:-1}
 
 count() { find "$1" -maxdepth 1 -name "$2-*" 2>/dev/null | wc -l; }
 
