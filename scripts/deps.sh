@@ -16,8 +16,12 @@ TEST_PACKAGES=(
   xvfb xauth locales binutils
 )
 
+# clang and its libFuzzer runtime, for scripts/fuzz.sh only (not part of CI).
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 want=("${BUILD_PACKAGES[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${TEST_PACKAGES[@]}"); fi
+if [ "${1:-}" = "--fuzz" ]; then want+=("${FUZZ_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${want[@]}"; do

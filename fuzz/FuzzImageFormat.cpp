@@ -1,0 +1,54 @@
+// One image format read from memory, the way the program reads a file it was given: a
+// format probe, then the decode, then every frame the file holds. QF_FUZZ_FORMAT is the
+// format id (0: automatic detection).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/FuzzChecks.h"
+#include "imagecore/CxRaster.h"
+
+#ifndef QF_FUZZ_FORMAT
+#error "QF_FUZZ_FORMAT must name the format id"
+#endif
+
+namespace {
+
+// Frames a caller pages through; enough to reach every per-frame path.
+constexpr LONG kMaxFrames = 8;
+
+bool DecodeFrame(std::vector<uint8_t>& bytes, LONG frameIndex, LONG& frameCount) {
+  CxRaster image;
+  image.SetFrameIndex(frameIndex);
+  image.SetRetrieveAllFrames(frameIndex == 0 ? 1 : 0);
+  const bool ok = image.Decode(bytes.data(), static_cast<LONG>(bytes.size()), QF_FUZZ_FORMAT);
+  frameCount = image.GetFrameCount();
+  qffuzz::TouchRaster(image);
+  if (!ok) return false;
+  if (!image.IsValid()) qffuzz::Fail("decode answered success without an image");
+  if (QF_FUZZ_FORMAT != 0 && image.GetType() != QF_FUZZ_FORMAT) qffuzz::Fail("decoded image has another format id");
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > (1u << 24)) return 0;
+  // The readers take a writable buffer; keep the input itself untouched.
+  std::vector<uint8_t> bytes(data, data + size);
+  {
+    CxRaster probe;
+    const bool known = probe.ProbeFormat(bytes.data(), static_cast<LONG>(bytes.size()), QF_FUZZ_FORMAT);
+    qffuzz::TouchRaster(probe);
+    qffuzz::ConsumeValue(known ? probe.GetWidth() : -1);
+  }
+  LONG frameCount = 0;
+  const bool ok = DecodeFrame(bytes, 0, frameCount);
+  qffuzz::SetAccepted(ok);
+  if (!ok) return 0;
+  for (LONG i = 1; i < frameCount && i < kMaxFrames; ++i) {
+    LONG ignored = 0;
+    DecodeFrame(bytes, i, ignored);
+  }
+  return 0;
+}

@@ -1,0 +1,110 @@
+// Replays files through a fuzz target without libFuzzer: each file runs in a child process
+// of its own under a time limit, so one crash, hang or sanitizer report names its file and
+// the others still run. Arguments are files or folders (every file inside, sorted).
+//
+// A file whose name holds "truncated" is a file cut short: its reader must refuse it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fuzz/FuzzChecks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitRefusedAsExpected = 0;
+constexpr int kExitCutFileAccepted = 3;
+constexpr int kExitUnreadable = 4;
+
+int RunOne(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return kExitUnreadable;
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  qffuzz::SetAccepted(false);
+  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  const bool mustRefuse = fs::path(path).filename().string().find("truncated") != std::string::npos;
+  if (mustRefuse && qffuzz::WasAccepted()) return kExitCutFileAccepted;
+  return kExitRefusedAsExpected;
+}
+
+// Empty when the file passed, else why it failed.
+std::string Judge(const std::string& path, double seconds) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return "cannot start a process";
+  if (child == 0) std::exit(RunOne(path));  // exit, not _exit: the leak check runs at exit
+  const auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    if (spent.count() > seconds) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      char text[64];
+      std::snprintf(text, sizeof(text), "timeout: over %.0f s", seconds);
+      return text;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFSIGNALED(status)) return "crash: signal " + std::to_string(WTERMSIG(status));
+  const int code = WEXITSTATUS(status);
+  if (code == kExitCutFileAccepted) return "a file cut short was reported as read";
+  if (code == kExitUnreadable) return "cannot read the file";
+  if (code != 0) return "sanitizer or check failure (exit " + std::to_string(code) + ")";
+  return std::string();
+}
+
+std::vector<std::string> Inputs(int argc, char** argv) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const fs::path arg(argv[i]);
+    std::error_code error;
+    if (!fs::is_directory(arg, error)) {
+      files.push_back(arg.string());
+      continue;
+    }
+    std::vector<std::string> inside;
+    for (const fs::directory_entry& e : fs::directory_iterator(arg, error)) {
+      if (e.is_regular_file() && e.path().filename().string()[0] != '.') inside.push_back(e.path().string());
+    }
+    std::sort(inside.begin(), inside.end());
+    files.insert(files.end(), inside.begin(), inside.end());
+  }
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* limit = std::getenv("QF_FUZZ_REPLAY_SECONDS");
+  const double seconds = limit && std::atof(limit) > 0 ? std::atof(limit) : 10.0;
+  const std::vector<std::string> files = Inputs(argc, argv);
+  if (files.empty()) {
+    std::fprintf(stderr, "no input files\n");
+    return 2;
+  }
+  int failed = 0;
+  for (const std::string& file : files) {
+    const std::string why = Judge(file, seconds);
+    std::printf("%s %s%s%s\n", why.empty() ? "PASS" : "FAIL", file.c_str(), why.empty() ? "" : ": ",
+                why.c_str());
+    if (!why.empty()) ++failed;
+  }
+  std::printf("%d of %zu files failed\n", failed, files.size());
+  return failed == 0 ? 0 : 1;
+}
