@@ -115,8 +115,12 @@ int CVecDoc::SaveVector(const QString& path, int formatCode) {
       return SaveNotRun;
     }
   }
+  // Read after the question: the DXF options dialog has just stored the user's choices.
+  DxfLineOptions dxfLines;
+  dxfLines.polylinesAsLines = AppSettings().DxfLineMode;
+  dxfLines.twoPointPolylinesAsLines = AppSettings().Dxf2PointsLineMode;
   const int size[2] = {width, height};
   const QByteArray path8 = path.toUtf8();
   return SaveVectors(path8.constData(), formatCode, size, &contours, &arcs, &points, transform, units,
-                     resolution, strokeWidth, nullptr);
+                     resolution, strokeWidth, nullptr, dxfLines);
 }

@@ -233,7 +233,12 @@ QString MainWindow::StrippedName(const QString& fullFileName)
 
 QString MainWindow::VectorFileFilters()
 {
-    return QStringLiteral("Autocad DXF Files (*.dxf)");
+    return QStringLiteral("Autocad DXF Files (*.dxf);;"
+                          "Scalable Vector Graphics Files (*.svg);;"
+                          "Encapsulated PostScript Files (*.eps);;"
+                          "Adobe Illustrator Files (*.ai);;"
+                          "HPGL Plotter Files (*.plt);;"
+                          "ILDA Laser Show Files (*.ild)");
 }
 
 void MainWindow::UpdateRecentFileActions()

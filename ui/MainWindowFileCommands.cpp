@@ -47,6 +47,22 @@ int VectorFormatCodeOf(const QString& selectedFilter)
     return SaveFormatDxf;
 }
 
+// The formats the vector save offers, in the order of its filters.
+const int OfferedVectorFormats[] = {SaveFormatDxf, SaveFormatSvg, SaveFormatEps,
+                                    SaveFormatAi,  SaveFormatHpgl, SaveFormatIlda};
+
+// The offered format whose extension the name carries (any case), or -1.
+int VectorFormatCodeOfName(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    for (int code : OfferedVectorFormats)
+    {
+        if (suffix.compare(QLatin1String(SaveFormatExtension(code)), Qt::CaseInsensitive) == 0)
+            return code;
+    }
+    return -1;
+}
+
 // The extension the save dispatcher gives a file of the code (without the dot).
 QString VectorExtensionOf(int code)
 {
@@ -191,22 +207,33 @@ void MainWindow::OnFileSaveAsVector()
         return;
     }
 
-    // The dialog offers the raster's name with the extension of the (only) format, and
-    // adds that extension to a name typed without one.
-    const QString extension = VectorExtensionOf(SaveFormatDxf);
+    // The dialog offers the raster's name with the extension of the first format, and
+    // adds the chosen filter's extension to a name typed without one.
     FileDialogRequest request;
     request.save = true;
     request.caption = tr("Save to Vector Format");
-    request.directory = WithoutExtension(AppSettings().LastUsedOpenPath) + QLatin1Char('.') + extension;
+    request.directory = WithoutExtension(AppSettings().LastUsedOpenPath) + QLatin1Char('.') +
+                        VectorExtensionOf(OfferedVectorFormats[0]);
     request.filter = VectorFileFilters();
-    request.filterSuffixes = QStringList{extension};
+    for (int code : OfferedVectorFormats)
+        request.filterSuffixes.append(VectorExtensionOf(code));
     request.options = QFileDialog::DontUseNativeDialog;
     const FileDialogAnswer answer = AskFileName(request, QStringLiteral("fileSaveAsVectorDlgData"));
     if (answer.fileName.isEmpty())
         return;
 
-    const int code = VectorFormatCodeOf(answer.selectedFilter);
-    const QString& path = answer.fileName;
+    // A name that carries one of the offered extensions is saved in that format whatever
+    // filter was shown; a name without extension gets the filter's (a folder's name stays
+    // as it is, to fail as one).
+    int code = VectorFormatCodeOfName(answer.fileName);
+    QString path = answer.fileName;
+    if (code < 0)
+    {
+        code = VectorFormatCodeOf(answer.selectedFilter);
+        const QFileInfo info(path);
+        if (info.suffix().isEmpty() && !info.isDir())
+            path += QLatin1Char('.') + VectorExtensionOf(code);
+    }
     const int result = SaveVectorsExactly(path, code);
     if (result == SaveIldaOverflow)
     {

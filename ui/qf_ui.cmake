@@ -2,7 +2,7 @@
 # the option dialogs, the About box and the raster dialogs with their live preview.
 if(QF_BUILD_GUI)
   set(_qf_ui_classes
-    CScene CBorderOnOverView QView DrawThinLines QVecView CViewCoordinator
+    CScene CBorderOnOverView ReduceImage QView DrawThinLines QVecView CViewCoordinator
     QColorButton QAboutDlg QVectorOptionsDlg QVecOptionsDXFDlg UiResources
     QRasterBaseDlg CRasterDestView QRasterConvertToBWDlg QRasterDespeckleDlg
     QRasterSpotRemoveDlg QRasterEDCODlg)
