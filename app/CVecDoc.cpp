@@ -19,12 +19,15 @@ CVecDoc::CVecDoc() = default;
 int CVecDoc::Load(const QString& path) {
   const int result = CDoc::Load(path);
   UndoHistory.Init(&Contours, &Arcs, nullptr, &Image);
+  VectorsUnsaved = false;
+  VectorsFromStep = -1;
   return result;
 }
 
 void CVecDoc::Reset() {
   Contours.clear();
   Arcs.clear();
+  VectorsUnsaved = false;
   CDoc::Reset();
 }
 
@@ -43,6 +46,8 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
   // Grid snapping works in the run's own units (a preset brings its own) over the image's
   // own resolution.
   VectorizeImage(Arcs, raster, options, options.UnitsType, Contours);
+  VectorsUnsaved = !Contours.empty() || !Arcs.empty();
+  VectorsFromStep = UndoHistory.GetNewestStep();
 }
 
 void CVecDoc::StartVectorizing() {
@@ -90,7 +95,16 @@ void CVecDoc::AddRandomVectors(int contourCount, int arcCount, unsigned seed) {
   }
 }
 
-int CVecDoc::Undo() { return UndoHistory.Undo(); }
+int CVecDoc::Undo() {
+  const int left = UndoHistory.Undo();
+  if (UndoHistory.GetNewestStep() < VectorsFromStep) {
+    Contours.clear();
+    Arcs.clear();
+    VectorsUnsaved = false;
+    VectorsFromStep = -1;
+  }
+  return left;
+}
 
 int CVecDoc::SaveVector(const QString& path, int formatCode) {
   std::list<CVecCont> contours = Contours;

@@ -36,7 +36,8 @@ class CVecDoc : public CDoc {
   // points and arcCount arcs (every fifth a full circle) drawn from the seed, all inside the
   // image. Nothing without an image.
   void AddRandomVectors(int contourCount, int arcCount, unsigned seed);
-  // Undo one step of the history; answers the records left.
+  // Undo one step of the history; answers the records left. Vectors made from the raster
+  // as it was before the step are dropped with it: they no longer belong to the image.
   int Undo();
   // Saves the vectors in the format of the code. Answers the save dispatcher's result
   // (0 written) or SaveNotRun.
@@ -46,6 +47,10 @@ class CVecDoc : public CDoc {
   std::vector<CVecArc> Arcs;
   bool ShowVectors = true;
   CUndoStack UndoHistory;
+  // Vectors exist that were not saved since they were made; whoever saves them clears it.
+  bool VectorsUnsaved = false;
+  // The newest undo step when the vectors were made (-1: none).
+  int VectorsFromStep = -1;
 
  private:
   // Refuses, with the 1-bpp warning, an image that is not black and white; otherwise

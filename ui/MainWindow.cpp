@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include "app/CAppSettings.h"
+#include "ui/CWheelOnlyWithFocus.h"
 #include "ui/QSidePanel.h"
 #include "ui/QVecView.h"
 #include "ui/UiResources.h"
@@ -46,6 +47,8 @@ void MainWindow::SetupWindow()
 {
     setWindowTitle(tr("Quillforge Lite"));
     EnsureUiResources();
+    // Before any control is made, so each one is seen when it is polished.
+    qApp->installEventFilter(new CWheelOnlyWithFocus(this));
     setWindowIcon(QIcon(QStringLiteral(":/images/QuillforgeLite3.ico")));
 
     AppSettings().Load();

@@ -81,6 +81,9 @@ public:
     // Opens the file as the new document; a file that cannot be read keeps the document
     // open before and says so.
     void LoadFile(const QString& fileName);
+    // Before vectors that were not saved are dropped: asks Save / Discard / Cancel. True
+    // when they may go (saved now, discarded, or nothing to lose).
+    bool ConfirmDropVectors();
     // Repaints the views and refreshes the status texts and the enabled commands.
     void UpdateViews();
 
@@ -184,6 +187,9 @@ public:
     const QLabel& ScaleLabel() const { return m_scaleLabel; }
 
     static constexpr int MaxRecentFiles = 5;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The view, raster and signal part of closing, without touching the document.

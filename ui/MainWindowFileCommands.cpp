@@ -1,9 +1,11 @@
 // File commands of the main window: open, recent files, close, and the raster and vector
 // saves.
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -78,6 +80,16 @@ QString WithoutExtension(const QString& path)
     const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return dot <= slash ? path : path.left(dot);
 }
+// Why a file could not be opened: missing, of a format no reader knows, or of a known
+// format but damaged or cut short.
+QString LoadFailureReason(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return MainWindow::tr("The file does not exist.");
+    if (!QImageReader(fileName).canRead())
+        return MainWindow::tr("The file is not in an image format this program can read.");
+    return MainWindow::tr("The file is damaged or incomplete.");
+}
 }  // namespace
 
 void MainWindow::OnFileOpen()
@@ -92,8 +104,34 @@ void MainWindow::OnFileOpen()
     LoadFile(answer.fileName);
 }
 
+bool MainWindow::ConfirmDropVectors()
+{
+    if (!m_doc.VectorsUnsaved || (m_doc.Contours.empty() && m_doc.Arcs.empty()))
+        return true;
+    const int answer = RunMessageBox(QMessageBox::Question, TitleForMessages,
+                                     tr("The vectors have not been saved. Save them first?"),
+                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    OnFileSaveAsVector();
+    // A cancelled or failed save keeps them.
+    return !m_doc.VectorsUnsaved;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (ConfirmDropVectors())
+        event->accept();
+    else
+        event->ignore();
+}
+
 void MainWindow::LoadFile(const QString& fileName)
 {
+    if (!ConfirmDropVectors())
+        return;
     AppSettings().LastUsedOpenPath = fileName;
 
     // The document open now is set aside while the file is read, so that a file that
@@ -105,6 +143,8 @@ void MainWindow::LoadFile(const QString& fileName)
     std::vector<CVecArc> keptArcs;
     keptArcs.swap(m_doc.Arcs);
     CUndoStack keptHistory(std::move(m_doc.UndoHistory));
+    const bool keptUnsaved = m_doc.VectorsUnsaved;
+    const int keptFromStep = m_doc.VectorsFromStep;
 
     if (m_doc.Load(fileName) != 0 || m_doc.GetImage()->isNull())
     {
@@ -112,9 +152,10 @@ void MainWindow::LoadFile(const QString& fileName)
         m_doc.Contours.swap(keptContours);
         m_doc.Arcs.swap(keptArcs);
         m_doc.UndoHistory = std::move(keptHistory);
+        m_doc.VectorsUnsaved = keptUnsaved;
+        m_doc.VectorsFromStep = keptFromStep;
         RemoveRecentFile(fileName);
-        const QString reason = QFileInfo::exists(fileName) ? tr("The file is not an image this program can read.")
-                                                           : tr("The file does not exist.");
+        const QString reason = LoadFailureReason(fileName);
         RunMessageBox(QMessageBox::Warning, TitleForMessages,
                       tr("Cannot open \"%1\".\n%2").arg(QDir::toNativeSeparators(fileName), reason), QMessageBox::Ok);
         return;
@@ -144,6 +185,8 @@ void MainWindow::OnOpenRecentFile()
 
 void MainWindow::OnFileClose()
 {
+    if (!ConfirmDropVectors())
+        return;
     m_doc.Reset();
     // The steps belong to the closed image: none of them may come back into an empty
     // window, and their copies of the image are freed now.
@@ -235,6 +278,8 @@ void MainWindow::OnFileSaveAsVector()
             path += QLatin1Char('.') + VectorExtensionOf(code);
     }
     const int result = SaveVectorsExactly(path, code);
+    if (result == SaveOk)
+        m_doc.VectorsUnsaved = false;
     if (result == SaveIldaOverflow)
     {
         RunMessageBox(QMessageBox::Warning, TitleForMessages,

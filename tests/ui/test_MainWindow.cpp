@@ -377,10 +377,12 @@ TEST_F(MainWindowTest, UnreadableFileKeepsTheDocumentAndSaysSo)
     {
         const char* name;
         QByteArray content;  // empty: no file at all
+        const char* reason;
     };
-    const Case cases[] = {{"garbage.png", QByteArray("this is not a picture")},
-                          {"truncated.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
-                          {"missing.png", QByteArray()}};
+    const Case cases[] = {
+        {"garbage.png", QByteArray("this is not a picture"), "not in an image format this program can read"},
+        {"truncated.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "damaged or incomplete"},
+        {"missing.png", QByteArray(), "does not exist"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -392,10 +394,14 @@ TEST_F(MainWindowTest, UnreadableFileKeepsTheDocumentAndSaysSo)
             file.write(c.content);
         }
         window->messages.clear();
+        // The unsaved vectors are let go, but the failed open keeps them after all.
+        window->messageAnswers.enqueue(QMessageBox::Discard);
         Open(path);
-        ASSERT_EQ(window->messages.size(), 1u);
-        EXPECT_EQ(window->messages[0].title, WarningTitle);
-        EXPECT_TRUE(window->messages[0].text.contains(QLatin1String(c.name)));
+        ASSERT_EQ(window->messages.size(), 2u);
+        EXPECT_EQ(window->messages[0].icon, QMessageBox::Question);
+        EXPECT_EQ(window->messages[1].title, WarningTitle);
+        EXPECT_TRUE(window->messages[1].text.contains(QLatin1String(c.name)));
+        EXPECT_TRUE(window->messages[1].text.contains(QLatin1String(c.reason))) << window->messages[1].text.toStdString();
         EXPECT_EQ(Image().width(), 240);
         EXPECT_EQ(Image().depth(), 1);
         EXPECT_EQ(window->Document().Contours.size(), contours);
@@ -405,9 +411,11 @@ TEST_F(MainWindowTest, UnreadableFileKeepsTheDocumentAndSaysSo)
         EXPECT_EQ(RecentTexts().first(), QStringLiteral("&1 kept.png"));
     }
 
-    // The history still works on the kept document.
+    // The history still works on the kept document; the vectors of the black-and-white
+    // image go with it.
     window->UndoAction()->trigger();
     EXPECT_EQ(Image().depth(), 32);
+    EXPECT_TRUE(window->Document().Contours.empty());
 
     // A recent file that has gone is dropped from the list when chosen.
     const QString gone = WriteDrawing(QStringLiteral("gone.png"));
