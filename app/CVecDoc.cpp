@@ -39,13 +39,23 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
     }
     return;
   }
-  Contours.clear();
-  Arcs.clear();
-  CxRaster raster;
-  QImageToCxRaster(Image, raster);
-  // Grid snapping works in the run's own units (a preset brings its own) over the image's
-  // own resolution.
-  VectorizeImage(Arcs, raster, options, options.UnitsType, Contours);
+  std::list<CVecCont> contours;
+  std::vector<CVecArc> arcs;
+  const QImage image = Image;  // shared, read only by the run
+  const auto run = [&image, &options, &contours, &arcs]() {
+    CxRaster raster;
+    QImageToCxRaster(image, raster);
+    // Grid snapping works in the run's own units (a preset brings its own) over the
+    // image's own resolution.
+    VectorizeImage(arcs, raster, options, options.UnitsType, contours);
+  };
+  if (WorkRunner) {
+    WorkRunner(run);
+  } else {
+    run();
+  }
+  Contours.swap(contours);
+  Arcs.swap(arcs);
   VectorsUnsaved = !Contours.empty() || !Arcs.empty();
   VectorsFromStep = UndoHistory.GetNewestStep();
 }

@@ -2,6 +2,7 @@
 // The vector document: the raster, the contours and arcs that vectorisation produced, a
 // show-vectors flag and the undo history of raster changes. Contours and arc centres are
 // stored with the raster's stored row 0 at y = image height.
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -51,6 +52,9 @@ class CVecDoc : public CDoc {
   bool VectorsUnsaved = false;
   // The newest undo step when the vectors were made (-1: none).
   int VectorsFromStep = -1;
+  // Runs a vectorisation step; the window runs it off the GUI thread. The step touches
+  // nothing of the document, so the document may be painted meanwhile. Unset: in place.
+  std::function<void(const std::function<void()>&)> WorkRunner;
 
  private:
   // Refuses, with the 1-bpp warning, an image that is not black and white; otherwise

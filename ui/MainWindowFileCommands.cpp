@@ -17,6 +17,7 @@
 #include "app/CAppSettings.h"
 #include "export/SaveFormatCode.h"
 #include "export/SaveVectors.h"
+#include "ui/CBusyWork.h"
 #include "ui/MainWindow.h"
 #include "ui/QVecView.h"
 
@@ -94,6 +95,8 @@ QString LoadFailureReason(const QString& fileName)
 
 void MainWindow::OnFileOpen()
 {
+    if (CBusyWork::IsRunning())
+        return;
     FileDialogRequest request;
     request.caption = tr("Select Images");
     request.directory = AppSettings().LastUsedOpenPath;
@@ -122,7 +125,7 @@ bool MainWindow::ConfirmDropVectors()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (ConfirmDropVectors())
+    if (!CBusyWork::IsRunning() && ConfirmDropVectors())
         event->accept();
     else
         event->ignore();
@@ -130,7 +133,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::LoadFile(const QString& fileName)
 {
-    if (!ConfirmDropVectors())
+    if (CBusyWork::IsRunning() || !ConfirmDropVectors())
         return;
     AppSettings().LastUsedOpenPath = fileName;
 
@@ -146,7 +149,13 @@ void MainWindow::LoadFile(const QString& fileName)
     const bool keptUnsaved = m_doc.VectorsUnsaved;
     const int keptFromStep = m_doc.VectorsFromStep;
 
-    if (m_doc.Load(fileName) != 0 || m_doc.GetImage()->isNull())
+    // The file is read off the GUI thread; meanwhile the views paint the image set aside.
+    for (QView* view : {static_cast<QView*>(m_mainView), static_cast<QView*>(m_magnifierView),
+                        static_cast<QView*>(m_overView)})
+        view->SetImage(&keptImage);
+    int loaded = 1;
+    RunBusy([this, &fileName, &loaded]() { loaded = m_doc.Load(fileName); }, false);
+    if (loaded != 0 || m_doc.GetImage()->isNull())
     {
         m_doc.Image = keptImage;
         m_doc.Contours.swap(keptContours);
@@ -154,6 +163,9 @@ void MainWindow::LoadFile(const QString& fileName)
         m_doc.UndoHistory = std::move(keptHistory);
         m_doc.VectorsUnsaved = keptUnsaved;
         m_doc.VectorsFromStep = keptFromStep;
+        for (QView* view : {static_cast<QView*>(m_mainView), static_cast<QView*>(m_magnifierView),
+                            static_cast<QView*>(m_overView)})
+            view->SetImage(m_doc.GetImage());
         RemoveRecentFile(fileName);
         const QString reason = LoadFailureReason(fileName);
         RunMessageBox(QMessageBox::Warning, TitleForMessages,
@@ -185,7 +197,7 @@ void MainWindow::OnOpenRecentFile()
 
 void MainWindow::OnFileClose()
 {
-    if (!ConfirmDropVectors())
+    if (CBusyWork::IsRunning() || !ConfirmDropVectors())
         return;
     m_doc.Reset();
     // The steps belong to the closed image: none of them may come back into an empty
@@ -208,7 +220,7 @@ void MainWindow::ShowClosedDocument()
 void MainWindow::OnSaveRasterAs()
 {
     // Reached also by callers other than the (disabled) menu entry: nothing to save.
-    if (m_doc.GetImage()->isNull())
+    if (m_doc.GetImage()->isNull() || CBusyWork::IsRunning())
         return;
     FileDialogRequest request;
     request.save = true;
@@ -243,6 +255,8 @@ QString MainWindow::SaveRasterImage(const QString& fileName, const QString& sele
 
 void MainWindow::OnFileSaveAsVector()
 {
+    if (CBusyWork::IsRunning())
+        return;
     if (m_doc.Contours.empty() && m_doc.Arcs.empty())
     {
         RunMessageBox(QMessageBox::Warning, TitleForMessages, tr("No vector data, please vectorize the image"),
@@ -277,7 +291,13 @@ void MainWindow::OnFileSaveAsVector()
         if (info.suffix().isEmpty() && !info.isDir())
             path += QLatin1Char('.') + VectorExtensionOf(code);
     }
-    const int result = SaveVectorsExactly(path, code);
+    // The DXF options are asked here, on the GUI thread; the writing runs off it.
+    if (code == SaveFormatDxf && !askDxfOptions())
+        return;
+    int result = SaveFileNotWritten;
+    m_dxfOptionsAsked = true;
+    RunBusy([this, &result, &path, code]() { result = SaveVectorsExactly(path, code); }, false);
+    m_dxfOptionsAsked = false;
     if (result == SaveOk)
         m_doc.VectorsUnsaved = false;
     if (result == SaveIldaOverflow)

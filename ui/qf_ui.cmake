@@ -3,7 +3,7 @@
 if(QF_BUILD_GUI)
   set(_qf_ui_classes
     CScene CBorderOnOverView ReduceImage QView DrawThinLines QVecView CViewCoordinator
-    CWheelOnlyWithFocus QColorButton QAboutDlg QVectorOptionsDlg QVecOptionsDXFDlg UiResources
+    CWheelOnlyWithFocus CBusyWork QColorButton QAboutDlg QVectorOptionsDlg QVecOptionsDXFDlg UiResources
     QRasterBaseDlg CRasterDestView QRasterConvertToBWDlg QRasterDespeckleDlg
     QRasterSpotRemoveDlg QRasterEDCODlg)
   set(_qf_ui_sources ${CMAKE_CURRENT_LIST_DIR}/ColorFromRef.h ${CMAKE_CURRENT_LIST_DIR}/WaitCursor.h)
