@@ -47,6 +47,9 @@ class CUndoStack {
   int Undo();
 
   int GetStepCount() const { return stepCount; }
+  // The number of the newest step held, -1 when none: what an undo would take back.
+  // Numbers only grow, so it tells the states of the document apart.
+  int GetNewestStep() const { return records.empty() ? -1 : records.back().step; }
   int GetRecordCount() const { return static_cast<int>(records.size()); }
   int GetMaxSteps() const { return maxSteps; }
   uint64_t GetByteTotal() const { return byteTotal; }

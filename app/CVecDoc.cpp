@@ -19,12 +19,15 @@ CVecDoc::CVecDoc() = default;
 int CVecDoc::Load(const QString& path) {
   const int result = CDoc::Load(path);
   UndoHistory.Init(&Contours, &Arcs, nullptr, &Image);
+  VectorsUnsaved = false;
+  VectorsFromStep = -1;
   return result;
 }
 
 void CVecDoc::Reset() {
   Contours.clear();
   Arcs.clear();
+  VectorsUnsaved = false;
   CDoc::Reset();
 }
 
@@ -36,13 +39,25 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
     }
     return;
   }
-  Contours.clear();
-  Arcs.clear();
-  CxRaster raster;
-  QImageToCxRaster(Image, raster);
-  // Grid snapping works in the run's own units (a preset brings its own) over the image's
-  // own resolution.
-  VectorizeImage(Arcs, raster, options, options.UnitsType, Contours);
+  std::list<CVecCont> contours;
+  std::vector<CVecArc> arcs;
+  const QImage image = Image;  // shared, read only by the run
+  const auto run = [&image, &options, &contours, &arcs]() {
+    CxRaster raster;
+    QImageToCxRaster(image, raster);
+    // Grid snapping works in the run's own units (a preset brings its own) over the
+    // image's own resolution.
+    VectorizeImage(arcs, raster, options, options.UnitsType, contours);
+  };
+  if (WorkRunner) {
+    WorkRunner(run);
+  } else {
+    run();
+  }
+  Contours.swap(contours);
+  Arcs.swap(arcs);
+  VectorsUnsaved = !Contours.empty() || !Arcs.empty();
+  VectorsFromStep = UndoHistory.GetNewestStep();
 }
 
 void CVecDoc::StartVectorizing() {
@@ -90,7 +105,16 @@ void CVecDoc::AddRandomVectors(int contourCount, int arcCount, unsigned seed) {
   }
 }
 
-int CVecDoc::Undo() { return UndoHistory.Undo(); }
+int CVecDoc::Undo() {
+  const int left = UndoHistory.Undo();
+  if (UndoHistory.GetNewestStep() < VectorsFromStep) {
+    Contours.clear();
+    Arcs.clear();
+    VectorsUnsaved = false;
+    VectorsFromStep = -1;
+  }
+  return left;
+}
 
 namespace {
 constexpr int kPixelUnits = 4;
@@ -130,8 +154,12 @@ int CVecDoc::SaveVector(const QString& path, int formatCode) {
       return SaveNotRun;
     }
   }
+  // Read after the question: the DXF options dialog has just stored the user's choices.
+  DxfLineOptions dxfLines;
+  dxfLines.polylinesAsLines = AppSettings().DxfLineMode;
+  dxfLines.twoPointPolylinesAsLines = AppSettings().Dxf2PointsLineMode;
   const int size[2] = {width, height};
   const QByteArray path8 = path.toUtf8();
   return SaveVectors(path8.constData(), formatCode, size, &contours, &arcs, &points, transform, units,
-                     resolution, strokeWidth, nullptr);
+                     resolution, strokeWidth, nullptr, dxfLines);
 }

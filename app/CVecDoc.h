@@ -2,6 +2,7 @@
 // The vector document: the raster, the contours and arcs that vectorisation produced, a
 // show-vectors flag and the undo history of raster changes. Contours and arc centres are
 // stored with the raster's stored row 0 at y = image height.
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -36,7 +37,8 @@ class CVecDoc : public CDoc {
   // points and arcCount arcs (every fifth a full circle) drawn from the seed, all inside the
   // image. Nothing without an image.
   void AddRandomVectors(int contourCount, int arcCount, unsigned seed);
-  // Undo one step of the history; answers the records left.
+  // Undo one step of the history; answers the records left. Vectors made from the raster
+  // as it was before the step are dropped with it: they no longer belong to the image.
   int Undo();
   // Saves the vectors in the format of the code. Answers the save dispatcher's result
   // (0 written) or SaveNotRun.
@@ -46,6 +48,13 @@ class CVecDoc : public CDoc {
   std::vector<CVecArc> Arcs;
   bool ShowVectors = true;
   CUndoStack UndoHistory;
+  // Vectors exist that were not saved since they were made; whoever saves them clears it.
+  bool VectorsUnsaved = false;
+  // The newest undo step when the vectors were made (-1: none).
+  int VectorsFromStep = -1;
+  // Runs a vectorisation step; the window runs it off the GUI thread. The step touches
+  // nothing of the document, so the document may be painted meanwhile. Unset: in place.
+  std::function<void(const std::function<void()>&)> WorkRunner;
 
  private:
   // Refuses, with the 1-bpp warning, an image that is not black and white; otherwise

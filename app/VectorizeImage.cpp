@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QThread>
 #include <utility>
 
 #include "app/MainWindowProgress.h"
@@ -14,7 +15,10 @@ namespace {
 // The wait cursor for the length of a run, restored also when the engine throws.
 class CWaitCursor {
  public:
-  CWaitCursor() : active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+  // Only the GUI thread may set the cursor; a run on a worker leaves it to its caller.
+  CWaitCursor()
+      : active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+               QThread::currentThread() == QCoreApplication::instance()->thread()) {
     if (active) {
       QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }

@@ -24,13 +24,15 @@ constexpr int kSvgKeyColour = 0xFF19FF;
 
 int CallWriter(const std::string& out, int formatCode, const int* imageSize, std::list<CVecCont>* contours,
                std::vector<CVecArc>* arcs, std::vector<CVecPoint>* points, const CGeoTransform& transform,
-               const CUnitsType& units, const CImageResolution& resolution, const CUnitsValue& strokeWidth)
+               const CUnitsType& units, const CImageResolution& resolution, const CUnitsValue& strokeWidth,
+               const DxfLineOptions& dxfLines)
 {
     const char* p = out.c_str();
     switch (formatCode)
     {
     case SaveFormatDxf:
-        return WriteDXF(p, imageSize, contours, arcs, points, transform, units, false, false) == 0
+        return WriteDXF(p, imageSize, contours, arcs, points, transform, units, dxfLines.polylinesAsLines,
+                        dxfLines.twoPointPolylinesAsLines) == 0
                    ? SaveOk
                    : SaveFileNotWritten;
     case SaveFormatSvg:
@@ -77,7 +79,7 @@ std::string SaveVectorsOutputPath(const std::string& path, int formatCode)
 int SaveVectors(const char* path, int formatCode, const int* imageSize, std::list<CVecCont>* contours,
                 std::vector<CVecArc>* arcs, std::vector<CVecPoint>* points, const CGeoTransform& transform,
                 const CUnitsType& units, const CImageResolution& resolution, const CUnitsValue& strokeWidth,
-                std::string* report)
+                std::string* report, const DxfLineOptions& dxfLines)
 {
     const auto started = std::chrono::steady_clock::now();
     int nextId = 1;
@@ -101,7 +103,7 @@ int SaveVectors(const char* path, int formatCode, const int* imageSize, std::lis
         return SaveFileNotWritten;
     }
     const int result = CallWriter(out, formatCode, imageSize, contours, arcs, points, transform, units, resolution,
-                                  strokeWidth);
+                                  strokeWidth, dxfLines);
     if (result == SaveFileNotWritten)
     {
         if (report)

@@ -20,11 +20,17 @@ struct CVecPoint;
 // not create or complete the file (an existing file of that name is left as it was);
 // SaveIldaOverflow when the ILDA frame was cut at 65535 points; SaveFormatNotSupported
 // for a code without a writer (nothing is written). A report line is appended to report
-// when one is given.
+// when one is given. The two DXF line choices reach the DXF writer only: every polyline as
+// LINE entities, or only the two-point ones.
+struct DxfLineOptions
+{
+    bool polylinesAsLines = false;
+    bool twoPointPolylinesAsLines = false;
+};
 int SaveVectors(const char* path, int formatCode, const int* imageSize, std::list<CVecCont>* contours,
                 std::vector<CVecArc>* arcs, std::vector<CVecPoint>* points, const CGeoTransform& transform,
                 const CUnitsType& units, const CImageResolution& resolution, const CUnitsValue& strokeWidth,
-                std::string* report = nullptr);
+                std::string* report = nullptr, const DxfLineOptions& dxfLines = DxfLineOptions());
 
 // The path with its extension replaced by the format's; the path unchanged for a code
 // without an extension.

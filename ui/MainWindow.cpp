@@ -10,10 +10,13 @@
 #include <QProgressBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QThread>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "app/CAppSettings.h"
+#include "ui/CBusyWork.h"
+#include "ui/CWheelOnlyWithFocus.h"
 #include "ui/QSidePanel.h"
 #include "ui/QVecView.h"
 #include "ui/UiResources.h"
@@ -46,6 +49,8 @@ void MainWindow::SetupWindow()
 {
     setWindowTitle(tr("Quillforge Lite"));
     EnsureUiResources();
+    // Before any control is made, so each one is seen when it is polished.
+    qApp->installEventFilter(new CWheelOnlyWithFocus(this));
     setWindowIcon(QIcon(QStringLiteral(":/images/QuillforgeLite3.ico")));
 
     AppSettings().Load();
@@ -56,6 +61,7 @@ void MainWindow::SetupWindow()
 
     resize(1024, 768);
     SetAppUi(this);
+    m_doc.WorkRunner = [this](const std::function<void()>& step) { RunBusy(step, true); };
 
     emit SignalFileOpened(false);
     UpdateUndoAction();
@@ -233,7 +239,12 @@ QString MainWindow::StrippedName(const QString& fullFileName)
 
 QString MainWindow::VectorFileFilters()
 {
-    return QStringLiteral("Autocad DXF Files (*.dxf)");
+    return QStringLiteral("Autocad DXF Files (*.dxf);;"
+                          "Scalable Vector Graphics Files (*.svg);;"
+                          "Encapsulated PostScript Files (*.eps);;"
+                          "Adobe Illustrator Files (*.ai);;"
+                          "HPGL Plotter Files (*.plt);;"
+                          "ILDA Laser Show Files (*.ild)");
 }
 
 void MainWindow::UpdateRecentFileActions()
@@ -293,6 +304,31 @@ void MainWindow::warning(const QString& title, const QString& text)
 
 void MainWindow::setProgress(int percent)
 {
-    if (m_progressBar != nullptr)
+    if (m_progressBar == nullptr)
+        return;
+    // A step running off the GUI thread reports through the event queue.
+    if (QThread::currentThread() != thread())
+        QMetaObject::invokeMethod(m_progressBar, "setValue", Qt::QueuedConnection, Q_ARG(int, percent));
+    else
         m_progressBar->setValue(percent);
+}
+
+void MainWindow::RunBusy(const std::function<void()>& step, bool reportsProgress)
+{
+    if (!reportsProgress)
+        m_progressBar->setRange(0, 0);
+    struct RestoreRange
+    {
+        QProgressBar* bar;
+        bool busyBar;
+        ~RestoreRange()
+        {
+            if (busyBar)
+            {
+                bar->setRange(0, 100);
+                bar->setValue(100);
+            }
+        }
+    } restore{m_progressBar, !reportsProgress};
+    CBusyWork::Run(step);
 }

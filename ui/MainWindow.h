@@ -17,6 +17,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "app/CAppUi.h"
 #include "app/CVecDoc.h"
@@ -81,6 +82,13 @@ public:
     // Opens the file as the new document; a file that cannot be read keeps the document
     // open before and says so.
     void LoadFile(const QString& fileName);
+    // Runs a step that may take long off the GUI thread: busy cursor, the window repaints,
+    // no other command starts meanwhile. A step that reports no progress shows a moving
+    // busy bar.
+    void RunBusy(const std::function<void()>& step, bool reportsProgress);
+    // Before vectors that were not saved are dropped: asks Save / Discard / Cancel. True
+    // when they may go (saved now, discarded, or nothing to lose).
+    bool ConfirmDropVectors();
     // Repaints the views and refreshes the status texts and the enabled commands.
     void UpdateViews();
 
@@ -185,6 +193,9 @@ public:
 
     static constexpr int MaxRecentFiles = 5;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // The view, raster and signal part of closing, without touching the document.
     void ShowClosedDocument();
@@ -253,6 +264,8 @@ private:
     CViewCoordinator m_viewCoordinator;
 
     CVecDoc m_doc;
+    // The DXF options were asked before a save that runs off the GUI thread.
+    bool m_dxfOptionsAsked = false;
 };
 
 // The one main window; set before SetupWindow runs, null otherwise.

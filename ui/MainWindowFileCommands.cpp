@@ -1,9 +1,11 @@
 // File commands of the main window: open, recent files, close, and the raster and vector
 // saves.
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include "app/CAppSettings.h"
 #include "export/SaveFormatCode.h"
 #include "export/SaveVectors.h"
+#include "ui/CBusyWork.h"
 #include "ui/MainWindow.h"
 #include "ui/QVecView.h"
 
@@ -47,6 +50,22 @@ int VectorFormatCodeOf(const QString& selectedFilter)
     return SaveFormatDxf;
 }
 
+// The formats the vector save offers, in the order of its filters.
+const int OfferedVectorFormats[] = {SaveFormatDxf, SaveFormatSvg, SaveFormatEps,
+                                    SaveFormatAi,  SaveFormatHpgl, SaveFormatIlda};
+
+// The offered format whose extension the name carries (any case), or -1.
+int VectorFormatCodeOfName(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    for (int code : OfferedVectorFormats)
+    {
+        if (suffix.compare(QLatin1String(SaveFormatExtension(code)), Qt::CaseInsensitive) == 0)
+            return code;
+    }
+    return -1;
+}
+
 // The extension the save dispatcher gives a file of the code (without the dot).
 QString VectorExtensionOf(int code)
 {
@@ -62,10 +81,22 @@ QString WithoutExtension(const QString& path)
     const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return dot <= slash ? path : path.left(dot);
 }
+// Why a file could not be opened: missing, of a format no reader knows, or of a known
+// format but damaged or cut short.
+QString LoadFailureReason(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return MainWindow::tr("The file does not exist.");
+    if (!QImageReader(fileName).canRead())
+        return MainWindow::tr("The file is not in an image format this program can read.");
+    return MainWindow::tr("The file is damaged or incomplete.");
+}
 }  // namespace
 
 void MainWindow::OnFileOpen()
 {
+    if (CBusyWork::IsRunning())
+        return;
     FileDialogRequest request;
     request.caption = tr("Select Images");
     request.directory = AppSettings().LastUsedOpenPath;
@@ -76,8 +107,34 @@ void MainWindow::OnFileOpen()
     LoadFile(answer.fileName);
 }
 
+bool MainWindow::ConfirmDropVectors()
+{
+    if (!m_doc.VectorsUnsaved || (m_doc.Contours.empty() && m_doc.Arcs.empty()))
+        return true;
+    const int answer = RunMessageBox(QMessageBox::Question, TitleForMessages,
+                                     tr("The vectors have not been saved. Save them first?"),
+                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    OnFileSaveAsVector();
+    // A cancelled or failed save keeps them.
+    return !m_doc.VectorsUnsaved;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!CBusyWork::IsRunning() && ConfirmDropVectors())
+        event->accept();
+    else
+        event->ignore();
+}
+
 void MainWindow::LoadFile(const QString& fileName)
 {
+    if (CBusyWork::IsRunning() || !ConfirmDropVectors())
+        return;
     AppSettings().LastUsedOpenPath = fileName;
 
     // The document open now is set aside while the file is read, so that a file that
@@ -89,16 +146,28 @@ void MainWindow::LoadFile(const QString& fileName)
     std::vector<CVecArc> keptArcs;
     keptArcs.swap(m_doc.Arcs);
     CUndoStack keptHistory(std::move(m_doc.UndoHistory));
+    const bool keptUnsaved = m_doc.VectorsUnsaved;
+    const int keptFromStep = m_doc.VectorsFromStep;
 
-    if (m_doc.Load(fileName) != 0 || m_doc.GetImage()->isNull())
+    // The file is read off the GUI thread; meanwhile the views paint the image set aside.
+    for (QView* view : {static_cast<QView*>(m_mainView), static_cast<QView*>(m_magnifierView),
+                        static_cast<QView*>(m_overView)})
+        view->SetImage(&keptImage);
+    int loaded = 1;
+    RunBusy([this, &fileName, &loaded]() { loaded = m_doc.Load(fileName); }, false);
+    if (loaded != 0 || m_doc.GetImage()->isNull())
     {
         m_doc.Image = keptImage;
         m_doc.Contours.swap(keptContours);
         m_doc.Arcs.swap(keptArcs);
         m_doc.UndoHistory = std::move(keptHistory);
+        m_doc.VectorsUnsaved = keptUnsaved;
+        m_doc.VectorsFromStep = keptFromStep;
+        for (QView* view : {static_cast<QView*>(m_mainView), static_cast<QView*>(m_magnifierView),
+                            static_cast<QView*>(m_overView)})
+            view->SetImage(m_doc.GetImage());
         RemoveRecentFile(fileName);
-        const QString reason = QFileInfo::exists(fileName) ? tr("The file is not an image this program can read.")
-                                                           : tr("The file does not exist.");
+        const QString reason = LoadFailureReason(fileName);
         RunMessageBox(QMessageBox::Warning, TitleForMessages,
                       tr("Cannot open \"%1\".\n%2").arg(QDir::toNativeSeparators(fileName), reason), QMessageBox::Ok);
         return;
@@ -128,6 +197,8 @@ void MainWindow::OnOpenRecentFile()
 
 void MainWindow::OnFileClose()
 {
+    if (CBusyWork::IsRunning() || !ConfirmDropVectors())
+        return;
     m_doc.Reset();
     // The steps belong to the closed image: none of them may come back into an empty
     // window, and their copies of the image are freed now.
@@ -149,7 +220,7 @@ void MainWindow::ShowClosedDocument()
 void MainWindow::OnSaveRasterAs()
 {
     // Reached also by callers other than the (disabled) menu entry: nothing to save.
-    if (m_doc.GetImage()->isNull())
+    if (m_doc.GetImage()->isNull() || CBusyWork::IsRunning())
         return;
     FileDialogRequest request;
     request.save = true;
@@ -184,6 +255,8 @@ QString MainWindow::SaveRasterImage(const QString& fileName, const QString& sele
 
 void MainWindow::OnFileSaveAsVector()
 {
+    if (CBusyWork::IsRunning())
+        return;
     if (m_doc.Contours.empty() && m_doc.Arcs.empty())
     {
         RunMessageBox(QMessageBox::Warning, TitleForMessages, tr("No vector data, please vectorize the image"),
@@ -191,23 +264,42 @@ void MainWindow::OnFileSaveAsVector()
         return;
     }
 
-    // The dialog offers the raster's name with the extension of the (only) format, and
-    // adds that extension to a name typed without one.
-    const QString extension = VectorExtensionOf(SaveFormatDxf);
+    // The dialog offers the raster's name with the extension of the first format, and
+    // adds the chosen filter's extension to a name typed without one.
     FileDialogRequest request;
     request.save = true;
     request.caption = tr("Save to Vector Format");
-    request.directory = WithoutExtension(AppSettings().LastUsedOpenPath) + QLatin1Char('.') + extension;
+    request.directory = WithoutExtension(AppSettings().LastUsedOpenPath) + QLatin1Char('.') +
+                        VectorExtensionOf(OfferedVectorFormats[0]);
     request.filter = VectorFileFilters();
-    request.filterSuffixes = QStringList{extension};
+    for (int code : OfferedVectorFormats)
+        request.filterSuffixes.append(VectorExtensionOf(code));
     request.options = QFileDialog::DontUseNativeDialog;
     const FileDialogAnswer answer = AskFileName(request, QStringLiteral("fileSaveAsVectorDlgData"));
     if (answer.fileName.isEmpty())
         return;
 
-    const int code = VectorFormatCodeOf(answer.selectedFilter);
-    const QString& path = answer.fileName;
-    const int result = SaveVectorsExactly(path, code);
+    // A name that carries one of the offered extensions is saved in that format whatever
+    // filter was shown; a name without extension gets the filter's (a folder's name stays
+    // as it is, to fail as one).
+    int code = VectorFormatCodeOfName(answer.fileName);
+    QString path = answer.fileName;
+    if (code < 0)
+    {
+        code = VectorFormatCodeOf(answer.selectedFilter);
+        const QFileInfo info(path);
+        if (info.suffix().isEmpty() && !info.isDir())
+            path += QLatin1Char('.') + VectorExtensionOf(code);
+    }
+    // The DXF options are asked here, on the GUI thread; the writing runs off it.
+    if (code == SaveFormatDxf && !askDxfOptions())
+        return;
+    int result = SaveFileNotWritten;
+    m_dxfOptionsAsked = true;
+    RunBusy([this, &result, &path, code]() { result = SaveVectorsExactly(path, code); }, false);
+    m_dxfOptionsAsked = false;
+    if (result == SaveOk)
+        m_doc.VectorsUnsaved = false;
     if (result == SaveIldaOverflow)
     {
         RunMessageBox(QMessageBox::Warning, TitleForMessages,

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "ui/CBusyWork.h"
 #include "ui/MainWindow.h"
 #include "ui/QAboutDlg.h"
 #include "ui/QRasterCannyDlg.h"
@@ -22,11 +23,12 @@ template <class Dialog>
 bool MainWindow::RunRasterDialog()
 {
     // The side panel's buttons reach these commands too; they need an image.
-    if (m_doc.GetImage()->isNull())
+    if (m_doc.GetImage()->isNull() || CBusyWork::IsRunning())
         return false;
     const auto dialog = std::make_unique<Dialog>(this);
     dialog->SetImage(m_doc.GetImage());
     dialog->SetUndoStack(&m_doc.UndoHistory);
+    dialog->SetWorkRunner([this](const std::function<void()>& step) { RunBusy(step, false); });
     return RunDialog(dialog.get()) == QDialog::Accepted;
 }
 
@@ -106,7 +108,7 @@ void MainWindow::OnRasterSegmentation()
 void MainWindow::OnRasterInvert()
 {
     QImage* image = m_doc.GetImage();
-    if (image->isNull())
+    if (image->isNull() || CBusyWork::IsRunning())
         return;
     m_doc.UndoHistory.PushImage(*image, false);
     image->invertPixels(QImage::InvertRgb);
@@ -115,7 +117,7 @@ void MainWindow::OnRasterInvert()
 
 void MainWindow::OnEditUndo()
 {
-    if (m_doc.GetImage()->isNull() || m_doc.UndoHistory.GetStepCount() == 0)
+    if (m_doc.GetImage()->isNull() || m_doc.UndoHistory.GetStepCount() == 0 || CBusyWork::IsRunning())
         return;
     m_doc.Undo();
     // The image may have changed depth: the side panel re-evaluates its buttons.
@@ -132,7 +134,7 @@ void MainWindow::OnHelpAbout()
 void MainWindow::OnVectorStartVectorizing()
 {
     // Without an image there is nothing to trace (and nothing to convert to black and white).
-    if (m_doc.GetImage()->isNull())
+    if (m_doc.GetImage()->isNull() || CBusyWork::IsRunning())
         return;
     m_doc.StartVectorizing();
     UpdateViews();
@@ -140,7 +142,7 @@ void MainWindow::OnVectorStartVectorizing()
 
 void MainWindow::OnPresetDrawing()
 {
-    if (m_doc.GetImage()->isNull())
+    if (m_doc.GetImage()->isNull() || CBusyWork::IsRunning())
         return;
     m_doc.PresetDrawing();
     UpdateViews();

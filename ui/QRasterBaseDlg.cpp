@@ -98,7 +98,20 @@ void QRasterBaseDlg::OnOK()
     {
         if (m_undo != nullptr)
             m_undo->PushImage(*image, false);
-        ApplyFilter(image);
+        if (m_runner)
+        {
+            // Closed first: its preview must not filter beside the step, and the window
+            // behind repaints the image as it was until the result is taken over.
+            setResult(QDialog::Accepted);
+            hide();
+            QImage work = *image;
+            m_runner([this, &work]() { ApplyFilter(&work); });
+            *image = work;
+        }
+        else
+        {
+            ApplyFilter(image);
+        }
     }
     accept();
 }

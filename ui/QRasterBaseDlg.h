@@ -5,6 +5,7 @@
 // place, Cancel leaves it untouched.
 #include <QDialog>
 #include <QRectF>
+#include <functional>
 
 class CRasterDestView;
 class CUndoStack;
@@ -30,6 +31,10 @@ public:
     // Both views show the image (not owned; it must outlive the dialog's use of it).
     int SetImage(QImage* image);
     void SetUndoStack(CUndoStack* undo) { m_undo = undo; }
+    // Runs OK's filtering of the whole image; the window runs it off the GUI thread. The
+    // filter then works on a shared copy, taken back when it is done. Unset: in place.
+    using WorkRunner = std::function<void(const std::function<void()>&)>;
+    void SetWorkRunner(WorkRunner runner) { m_runner = std::move(runner); }
     CUndoStack* UndoStack() const { return m_undo; }
     void SetMargin(int pixels);
     // The parameters changed: the preview follows.
@@ -56,6 +61,7 @@ private:
     QGridLayout* m_mainGrid = nullptr;
     QGridLayout* m_paramGrid = nullptr;
     CUndoStack* m_undo = nullptr;
+    WorkRunner m_runner;
     QView* m_sourceView = nullptr;
     QLabel* m_sourceLabel = nullptr;
     CRasterDestView* m_destView = nullptr;

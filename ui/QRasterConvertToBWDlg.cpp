@@ -5,13 +5,14 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <cmath>
 
 #include "raster/ThresholdToBW.h"
 
 QRasterConvertToBWDlg::QRasterConvertToBWDlg(QWidget* parent) : QRasterBaseDlg(parent)
 {
-    m_threshold = 128.0;
     m_radius = 3.0;
     CreateControls();
     ShowRadiusRow(false);
@@ -32,13 +33,13 @@ int QRasterConvertToBWDlg::CreateControls()
     m_thresholdMin = new QLabel(QStringLiteral("0.0"), this);
     m_thresholdSlider = new QSlider(Qt::Horizontal, this);
     m_thresholdSlider->setRange(0, 255);
-    m_thresholdSlider->setValue(int(m_threshold));
+    m_thresholdSlider->setValue(int(m_parameter[Brightness]));
     m_thresholdMax = new QLabel(QStringLiteral("255.0"), this);
     m_thresholdSpin = new QDoubleSpinBox(this);
     m_thresholdSpin->setRange(0.0, 255.0);
     m_thresholdSpin->setDecimals(1);
     m_thresholdSpin->setSingleStep(1.0);
-    m_thresholdSpin->setValue(m_threshold);
+    m_thresholdSpin->setValue(m_parameter[Brightness]);
 
     m_radiusLabel = new QLabel(QStringLiteral("Radius:"), this);
     m_radiusMin = new QLabel(QStringLiteral("3"), this);
@@ -83,41 +84,64 @@ void QRasterConvertToBWDlg::ShowRadiusRow(bool shown)
         w->setVisible(shown);
 }
 
+int QRasterConvertToBWDlg::CurrentMethod() const
+{
+    const int index = m_method != nullptr ? m_method->currentIndex() : Brightness;
+    return index >= Brightness && index <= Gradient ? index : Brightness;
+}
+
 void QRasterConvertToBWDlg::CatchMethod(int index)
 {
+    const int method = CurrentMethod();
     ShowRadiusRow(index == Adaptive);
-    if (index == Adaptive)
+    // The controls take the chosen method's range and its own value, without passing the
+    // other method's value through the new range.
+    const QSignalBlocker spinBlock(m_thresholdSpin);
+    const QSignalBlocker sliderBlock(m_thresholdSlider);
+    if (method == Adaptive)
     {
         m_thresholdMin->setText(QStringLiteral("0.0"));
         m_thresholdMax->setText(QStringLiteral("0.5"));
-        // The spin box first: it clamps the threshold to its new maximum, which the slider
-        // (reduced to 0) must not overwrite.
+        m_thresholdSpin->setDecimals(3);
+        m_thresholdSpin->setSingleStep(0.01);
         m_thresholdSpin->setRange(0.0, 0.5);
-        m_thresholdSlider->setRange(0, 0);
+        m_thresholdSlider->setRange(0, 500);
     }
     else
     {
         m_thresholdMin->setText(QStringLiteral("0"));
         m_thresholdMax->setText(QStringLiteral("255"));
+        m_thresholdSpin->setDecimals(1);
+        m_thresholdSpin->setSingleStep(1.0);
         m_thresholdSpin->setRange(0.0, 255.0);
         m_thresholdSlider->setRange(0, 255);
     }
+    m_thresholdSpin->setValue(m_parameter[method]);
+    m_thresholdSlider->setValue(int(std::lround(m_parameter[method] * SliderUnits(method))));
     UpdateDestView();
 }
 
 void QRasterConvertToBWDlg::CatchThresholdFromSpinBox(double x)
 {
-    m_thresholdSlider->setValue(int(x));
-    m_threshold = x;
+    const int method = CurrentMethod();
+    const QSignalBlocker sliderBlock(m_thresholdSlider);
+    // Whole levels drop the fraction, as the threshold itself does.
+    const double steps = x * SliderUnits(method);
+    m_thresholdSlider->setValue(method == Adaptive ? int(std::lround(steps)) : int(steps));
+    m_parameter[method] = x;
     UpdateDestView();
 }
 
 void QRasterConvertToBWDlg::CatchThresholdFromSlider(int v)
 {
-    // The slider only holds the integer part: its echo of a spin value must not cut the
+    const int method = CurrentMethod();
+    const double units = SliderUnits(method);
+    // The slider only holds whole steps: its echo of a spin value must not cut the
     // fraction off.
-    if (int(m_thresholdSpin->value()) != v)
-        m_thresholdSpin->setValue(v);
+    const double steps = m_thresholdSpin->value() * units;
+    const int shown = method == Adaptive ? int(std::lround(steps)) : int(steps);
+    if (shown != v)
+        m_thresholdSpin->setValue(v / units);
 }
 
 void QRasterConvertToBWDlg::CatchRadiusFromSpinBox(int r)
@@ -139,14 +163,14 @@ int QRasterConvertToBWDlg::ApplyFilter(QImage* image)
     case Gradient:
     {
         QImage result;
-        ThresholdToBW(*image, result, int(m_threshold), m_method->currentIndex());
+        ThresholdToBW(*image, result, int(m_parameter[CurrentMethod()]), CurrentMethod());
         *image = result;
         break;
     }
     case Adaptive:
     {
         QImage result = PrepareBWImage(*image);
-        AdaptiveThresholdQImage(*image, int(2.0 * m_radius + 1.0), 0.06f, result);
+        AdaptiveThresholdQImage(*image, int(2.0 * m_radius + 1.0), float(m_parameter[Adaptive]), result);
         *image = result;
         break;
     }

@@ -26,7 +26,11 @@ public:
     int ApplyFilter(QImage* image) override;
     int CreateControls() override;
 
-    double Threshold() const { return m_threshold; }
+    // The parameter of the chosen method: the brightness or gradient threshold (0 to 255),
+    // or the adaptive method's offset below the local mean (0 to 0.5).
+    double Threshold() const { return m_parameter[CurrentMethod()]; }
+    // Each method keeps its own parameter while another one is chosen.
+    double Parameter(int method) const { return m_parameter[method]; }
     double Radius() const { return m_radius; }
     QComboBox* MethodBox() const { return m_method; }
     QSlider* ThresholdSlider() const { return m_thresholdSlider; }
@@ -42,8 +46,11 @@ public slots:
 
 private:
     void ShowRadiusRow(bool shown);
+    int CurrentMethod() const;
+    // Slider steps per unit of the parameter: whole levels, or thousandths for the offset.
+    static double SliderUnits(int method) { return method == Adaptive ? 1000.0 : 1.0; }
 
-    double m_threshold = 128.0;
+    double m_parameter[3] = {128.0, 0.06, 128.0};
     double m_radius = 3.0;
     QComboBox* m_method = nullptr;
     QLabel* m_thresholdMin = nullptr;

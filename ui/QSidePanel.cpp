@@ -1,6 +1,7 @@
 #include "ui/QSidePanel.h"
 
 #include <QApplication>
+#include <QCommandLinkButton>
 #include <QFrame>
 #include <QGridLayout>
 #include <QIcon>
@@ -31,8 +32,11 @@ QSidePanel::QSidePanel(MainWindow* parent)
     if (AppSettings().PresetNames.isEmpty())
         AppSettings().UpdatePresetList();
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    if (m_mainWindow != nullptr)
+    if (m_mainWindow != nullptr) {
         connect(m_mainWindow, SIGNAL(SignalImageChanged()), this, SLOT(UpdateBottomButtons()));
+        // A newly opened image starts the wizard from its first page.
+        connect(m_mainWindow, SIGNAL(SignalFileOpened(bool)), this, SLOT(CatchFileOpened(bool)));
+    }
 
     m_titleLabel = new QLabel(QStringLiteral("title"), this);
     m_titleLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
@@ -188,11 +192,26 @@ void QSidePanel::CatchPageChanged(int index)
     m_pageStack->setMaximumHeight(page->sizeHint().height());
 }
 
+void QSidePanel::CatchFileOpened(bool isFileOpened)
+{
+    if (isFileOpened)
+        SetSPP1LoadImage();
+    else
+        UpdateBottomButtons();
+}
+
 void QSidePanel::UpdateBottomButtons()
 {
     QWidget* current = m_pageStack->currentWidget();
     const QImage* image = DocumentImage();
     const int depth = image != nullptr ? image->depth() : 0;
+    const bool hasImage = image != nullptr && !image->isNull();
+    size_t vectors = 0;
+    if (m_mainWindow != nullptr)
+        vectors = m_mainWindow->Document().Contours.size() + m_mainWindow->Document().Arcs.size();
+    // What needs an image (or vectors) is disabled without one, on whichever page.
+    m_vectorizeButton->setEnabled(hasImage);
+    m_savePage->SaveButton()->setEnabled(vectors > 0);
 
     m_resetButton->setEnabled(current != m_loadPage);
     m_backButton->setEnabled(current != m_loadPage);
@@ -205,9 +224,6 @@ void QSidePanel::UpdateBottomButtons()
         m_vectorizeButton->setMinimumHeight(32);
         m_bottomLayout->setRowMinimumHeight(0, 48);
         m_vectorizeButton->show();
-        size_t vectors = 0;
-        if (m_mainWindow != nullptr)
-            vectors = m_mainWindow->Document().Contours.size() + m_mainWindow->Document().Arcs.size();
         m_nextButton->setEnabled(vectors > 0);
     } else {
         m_vectorizeButton->setMinimumHeight(8);
@@ -216,7 +232,7 @@ void QSidePanel::UpdateBottomButtons()
     }
 
     if (current == m_preprocessPage)
-        m_nextButton->setEnabled(depth >= 1 && depth <= 8);
+        m_nextButton->setEnabled(hasImage && depth >= 1 && depth <= 8);
 
     for (int i = 0; i < m_pageStack->count(); ++i) {
         QWidget* page = m_pageStack->widget(i);

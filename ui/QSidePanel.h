@@ -45,6 +45,8 @@ public slots:
     void SetSPP3AdvancedMode();
     void SetSPP4SaveFile();
     void UpdateBottomButtons();
+    // Opening an image shows the first page; closing disables what needs an image.
+    void CatchFileOpened(bool isFileOpened);
     void CatchPageChanged(int index);
     void OnBackPage();
     void OnNextPage();

@@ -36,26 +36,25 @@ QPointF LastPoint(const CVecCont& c)
 
 QVecView::QVecView(QWidget* parent, int kind, CVecDoc* document) : QView(parent, kind), m_doc(document) {}
 
-QImage QVecView::DisplayImage(const QImage& image) const
+QVector<QRgb> QVecView::DisplayColors(const QImage& image) const
 {
-    if (image.depth() != 1 || image.colorCount() < 2)
-        return image;
-    // A copy with its own colour table: the document's image keeps its colours.
-    QImage shown = image;
-    const QColor c0 = QColor::fromRgb(image.color(0));
-    const QColor c1 = QColor::fromRgb(image.color(1));
+    QVector<QRgb> colours = image.colorTable();
+    if (image.depth() != 1 || colours.size() < 2)
+        return colours;
+    const QColor c0 = QColor::fromRgb(colours[0]);
+    const QColor c1 = QColor::fromRgb(colours[1]);
     // The darker entry takes the foreground; equal values put the foreground on entry 1.
     if (c0.value() < c1.value())
     {
-        shown.setColor(0, m_rasterFg.rgb());
-        shown.setColor(1, m_rasterBg.rgb());
+        colours[0] = m_rasterFg.rgb();
+        colours[1] = m_rasterBg.rgb();
     }
     else
     {
-        shown.setColor(0, m_rasterBg.rgb());
-        shown.setColor(1, m_rasterFg.rgb());
+        colours[0] = m_rasterBg.rgb();
+        colours[1] = m_rasterFg.rgb();
     }
-    return shown;
+    return colours;
 }
 
 quint64 QVecView::DisplayStyleKey() const
@@ -68,6 +67,7 @@ void QVecView::paintEvent(QPaintEvent* event)
     const CAppSettings& settings = AppSettings();
     m_rasterFg = ColorFromRef(unsigned(settings.RasterFgColor));
     m_rasterBg = ColorFromRef(unsigned(settings.RasterBgColor));
+    SetBackgroundColor(ColorFromRef(unsigned(settings.ViewBgColor)));
     QView::paintEvent(event);
     if (m_doc == nullptr || !m_doc->ShowVectors || !HasImage())
         return;

@@ -44,7 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    QImage DisplayImage(const QImage& image) const override;
+    QVector<QRgb> DisplayColors(const QImage& image) const override;
     quint64 DisplayStyleKey() const override;
 
 private:

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ui/CScene.h"
+#include "ui/ReduceImage.h"
 
 namespace
 {
@@ -16,9 +17,8 @@ const double kZoomLevels[] = {0.05, 0.075, 0.1, 0.15, 0.25, 0.33, 0.5, 0.75, 1, 
                               3,    4,     6,   8,    10,   12,   15,  20,  25};
 const int kZoomLevelCount = int(sizeof(kZoomLevels) / sizeof(kZoomLevels[0]));
 
-// Images up to this many pixels are cached whole; larger ones only around the part shown,
-// so a huge scan does not cost four bytes a pixel twice over.
-const qint64 kWholePixmapLimit = 64ll * 1024 * 1024;
+// Scales this close to 1 are painted pixel for pixel.
+const double kExactScale = 1.0 - 1e-9;
 
 bool NearlyEqual(double a, double b) { return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b)); }
 
@@ -272,26 +272,38 @@ void QView::resizeEvent(QResizeEvent* event)
     QGraphicsView::resizeEvent(event);
 }
 
-const QPixmap* QView::RasterPixmap(const QRect& neededPart)
+const QPixmap* QView::RasterPixmap(const QRect& neededPart, double scale)
 {
+    const bool reduce = scale < kExactScale;
+    const double cachedScale = reduce ? scale : 1.0;
     const bool fresh = m_pixmapSource == m_image && !m_pixmap.isNull() && m_pixmapKey == m_image->cacheKey() &&
-                       m_pixmapStyle == DisplayStyleKey() && m_pixmapPart.contains(neededPart);
+                       m_pixmapStyle == DisplayStyleKey() && m_pixmapScale == cachedScale &&
+                       m_pixmapPart.contains(neededPart);
     if (fresh)
         return &m_pixmap;
-    const QRect whole = m_image->rect();
-    QRect part = whole;
-    if (qint64(whole.width()) * whole.height() > kWholePixmapLimit)
+    // A quarter of the needed size on every side lets small scrolls reuse the cache.
+    const int mx = neededPart.width() / 4, my = neededPart.height() / 4;
+    const QRect part = neededPart.adjusted(-mx, -my, mx, my).intersected(m_image->rect());
+    const QVector<QRgb> colours = DisplayColors(*m_image);
+    QImage shown;
+    if (reduce)
     {
-        // A band of half the needed size around it lets small scrolls reuse the cache.
-        const int mx = neededPart.width() / 2, my = neededPart.height() / 2;
-        part = neededPart.adjusted(-mx, -my, mx, my).intersected(whole);
+        const QSize size(int(std::ceil(part.width() * scale)), int(std::ceil(part.height() * scale)));
+        shown = ReduceImage(*m_image, part, size, colours);
     }
-    QImage shown = DisplayImage(part == whole ? *m_image : m_image->copy(part));
-    const QImage::Format fast = shown.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (shown.format() != fast)
-        shown = shown.convertToFormat(fast);
+    else
+    {
+        shown = m_image->copy(part);
+        if (shown.colorCount() > 0 && colours.size() == shown.colorCount())
+            shown.setColorTable(colours);
+        const QImage::Format fast =
+            shown.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        if (shown.format() != fast)
+            shown = shown.convertToFormat(fast);
+    }
     m_pixmap = QPixmap::fromImage(shown);
     m_pixmapPart = part;
+    m_pixmapScale = cachedScale;
     m_pixmapSource = m_image;
     m_pixmapKey = m_image->cacheKey();
     m_pixmapStyle = DisplayStyleKey();
@@ -300,15 +312,23 @@ const QPixmap* QView::RasterPixmap(const QRect& neededPart)
 
 void QView::PaintRaster(QPainter& painter)
 {
+    if (m_background.isValid())
+        painter.fillRect(viewport()->rect(), m_background);
     if (!HasImage())
         return;
     const QRect needed = m_lastVisibleRect.toAlignedRect().intersected(m_image->rect());
     if (needed.isEmpty())
         return;
-    const QPixmap* pixmap = RasterPixmap(needed);
+    const double scale = std::fabs(transform().m11());
+    const QPixmap* pixmap = RasterPixmap(needed, scale);
+    if (pixmap->isNull())
+        return;
     painter.save();
     painter.setTransform(viewportTransform());
-    painter.drawPixmap(m_pixmapPart.topLeft(), *pixmap);
+    // Nearest pixel: from 100% up every image pixel is a block of whole screen pixels, and
+    // a reduced copy is already at (nearly) the screen's size.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawPixmap(QRectF(m_pixmapPart), *pixmap, QRectF(pixmap->rect()));
     painter.restore();
 }
 

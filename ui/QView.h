@@ -1,13 +1,17 @@
 #pragma once
 // A zoomable, scrollable picture of a raster image. The scene is only the image's
 // coordinate frame (one unit per pixel, y downwards); the view paints the image itself
-// from a cached pixmap, through the view transform, so a repaint costs the visible pixels
-// only. Pointer movement, presses, zoom changes and changes of the visible rectangle are
+// from a cached pixmap of the visible part at the current scale (pixel for pixel from 100%
+// up, a reduced copy by area averaging below), so neither a repaint nor the cache grows
+// with the size of the image. Pointer movement, presses, zoom changes and changes of the visible rectangle are
 // announced to the parent widget, which keeps several views in step.
+#include <QColor>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPixmap>
 #include <QRectF>
+#include <QRgb>
+#include <QVector>
 
 #include "ui/CBorderOnOverView.h"
 
@@ -79,10 +83,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    // The raster as the view shows it. Derived views recolour here; the document's image is
-    // never written to. A change of the key rebuilds the cached pixmap.
-    virtual QImage DisplayImage(const QImage& image) const { return image; }
+    // The colour table through which an indexed raster is shown. Derived views recolour
+    // here; the document's image is never written to. A change of the key rebuilds the
+    // cached pixmap.
+    virtual QVector<QRgb> DisplayColors(const QImage& image) const { return image.colorTable(); }
     virtual quint64 DisplayStyleKey() const { return 0; }
+    // The colour around the image (invalid: the widget's own background).
+    void SetBackgroundColor(const QColor& colour) { m_background = colour; }
 
     // Draws the cached raster pixmap of the visible part; nothing without an image.
     void PaintRaster(QPainter& painter);
@@ -94,7 +101,7 @@ private:
     // The scene point at the middle of the viewport.
     QPointF ViewCentre() const;
     void KeepCentre(ViewportAnchor anchor, const QPointF& centre);
-    const QPixmap* RasterPixmap(const QRect& neededPart);
+    const QPixmap* RasterPixmap(const QRect& neededPart, double scale);
 
     int m_kind = KindMain;
     double m_scale = 1.0;
@@ -106,10 +113,14 @@ private:
     QImage* m_image = nullptr;
     CScene* m_scene = nullptr;
 
-    // Cache of the displayed raster: the whole image, or for a very large one only the
-    // part last painted.
+    QColor m_background;
+
+    // Cache of the displayed raster: the part of the image last painted (with a margin for
+    // small scrolls), at the scale it was painted at when that is below 1, else pixel for
+    // pixel.
     QPixmap m_pixmap;
     QRect m_pixmapPart;
+    double m_pixmapScale = 1.0;
     const QImage* m_pixmapSource = nullptr;
     qint64 m_pixmapKey = 0;
     quint64 m_pixmapStyle = 0;

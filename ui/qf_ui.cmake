@@ -2,8 +2,8 @@
 # the option dialogs, the About box and the raster dialogs with their live preview.
 if(QF_BUILD_GUI)
   set(_qf_ui_classes
-    CScene CBorderOnOverView QView DrawThinLines QVecView CViewCoordinator
-    QColorButton QAboutDlg QVectorOptionsDlg QVecOptionsDXFDlg UiResources
+    CScene CBorderOnOverView ReduceImage QView DrawThinLines QVecView CViewCoordinator
+    CWheelOnlyWithFocus CBusyWork QColorButton QAboutDlg QVectorOptionsDlg QVecOptionsDXFDlg UiResources
     QRasterBaseDlg CRasterDestView QRasterConvertToBWDlg QRasterDespeckleDlg
     QRasterSpotRemoveDlg QRasterEDCODlg)
   set(_qf_ui_sources ${CMAKE_CURRENT_LIST_DIR}/ColorFromRef.h ${CMAKE_CURRENT_LIST_DIR}/WaitCursor.h)

@@ -1,7 +1,7 @@
 #pragma once
 // A main window whose prompts are answered by the test instead of a user: file dialogs
 // take queued answers, message boxes are recorded (and answered from a queue, else with
-// their first button), and modal dialogs are handed to a callback that plays the user and
+// OK, Discard or Yes), and modal dialogs are handed to a callback that plays the user and
 // reports the dialog's result. Also draws the test drawing.
 #include <QAbstractButton>
 #include <QDialog>
@@ -48,7 +48,10 @@ public:
         messages.push_back({icon, title, text});
         if (!messageAnswers.isEmpty())
             return messageAnswers.dequeue();
-        return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
+        if (buttons.testFlag(QMessageBox::Ok))
+            return QMessageBox::Ok;
+        // The unsaved-vectors question: a test that does not answer lets them go.
+        return buttons.testFlag(QMessageBox::Discard) ? QMessageBox::Discard : QMessageBox::Yes;
     }
 
     int RunDialog(QDialog* dialog) override

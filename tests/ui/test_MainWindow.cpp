@@ -233,8 +233,10 @@ TEST_F(MainWindowTest, MainRoadFromColourDrawingToDxfAndBack)
     const MainWindow::FileDialogRequest& save = window->fileRequests.back();
     EXPECT_EQ(save.caption, QStringLiteral("Save to Vector Format"));
     EXPECT_EQ(save.directory, dxf);
-    EXPECT_EQ(save.filter, QStringLiteral("Autocad DXF Files (*.dxf)"));
-    EXPECT_EQ(save.filterSuffixes, QStringList{QStringLiteral("dxf")});
+    EXPECT_EQ(save.filter, MainWindow::VectorFileFilters());
+    EXPECT_TRUE(save.filter.startsWith(QStringLiteral("Autocad DXF Files (*.dxf);;")));
+    EXPECT_EQ(save.filterSuffixes, (QStringList{QStringLiteral("dxf"), QStringLiteral("svg"), QStringLiteral("eps"),
+                                                QStringLiteral("ai"), QStringLiteral("plt"), QStringLiteral("ild")}));
     EXPECT_TRUE(save.options.testFlag(QFileDialog::DontUseNativeDialog));
     EXPECT_EQ(dxfDialogs, 1);
     EXPECT_EQ(window->messages.size(), 1u);
@@ -375,10 +377,12 @@ TEST_F(MainWindowTest, UnreadableFileKeepsTheDocumentAndSaysSo)
     {
         const char* name;
         QByteArray content;  // empty: no file at all
+        const char* reason;
     };
-    const Case cases[] = {{"garbage.png", QByteArray("this is not a picture")},
-                          {"truncated.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
-                          {"missing.png", QByteArray()}};
+    const Case cases[] = {
+        {"garbage.png", QByteArray("this is not a picture"), "not in an image format this program can read"},
+        {"truncated.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "damaged or incomplete"},
+        {"missing.png", QByteArray(), "does not exist"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -390,10 +394,14 @@ TEST_F(MainWindowTest, UnreadableFileKeepsTheDocumentAndSaysSo)
             file.write(c.content);
         }
         window->messages.clear();
+        // The unsaved vectors are let go, but the failed open keeps them after all.
+        window->messageAnswers.enqueue(QMessageBox::Discard);
         Open(path);
-        ASSERT_EQ(window->messages.size(), 1u);
-        EXPECT_EQ(window->messages[0].title, WarningTitle);
-        EXPECT_TRUE(window->messages[0].text.contains(QLatin1String(c.name)));
+        ASSERT_EQ(window->messages.size(), 2u);
+        EXPECT_EQ(window->messages[0].icon, QMessageBox::Question);
+        EXPECT_EQ(window->messages[1].title, WarningTitle);
+        EXPECT_TRUE(window->messages[1].text.contains(QLatin1String(c.name)));
+        EXPECT_TRUE(window->messages[1].text.contains(QLatin1String(c.reason))) << window->messages[1].text.toStdString();
         EXPECT_EQ(Image().width(), 240);
         EXPECT_EQ(Image().depth(), 1);
         EXPECT_EQ(window->Document().Contours.size(), contours);
@@ -403,9 +411,11 @@ TEST_F(MainWindowTest, UnreadableFileKeepsTheDocumentAndSaysSo)
         EXPECT_EQ(RecentTexts().first(), QStringLiteral("&1 kept.png"));
     }
 
-    // The history still works on the kept document.
+    // The history still works on the kept document; the vectors of the black-and-white
+    // image go with it.
     window->UndoAction()->trigger();
     EXPECT_EQ(Image().depth(), 32);
+    EXPECT_TRUE(window->Document().Contours.empty());
 
     // A recent file that has gone is dropped from the list when chosen.
     const QString gone = WriteDrawing(QStringLiteral("gone.png"));
@@ -475,18 +485,23 @@ TEST_F(MainWindowTest, VectorSaveWritesTheConfirmedName)
     ASSERT_FALSE(window->Document().Contours.empty());
 
     // The file is written under exactly the name the dialog confirmed (the dialog asked
-    // before replacing it), whatever extension it has or lacks, and no other file appears.
+    // before replacing it), whatever extension it has, and no other file appears; a name
+    // without extension gets the filter's.
     struct Case
     {
         const char* name;
         bool existing;  // a file of that name is there already and is replaced
+        const char* written;
     };
-    const Case cases[] = {{"bare", false}, {"plan.txt", false}, {"UPPER.DXF", false}, {"again.dxf", true},
-                          {"old.txt", true}};
+    const Case cases[] = {{"bare", false, "bare.dxf"},
+                          {"plan.txt", false, "plan.txt"},
+                          {"UPPER.DXF", false, "UPPER.DXF"},
+                          {"again.dxf", true, "again.dxf"},
+                          {"old.txt", true, "old.txt"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QLatin1String(c.name));
+        const QString path = dir.filePath(QLatin1String(c.written));
         if (c.existing)
         {
             QFile old(path);
@@ -494,7 +509,7 @@ TEST_F(MainWindowTest, VectorSaveWritesTheConfirmedName)
             old.write("old");
         }
         const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        window->AnswerFile(path, QStringLiteral("Anything (*.xyz)"));
+        window->AnswerFile(dir.filePath(QLatin1String(c.name)), QStringLiteral("Anything (*.xyz)"));
         window->OnFileSaveAsVector();
         EXPECT_TRUE(window->messages.empty());
         QFile written(path);
@@ -502,9 +517,9 @@ TEST_F(MainWindowTest, VectorSaveWritesTheConfirmedName)
         const QByteArray content = written.readAll();
         EXPECT_TRUE(content.contains("SECTION") && content.trimmed().endsWith("EOF")) << "a DXF file";
         QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        after.removeAll(QLatin1String(c.name));
+        after.removeAll(QLatin1String(c.written));
         QStringList expected = before;
-        expected.removeAll(QLatin1String(c.name));
+        expected.removeAll(QLatin1String(c.written));
         EXPECT_EQ(after, expected);
     }
     window->messages.clear();

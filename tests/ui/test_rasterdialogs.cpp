@@ -114,11 +114,6 @@ TEST_F(RasterDialog, ConvertToBWAdaptiveGivesBlackAtIndexZero)
     Open(dlg);
     dlg.MethodBox()->setCurrentIndex(QRasterConvertToBWDlg::Adaptive);
     EXPECT_TRUE(dlg.RadiusSpinBox()->isVisibleTo(&dlg));
-    EXPECT_DOUBLE_EQ(dlg.Threshold(), 0.5);  // the spin box clamps it to its new maximum
-    EXPECT_DOUBLE_EQ(dlg.ThresholdSpinBox()->value(), 0.5);
-    dlg.MethodBox()->setCurrentIndex(QRasterConvertToBWDlg::Brightness);
-    EXPECT_DOUBLE_EQ(dlg.Threshold(), 0.5);
-    dlg.MethodBox()->setCurrentIndex(QRasterConvertToBWDlg::Adaptive);
     dlg.OnOK();
     EXPECT_EQ(doc.Image.format(), QImage::Format_Mono);
     EXPECT_EQ(doc.Image.color(0), qRgb(0, 0, 0));

@@ -1,0 +1,140 @@
+#include "ui/ReduceImage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+// Source columns (or rows) [from[j], from[j + 1]) make up pixel j of the copy.
+std::vector<int> Spans(int sourceLength, int reducedLength)
+{
+    std::vector<int> from(size_t(reducedLength) + 1);
+    for (int j = 0; j <= reducedLength; ++j)
+        from[size_t(j)] = int(qint64(j) * sourceLength / reducedLength);
+    return from;
+}
+
+int Bit(const uchar* line, int x, bool msbFirst)
+{
+    const int shift = msbFirst ? 7 - (x & 7) : (x & 7);
+    return (line[x >> 3] >> shift) & 1;
+}
+
+// Pixels of value 1 in [from, to) of a 1-bit row.
+int CountOnes(const uchar* line, int from, int to, bool msbFirst)
+{
+    int count = 0;
+    while (from < to && (from & 7) != 0)
+        count += Bit(line, from++, msbFirst);
+    while (to - from >= 8)
+    {
+        count += __builtin_popcount(line[from >> 3]);
+        from += 8;
+    }
+    while (from < to)
+        count += Bit(line, from++, msbFirst);
+    return count;
+}
+
+QRgb Mix(QRgb c0, QRgb c1, std::uint64_t ones, std::uint64_t total)
+{
+    auto channel = [ones, total](int a, int b) {
+        return int((std::uint64_t(a) * (total - ones) + std::uint64_t(b) * ones + total / 2) / total);
+    };
+    return qRgba(channel(qRed(c0), qRed(c1)), channel(qGreen(c0), qGreen(c1)), channel(qBlue(c0), qBlue(c1)),
+                 channel(qAlpha(c0), qAlpha(c1)));
+}
+
+// 1-bit images: counting set bits a byte at a time, with no copy of the source.
+void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& colours, QImage& out)
+{
+    const bool msbFirst = image.format() == QImage::Format_Mono;
+    const QRgb c0 = qPremultiply(colours.value(0, qRgb(0, 0, 0)));
+    const QRgb c1 = qPremultiply(colours.value(1, qRgb(255, 255, 255)));
+    const std::vector<int> cols = Spans(part.width(), out.width());
+    const std::vector<int> rows = Spans(part.height(), out.height());
+    std::vector<std::uint64_t> ones(size_t(out.width()));
+    for (int i = 0; i < out.height(); ++i)
+    {
+        std::fill(ones.begin(), ones.end(), 0);
+        for (int y = rows[size_t(i)]; y < rows[size_t(i) + 1]; ++y)
+        {
+            const uchar* line = image.constScanLine(part.top() + y);
+            for (int j = 0; j < out.width(); ++j)
+                ones[size_t(j)] += std::uint64_t(CountOnes(line, part.left() + cols[size_t(j)],
+                                                           part.left() + cols[size_t(j) + 1], msbFirst));
+        }
+        const int h = rows[size_t(i) + 1] - rows[size_t(i)];
+        auto* target = reinterpret_cast<QRgb*>(out.scanLine(i));
+        for (int j = 0; j < out.width(); ++j)
+        {
+            const std::uint64_t total = std::uint64_t(h) * std::uint64_t(cols[size_t(j) + 1] - cols[size_t(j)]);
+            target[j] = Mix(c0, c1, ones[size_t(j)], total);
+        }
+    }
+}
+
+// Any other format: bands of rows converted to premultiplied 32-bit pixels one at a time,
+// so the whole part is never converted at once.
+void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colours, QImage& out)
+{
+    const std::vector<int> cols = Spans(part.width(), out.width());
+    const std::vector<int> rows = Spans(part.height(), out.height());
+    std::vector<std::uint64_t> sums(size_t(out.width()) * 4);
+    for (int i = 0; i < out.height(); ++i)
+    {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int y0 = rows[size_t(i)], y1 = rows[size_t(i) + 1];
+        QImage band = image.copy(QRect(part.left(), part.top() + y0, part.width(), y1 - y0));
+        if (band.format() == QImage::Format_Indexed8 || band.format() == QImage::Format_Mono ||
+            band.format() == QImage::Format_MonoLSB)
+        {
+            if (!colours.isEmpty())
+                band.setColorTable(colours);
+        }
+        band = band.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < band.height(); ++y)
+        {
+            const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            for (int j = 0; j < out.width(); ++j)
+            {
+                std::uint64_t* s = &sums[size_t(j) * 4];
+                for (int x = cols[size_t(j)]; x < cols[size_t(j) + 1]; ++x)
+                {
+                    s[0] += std::uint64_t(qRed(line[x]));
+                    s[1] += std::uint64_t(qGreen(line[x]));
+                    s[2] += std::uint64_t(qBlue(line[x]));
+                    s[3] += std::uint64_t(qAlpha(line[x]));
+                }
+            }
+        }
+        auto* target = reinterpret_cast<QRgb*>(out.scanLine(i));
+        for (int j = 0; j < out.width(); ++j)
+        {
+            const std::uint64_t n = std::uint64_t(y1 - y0) * std::uint64_t(cols[size_t(j) + 1] - cols[size_t(j)]);
+            const std::uint64_t* s = &sums[size_t(j) * 4];
+            target[j] = qRgba(int((s[0] + n / 2) / n), int((s[1] + n / 2) / n), int((s[2] + n / 2) / n),
+                              int((s[3] + n / 2) / n));
+        }
+    }
+}
+}  // namespace
+
+QImage ReduceImage(const QImage& image, const QRect& part, const QSize& size, const QVector<QRgb>& colours)
+{
+    const QRect source = part.intersected(image.rect());
+    if (source.isEmpty() || size.isEmpty())
+        return QImage();
+    const QSize reduced(std::clamp(size.width(), 1, source.width()), std::clamp(size.height(), 1, source.height()));
+    const bool alpha = image.hasAlphaChannel();
+    QImage out(reduced, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const QVector<QRgb> table = colours.isEmpty() ? image.colorTable() : colours;
+    if ((image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) && table.size() >= 2)
+        ReduceMono(image, source, table, out);
+    else
+        ReduceAny(image, source, table, out);
+    return out;
+}
