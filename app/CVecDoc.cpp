@@ -25,6 +25,7 @@ int CVecDoc::Load(const QString& path) {
 void CVecDoc::Reset() {
   Contours.clear();
   Arcs.clear();
+  RunUnits = -1;
   CDoc::Reset();
 }
 
@@ -43,6 +44,10 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
   // Grid snapping works in the run's own units (a preset brings its own) over the image's
   // own resolution.
   VectorizeImage(Arcs, raster, options, options.UnitsType, Contours);
+  const CGeoTransform run = RunTransform(raster, options.UnitsType);
+  RunUnits = run.units;
+  RunDpiX = run.resolution.dpiX;
+  RunDpiY = run.resolution.dpiY;
 }
 
 void CVecDoc::StartVectorizing() {
@@ -101,14 +106,14 @@ int CVecDoc::SaveVector(const QString& path, int formatCode) {
   if (width == 0 || height == 0) {
     return SaveNotRun;
   }
+  // The world the run snapped in: its unit over the image's resolution, the image's
+  // bottom-left corner at 0 and y upward (without a run: pixels).
+  CUnitsType units;
+  units.SetType(RunUnits < 0 ? 4 : RunUnits);
   CGeoTransform transform;
-  transform.SetImage(width, height, 72, 72, 1);
-  transform.AddControlPoint(CGeoControlPoint(0, 0, 0.0, 0.0));
-  transform.AddControlPoint(CGeoControlPoint(width, 0, width, 0.0));
-  transform.AddControlPoint(CGeoControlPoint(0, height, 0.0, height));
-  const CUnitsType units;
+  transform.SetImage(width, height, RunUnits < 0 ? 72.0 : RunDpiX, RunUnits < 0 ? 72.0 : RunDpiY, units.GetType());
   const CImageResolution resolution;
-  const CUnitsValue strokeWidth(4, 1, 0.2);
+  const CUnitsValue strokeWidth(units.GetType(), 1, 0.2);
   if (formatCode == SaveFormatDxf) {
     CAppUi* ui = GetAppUi();
     if (ui != nullptr && !ui->askDxfOptions()) {

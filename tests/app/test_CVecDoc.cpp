@@ -100,14 +100,17 @@ TEST(AppendFlipped, PointsControlPointsAndArcCentres) {
   AppendFlipped(from, arcs, H, contours, outArcs);
   ASSERT_EQ(contours.size(), 2u);
   const CVecCont& c = contours.back();
-  EXPECT_EQ(c[0].y, 50.0);
-  EXPECT_EQ(c[1].y, 0.0);
-  EXPECT_EQ(c[2].y, 29.5);
-  EXPECT_EQ(c[0].x, 3.0);
+  // Engine rows count up from the bottom with centres on whole numbers; the document
+  // has image coordinates: y' = H - 0.5 - y, x' = x + 0.5.
+  EXPECT_EQ(c[0].y, 49.5);
+  EXPECT_EQ(c[1].y, -0.5);
+  EXPECT_EQ(c[2].y, 29.0);
+  EXPECT_EQ(c[0].x, 3.5);
+  EXPECT_EQ(c[2].x, 5.5);
   EXPECT_EQ(c.id, 7);
   ASSERT_EQ(outArcs.size(), 1u);
-  EXPECT_EQ(outArcs[0].cx, 10.0);
-  EXPECT_EQ(outArcs[0].cy, 38.0);
+  EXPECT_EQ(outArcs[0].cx, 10.5);
+  EXPECT_EQ(outArcs[0].cy, 37.5);
   EXPECT_EQ(outArcs[0].start, 0.25);
   EXPECT_EQ(outArcs[0].end, 2.5);
   EXPECT_EQ(outArcs[0].radius, 4.0);
@@ -202,13 +205,13 @@ TEST_F(DocTest, OutlineRunFlipsIntoTheDocumentAndReplacesEarlierResults) {
   doc.StartVectorizing();
   ASSERT_EQ(doc.Contours.size(), 2u);
   EXPECT_EQ(ui.lastPercent, 100);
-  // Outline points lie on pixel edges. Qt row r is stored row H-1-r, which the document
-  // puts at y = r + 1: the squares' Qt rows 5..14 and 20..25 span y 5.5 .. 26.5.
+  // Outline points lie on pixel edges, and the document has image coordinates: the
+  // squares' Qt rows 5..14 and 20..25 span y 5 .. 26, their columns 5..34 x 5 .. 35.
   const C2DBox box = BoxOf(doc.Contours);
-  EXPECT_EQ(box.x0, 4.5);
-  EXPECT_EQ(box.x1, 34.5);
-  EXPECT_EQ(box.y0, 5.5);
-  EXPECT_EQ(box.y1, 26.5);
+  EXPECT_EQ(box.x0, 5.0);
+  EXPECT_EQ(box.x1, 35.0);
+  EXPECT_EQ(box.y0, 5.0);
+  EXPECT_EQ(box.y1, 26.0);
   const size_t first = doc.Contours.size();
   doc.StartVectorizing();
   EXPECT_EQ(doc.Contours.size(), first);
@@ -238,8 +241,8 @@ QImage BarImage() {
 }
 
 TEST_F(DocTest, CentrelineResultsAreFlippedIntoTheDocument) {
-  // Qt row r is stored row H-1-r, which the document puts at y = r + 1: the bar's
-  // centreline lies within y 11 .. 14.
+  // The document has image coordinates: the bar's Qt rows 10..13 cover y 10 .. 14 and
+  // its centreline runs near their middle, y 12.
   CVecDoc doc;
   doc.Image = BarImage();
   AppSettings().CurrentOptions = CVecOptions();
@@ -248,7 +251,7 @@ TEST_F(DocTest, CentrelineResultsAreFlippedIntoTheDocument) {
   ASSERT_FALSE(doc.Contours.empty());
   const C2DBox box = BoxOf(doc.Contours);
   EXPECT_GE(box.y0, 11.0);
-  EXPECT_LE(box.y1, 14.0);
+  EXPECT_LE(box.y1, 13.0);
   EXPECT_GT(box.x1 - box.x0, 30.0);
 }
 
@@ -362,10 +365,10 @@ TEST_F(DocTest, LoadConvertVectoriseAndUndo) {
   doc.StartVectorizing();
   ASSERT_EQ(doc.Contours.size(), 1u);
   const C2DBox box = BoxOf(doc.Contours);
-  EXPECT_EQ(box.x0, 7.5);
-  EXPECT_EQ(box.x1, 39.5);
-  EXPECT_EQ(box.y0, 10.5);
-  EXPECT_EQ(box.y1, 30.5);
+  EXPECT_EQ(box.x0, 8.0);
+  EXPECT_EQ(box.x1, 40.0);
+  EXPECT_EQ(box.y0, 10.0);
+  EXPECT_EQ(box.y1, 30.0);
   EXPECT_TRUE(doc.Contours.front().closed);
   EXPECT_EQ(doc.Undo(), 0);
   EXPECT_EQ(doc.Image.depth(), 32);
