@@ -28,6 +28,7 @@ void CVecDoc::Reset() {
   Contours.clear();
   Arcs.clear();
   VectorsUnsaved = false;
+  RunUnits = -1;
   CDoc::Reset();
 }
 
@@ -41,13 +42,15 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
   }
   std::list<CVecCont> contours;
   std::vector<CVecArc> arcs;
+  CGeoTransform runWorld;
   const QImage image = Image;  // shared, read only by the run
-  const auto run = [&image, &options, &contours, &arcs]() {
+  const auto run = [&image, &options, &contours, &arcs, &runWorld]() {
     CxRaster raster;
     QImageToCxRaster(image, raster);
     // Grid snapping works in the run's own units (a preset brings its own) over the
     // image's own resolution.
     VectorizeImage(arcs, raster, options, options.UnitsType, contours);
+    runWorld = RunTransform(raster, options.UnitsType);
   };
   if (WorkRunner) {
     WorkRunner(run);
@@ -56,6 +59,9 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
   }
   Contours.swap(contours);
   Arcs.swap(arcs);
+  RunUnits = runWorld.units;
+  RunDpiX = runWorld.resolution.dpiX;
+  RunDpiY = runWorld.resolution.dpiY;
   VectorsUnsaved = !Contours.empty() || !Arcs.empty();
   VectorsFromStep = UndoHistory.GetNewestStep();
 }
@@ -134,20 +140,18 @@ int CVecDoc::SaveVector(const QString& path, int formatCode) {
   if (width == 0 || height == 0) {
     return SaveNotRun;
   }
-  CGeoTransform transform;
-  transform.SetImage(width, height, 72, 72, 1);
-  transform.AddControlPoint(CGeoControlPoint(0, 0, 0.0, 0.0));
-  transform.AddControlPoint(CGeoControlPoint(width, 0, width, 0.0));
-  transform.AddControlPoint(CGeoControlPoint(0, height, 0.0, height));
-  // The coordinates written are the document's pixel coordinates, so the files declare
-  // pixels at the image's own resolution: an SVG is as many user units (px) as the image
-  // has pixels, EPS and Illustrator pages are the scan's printed size, and DXF says the
-  // drawing has no unit, instead of claiming the pixels are inches.
+  // The world the run snapped in: its unit over the image's resolution, the image's
+  // bottom-left corner at 0 and y upward (without a run: pixels).
   CUnitsType units;
-  units.SetType(kPixelUnits);
+  units.SetType(RunUnits < 0 ? kPixelUnits : RunUnits);
+  CGeoTransform transform;
+  transform.SetImage(width, height, RunUnits < 0 ? 72.0 : RunDpiX, RunUnits < 0 ? 72.0 : RunDpiY, units.GetType());
+  // The files declare the unit their coordinates are in at the image's own resolution:
+  // in pixels an SVG is as many user units (px) as the image has pixels and EPS and
+  // Illustrator pages are the scan's printed size; DXF names the unit in $INSUNITS.
   CImageResolution resolution;
   resolution.Set(DotsPerInch(Image.dotsPerMeterX()), DotsPerInch(Image.dotsPerMeterY()));
-  const CUnitsValue strokeWidth(kPixelUnits, 1, 0.2);
+  const CUnitsValue strokeWidth(units.GetType(), 1, 0.2);
   if (formatCode == SaveFormatDxf) {
     CAppUi* ui = GetAppUi();
     if (ui != nullptr && !ui->askDxfOptions()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The vector document: the raster, the contours and arcs that vectorisation produced, a
 // show-vectors flag and the undo history of raster changes. Contours and arc centres are
-// stored with the raster's stored row 0 at y = image height.
+// in image coordinates (x right, y down, pixel (i, j) over [i, i+1) x [j, j+1); see
+// CGeoTransform.h).
 #include <functional>
 #include <list>
 #include <vector>
@@ -40,7 +41,9 @@ class CVecDoc : public CDoc {
   // Undo one step of the history; answers the records left. Vectors made from the raster
   // as it was before the step are dropped with it: they no longer belong to the image.
   int Undo();
-  // Saves the vectors in the format of the code. Answers the save dispatcher's result
+  // Saves the vectors in the format of the code, in the world of the last vectorisation
+  // run (its unit and the image's resolution, so that a grid snap lands on its grid in
+  // the file), or in pixels when no run made them. Answers the save dispatcher's result
   // (0 written) or SaveNotRun.
   int SaveVector(const QString& path, int formatCode);
 
@@ -55,6 +58,10 @@ class CVecDoc : public CDoc {
   // Runs a vectorisation step; the window runs it off the GUI thread. The step touches
   // nothing of the document, so the document may be painted meanwhile. Unset: in place.
   std::function<void(const std::function<void()>&)> WorkRunner;
+  // Unit index and resolution of the run that made the vectors; a negative unit: pixels.
+  int RunUnits = -1;
+  double RunDpiX = 72.0;
+  double RunDpiY = 72.0;
 
  private:
   // Refuses, with the 1-bpp warning, an image that is not black and white; otherwise

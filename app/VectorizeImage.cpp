@@ -47,13 +47,23 @@ CGeoTransform RunTransform(const CxRaster& image, int unitsIndex) {
 
 void AppendFlipped(const std::list<CVecCont>& fromContours, const std::vector<CVecArc>& fromArcs, int height,
                    std::list<CVecCont>& contours, std::vector<CVecArc>& arcs) {
+  // The engine counts rows up from the bottom with pixel centres on whole numbers; the
+  // document has image coordinates (see CGeoTransform.h): the flip and a half-pixel shift.
   for (const CVecCont& contour : fromContours) {
     contours.push_back(contour);
-    contours.back().FlipY(height);
+    CVecCont& c = contours.back();
+    for (C2DPoint& p : c) {
+      p = CGeoTransform::DocumentFromEngine(p, height);
+    }
+    for (C2DPoint& p : c.Ctrl()) {
+      p = CGeoTransform::DocumentFromEngine(p, height);
+    }
   }
   for (const CVecArc& arc : fromArcs) {
     arcs.push_back(arc);
-    arcs.back().cy = static_cast<double>(height) - arc.cy;
+    const C2DPoint centre = CGeoTransform::DocumentFromEngine(C2DPoint(arc.cx, arc.cy), height);
+    arcs.back().cx = centre.x;
+    arcs.back().cy = centre.y;
   }
 }
 

@@ -21,7 +21,8 @@ bool VectorizeImage(std::vector<CVecArc>& arcs, CxRaster& image, const CVecOptio
 // unit of the index (an index outside 0..5 means inch). Grid snapping works in this unit.
 CGeoTransform RunTransform(const CxRaster& image, int unitsIndex);
 
-// Appends copies of the engine's results with y' = height - y for every point, control
-// point and arc centre; every other field is kept.
+// Appends copies of the engine's results taken to document coordinates,
+// CGeoTransform::DocumentFromEngine (x' = x + 0.5, y' = height - 0.5 - y), for every
+// point, control point and arc centre; every other field is kept.
 void AppendFlipped(const std::list<CVecCont>& fromContours, const std::vector<CVecArc>& fromArcs, int height,
                    std::list<CVecCont>& contours, std::vector<CVecArc>& arcs);

@@ -2,7 +2,15 @@
 // circles and short handwriting-like strokes in black on white, about 3% ink, saved
 // as a 1-bit PNG.
 //
-//   make_drawing OUTPUT.png [SIZE] [INK_PERCENT]
+//   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json]
+//
+// With --truth the centre lines it drew are written as JSON, in image coordinates
+// (x right, y down, pixel (i, j) over [i, i+1) x [j, j+1)):
+//   {"width": W, "height": H, "shapes": [
+//     {"kind": "line", "width": w, "points": [[x, y], [x, y]]},
+//     {"kind": "circle", "width": w, "cx": x, "cy": y, "r": r},
+//     {"kind": "path", "width": w, "points": [[x, y], ...]}  (sampled every half pixel or less)
+//   ]}
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,9 +21,62 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
+// What was drawn, as centre lines with their pen widths.
+struct Shape
+{
+    std::string kind;
+    double width = 0.0;
+    double cx = 0.0, cy = 0.0, r = 0.0;
+    std::vector<QPointF> points;
+};
+
+// Unpainted drawing (antialiasing off) fills the pixels whose centres the pen covers;
+// Qt's logical point (x, y) is pixel (i, j)'s centre at (i + 0.5, j + 0.5), the same
+// image coordinates the truth is written in.
+void AddPathShape(std::vector<Shape>* truth, const QPainterPath& path, double width)
+{
+    if (!truth)
+        return;
+    Shape s;
+    s.kind = "path";
+    s.width = width;
+    const double length = path.length();
+    const int steps = std::max(2, static_cast<int>(std::ceil(length * 2.0)) + 1);
+    for (int k = 0; k <= steps; ++k)
+        s.points.push_back(path.pointAtPercent(path.percentAtLength(length * k / steps)));
+    truth->push_back(std::move(s));
+}
+
+bool WriteTruth(const char* path, int size, const std::vector<Shape>& shapes)
+{
+    FILE* f = std::fopen(path, "w");
+    if (!f)
+        return false;
+    std::fprintf(f, "{\"width\": %d, \"height\": %d, \"shapes\": [", size, size);
+    for (size_t i = 0; i < shapes.size(); ++i)
+    {
+        const Shape& s = shapes[i];
+        std::fprintf(f, "%s\n{\"kind\": \"%s\", \"width\": %.4f", i ? "," : "", s.kind.c_str(), s.width);
+        if (s.kind == "circle")
+            std::fprintf(f, ", \"cx\": %.4f, \"cy\": %.4f, \"r\": %.4f", s.cx, s.cy, s.r);
+        else
+        {
+            std::fputs(", \"points\": [", f);
+            for (size_t k = 0; k < s.points.size(); ++k)
+                std::fprintf(f, "%s[%.4f, %.4f]", k ? ", " : "", s.points[k].x(), s.points[k].y());
+            std::fputs("]", f);
+        }
+        std::fputs("}", f);
+    }
+    std::fputs("\n]}\n", f);
+    return std::fclose(f) == 0;
+}
+
 double InkFraction(const QImage& img)
 {
     long long ink = 0;
@@ -28,7 +89,7 @@ double InkFraction(const QImage& img)
     return static_cast<double>(ink) / (static_cast<double>(img.width()) * img.height());
 }
 
-void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count)
+void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count, std::vector<Shape>* truth)
 {
     std::uniform_real_distribution<double> pos(0.0, size);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -38,23 +99,46 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count)
         if (kind < 0.35)
         {
             // A straight line of a drawing: long, 2 to 5 pixels wide.
-            p.setPen(QPen(Qt::black, 2 + 3 * unit(rng), Qt::SolidLine, Qt::FlatCap));
+            const double width = 2 + 3 * unit(rng);
+            p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
             const double x = pos(rng), y = pos(rng);
             const double len = size * (0.02 + 0.1 * unit(rng));
             const double a = unit(rng) < 0.6 ? (unit(rng) < 0.5 ? 0.0 : 1.5707963) : 6.2831853 * unit(rng);
-            p.drawLine(QPointF(x, y), QPointF(x + len * std::cos(a), y + len * std::sin(a)));
+            const QPointF from(x, y), to(x + len * std::cos(a), y + len * std::sin(a));
+            p.drawLine(from, to);
+            if (truth)
+            {
+                Shape s;
+                s.kind = "line";
+                s.width = width;
+                s.points = {from, to};
+                truth->push_back(std::move(s));
+            }
         }
         else if (kind < 0.55)
         {
-            p.setPen(QPen(Qt::black, 2 + 2 * unit(rng)));
+            const double width = 2 + 2 * unit(rng);
+            p.setPen(QPen(Qt::black, width));
             p.setBrush(Qt::NoBrush);
             const double r = size * (0.003 + 0.03 * unit(rng));
-            p.drawEllipse(QPointF(pos(rng), pos(rng)), r, r);
+            const QPointF centre(pos(rng), pos(rng));
+            p.drawEllipse(centre, r, r);
+            if (truth)
+            {
+                Shape s;
+                s.kind = "circle";
+                s.width = width;
+                s.cx = centre.x();
+                s.cy = centre.y();
+                s.r = r;
+                truth->push_back(std::move(s));
+            }
         }
         else
         {
             // A word of text-like strokes: a run of small loops and hooks.
-            p.setPen(QPen(Qt::black, 2 + unit(rng), Qt::SolidLine, Qt::RoundCap));
+            const double width = 2 + unit(rng);
+            p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap));
             double x = pos(rng);
             const double y = pos(rng);
             const double h = 12 + 20 * unit(rng);
@@ -67,6 +151,7 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count)
                 if (unit(rng) < 0.5)
                     path.quadTo(QPointF(x + h, y), QPointF(x + h * 0.7, y + h));
                 p.drawPath(path);
+                AddPathShape(truth, path, width);
                 x += h * 0.8;
             }
         }
@@ -76,13 +161,22 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    const char* truthPath = nullptr;
+    std::vector<const char*> args;
+    for (int i = 1; i < argc; ++i)
     {
-        std::fprintf(stderr, "usage: make_drawing OUTPUT.png [SIZE] [INK_PERCENT]\n");
+        if (std::string(argv[i]) == "--truth" && i + 1 < argc)
+            truthPath = argv[++i];
+        else
+            args.push_back(argv[i]);
+    }
+    if (args.empty())
+    {
+        std::fprintf(stderr, "usage: make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json]\n");
         return 2;
     }
-    const int size = argc > 2 ? std::atoi(argv[2]) : 8000;
-    const double target = (argc > 3 ? std::atof(argv[3]) : 3.0) / 100.0;
+    const int size = args.size() > 1 ? std::atoi(args[1]) : 8000;
+    const double target = (args.size() > 2 ? std::atof(args[2]) : 3.0) / 100.0;
     if (size < 16 || size > 60000 || target <= 0.0 || target >= 0.5)
     {
         std::fprintf(stderr, "make_drawing: size must be 16..60000 and ink 0..50 percent\n");
@@ -93,6 +187,7 @@ int main(int argc, char** argv)
     std::mt19937 rng(20261212u);
     const double area = static_cast<double>(size) * size;
     double ink = 0.0;
+    std::vector<Shape> truth;
     {
         QPainter painter(&grey);
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -101,7 +196,7 @@ int main(int argc, char** argv)
         long long drawn = 0;
         while (ink < target)
         {
-            DrawBatch(painter, rng, size, batch);
+            DrawBatch(painter, rng, size, batch, truthPath ? &truth : nullptr);
             drawn += batch;
             painter.end();
             ink = InkFraction(grey);
@@ -113,11 +208,16 @@ int main(int argc, char** argv)
         }
     }
     const QImage mono = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-    if (!mono.save(QString::fromLocal8Bit(argv[1]), "PNG"))
+    if (!mono.save(QString::fromLocal8Bit(args[0]), "PNG"))
     {
-        std::fprintf(stderr, "make_drawing: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "make_drawing: cannot write %s\n", args[0]);
         return 1;
     }
-    std::printf("wrote %s: %d x %d, ink %.2f%%\n", argv[1], size, size, ink * 100.0);
+    if (truthPath && !WriteTruth(truthPath, size, truth))
+    {
+        std::fprintf(stderr, "make_drawing: cannot write %s\n", truthPath);
+        return 1;
+    }
+    std::printf("wrote %s: %d x %d, ink %.2f%%\n", args[0], size, size, ink * 100.0);
     return 0;
 }

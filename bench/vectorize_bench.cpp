@@ -1,13 +1,16 @@
 // Times the vectorisation routes on a 1-bit image file, and optionally the save.
 //
 //   vectorize_bench IMAGE [--mode 0|1] [--threads N] [--out FILE --format CODE]
+//                   [--units U] [--arcs]
 //
 // Without --out the engine runs on the image directly and the time of each of its
 // stages is printed. With --out the document does the whole job the way the program
 // does it: it loads the file, vectorises with its driver and saves with its save
 // driver in the format of CODE (0 DXF, 7 SVG, 8 EPS, 9 AI, 10 ILDA, 11 HPGL; the
 // format's extension replaces FILE's). No window exists, so the DXF options question
-// counts as accepted. The save's time and the file's size come on a line of their own:
+// counts as accepted; --units sets the run's unit index (4 pixels: the file then has
+// one unit per pixel; otherwise the current options' unit), --arcs turns arc
+// recognition on. The save's time and the file's size come on a line of their own:
 //   save_s=<s> bytes=<n> file=<path>
 // Either way the last line is the summary:
 //   total_s=<s> mpx_per_s=<v> contours=<n> points=<n> peak_mib=<m>
@@ -75,7 +78,7 @@ void PrintSummary(double seconds, double megapixels, const std::list<CVecCont>& 
 }
 
 // The document's own load, vectorise and save drivers, each timed.
-int RunDocument(const char* path, int mode, const char* outPath, int formatCode)
+int RunDocument(const char* path, int mode, const char* outPath, int formatCode, int units, bool arcs)
 {
     CVecDoc doc;
     auto t0 = std::chrono::steady_clock::now();
@@ -93,6 +96,10 @@ int RunDocument(const char* path, int mode, const char* outPath, int formatCode)
     std::printf("load: %.3f s (%d x %d)\n", Seconds(t0), doc.Image.width(), doc.Image.height());
 
     AppSettings().CurrentOptions.VecMode = mode;
+    if (units >= 0)
+        AppSettings().CurrentOptions.UnitsType = units;
+    if (arcs)
+        AppSettings().CurrentOptions.IsArcRecognize = true;
     ResetPeak();
     const long long baseKb = StatusKb("VmRSS:");
     t0 = std::chrono::steady_clock::now();
@@ -124,7 +131,8 @@ int RunDocument(const char* path, int mode, const char* outPath, int formatCode)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vectorize_bench IMAGE [--mode 0|1] [--threads N] [--out FILE --format CODE]\n");
+    std::fprintf(stderr, "usage: vectorize_bench IMAGE [--mode 0|1] [--threads N] [--out FILE --format CODE] "
+                         "[--units U] [--arcs]\n");
     return 2;
 }
 } // namespace
@@ -137,6 +145,8 @@ int main(int argc, char** argv)
     int mode = 1;
     const char* outPath = nullptr;
     int formatCode = -1;
+    int units = -1;
+    bool arcs = false;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -149,6 +159,14 @@ int main(int argc, char** argv)
                 return Usage();
             omp_set_num_threads(threads);
         }
+        else if (arg == "--units" && i + 1 < argc)
+        {
+            units = std::atoi(argv[++i]);
+            if (units < 0 || units > 5)
+                return Usage();
+        }
+        else if (arg == "--arcs")
+            arcs = true;
         else if (arg == "--out" && i + 1 < argc)
             outPath = argv[++i];
         else if (arg == "--format" && i + 1 < argc)
@@ -172,7 +190,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "vectorize_bench: format code %d has no writer\n", formatCode);
             return 2;
         }
-        return RunDocument(path, mode, outPath, formatCode);
+        return RunDocument(path, mode, outPath, formatCode, units, arcs);
     }
 
     auto t0 = std::chrono::steady_clock::now();

@@ -87,7 +87,7 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, CVecCon
     {
         C2DPolyline staircase;
         chain.OutlinePointsTo(staircase.Vector(), 1);
-        SimplifyOutline(staircase, options.SmoothTolerance, out, nullptr);
+        SimplifyPixelOutline(staircase, options.SmoothTolerance, out);
         return;
     }
     chain.OutlinePointsTo(out.Vector(), 0);

@@ -122,6 +122,94 @@ void RefineCorners(const C2DPointArr& input, const std::vector<bool>& marks, dou
         *kept = std::move(idx);
 }
 
+namespace
+{
+// Twice the signed area of a polygon (positive counter-clockwise in x-right, y-up axes).
+double TwiceSignedArea(const C2DPoint* p, int n)
+{
+    double s = 0.0;
+    for (int i = 0; i + 1 < n; ++i)
+        s += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
+    return s;
+}
+
+// True when the chord from a to b keeps, for every unit edge between them, the centre
+// of the pixel on the edge's inner side strictly inside and the centre of the pixel on
+// its outer side strictly outside; `inside` is +1 when the inside lies left of the path.
+bool ChordKeepsPixels(const C2DPoint* p, int a, int b, double inside)
+{
+    const C2DPoint A = p[a];
+    const double tx = p[b].x - A.x, ty = p[b].y - A.y;
+    const double margin = 1e-9 * (std::fabs(tx) + std::fabs(ty));
+    for (int k = a; k < b; ++k)
+    {
+        const double dx = p[k + 1].x - p[k].x, dy = p[k + 1].y - p[k].y;
+        const double mx = 0.5 * (p[k].x + p[k + 1].x) - A.x, my = 0.5 * (p[k].y + p[k + 1].y) - A.y;
+        // Half the step, turned toward the inside: from the edge's middle to a centre.
+        const double nx = -0.5 * inside * dy, ny = 0.5 * inside * dx;
+        const double mid = tx * my - ty * mx;
+        const double half = tx * ny - ty * nx;
+        if (!(inside * (mid + half) > margin) || !(inside * (mid - half) < -margin))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, std::vector<bool>& marks)
+{
+    const int n = input.GetSize();
+    if (n < 3)
+        return;
+    const C2DPoint* pts = input.data();
+    const double inside = TwiceSignedArea(pts, n) >= 0.0 ? 1.0 : -1.0;
+    std::vector<std::pair<int, int>> spans;
+    spans.emplace_back(0, n - 1);
+    while (!spans.empty())
+    {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        if (b <= a + 1)
+            continue;
+        const SpanDistance dist(pts[a], pts[b]);
+        double best = -1.0;
+        int d = -1;
+        for (int i = a + 1; i < b; ++i)
+        {
+            const double v = dist(pts[i]);
+            if (v > best)
+            {
+                best = v;
+                d = i;
+            }
+        }
+        if (!(best > tolerance) && ChordKeepsPixels(pts, a, b, inside))
+            continue;
+        marks[static_cast<size_t>(d)] = true;
+        if (b - d > 1)
+            spans.emplace_back(d, b);
+        if (d - a > 1)
+            spans.emplace_back(a, d);
+    }
+}
+
+void SimplifyPixelOutline(const C2DPointArr& staircase, double tolerance, CVecCont& output)
+{
+    const int n = staircase.GetSize();
+    std::vector<bool> marks(static_cast<size_t>(n), false);
+    output.clear();
+    if (n > 0)
+    {
+        marks[0] = true;
+        marks[static_cast<size_t>(n - 1)] = true;
+        MarkSplitPointsKeepingPixels(staircase, tolerance, marks);
+        for (int i = 0; i < n; ++i)
+            if (marks[static_cast<size_t>(i)])
+                output.push_back(staircase[static_cast<size_t>(i)]);
+    }
+    RefineCorners(staircase, marks, 0.5, output, nullptr);
+}
+
 void SimplifyOutline(const C2DPointArr& input, double tolerance, CVecCont& output, std::vector<int>* kept)
 {
     const int n = input.GetSize();

@@ -14,6 +14,13 @@ class CVecCont;
 // kept-index list (input indices of the kept points, ascending) when one is given.
 void SimplifyOutline(const C2DPointArr& input, double tolerance, CVecCont& output, std::vector<int>* kept);
 
+// SimplifyOutline for the closed unit-step outline of traced ink (a staircase of pixel
+// edges): a span is also split while its chord would put the centre of a pixel beside
+// one of its edges on the wrong side, so the result still covers exactly the ink's
+// pixel centres (a lone pixel or a one-pixel line keeps its area).
+void SimplifyPixelOutline(const C2DPointArr& staircase, double tolerance, CVecCont& output);
+void MarkSplitPointsKeepingPixels(const C2DPointArr& staircase, double tolerance, std::vector<bool>& marks);
+
 // Marks the points that the split keeps between first and last (both already marked).
 void MarkSplitPoints(int first, int last, const C2DPointArr& input, double tolerance, std::vector<bool>& marks);
 

@@ -1,19 +1,11 @@
 // Grid snap of the skeleton graph: every contour point and every top goes to world
-// coordinates, to the nearest node of a square grid there, and back to pixels.
+// coordinates (the world the document's save writes), to the nearest node of a square
+// grid there, and back to pixels.
 #include "engine/CContGraf.h"
 #include "export/CGeoTransform.h"
 
 namespace
 {
-// The exact inverse of CGeoTransform::ImageToWorld. The transform's own WorldToImage
-// truncates to whole pixels, which would move every point even where the grid does
-// not; the graph must come back where it went out unless the snap moved it.
-C2DPoint WorldToPixelExact(const CGeoTransform& transform, const C2DPoint& w)
-{
-    const C2DPoint uv = transform.WorldToImageExact(w);
-    return C2DPoint(uv.x, transform.lastRow - uv.y);
-}
-
 template <class Map>
 void MapGraph(std::list<CRibData>& ribs, std::list<CTopData>& tops, Map map)
 {
@@ -38,12 +30,13 @@ void MapGraph(std::list<CRibData>& ribs, std::list<CTopData>& tops, Map map)
 
 void CContGraf::ToWorld(const CGeoTransform& transform)
 {
-    MapGraph(m_ribs, m_tops, [&](const C2DPoint& p) { return transform.ImageToWorld(p); });
+    MapGraph(m_ribs, m_tops, [&](const C2DPoint& p) { return transform.EngineToWorld(p); });
 }
 
 void CContGraf::ToPixel(const CGeoTransform& transform)
 {
-    MapGraph(m_ribs, m_tops, [&](const C2DPoint& p) { return WorldToPixelExact(transform, p); });
+    // Untruncated: the graph must come back where it went out unless the snap moved it.
+    MapGraph(m_ribs, m_tops, [&](const C2DPoint& p) { return transform.WorldToEngine(p); });
 }
 
 void CContGraf::SnapToGrid(double step)

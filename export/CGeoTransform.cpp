@@ -25,6 +25,29 @@ int ClampToInt(double v)
 
 int RoundHalfAway(double v) { return ClampToInt(v >= 0.0 ? v + 0.5 : v - 0.5); }
 
+// The synthetic control points of the size-based fits stand on pixel corners; the
+// affine's input has pixel centres on integers, half a pixel further on.
+CAffine6 FromCornerInput(const CAffine6& m)
+{
+    CAffine6 r = m;
+    r[CGeoTransform::C] += 0.5 * (m[CGeoTransform::A] + m[CGeoTransform::B]);
+    r[CGeoTransform::F] += 0.5 * (m[CGeoTransform::D] + m[CGeoTransform::E]);
+    return r;
+}
+
+// A value within 1e-9 of a multiple of 1e-6 becomes that multiple: grid lines (and whole
+// pixels) are such multiples, and the fit's round-off must not move a vertex off them in
+// the file. Values too large for the test to resolve stay as they are.
+double CleanWorldValue(double v)
+{
+    if (!(std::fabs(v) < 1e6))
+        return v;
+    const double r = std::round(v * 1e6) / 1e6;
+    return std::fabs(r - v) <= 1e-9 ? r + 0.0 : v; // + 0.0: no "-0" in a file
+}
+
+C2DPoint CleanWorld(const C2DPoint& w) { return C2DPoint(CleanWorldValue(w.x), CleanWorldValue(w.y)); }
+
 }  // namespace
 
 CAffine6 InvertAffine(const CAffine6& m)
@@ -67,6 +90,8 @@ void CGeoTransform::Update()
                          CGeoControlPoint(width, 0, widthInUnits, heightInUnits),
                          CGeoControlPoint(0, height, 0.0, 0.0)};
         FitFromControlPoints();
+        forward = FromCornerInput(forward);
+        inverse = InvertAffine(forward);
         controlPoints.swap(real);
         break;
     }
@@ -98,6 +123,7 @@ void CGeoTransform::FitFromControlPoints()
                          CGeoControlPoint(kx, height, 1000.0, 0.0),
                          CGeoControlPoint(0, height - ky, 0.0, 1000.0)};
         LeastSquaresFit();
+        forward = FromCornerInput(forward);
         controlPoints.clear();
     } else if (n == 1) {
         const CGeoControlPoint p0 = controlPoints[0];
@@ -196,7 +222,18 @@ C2DPoint CGeoTransform::Apply(const C2DPoint& p) const
 
 C2DPoint CGeoTransform::ImageToWorld(const C2DPoint& p) const
 {
-    return Apply(C2DPoint(p.x, lastRow - p.y));
+    return CleanWorld(Apply(C2DPoint(p.x - 0.5, p.y - 0.5)));
+}
+
+C2DPoint CGeoTransform::EngineToWorld(const C2DPoint& p) const
+{
+    return CleanWorld(Apply(C2DPoint(p.x, lastRow - p.y)));
+}
+
+C2DPoint CGeoTransform::WorldToEngine(const C2DPoint& w) const
+{
+    const C2DPoint uv = WorldToImageExact(w);
+    return C2DPoint(uv.x, lastRow - uv.y);
 }
 
 C2DPoint CGeoTransform::WorldToImageExact(const C2DPoint& w) const
@@ -208,7 +245,7 @@ C2DPoint CGeoTransform::WorldToImageExact(const C2DPoint& w) const
 C2DPoint CGeoTransform::WorldToImage(const C2DPoint& w) const
 {
     const C2DPoint uv = WorldToImageExact(w);
-    return C2DPoint(std::trunc(uv.x), lastRow - std::trunc(uv.y));
+    return C2DPoint(std::trunc(uv.x) + 0.5, std::trunc(uv.y) + 0.5);
 }
 
 C2DPoint CGeoTransform::ApplyToPixel(int x, int y) const
@@ -225,8 +262,9 @@ void CGeoTransform::WorldToPixelRounded(const C2DPoint& w, int& x, int& y) const
 
 void CGeoTransform::ImagePointToPixel(const C2DPoint& p, int& x, int& y) const
 {
-    x = RoundHalfAway(p.x);
-    y = RoundHalfAway(lastRow - p.y);
+    // The pixel that holds the document point.
+    x = ClampToInt(std::floor(p.x));
+    y = ClampToInt(std::floor(p.y));
 }
 
 void CGeoTransform::SetUnits(int newUnits)

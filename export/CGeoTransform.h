@@ -1,9 +1,27 @@
 #pragma once
-// Affine map between document points (pixels, y counted upward from the bottom row)
-// and world coordinates (the units of the exported drawing), in both directions.
+// Affine map between document points and world coordinates (the units of the exported
+// drawing), in both directions.
 //
-// The forward affine works on (u, v) = (x, lastRow - y) for a document point and on
-// the stored (x, y) of a control point:  X = c + a*u + b*v,  Y = f + d*u + e*v.
+// Where a pixel is, once for the whole program (raster, engine, document, files, screen):
+// - Document points (the document's contours and arcs, the writers' input, the vector
+//   view's scene) are image coordinates: x to the right and y down from the image's
+//   top-left corner; the pixel in column i and row j (rows counted from the top) covers
+//   [i, i+1) x [j, j+1) and has its centre at (i + 0.5, j + 0.5). Arc angles are taken
+//   in this y-down frame (ArcFrame::YDown).
+// - Engine points (raster matrix, outlines, skeletons, graphs): x = column, y = the
+//   raster's stored row, counted up from the bottom row, pixel centres on whole numbers.
+//   The vectorise driver takes them to the document with DocumentFromEngine,
+//   (x + 0.5, height - 0.5 - y), and leaves arc angles as they are (turning y over and
+//   reading angles in the y-down frame cancel out).
+// - The affine's input (u, v) is the pixel frame of control points and world files: u the
+//   column, v the row counted from the top, pixel centres on whole numbers; a document
+//   point has (u, v) = (x - 0.5, y - 0.5), an engine point (x, lastRow - y).
+// - World: X = c + a*u + b*v, Y = f + d*u + e*v. Fitted without control points, and in
+//   mode 0, the image's bottom-left corner is world (0, 0), Y grows upward and a pixel
+//   is 1 / (dots per unit) units wide, so that pixel edges fall on whole multiples of it.
+//   The document's save uses this fit in the unit of the run that made the vectors.
+// - Mapped values within 1e-9 of a multiple of 1e-6 are that multiple, so that a snapped
+//   vertex reaches the file on its grid line without the fit's round-off.
 #include <array>
 #include <string>
 #include <vector>
@@ -59,16 +77,25 @@ public:
     // 0 when the residuals are real distances, 1 when there are too few points.
     int ComputeResiduals();
 
-    // Document point to world, with the row flip.
+    // Document point to world (see the header comment).
     C2DPoint ImageToWorld(const C2DPoint& p) const;
-    // World to document point: the inverse affine truncated to whole pixels, row flipped.
+    // World to document point: the centre of the pixel that the inverse affine, truncated
+    // toward zero to whole pixels, names.
     C2DPoint WorldToImage(const C2DPoint& w) const;
+    // Engine point to world and back, without truncation.
+    C2DPoint EngineToWorld(const C2DPoint& p) const;
+    C2DPoint WorldToEngine(const C2DPoint& w) const;
+    // Engine point to document point (see the header comment).
+    static C2DPoint DocumentFromEngine(const C2DPoint& p, int imageHeight)
+    {
+        return C2DPoint(p.x + 0.5, imageHeight - 0.5 - p.y);
+    }
     // The forward affine without the row flip.
     C2DPoint Apply(const C2DPoint& p) const;
     C2DPoint ApplyToPixel(int x, int y) const;
     // The inverse affine without rounding or flip.
     C2DPoint WorldToImageExact(const C2DPoint& w) const;
-    // The inverse affine rounded half away from zero, without flip.
+    // The inverse affine rounded half away from zero: the pixel (column, row from the top).
     void WorldToPixelRounded(const C2DPoint& w, int& x, int& y) const;
     void ImagePointToPixel(const C2DPoint& p, int& x, int& y) const;
     C2DPoint FlipRow(const C2DPoint& p) const { return C2DPoint(p.x, height - p.y); }

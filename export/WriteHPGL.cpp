@@ -133,7 +133,7 @@ int WriteHPGL(const char* path, const int* imageSize, const std::list<CVecCont>*
 {
     const int w = imageSize ? imageSize[0] : 0;
     const int h = imageSize ? imageSize[1] : 0;
-    const C2DBox box = ImageCornersExtent(transform, w, h);
+    const C2DBox box = ImageAreaExtent(transform, w, h);
     double sx = 0.8, sy = 0.8;
     PlotterScale(units.GetType(), resolution, sx, sy);
 

@@ -262,7 +262,7 @@ int WriteSVG(const char* path, const int* imageSize, const std::list<CVecCont>* 
 
     const int w = imageSize ? imageSize[0] : 0;
     const int h = imageSize ? imageSize[1] : 0;
-    const C2DBox box = ImageCornersExtent(transform, w, h, scale);
+    const C2DBox box = ImageAreaExtent(transform, w, h, scale);
     const double width = box.Width();
     const double height = box.Height();
 

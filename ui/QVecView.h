@@ -22,12 +22,11 @@ class QVecView : public QView
     Q_OBJECT
 
 public:
-    // The document keeps a pixel's centre at (column, row + 1) (its rows counted from the
-    // bottom, then turned over at the image height); the scene has pixel (column, row) over
-    // [column, column + 1] x [row, row + 1]. A document point lies at the scene point
+    // The document and the scene both have pixel (column, row) over [column, column + 1] x
+    // [row, row + 1] (see CGeoTransform.h): a document point lies at the scene point
     // (x + DocumentToSceneDx, y + DocumentToSceneDy), so vectors sit on the pixels they trace.
-    static constexpr double DocumentToSceneDx = 0.5;
-    static constexpr double DocumentToSceneDy = -0.5;
+    static constexpr double DocumentToSceneDx = 0.0;
+    static constexpr double DocumentToSceneDy = 0.0;
     static QPointF SceneFromDocument(double x, double y)
     {
         return QPointF(x + DocumentToSceneDx, y + DocumentToSceneDy);

@@ -102,14 +102,17 @@ TEST(AppendFlipped, PointsControlPointsAndArcCentres) {
   AppendFlipped(from, arcs, H, contours, outArcs);
   ASSERT_EQ(contours.size(), 2u);
   const CVecCont& c = contours.back();
-  EXPECT_EQ(c[0].y, 50.0);
-  EXPECT_EQ(c[1].y, 0.0);
-  EXPECT_EQ(c[2].y, 29.5);
-  EXPECT_EQ(c[0].x, 3.0);
+  // Engine rows count up from the bottom with centres on whole numbers; the document
+  // has image coordinates: y' = H - 0.5 - y, x' = x + 0.5.
+  EXPECT_EQ(c[0].y, 49.5);
+  EXPECT_EQ(c[1].y, -0.5);
+  EXPECT_EQ(c[2].y, 29.0);
+  EXPECT_EQ(c[0].x, 3.5);
+  EXPECT_EQ(c[2].x, 5.5);
   EXPECT_EQ(c.id, 7);
   ASSERT_EQ(outArcs.size(), 1u);
-  EXPECT_EQ(outArcs[0].cx, 10.0);
-  EXPECT_EQ(outArcs[0].cy, 38.0);
+  EXPECT_EQ(outArcs[0].cx, 10.5);
+  EXPECT_EQ(outArcs[0].cy, 37.5);
   EXPECT_EQ(outArcs[0].start, 0.25);
   EXPECT_EQ(outArcs[0].end, 2.5);
   EXPECT_EQ(outArcs[0].radius, 4.0);
@@ -204,13 +207,13 @@ TEST_F(DocTest, OutlineRunFlipsIntoTheDocumentAndReplacesEarlierResults) {
   doc.StartVectorizing();
   ASSERT_EQ(doc.Contours.size(), 2u);
   EXPECT_EQ(ui.lastPercent, 100);
-  // Outline points lie on pixel edges. Qt row r is stored row H-1-r, which the document
-  // puts at y = r + 1: the squares' Qt rows 5..14 and 20..25 span y 5.5 .. 26.5.
+  // Outline points lie on pixel edges, and the document has image coordinates: the
+  // squares' Qt rows 5..14 and 20..25 span y 5 .. 26, their columns 5..34 x 5 .. 35.
   const C2DBox box = BoxOf(doc.Contours);
-  EXPECT_EQ(box.x0, 4.5);
-  EXPECT_EQ(box.x1, 34.5);
-  EXPECT_EQ(box.y0, 5.5);
-  EXPECT_EQ(box.y1, 26.5);
+  EXPECT_EQ(box.x0, 5.0);
+  EXPECT_EQ(box.x1, 35.0);
+  EXPECT_EQ(box.y0, 5.0);
+  EXPECT_EQ(box.y1, 26.0);
   const size_t first = doc.Contours.size();
   doc.StartVectorizing();
   EXPECT_EQ(doc.Contours.size(), first);
@@ -240,8 +243,8 @@ QImage BarImage() {
 }
 
 TEST_F(DocTest, CentrelineResultsAreFlippedIntoTheDocument) {
-  // Qt row r is stored row H-1-r, which the document puts at y = r + 1: the bar's
-  // centreline lies within y 11 .. 14.
+  // The document has image coordinates: the bar's Qt rows 10..13 cover y 10 .. 14 and
+  // its centreline runs near their middle, y 12.
   CVecDoc doc;
   doc.Image = BarImage();
   AppSettings().CurrentOptions = CVecOptions();
@@ -250,7 +253,7 @@ TEST_F(DocTest, CentrelineResultsAreFlippedIntoTheDocument) {
   ASSERT_FALSE(doc.Contours.empty());
   const C2DBox box = BoxOf(doc.Contours);
   EXPECT_GE(box.y0, 11.0);
-  EXPECT_LE(box.y1, 14.0);
+  EXPECT_LE(box.y1, 13.0);
   EXPECT_GT(box.x1 - box.x0, 30.0);
 }
 
@@ -364,10 +367,10 @@ TEST_F(DocTest, LoadConvertVectoriseAndUndo) {
   doc.StartVectorizing();
   ASSERT_EQ(doc.Contours.size(), 1u);
   const C2DBox box = BoxOf(doc.Contours);
-  EXPECT_EQ(box.x0, 7.5);
-  EXPECT_EQ(box.x1, 39.5);
-  EXPECT_EQ(box.y0, 10.5);
-  EXPECT_EQ(box.y1, 30.5);
+  EXPECT_EQ(box.x0, 8.0);
+  EXPECT_EQ(box.x1, 40.0);
+  EXPECT_EQ(box.y0, 10.0);
+  EXPECT_EQ(box.y1, 30.0);
   EXPECT_TRUE(doc.Contours.front().closed);
   EXPECT_EQ(doc.Undo(), 0);
   EXPECT_EQ(doc.Image.depth(), 32);
@@ -400,51 +403,61 @@ TEST_F(DocTest, RandomVectorsStayInsideTheImage) {
   EXPECT_FALSE(doc.Arcs[1].full);
 }
 
-// The coordinates are pixels: every file must say so, at the scan's resolution, as the
-// independent readers see it.
-TEST_F(DocTest, SavedFilesDeclareTheSizeOfTheirPixelCoordinates) {
-  QTemporaryDir dir;
-  CVecDoc doc;
-  doc.Image = SquaresImage();             // 40 x 30 pixels
-  doc.Image.setDotsPerMeterX(11811);      // 300 dpi
-  doc.Image.setDotsPerMeterY(11811);
-  AppSettings().CurrentOptions.VecMode = 1;
-  doc.StartVectorizing();
-  ASSERT_FALSE(doc.Contours.empty());
+// Every file must declare the unit its coordinates are in, at the scan's resolution, as
+// the independent readers see it: 40 x 30 pixels at 300 dpi are 9.6 x 7.2 points.
+TEST_F(DocTest, SavedFilesDeclareTheSizeOfTheirCoordinates) {
+  struct Case {
+    int units;
+    const char* svgWidth;
+    QSize rendered;  // rsvg-convert at its 96 dpi
+    const char* insunits;
+  };
+  const Case cases[] = {{4, "width=\"40.000000px\"", QSize(40, 30), "0"},
+                        {0, "width=\"0.133333in\"", QSize(13, 10), "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    QTemporaryDir dir;
+    CVecDoc doc;
+    doc.Image = SquaresImage();
+    doc.Image.setDotsPerMeterX(11811);
+    doc.Image.setDotsPerMeterY(11811);
+    AppSettings().CurrentOptions.VecMode = 1;
+    AppSettings().CurrentOptions.UnitsType = c.units;
+    doc.StartVectorizing();
+    ASSERT_FALSE(doc.Contours.empty());
 
-  const QString svg = dir.filePath("out.svg");
-  ASSERT_EQ(doc.SaveVector(svg, SaveFormatSvg), 0);
-  const std::string png = dir.filePath("out.png").toStdString();
-  ASSERT_EQ(qftest::Run("rsvg-convert -o '" + png + "' '" + svg.toStdString() + "'"), 0);
-  QImage rendered(QString::fromStdString(png));
-  EXPECT_EQ(rendered.size(), QSize(40, 30));
-  const std::string svgText = qftest::ReadFile(svg.toStdString());
-  EXPECT_NE(svgText.find("width=\"40.000000px\""), std::string::npos) << svgText.substr(0, 200);
+    const QString svg = dir.filePath("out.svg");
+    ASSERT_EQ(doc.SaveVector(svg, SaveFormatSvg), 0);
+    const std::string png = dir.filePath("out.png").toStdString();
+    ASSERT_EQ(qftest::Run("rsvg-convert -o '" + png + "' '" + svg.toStdString() + "'"), 0);
+    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), c.rendered);
+    const std::string svgText = qftest::ReadFile(svg.toStdString());
+    EXPECT_NE(svgText.find(c.svgWidth), std::string::npos) << svgText.substr(0, 200);
 
-  // 40 pixels at 300 dpi are 9.6 points.
-  const QString eps = dir.filePath("out.eps");
-  ASSERT_EQ(doc.SaveVector(eps, SaveFormatEps), 0);
-  std::string bbox;
-  ASSERT_EQ(qftest::Run("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=bbox '" + eps.toStdString() + "' 2>&1",
-                        &bbox),
-            0);
-  const size_t at = bbox.find("%%BoundingBox:");
-  ASSERT_NE(at, std::string::npos) << bbox;
-  int llx = 0, lly = 0, urx = 0, ury = 0;
-  ASSERT_EQ(std::sscanf(bbox.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &llx, &lly, &urx, &ury), 4);
-  EXPECT_GE(llx, 0);
-  EXPECT_GE(lly, 0);
-  EXPECT_LE(urx, 10);
-  EXPECT_LE(ury, 8);
-  EXPECT_GT(urx, 1);
+    const QString eps = dir.filePath("out.eps");
+    ASSERT_EQ(doc.SaveVector(eps, SaveFormatEps), 0);
+    std::string bbox;
+    ASSERT_EQ(qftest::Run("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=bbox '" + eps.toStdString() + "' 2>&1",
+                          &bbox),
+              0);
+    const size_t at = bbox.find("%%BoundingBox:");
+    ASSERT_NE(at, std::string::npos) << bbox;
+    int llx = 0, lly = 0, urx = 0, ury = 0;
+    ASSERT_EQ(std::sscanf(bbox.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &llx, &lly, &urx, &ury), 4);
+    EXPECT_GE(llx, 0);
+    EXPECT_GE(lly, 0);
+    EXPECT_LE(urx, 10);
+    EXPECT_LE(ury, 8);
+    EXPECT_GT(urx, 1);
 
-  const QString dxf = dir.filePath("out.dxf");
-  ASSERT_EQ(doc.SaveVector(dxf, SaveFormatDxf), 0);
-  std::string dump;
-  ASSERT_EQ(qftest::Run("/usr/bin/python3 " QF_SOURCE_DIR "/tests/export/dxf_dump.py '" +
-                            dxf.toStdString() + "'",
-                        &dump),
-            0);
-  EXPECT_NE(dump.find("HEADER $INSUNITS 0\n"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("AUDIT 0 0\n"), std::string::npos) << dump;
+    const QString dxf = dir.filePath("out.dxf");
+    ASSERT_EQ(doc.SaveVector(dxf, SaveFormatDxf), 0);
+    std::string dump;
+    ASSERT_EQ(qftest::Run("/usr/bin/python3 " QF_SOURCE_DIR "/tests/export/dxf_dump.py '" +
+                              dxf.toStdString() + "'",
+                          &dump),
+              0);
+    EXPECT_NE(dump.find(std::string("HEADER $INSUNITS ") + c.insunits + "\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("AUDIT 0 0\n"), std::string::npos) << dump;
+  }
 }

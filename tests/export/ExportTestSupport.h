@@ -116,14 +116,16 @@ inline int Count(const std::string& text, const std::string& what)
     return n;
 }
 
-// The transform the document builds for every save: world = (x, h - 1 - y), in mm.
+// A transform with world = (x, h - 1 - y) for a document point (x, y), in mm: the
+// writers' expected values below are worked out in it. (The affine's input has pixel
+// centres on whole numbers, half a pixel before the document's corners.)
 inline CGeoTransform SaveTransform(int w, int h)
 {
     CGeoTransform t;
     t.SetImage(w, h, 72, 72, 1);
-    t.AddControlPoint(CGeoControlPoint(0, 0, 0, 0));
-    t.AddControlPoint(CGeoControlPoint(w, 0, w, 0));
-    t.AddControlPoint(CGeoControlPoint(0, h, 0, h));
+    t.AddControlPoint(CGeoControlPoint(0, 0, 0.5, h - 1.5));
+    t.AddControlPoint(CGeoControlPoint(w, 0, w + 0.5, h - 1.5));
+    t.AddControlPoint(CGeoControlPoint(0, h, 0.5, -1.5));
     return t;
 }
 

@@ -19,7 +19,10 @@ inline std::string GoldenFile(const std::string& name)
 }
 
 // A rotated, shifted, unevenly scaled mapping, so that coordinates carry long decimals
-// and both signs.
+// and both signs. The reference files were written when a document point (x, y) went
+// through the control points' fit F as F(x, h - 1 - y); the same world is kept by
+// storing G(u, v) = F(u + 0.5, h - 1.5 - v), as the document's point (x, y) now enters
+// the affine as (x - 0.5, y - 0.5).
 inline CGeoTransform SkewedTransform(int w, int h)
 {
     CGeoTransform t;
@@ -27,6 +30,11 @@ inline CGeoTransform SkewedTransform(int w, int h)
     t.AddControlPoint(CGeoControlPoint(0, 0, -1000.125, 2000.5));
     t.AddControlPoint(CGeoControlPoint(w, 0, -1000.125 + w * 0.7071, 2000.5 + w * 0.3));
     t.AddControlPoint(CGeoControlPoint(0, h, -1000.125 - h * 0.29, 2000.5 + h * 0.6931));
+    const CAffine6 f = t.forward;
+    const double rows = h - 1.5;
+    t.storedSetA = CAffine6{f[0] + 0.5 * f[1] + rows * f[2], f[1], -f[2], f[3] + 0.5 * f[4] + rows * f[5], f[4], -f[5]};
+    t.mode = CGeoTransform::FromStoredSetA;
+    t.Update();
     return t;
 }
 

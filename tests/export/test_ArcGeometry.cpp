@@ -146,7 +146,8 @@ TEST(MapArcToWorld, KindsAndDirection)
     EXPECT_NEAR(w.radius, 20, 1e-9);
     EXPECT_NEAR(w.sweep, kPi / 2, 1e-9);
 
-    w = MapArcToWorld(Arc(60, 40, 20, 0, 90), Affine({0, 1, 0, 0, 0, -1}));
+    // World Y growing with the document's downward y turns the drawing over.
+    w = MapArcToWorld(Arc(60, 40, 20, 0, 90), Affine({0, 1, 0, 0, 0, 1}));
     EXPECT_FALSE(w.ccw);
     EXPECT_NEAR(w.sweep, kPi / 2, 1e-9);
 
@@ -213,7 +214,7 @@ TEST(ArcGeometry, MidpointsAgreeAcrossAllFormats)
 TEST(ArcGeometry, CollinearArcIsALineInEveryFormat)
 {
     const int size[2] = {200, 100};
-    const CGeoTransform flat = Affine({0, 1, 0, 3, 0, 0}); // Y = 3 everywhere
+    const CGeoTransform flat = Affine({0.5, 1, 0, 3, 0, 0}); // X = document x, Y = 3 everywhere
     const std::vector<CVecArc> arcs{Arc(60, 40, 20, 0, 90)};
     ScratchDir dir;
     const std::string svg = dir.File("a.svg"), eps = dir.File("a.eps"), plt = dir.File("a.plt");

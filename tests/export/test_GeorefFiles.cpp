@@ -119,12 +119,12 @@ TEST(WorldFile, ReadBackMapsPixelsToWorld)
     EXPECT_EQ(t.forward, forwardBefore);
     t.mode = CGeoTransform::FromStoredSetB;
     t.Update();
-    // Document points count rows upward from the bottom row: the top-left pixel is
-    // (0, lastRow), the bottom-right one (w - 1, 0).
-    ExpectNear(t.ImageToWorld(C2DPoint(0, h - 1)), 100.0, 500.0, "top left");
-    ExpectNear(t.ImageToWorld(C2DPoint(w - 1, h - 1)), 100.0 + 2 * (w - 1), 500.0, "top right");
-    ExpectNear(t.ImageToWorld(C2DPoint(0, 0)), 100.0, 500.0 - 3 * (h - 1), "bottom left");
-    ExpectNear(t.ImageToWorld(C2DPoint(w - 1, 0)), 100.0 + 2 * (w - 1), 500.0 - 3 * (h - 1),
+    // Document points are image coordinates: the top-left pixel's centre is (0.5, 0.5),
+    // the bottom-right one's (w - 0.5, h - 0.5).
+    ExpectNear(t.ImageToWorld(C2DPoint(0.5, 0.5)), 100.0, 500.0, "top left");
+    ExpectNear(t.ImageToWorld(C2DPoint(w - 0.5, 0.5)), 100.0 + 2 * (w - 1), 500.0, "top right");
+    ExpectNear(t.ImageToWorld(C2DPoint(0.5, h - 0.5)), 100.0, 500.0 - 3 * (h - 1), "bottom left");
+    ExpectNear(t.ImageToWorld(C2DPoint(w - 0.5, h - 0.5)), 100.0 + 2 * (w - 1), 500.0 - 3 * (h - 1),
                "bottom right");
     // And back.
     const C2DPoint back = t.WorldToImageExact(C2DPoint(100.0 + 2 * 4, 500.0 - 3 * 2));
@@ -254,7 +254,7 @@ TEST(WorldFile, RotatedFileAgreesWithGdal)
     EXPECT_EQ(name, dir.File("rot.tfw"));
     // Pixel (col, row) centre: X = 1000 + 2 col + 0.25 row, Y = 2000 + 0.5 col - 3 row.
     ExpectNear(t.Apply(C2DPoint(3, 4)), 1000 + 6 + 1, 2000 + 1.5 - 12, "centre 3,4");
-    ExpectNear(t.ImageToWorld(C2DPoint(3, h - 1 - 4)), 1000 + 6 + 1, 2000 + 1.5 - 12,
+    ExpectNear(t.ImageToWorld(C2DPoint(3.5, 4.5)), 1000 + 6 + 1, 2000 + 1.5 - 12,
                "document point");
     std::array<double, 6> gt;
     if (!GdalGeoTransform(image, gt))
@@ -463,9 +463,9 @@ TEST(GeoTiff, TiePointAndScaleMapCorners)
     ExpectNear(t.Apply(C2DPoint(layout.width - 0.5, -0.5)), lrx, layout.uly, "upper right");
     ExpectNear(t.Apply(C2DPoint(-0.5, layout.height - 0.5)), layout.ulx, lry, "lower left");
     ExpectNear(t.Apply(C2DPoint(layout.width - 0.5, layout.height - 0.5)), lrx, lry, "lower right");
-    // The same through document points (row counted up from the bottom row).
-    ExpectNear(t.ImageToWorld(C2DPoint(-0.5, layout.height - 0.5)), layout.ulx, layout.uly, "doc UL");
-    ExpectNear(t.ImageToWorld(C2DPoint(layout.width - 0.5, -0.5)), lrx, lry, "doc LR");
+    // The same through document points: the image's own corners.
+    ExpectNear(t.ImageToWorld(C2DPoint(0, 0)), layout.ulx, layout.uly, "doc UL");
+    ExpectNear(t.ImageToWorld(C2DPoint(layout.width, layout.height)), lrx, lry, "doc LR");
     const C2DPoint back = t.WorldToImageExact(C2DPoint(layout.ulx, layout.uly));
     EXPECT_NEAR(back.x, -0.5, kTol);
     EXPECT_NEAR(back.y, -0.5, kTol);

@@ -90,8 +90,9 @@ TEST(WriteDXF, EzdxfReadsTheDrawingAsWritten)
 
     EXPECT_NE(dump.find("HEADER $INSUNITS 4"), std::string::npos) << dump;
     EXPECT_NE(dump.find("HEADER $USERI1 1"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("HEADER $EXTMIN 0.0 0.0"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("HEADER $EXTMAX 99.0 49.0"), std::string::npos) << dump;
+    // The extents span the pixel centres: document points (0.5, 0.5) to (99.5, 49.5).
+    EXPECT_NE(dump.find("HEADER $EXTMIN 0.5 -0.5"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("HEADER $EXTMAX 99.5 48.5"), std::string::npos) << dump;
     EXPECT_NE(dump.find("LAYER mainlayer"), std::string::npos) << dump;
 
     // Polylines: the points as the contour holds them, row-flipped, never flagged closed.
@@ -252,7 +253,7 @@ TEST(WriteDXF, ArcCollinearAfterMappingBecomesALine)
 {
     ScratchDir dir;
     DxfDrawing d;
-    d.transform.storedSetA = {0.0, 1.0, 0.0, 3.0, 0.0, 0.0}; // X = u, Y = 3
+    d.transform.storedSetA = {0.5, 1.0, 0.0, 3.0, 0.0, 0.0}; // X = document x, Y = 3
     d.transform.mode = CGeoTransform::FromStoredSetA;
     d.transform.Update();
     d.arcs.push_back(Arc(20, 25, 10, 0, 90));

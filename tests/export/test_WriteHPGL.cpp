@@ -79,13 +79,14 @@ TEST(WriteHPGL, HeaderScalesTheImageArea)
         double dpi;
         const char* header;
     };
+    // The image's area under the tests' transform is world x 0 to 100, y -1 to 49.
     const Case cases[] = {
-        {1, 72, "IN\nIP0,0,4000,2000;SC0.000,100.000,0.000,50.000;\nSP1\n"},
-        {0, 72, "IN\nIP0,0,101600,50800;SC0.000,100.000,0.000,50.000;\nSP1\n"},
-        {2, 72, "IN\nIP0,0,40000,20000;"},
-        {4, 0, "IN\nIP0,0,1129,564;"},
-        {4, 254, "IN\nIP0,0,400,200;"},
-        {5, 72, "IN\nIP0,0,80,40;"},
+        {1, 72, "IN\nIP0,-40,4000,1960;SC0.000,100.000,-1.000,49.000;\nSP1\n"},
+        {0, 72, "IN\nIP0,-1016,101600,49784;SC0.000,100.000,-1.000,49.000;\nSP1\n"},
+        {2, 72, "IN\nIP0,-400,40000,19600;"},
+        {4, 0, "IN\nIP0,-11,1129,553;"},
+        {4, 254, "IN\nIP0,-4,400,196;"},
+        {5, 72, "IN\nIP0,-1,80,39;"},
     };
     for (const Case& c : cases)
     {

@@ -53,9 +53,10 @@ TEST(WriteSVG, RootElementAndUnits)
         const char* root;
         const char* point;
     };
-    // A point (10, 20) of a 120 x 80 image under the save's transform is world (10, 59).
+    // A point (10, 20) of a 120 x 80 image under the tests' transform is world (10, 59);
+    // the image's area, document points (0, 0) to (120, 80), is world y -1 to 79.
     const Case cases[] = {
-        {4, "width=\"120.000000px\" height=\"80.000000px\" viewBox=\"0.000000 0.000000 120.000000 80.000000\"",
+        {4, "width=\"120.000000px\" height=\"80.000000px\" viewBox=\"0.000000 -1.000000 120.000000 80.000000\"",
          "10.000000,59.000000"},
         {1, "width=\"120.000000mm\"", "10.000000,59.000000"},
         {0, "width=\"120.000000in\"", "10.000000,59.000000"},
@@ -303,7 +304,10 @@ TEST(WriteSVG, GeoreferencedDrawingStaysInsideTheViewBox)
 {
     ScratchDir dir;
     SvgDrawing d;
-    d.transform.storedSetA = {1000.0, 1.0, 0.0, 5000.0, 0.0, 1.0};
+    // World (1000 + x, 5080 - y) for a document point of the 120 x 80 image: the
+    // affine's input has pixel centres on whole numbers, half a pixel before the
+    // document's, and counts rows down from the top.
+    d.transform.storedSetA = {1000.5, 1.0, 0.0, 5079.5, 0.0, -1.0};
     d.transform.mode = CGeoTransform::FromStoredSetA;
     d.transform.Update();
     d.contours.push_back(Polyline({{10, 10}, {50, 10}, {50, 30}}));

@@ -88,29 +88,55 @@ TEST(CUnitsValue, Conversions)
     EXPECT_EQ(UnitsScaleFactor(99), 35.43307);
 }
 
-TEST(CGeoTransform, FreshTransformFlipsAroundRowZero)
+TEST(CGeoTransform, FreshTransformMapsPixelCentresOntoTheAffinesInput)
 {
     CGeoTransform t;
     EXPECT_EQ(t.mode, 1);
     EXPECT_EQ(t.units, 0);
     EXPECT_EQ(t.storedSetA, CGeoTransform::Identity());
-    const C2DPoint w = t.ImageToWorld(C2DPoint(3, 4));
+    // The centre of pixel (3, 4) is document point (3.5, 4.5) and affine input (3, 4).
+    const C2DPoint w = t.ImageToWorld(C2DPoint(3.5, 4.5));
     EXPECT_EQ(w.x, 3.0);
-    EXPECT_EQ(w.y, -4.0);
+    EXPECT_EQ(w.y, 4.0);
 }
 
-TEST(CGeoTransform, DocumentSaveTransformFlipsRows)
+// The document's save (no control points): the image's bottom-left corner is world 0, y
+// grows upward and pixel edges land exactly on whole units, in pixels and in mm; engine
+// points (rows counted up from the bottom, centres on whole numbers) reach the same world.
+TEST(CGeoTransform, FitWithoutControlPointsPutsPixelEdgesOnWholeUnits)
 {
     const int w = 640, h = 480;
-    CGeoTransform t;
-    t.SetImage(w, h, 72, 72, 1);
-    t.AddControlPoint(CGeoControlPoint(0, 0, 0, 0));
-    t.AddControlPoint(CGeoControlPoint(w, 0, w, 0));
-    t.AddControlPoint(CGeoControlPoint(0, h, 0, h));
-    const C2DPoint p = t.ImageToWorld(C2DPoint(10, 20));
-    EXPECT_NEAR(p.x, 10, 1e-9);
-    EXPECT_NEAR(p.y, h - 1 - 20, 1e-9);
-    EXPECT_EQ(t.residuals, (std::vector<double>{0, 0, 0}));
+    CGeoTransform px;
+    px.SetImage(w, h, 72, 72, 4);
+    for (const C2DPoint& corner : {C2DPoint(0, 0), C2DPoint(10, 20), C2DPoint(w, h), C2DPoint(37, 401)})
+    {
+        const C2DPoint p = px.ImageToWorld(corner);
+        EXPECT_EQ(p.x, corner.x);
+        EXPECT_EQ(p.y, h - corner.y);
+    }
+    const C2DPoint centre = px.ImageToWorld(C2DPoint(10.5, 20.5));
+    EXPECT_EQ(centre.x, 10.5);
+    EXPECT_EQ(centre.y, h - 20.5);
+    // Engine point of the same pixel: column 10, stored row h - 1 - 20.
+    const C2DPoint engine = px.EngineToWorld(C2DPoint(10, h - 1 - 20));
+    EXPECT_EQ(engine.x, 10.5);
+    EXPECT_EQ(engine.y, h - 20.5);
+    const C2DPoint back = px.WorldToEngine(engine);
+    EXPECT_NEAR(back.x, 10, 1e-12);
+    EXPECT_NEAR(back.y, h - 1 - 20, 1e-12);
+    EXPECT_EQ(CGeoTransform::DocumentFromEngine(C2DPoint(10, h - 1 - 20), h).x, 10.5);
+    EXPECT_EQ(CGeoTransform::DocumentFromEngine(C2DPoint(10, h - 1 - 20), h).y, 20.5);
+
+    // 254 dpi in mm: ten pixels a millimetre; every tenth pixel edge is a whole mm,
+    // written without round-off.
+    CGeoTransform mm;
+    mm.SetImage(w, h, 254, 254, 1);
+    for (int k = 0; k <= w; k += 10)
+    {
+        const C2DPoint p = mm.ImageToWorld(C2DPoint(k, k % h));
+        EXPECT_EQ(p.x, k / 10) << k;
+        EXPECT_EQ(p.y, (h - k % h) / 10) << k;
+    }
 }
 
 TEST(CGeoTransform, OneControlPointUsesResolution)
@@ -216,8 +242,10 @@ TEST(CGeoTransform, ResidualsNeedMoreThanThreePoints)
 TEST(CGeoTransform, WorldToImageTruncates)
 {
     CGeoTransform t;
-    EXPECT_EQ(t.WorldToImage(C2DPoint(2.9, 0)).x, 2.0);
-    EXPECT_EQ(t.WorldToImage(C2DPoint(-0.5, 0)).x, 0.0);
+    // The centre of the pixel that the truncated inverse names.
+    EXPECT_EQ(t.WorldToImage(C2DPoint(2.9, 0)).x, 2.5);
+    EXPECT_EQ(t.WorldToImage(C2DPoint(2.9, 0)).y, 0.5);
+    EXPECT_EQ(t.WorldToImage(C2DPoint(-0.5, 0)).x, 0.5);
     int x = 0, y = 0;
     t.WorldToPixelRounded(C2DPoint(2.5, -2.5), x, y);
     EXPECT_EQ(x, 3);
@@ -237,11 +265,15 @@ TEST(CGeoTransform, ImageSizeMode)
     EXPECT_NEAR(t.widthInUnits, 25.4, 1e-9);
     EXPECT_NEAR(t.heightInUnits, 50.8, 1e-9);
     EXPECT_EQ(t.controlPoints.size(), 1u);  // the real points are put back
-    const C2DPoint top = t.Apply(C2DPoint(0, 0));
+    // The image's corners, half a pixel outside the centres of its corner pixels.
+    const C2DPoint top = t.Apply(C2DPoint(-0.5, -0.5));
+    EXPECT_NEAR(top.x, 0.0, 1e-9);
     EXPECT_NEAR(top.y, 50.8, 1e-9);
-    const C2DPoint right = t.Apply(C2DPoint(254, 508));
+    const C2DPoint right = t.Apply(C2DPoint(253.5, 507.5));
     EXPECT_NEAR(right.x, 25.4, 1e-9);
     EXPECT_NEAR(right.y, 0.0, 1e-9);
+    EXPECT_EQ(t.ImageToWorld(C2DPoint(254, 508)).x, 25.4);
+    EXPECT_EQ(t.ImageToWorld(C2DPoint(254, 508)).y, 0.0);
     double w = 0, h = 0;
     t.GetExtentInWorld(w, h);
     EXPECT_NEAR(w, 25.4, 1e-9);
@@ -275,7 +307,7 @@ TEST(CGeoTransform, RoundTripProperty)
     std::uniform_real_distribution<double> scale(0.2, 20.0);
     std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
     std::uniform_int_distribution<int> pix(0, 4000);
-    std::uniform_real_distribution<double> frac(0.25, 0.75);
+    std::uniform_real_distribution<double> frac(0.6, 0.9);
     for (int trial = 0; trial < 200; ++trial) {
         const double s = scale(rng), r = angle(rng), shear = 0.3 * coef(rng) / 50.0;
         CGeoTransform t;
@@ -288,11 +320,11 @@ TEST(CGeoTransform, RoundTripProperty)
             const C2DPoint p(pix(rng) + frac(rng), pix(rng) + frac(rng));
             const C2DPoint w = t.ImageToWorld(p);
             const C2DPoint exact = t.WorldToImageExact(w);
-            EXPECT_NEAR(exact.x, p.x, 1e-7);
-            EXPECT_NEAR(exact.y, t.lastRow - p.y, 1e-7);
+            EXPECT_NEAR(exact.x, p.x - 0.5, 1e-7);
+            EXPECT_NEAR(exact.y, p.y - 0.5, 1e-7);
             const C2DPoint back = t.WorldToImage(w);
-            EXPECT_EQ(back.x, std::trunc(p.x));
-            EXPECT_EQ(back.y, t.lastRow - std::trunc(t.lastRow - p.y));
+            EXPECT_EQ(back.x, std::trunc(p.x - 0.5) + 0.5);
+            EXPECT_EQ(back.y, std::trunc(p.y - 0.5) + 0.5);
         }
     }
 }
