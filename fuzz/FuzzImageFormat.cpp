@@ -3,6 +3,7 @@
 // format id (0: automatic detection).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fuzz/FuzzChecks.h"
@@ -17,13 +18,20 @@ namespace {
 // Frames a caller pages through; enough to reach every per-frame path.
 constexpr LONG kMaxFrames = 8;
 
-bool DecodeFrame(std::vector<uint8_t>& bytes, LONG frameIndex, LONG& frameCount) {
+// A decode that succeeded on a file cut short must say so in the last-error text; only a
+// success without that note passes the file off as sound.
+bool NotedAsTruncated(const CxRaster& image) {
+  return std::strstr(image.GetLastErrorText(), "truncated") != nullptr;
+}
+
+bool DecodeFrame(std::vector<uint8_t>& bytes, LONG frameIndex, LONG& frameCount, bool& sound) {
   CxRaster image;
   image.SetFrameIndex(frameIndex);
   image.SetRetrieveAllFrames(frameIndex == 0 ? 1 : 0);
   const bool ok = image.Decode(bytes.data(), static_cast<LONG>(bytes.size()), QF_FUZZ_FORMAT);
   frameCount = image.GetFrameCount();
   qffuzz::TouchRaster(image);
+  sound = ok && !NotedAsTruncated(image);
   if (!ok) return false;
   if (!image.IsValid()) qffuzz::Fail("decode answered success without an image");
   if (QF_FUZZ_FORMAT != 0 && image.GetType() != QF_FUZZ_FORMAT) qffuzz::Fail("decoded image has another format id");
@@ -43,12 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qffuzz::ConsumeValue(known ? probe.GetWidth() : -1);
   }
   LONG frameCount = 0;
-  const bool ok = DecodeFrame(bytes, 0, frameCount);
-  qffuzz::SetAccepted(ok);
+  bool sound = false;
+  const bool ok = DecodeFrame(bytes, 0, frameCount, sound);
+  qffuzz::SetAccepted(sound);
   if (!ok) return 0;
   for (LONG i = 1; i < frameCount && i < kMaxFrames; ++i) {
     LONG ignored = 0;
-    DecodeFrame(bytes, i, ignored);
+    bool frameSound = false;
+    DecodeFrame(bytes, i, ignored, frameSound);
   }
   return 0;
 }
