@@ -149,6 +149,10 @@ TEST(BmpReproducer, CutRleFilesDecodeTheirRowsAndSaySo) {
   EXPECT_GT(rows, 20u);
   EXPECT_LT(rows, 48u);
   EXPECT_EQ(image.GetPixelIndex(10, 47), 0);
+  // Found by detection, the file says the same.
+  CxRaster detected;
+  ASSERT_TRUE(DecodeDataFile(detected, "bmp_rle8_truncated_70pct.bmp", FormatUnknown));
+  EXPECT_STREQ(detected.GetLastErrorText(), image.GetLastErrorText());
 }
 
 TEST(BmpReproducer, LargeOneBitScanIsNotRefusedForItsPixelCount) {
