@@ -30,7 +30,9 @@ TEST(IcoReproducer, FailedInnerPngKeepsAReadableText) {
     CxRaster image;
     Bytes bytes = ReadDataFile("fmt_ico-stack-use-after-scope-1.bin");
     ASSERT_EQ(bytes.size(), 47u);
-    EXPECT_TRUE(image.ProbeFormat(bytes.data(), static_cast<LONG>(bytes.size()), format) || true);
+    // The probe reaches the inner PNG too; whatever it answers, it must not read freed memory.
+    CxRaster probe;
+    static_cast<void>(probe.ProbeFormat(bytes.data(), static_cast<LONG>(bytes.size()), format));
     EXPECT_FALSE(DecodeBytes(image, bytes, format));
     EXPECT_STRNE(image.GetLastErrorText(), "");
   }
