@@ -281,26 +281,34 @@ bool CxRasterGIF::Decode(CxFile* file) {
     }
     if (frames.empty()) throw "GIF: no image in the file";
     if (info.frameIndex < 0 || info.frameIndex >= info.frameCount) throw "GIF: frame index out of range";
+    const bool trueColor = frames.size() > 1 && !hasGlobal && frames[0].width != screenW &&
+                           frames[0].height != screenH;
+    const bool keepAll = info.retrieveAllFrames != 0;
+    const size_t last = (trueColor || keepAll) ? frames.size() - 1 : static_cast<size_t>(info.frameIndex);
+    // Frames drawn through different colour tables are composed in colour as well.
+    bool colourCanvas = trueColor;
+    for (size_t i = 1; i <= last && !colourCanvas; ++i) colourCanvas = frames[i].table != frames[0].table;
+    // Index canvas and picture, plus the colour canvas and its drawn-pixel plane when needed.
+    const unsigned budgetBits = colourCanvas ? 64 : 16;
     const unsigned long long screenArea = static_cast<unsigned long long>(screenW) * static_cast<unsigned long long>(screenH);
-    if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(screenW), static_cast<unsigned long long>(screenH), 32) ||
+    if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(screenW), static_cast<unsigned long long>(screenH), budgetBits) ||
         screenArea > static_cast<unsigned long long>(size) * kLzwPixelsPerByte + kLzwPixelsPerByte)
       throw "GIF: screen size out of proportion to the file";
 
-    const bool trueColor = frames.size() > 1 && !hasGlobal && frames[0].width != screenW &&
-                           frames[0].height != screenH;
     const size_t screenPixels = static_cast<size_t>(screenW) * static_cast<size_t>(screenH);
     const int firstTransparent = frames[0].transparent;
     const BYTE fillIndex = static_cast<BYTE>(firstTransparent >= 0 ? firstTransparent : background);
     std::vector<BYTE> canvas(screenPixels, fillIndex), saved;  // rows from the top
     // The canvas in colour as well: frames with tables of their own keep their colours
     // there, and `painted` tells the pixels some frame has drawn from the see-through ones.
-    std::vector<BYTE> rgb(screenPixels * 3, 0), savedRgb;
-    std::vector<BYTE> painted(screenPixels, 0), savedPainted;
-    if (!trueColor && static_cast<size_t>(fillIndex) * 3 + 2 < frames[0].table.size()) {
+    std::vector<BYTE> rgb(colourCanvas ? screenPixels * 3 : 0, 0), savedRgb;
+    std::vector<BYTE> painted(colourCanvas ? screenPixels : 0, 0), savedPainted;
+    std::vector<BYTE> fillRgb(3, 0);
+    if (colourCanvas && !trueColor && static_cast<size_t>(fillIndex) * 3 + 2 < frames[0].table.size()) {
       const BYTE* t = &frames[0].table[static_cast<size_t>(fillIndex) * 3];
+      fillRgb.assign(t, t + 3);
       for (size_t i = 0; i < screenPixels; ++i) std::memcpy(&rgb[3 * i], t, 3);
     }
-    const std::vector<BYTE> fillRgb(rgb.begin(), rgb.begin() + 3);
     // The first frame whose code stream ends early, in rows of that frame.
     bool cut = false;
     size_t cutRows = 0, cutTotal = 0;
@@ -316,9 +324,7 @@ bool CxRasterGIF::Decode(CxFile* file) {
         rgb[3 * i + 2] = t[2];
       }
     }
-    const bool keepAll = info.retrieveAllFrames != 0;
     if (keepAll) DestroyFrames();
-    const size_t last = (trueColor || keepAll) ? frames.size() - 1 : static_cast<size_t>(info.frameIndex);
     if ((last + 1) * static_cast<unsigned long long>(screenPixels) > kComposeBudget)
       throw "GIF: too many frames of this size to compose";
     if (keepAll && frames.size() * static_cast<unsigned long long>(screenPixels) > kKeepBudget)
@@ -334,6 +340,7 @@ bool CxRasterGIF::Decode(CxFile* file) {
           for (LONG y = before.top; y < before.top + before.height; ++y) {
             const size_t row = static_cast<size_t>(y) * screenW + before.left;
             std::fill_n(&canvas[row], before.width, fillIndex);
+            if (!colourCanvas) continue;
             std::fill_n(&painted[row], before.width, 0);
             if (trueColor) continue;
             for (LONG x = 0; x < before.width; ++x) std::memcpy(&rgb[(row + x) * 3], fillRgb.data(), 3);
@@ -368,6 +375,7 @@ bool CxRasterGIF::Decode(CxFile* file) {
         const LONG x = f.left + static_cast<LONG>(n % static_cast<size_t>(f.width));
         const size_t at = static_cast<size_t>(y) * static_cast<size_t>(screenW) + static_cast<size_t>(x);
         canvas[at] = index;
+        if (!colourCanvas) continue;
         painted[at] = 255;
         if (index < colors) std::memcpy(&rgb[at * 3], &f.table[index * 3u], 3);
       }

@@ -102,8 +102,13 @@ bool CxRasterICO::DecodeBitmap(CxFile* file) {
   if (bih.biCompression != 0) throw "Icon: compressed bitmaps are not supported";
   const long long rowBytes = ((static_cast<long long>(width) * bits + 31) / 32) * 4;
   const long long maskRow = MaskRowBytes(width);
-  const long long need = (rowBytes + maskRow) * height;
-  if (need > codecguard::BytesLeft(file) + maskRow * height) throw "Icon image data runs past the end of the file";
+  // A cut icon decodes the rows it has; it must hold its palette and one row at least, and
+  // a few bytes may not claim a picture out of all proportion to them.
+  const long long have = codecguard::BytesLeft(file);
+  const long long paletteBytes = bits <= 8 ? 4LL * (bih.biClrUsed ? bih.biClrUsed : (1u << bits)) : 0;
+  const long long fileRow = bits == 32 ? 4LL * width : rowBytes;
+  if (have < paletteBytes + fileRow || fileRow * height > (have - paletteBytes) * 1024 + (1LL << 20))
+    throw "Icon image data runs past the end of the file";
   if (!Create(static_cast<DWORD>(width), static_cast<DWORD>(height), bits == 32 ? 24 : static_cast<DWORD>(bits), FormatIco))
     throw "";
   if (bits <= 8) {
@@ -114,11 +119,15 @@ bool CxRasterICO::DecodeBitmap(CxFile* file) {
     for (RGBQUAD& c : palette) c.rgbReserved = 0;
     SetPalette(palette.data(), std::min<DWORD>(colors, GetColorCount()));
   }
+  LONG rows = height;
   if (bits == 32) {
     if (!CreateAlphaPlane()) throw "Icon: out of memory";
     std::vector<BYTE> row(static_cast<size_t>(width) * 4);
-    for (LONG y = 0; y < height; ++y) {
-      if (!ReadBytes(file, row.data(), row.size())) throw "Icon: truncated pixels";
+    for (LONG y = 0; y < height && rows == height; ++y) {
+      if (!ReadBytes(file, row.data(), row.size())) {
+        rows = y;
+        break;
+      }
       BYTE* out = GetRowUnchecked(y);
       for (LONG x = 0; x < width; ++x) {
         std::memcpy(out + 3 * x, &row[4 * static_cast<size_t>(x)], 3);
@@ -126,8 +135,19 @@ bool CxRasterICO::DecodeBitmap(CxFile* file) {
       }
     }
   } else {
-    for (LONG y = 0; y < height; ++y)
-      if (!ReadBytes(file, GetRowUnchecked(y), static_cast<size_t>(rowBytes))) throw "Icon: truncated pixels";
+    for (LONG y = 0; y < height && rows == height; ++y) {
+      if (!ReadBytes(file, GetRowUnchecked(y), static_cast<size_t>(rowBytes))) {
+        // The row cut inside goes back to what Create left, like the rows above it.
+        std::memset(GetRowUnchecked(y), 0, static_cast<size_t>(rowBytes));
+        rows = y;
+      }
+    }
+  }
+  if (rows < height) {
+    // No mask follows a cut picture.
+    if (rows == 0) throw "Icon: truncated pixels";
+    SetLastError(codecguard::TruncatedText("ICO", static_cast<unsigned long long>(rows), static_cast<unsigned long long>(height)).c_str());
+    return true;
   }
   std::vector<BYTE> mask(static_cast<size_t>(maskRow * height));
   // Some writers leave the mask out of 32-bit images; the alpha plane says it all there.
@@ -252,6 +272,7 @@ bool BuildPart(CxRaster& image, IconPart& part, const char*& error) {
     codecguard::PutLe16(h + 14, bitCount);
     codecguard::PutLe32(h + 20, bih.biSizeImage);
     const LONG transparent = image.GetBackgroundIndex();
+    const RGBQUAD key = image.GetBackgroundColor();
     for (DWORD i = 0; i < colors; ++i) {
       RGBQUAD c = image.GetPaletteColor(i);
       if (static_cast<LONG>(i) == transparent) c = RGBQUAD{0, 0, 0, 0};
@@ -278,6 +299,11 @@ bool BuildPart(CxRaster& image, IconPart& part, const char*& error) {
         if (!clear && image.GetAlphaPaletteEnabled() && image.IsPaletteImage())
           clear = image.GetPaletteColor(image.ReadPixelIndex(x, y)).rgbReserved == 0;
         if (!clear && transparent >= 0 && image.IsPaletteImage()) clear = image.ReadPixelIndex(x, y) == transparent;
+        if (!clear && transparent >= 0 && !image.IsPaletteImage()) {
+          // A true-colour image's transparent colour is masked wherever it appears.
+          const RGBQUAD c = image.GetPixelColorRgb(x, y);
+          clear = c.rgbRed == key.rgbRed && c.rgbGreen == key.rgbGreen && c.rgbBlue == key.rgbBlue;
+        }
         if (clear) row[static_cast<size_t>(x >> 3)] |= static_cast<BYTE>(0x80 >> (x & 7));
       }
       part.data.insert(part.data.end(), row.begin(), row.end());

@@ -30,7 +30,9 @@ TEST(IcoReproducer, FailedInnerPngKeepsAReadableText) {
     CxRaster image;
     Bytes bytes = ReadDataFile("fmt_ico-stack-use-after-scope-1.bin");
     ASSERT_EQ(bytes.size(), 47u);
-    EXPECT_TRUE(image.ProbeFormat(bytes.data(), static_cast<LONG>(bytes.size()), format) || true);
+    // The probe reaches the inner PNG too; whatever it answers, it must not read freed memory.
+    CxRaster probe;
+    static_cast<void>(probe.ProbeFormat(bytes.data(), static_cast<LONG>(bytes.size()), format));
     EXPECT_FALSE(DecodeBytes(image, bytes, format));
     EXPECT_STRNE(image.GetLastErrorText(), "");
   }
@@ -149,6 +151,10 @@ TEST(BmpReproducer, CutRleFilesDecodeTheirRowsAndSaySo) {
   EXPECT_GT(rows, 20u);
   EXPECT_LT(rows, 48u);
   EXPECT_EQ(image.GetPixelIndex(10, 47), 0);
+  // Found by detection, the file says the same.
+  CxRaster detected;
+  ASSERT_TRUE(DecodeDataFile(detected, "bmp_rle8_truncated_70pct.bmp", FormatUnknown));
+  EXPECT_STREQ(detected.GetLastErrorText(), image.GetLastErrorText());
 }
 
 TEST(BmpReproducer, LargeOneBitScanIsNotRefusedForItsPixelCount) {
@@ -173,4 +179,36 @@ TEST(BmpReproducer, LargeOneBitScanIsNotRefusedForItsPixelCount) {
   EXPECT_EQ(image.GetWidth(), side);
   EXPECT_EQ(image.GetPixelIndex(side - 1, side - 1), 1);
   EXPECT_EQ(image.GetPixelIndex(0, 0), 0);
+}
+
+TEST(IcoCodec, TrueColourIconMasksItsTransparentColour) {
+  CxRaster image;
+  MakeRgbImage(image, 8, 4, [](LONG x, LONG) { return x < 3 ? RgbQuad(255, 0, 255) : RgbQuad(10, 20, 30); });
+  image.SetBackgroundColor(RgbQuad(255, 0, 255));
+  image.SetBackgroundIndex(0);
+  const Bytes file = EncodeToBytes(image, FormatIco);
+  ASSERT_FALSE(file.empty()) << image.GetLastErrorText();
+  // 6 + 16 header bytes, 40 of bitmap header, 4 rows of 24 pixel bytes, then the mask.
+  const size_t mask = 6 + 16 + 40 + 4 * 24;
+  ASSERT_EQ(file.size(), mask + 4 * 4);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(file[mask + 4 * row], 0xE0) << row;
+  CxRaster back;
+  ASSERT_TRUE(DecodeBytes(back, file, FormatIco)) << back.GetLastErrorText();
+  ASSERT_TRUE(back.HasAlphaPlane());
+  EXPECT_EQ(back.GetAlphaAt(1, 2), 0);
+  EXPECT_EQ(back.GetAlphaAt(5, 2), 255);
+}
+
+TEST(IcoCodec, CutIconsDecodeTheirRowsAndSaySo) {
+  CxRaster image;
+  MakePaletteImage(image, 16, 8, 8);
+  const Bytes file = EncodeToBytes(image, FormatIco);
+  // Mask (8 rows of 4 bytes) and two and a half of the pixel rows cut away.
+  const Bytes cut(file.begin(), file.end() - 32 - 40);
+  CxRaster back;
+  ASSERT_TRUE(DecodeBytes(back, cut, FormatIco)) << back.GetLastErrorText();
+  EXPECT_STREQ(back.GetLastErrorText(), "ICO: file truncated: 5 of 8 rows decoded");
+  EXPECT_EQ(back.GetPixelIndex(7, 4), image.GetPixelIndex(7, 4));  // bottom-up rows
+  EXPECT_EQ(back.GetPixelIndex(7, 5), 0);
+  EXPECT_FALSE(DecodeBytes(back, Bytes(file.begin(), file.begin() + 6 + 16 + 40 + 1024 + 8), FormatIco));
 }

@@ -2,6 +2,8 @@
 // sizes, padded rows and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "imagecodecs/CxRasterICO.h"
 #include "imagecodecs/FormatDispatch.h"
 #include "tests/imagecodecs/OwnCodecFixtures.h"
@@ -121,7 +123,10 @@ TEST(IcoCodec, DirectoryLiesAreRefused) {
     Bytes f = good;
     f[c.at] = c.value;
     CxRaster back;
-    EXPECT_FALSE(DecodeBytes(back, f, FormatIco)) << c.at;
+    // A lie that makes the data look cut (a wider picture) may decode the rows it covers,
+    // but never passes for a sound file.
+    const bool decoded = DecodeBytes(back, f, FormatIco);
+    EXPECT_TRUE(!decoded || std::strstr(back.GetLastErrorText(), "truncated") != nullptr) << c.at;
     EXPECT_STRNE(back.GetLastErrorText(), "") << c.at;
   }
   CxRaster probe;

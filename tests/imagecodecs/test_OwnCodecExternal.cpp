@@ -93,6 +93,27 @@ TEST(QtReadsOurFiles, AnimationFrames) {
   }
 }
 
+TEST(QtReadsOurFiles, AnimationFramesOfDifferentPalettes) {
+  if (!QtCanRead("gif")) GTEST_SKIP() << "Qt has no GIF plugin here";
+  std::vector<std::unique_ptr<CxRaster>> frames;
+  for (int i = 0; i < 3; ++i) {
+    auto f = std::make_unique<CxRaster>();
+    MakeIndexImage(*f, 9, 6, i == 1 ? 4 : 8, [&](LONG x, LONG y) { return static_cast<BYTE>((x * 3 + y) % (i == 1 ? 16 : 200)); });
+    for (DWORD k = 0; k < f->GetColorCount(); ++k)
+      f->SetPaletteColor(k, static_cast<BYTE>(k * (i + 1)), static_cast<BYTE>(255 - k), static_cast<BYTE>(40 * i));
+    frames.push_back(std::move(f));
+  }
+  CxRaster* list[3] = {frames[0].get(), frames[1].get(), frames[2].get()};
+  CxRasterGIF writer;
+  CxMemFile mem;
+  mem.Open();
+  ASSERT_TRUE(writer.Encode(&mem, list, 3));
+  QByteArray bytes(reinterpret_cast<const char*>(mem.GetBuffer(false)), mem.Size());
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer, "gif");
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(SameAsQt(*frames[static_cast<size_t>(i)], reader.read(), false)) << i;
+}
+
 TEST(QtReadsOurFiles, IconsOfEveryDepth) {
   if (!QtCanRead("ico")) GTEST_SKIP() << "Qt has no ICO plugin here";
   for (DWORD bpp : {1u, 4u, 8u, 24u, 32u}) {
