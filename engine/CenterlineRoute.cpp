@@ -99,7 +99,7 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
     AzimutBase = o.AzimutBase;
     graph.Build(engine.m_chains, contours);
     // Before the snap, which works on where the lines really are.
-    CentreOnStroke(engine.Cells(), engine.Cols(), engine.Rows(), contours);
+    CentreGraphOnStroke(engine.Cells(), engine.Cols(), engine.Rows(), graph);
     if (!CloseStage(progress))
         return false;
 

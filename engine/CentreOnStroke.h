@@ -1,19 +1,18 @@
 #pragma once
 // Skeleton lines follow pixel centres, so a stroke of even width has its skeleton half
-// a pixel off its middle. This pass moves the inner points of the centre lines onto
-// the middle of the stroke across them.
-#include <list>
-
+// a pixel off its middle. This pass moves the centre lines onto the middle of the
+// stroke across them.
 #include "platform/WinTypes.h"
 
-class CVecCont;
+class CContGraf;
 
-// Moves every point of every contour, except its two ends (they are shared with the
-// graph's tops), to the middle of the run of ink through it across the line's local
-// direction: a column for a line running more across than up, a row otherwise. The
-// middle of any straight cut through a straight stroke lies on its centre line. A point
-// moves at most one pixel and only where the run is at most maxRun cells long, so that
-// junctions and blobs keep their points. cells: the raster matrix (ink where either of
-// the two lowest bits is set: thinning marks removed ink with bit 1), rows x cols with
-// the one-cell frame; contour points in engine coordinates.
-void CentreOnStroke(const BYTE* cells, int cols, int rows, std::list<CVecCont>& contours, int maxRun = 12);
+// Over the skeleton graph (points in engine coordinates): the inner points of every
+// rib move to the middle of the run of ink through them across the line's local
+// direction (a column for a line running more across than up, a row otherwise; the
+// middle of any straight cut through a straight stroke lies on its centre line), and so
+// does every top where one or two ribs meet (a line's end or a point along it) with
+// those ribs' end points, so that ribs and tops stay joined. Junctions of three or more
+// stay put. A point moves at most one pixel and only where the run is at most maxRun
+// cells long. cells: the raster matrix with its one-cell frame, ink where either of the
+// two lowest bits is set (thinning marks the ink it removed with bit 1).
+void CentreGraphOnStroke(const BYTE* cells, int cols, int rows, CContGraf& graph, int maxRun = 12);

@@ -285,4 +285,35 @@ TEST_F(VectorFidelity, SnappedVerticesLieExactlyOnTheGrid) {
   }
 }
 
+// Centre lines of strokes two, three and four pixels wide, across and along: every
+// point of the document's lines lies on the stroke's middle, also where the skeleton of
+// an even width has to choose between two pixel rows.
+TEST_F(VectorFidelity, CentreLinesRunDownTheMiddleOfTheStroke) {
+  AppSettings().CurrentOptions.VecMode = 0;
+  for (int width = 2; width <= 4; ++width) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    for (bool across : {true, false}) {
+      SCOPED_TRACE(across ? "across" : "along");
+      // A bar in rows (or columns) 10 .. 10 + width - 1, 50 pixels long.
+      doc.Image = MonoImage(70, 50, [&](int x, int y) {
+        const int a = across ? y : x, b = across ? x : y;
+        return a >= 10 && a < 10 + width && b >= 5 && b < 45;
+      });
+      doc.StartVectorizing();
+      ASSERT_FALSE(doc.Contours.empty());
+      const double middle = 10 + width / 2.0;
+      double from = 1e300, to = -1e300;
+      for (const CVecCont& c : doc.Contours) {
+        for (int i = 0; i < c.GetSize(); ++i) {
+          EXPECT_NEAR(across ? c[i].y : c[i].x, middle, 1e-9);
+          from = std::min(from, across ? c[i].x : c[i].y);
+          to = std::max(to, across ? c[i].x : c[i].y);
+        }
+      }
+      EXPECT_LT(from, 5 + width + 1.0);
+      EXPECT_GT(to, 45 - width - 1.0);
+    }
+  }
+}
+
 }  // namespace
