@@ -109,8 +109,9 @@ void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<u
         const C2DPoint& b = staircase[k + 1];
         const double mx = 0.5 * (a.x + b.x), my = 0.5 * (a.y + b.y);
         const double nx = -0.5 * inside * (b.y - a.y), ny = 0.5 * inside * (b.x - a.x);
-        const int ix = static_cast<int>(std::lround(mx + nx)), iy = static_cast<int>(std::lround(my + ny));
-        const int ox = static_cast<int>(std::lround(mx - nx)), oy = static_cast<int>(std::lround(my - ny));
+        // Pixel centres are whole numbers here: the nearest one is the cell.
+        const int ix = static_cast<int>(std::floor(mx + nx + 0.5)), iy = static_cast<int>(std::floor(my + ny + 0.5));
+        const int ox = static_cast<int>(std::floor(mx - nx + 0.5)), oy = static_cast<int>(std::floor(my - ny + 0.5));
         thin[static_cast<size_t>(k)] = static_cast<unsigned char>((ink.Thin(ix, iy) ? 1 : 0) | (ink.Thin(ox, oy) ? 2 : 0));
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/SimplifyOutline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -191,6 +192,40 @@ bool ChordKeepsPixels(const C2DPoint* p, int a, int b, const C2DPoint& A, const 
 }
 } // namespace
 
+namespace
+{
+// Squared distance from points to the segment a-b: perpendicular where the foot falls
+// on the segment, else to the nearer end (the distance of SpanDistance, squared, so
+// that a long outline is scanned without a square root per point).
+struct SquaredSpanDistance
+{
+    double ax, ay, ux = 0.0, uy = 0.0, length = 0.0, bx, by;
+
+    SquaredSpanDistance(const C2DPoint& a, const C2DPoint& b) : ax(a.x), ay(a.y), bx(b.x), by(b.y)
+    {
+        length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        if (length > 0.0)
+        {
+            ux = (b.x - a.x) / length;
+            uy = (b.y - a.y) / length;
+        }
+    }
+
+    double operator()(const C2DPoint& p) const
+    {
+        const double px = p.x - ax, py = p.y - ay;
+        const double t = px * ux + py * uy;
+        if (t >= 0.0 && t <= length)
+        {
+            const double c = px * uy - py * ux;
+            return c * c;
+        }
+        const double qx = p.x - bx, qy = p.y - by;
+        return std::min(px * px + py * py, qx * qx + qy * qy);
+    }
+};
+} // namespace
+
 void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, std::vector<bool>& marks,
                                   const std::vector<unsigned char>* thin)
 {
@@ -200,6 +235,7 @@ void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, st
     const C2DPoint* pts = input.data();
     const unsigned char* t = thin && static_cast<int>(thin->size()) >= n / 2 ? thin->data() : nullptr;
     const double inside = TwiceSignedArea(pts, n) >= 0.0 ? 1.0 : -1.0;
+    const double tolerance2 = tolerance > 0.0 ? tolerance * tolerance : 0.0;
     std::vector<std::pair<int, int>> spans;
     spans.emplace_back(0, n - 1);
     while (!spans.empty())
@@ -208,7 +244,7 @@ void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, st
         spans.pop_back();
         if (b <= a + 1)
             continue;
-        const SpanDistance dist(pts[a], pts[b]);
+        const SquaredSpanDistance dist(pts[a], pts[b]);
         double best = -1.0;
         int d = -1;
         for (int i = a + 1; i < b; ++i)
@@ -220,7 +256,7 @@ void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, st
                 d = i;
             }
         }
-        if (!(best > tolerance))
+        if (!(best > tolerance2))
         {
             if (ChordKeepsPixels(pts, a, b, pts[a], pts[b], inside, t))
                 continue;
