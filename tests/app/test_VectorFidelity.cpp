@@ -232,7 +232,7 @@ TEST_F(VectorFidelity, SnappedVerticesLieExactlyOnTheGrid) {
   struct Case {
     int units;
     double step;
-    double unitsPerPixel;  // 254 dpi: a tenth of a millimetre
+    double unitsPerPixel;  // 254 dpi: a tenth of a millimetre, 1/254 inch
   };
   const InkCase shapes[] = {
       {"bar", [](int x, int y) { return x >= 10 && x <= 80 && y >= 40 && y <= 42; }},
@@ -242,7 +242,7 @@ TEST_F(VectorFidelity, SnappedVerticesLieExactlyOnTheGrid) {
          return inX && inY && (x <= 19 || x >= 71 || y <= 20 || y >= 60);
        }},
   };
-  for (const Case& c : {Case{4, 10.0, 1.0}, Case{1, 1.0, 0.1}, Case{1, 0.5, 0.1}}) {
+  for (const Case& c : {Case{4, 10.0, 1.0}, Case{1, 1.0, 0.1}, Case{1, 0.5, 0.1}, Case{0, 0.25, 1.0 / 254.0}}) {
     for (const InkCase& shape : shapes) {
       SCOPED_TRACE(std::string(shape.name) + " units " + std::to_string(c.units) + " step " + std::to_string(c.step));
       QImage image = MonoImage(100, 100, shape.ink);
