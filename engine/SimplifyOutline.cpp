@@ -247,7 +247,9 @@ void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, st
         const SquaredSpanDistance dist(pts[a], pts[b]);
         double best = -1.0;
         int d = -1;
-        for (int i = a + 1; i < b; ++i)
+        // The corners (even points) are the farthest from any chord: an edge's middle lies
+        // between two of them. Only a span with no corner inside looks at its middle.
+        for (int i = (a + 2) & ~1; i < b; i += 2)
         {
             const double v = dist(pts[i]);
             if (v > best)
@@ -255,6 +257,11 @@ void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, st
                 best = v;
                 d = i;
             }
+        }
+        if (d < 0)
+        {
+            d = a + 1;
+            best = dist(pts[d]);
         }
         if (!(best > tolerance2))
         {
