@@ -1,7 +1,7 @@
 // Times the vectorisation routes on a 1-bit image file, and optionally the save.
 //
 //   vectorize_bench IMAGE [--mode 0|1] [--threads N] [--out FILE --format CODE]
-//                   [--units U] [--arcs]
+//                   [--units U] [--arcs] [--tolerance T]
 //
 // Without --out the engine runs on the image directly and the time of each of its
 // stages is printed. With --out the document does the whole job the way the program
@@ -10,7 +10,7 @@
 // format's extension replaces FILE's). No window exists, so the DXF options question
 // counts as accepted; --units sets the run's unit index (4 pixels: the file then has
 // one unit per pixel; otherwise the current options' unit), --arcs turns arc
-// recognition on. The save's time and the file's size come on a line of their own:
+// recognition on, --tolerance sets the smoothing tolerance. The save's time and the file's size come on a line of their own:
 //   save_s=<s> bytes=<n> file=<path>
 // Either way the last line is the summary:
 //   total_s=<s> mpx_per_s=<v> contours=<n> points=<n> peak_mib=<m>
@@ -78,7 +78,8 @@ void PrintSummary(double seconds, double megapixels, const std::list<CVecCont>& 
 }
 
 // The document's own load, vectorise and save drivers, each timed.
-int RunDocument(const char* path, int mode, const char* outPath, int formatCode, int units, bool arcs)
+int RunDocument(const char* path, int mode, const char* outPath, int formatCode, int units, bool arcs,
+                double tolerance)
 {
     CVecDoc doc;
     auto t0 = std::chrono::steady_clock::now();
@@ -100,6 +101,8 @@ int RunDocument(const char* path, int mode, const char* outPath, int formatCode,
         AppSettings().CurrentOptions.UnitsType = units;
     if (arcs)
         AppSettings().CurrentOptions.IsArcRecognize = true;
+    if (tolerance >= 0.0)
+        AppSettings().CurrentOptions.SmoothTolerance = tolerance;
     ResetPeak();
     const long long baseKb = StatusKb("VmRSS:");
     t0 = std::chrono::steady_clock::now();
@@ -132,7 +135,7 @@ int RunDocument(const char* path, int mode, const char* outPath, int formatCode,
 int Usage()
 {
     std::fprintf(stderr, "usage: vectorize_bench IMAGE [--mode 0|1] [--threads N] [--out FILE --format CODE] "
-                         "[--units U] [--arcs]\n");
+                         "[--units U] [--arcs] [--tolerance T]\n");
     return 2;
 }
 } // namespace
@@ -147,6 +150,7 @@ int main(int argc, char** argv)
     int formatCode = -1;
     int units = -1;
     bool arcs = false;
+    double tolerance = -1.0;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -167,6 +171,12 @@ int main(int argc, char** argv)
         }
         else if (arg == "--arcs")
             arcs = true;
+        else if (arg == "--tolerance" && i + 1 < argc)
+        {
+            tolerance = std::atof(argv[++i]);
+            if (!(tolerance >= 0.0))
+                return Usage();
+        }
         else if (arg == "--out" && i + 1 < argc)
             outPath = argv[++i];
         else if (arg == "--format" && i + 1 < argc)
@@ -190,7 +200,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "vectorize_bench: format code %d has no writer\n", formatCode);
             return 2;
         }
-        return RunDocument(path, mode, outPath, formatCode, units, arcs);
+        return RunDocument(path, mode, outPath, formatCode, units, arcs, tolerance);
     }
 
     auto t0 = std::chrono::steady_clock::now();

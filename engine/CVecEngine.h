@@ -143,7 +143,10 @@ public:
 
     // ---- skeleton chains and outline contours ----
     bool SkeletonToChains();
-    void OutlinesToContours(const std::vector<CChainCont>& chains, std::list<CVecCont>& contours);
+    // inkCells: the matrix the chains were traced in, when it still holds their ink; with
+    // it, pixels at most one wide keep their area through the simplification.
+    void OutlinesToContours(const std::vector<CChainCont>& chains, std::list<CVecCont>& contours,
+                            const BYTE* inkCells = nullptr);
 
     // ---- region labelling ----
     int LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<int>& labels);

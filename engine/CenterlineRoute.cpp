@@ -10,6 +10,7 @@
 
 #include "engine/CContGraf.h"
 #include "engine/CVecEngine.h"
+#include "engine/CentreOnStroke.h"
 #include "engine/NoiseLevel.h"
 #include "engine/OrthoCorrection.h"
 #include "engine/RecognizeArcs.h"
@@ -97,6 +98,8 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
     graph.SetOptions(o);
     AzimutBase = o.AzimutBase;
     graph.Build(engine.m_chains, contours);
+    // Before the snap, which works on where the lines really are.
+    CentreGraphOnStroke(engine.Cells(), engine.Cols(), engine.Rows(), graph);
     if (!CloseStage(progress))
         return false;
 

@@ -1,6 +1,7 @@
 // Vectorisation mode 1: every ink region's border becomes a closed, filled contour.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ void CVecEngine::OutlineRoute(CxRaster& image, ProgressCallback callback)
     m_progress.NextStep();
     DetectOutlines(m_chains, kHoleColor, 0, false, 1);
     m_progress.NextStep();
-    OutlinesToContours(m_chains, m_contours);
+    OutlinesToContours(m_chains, m_contours, m_cells.get());
     m_progress.NextStep();
 }
 
@@ -72,8 +73,51 @@ void CVecEngine::ColorOutlineRoute(CxRaster& image, const std::vector<RGBQUAD>& 
 
 namespace
 {
+// The ink of the traced matrix, for the thin-pixel marks of an outline's edges.
+struct InkMatrix
+{
+    const BYTE* cells = nullptr;
+    int cols = 0, rows = 0;
+
+    // Ink at engine position (x, y); the frame and anything beyond it are paper.
+    bool Ink(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x > cols - 3 || y > rows - 3)
+            return false;
+        return (cells[static_cast<CellIndex>(y + 1) * cols + (x + 1)] & 1) != 0;
+    }
+    // A pixel whose neighbours on two opposite sides are both unlike it.
+    bool Thin(int x, int y) const
+    {
+        const bool v = Ink(x, y);
+        return (Ink(x - 1, y) != v && Ink(x + 1, y) != v) || (Ink(x, y - 1) != v && Ink(x, y + 1) != v);
+    }
+};
+
+// Per edge of the staircase: bit 0 when the pixel inside it is thin, bit 1 the outside one.
+void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<unsigned char>& thin)
+{
+    const int n = staircase.GetSize();
+    thin.assign(n > 1 ? static_cast<size_t>(n - 1) : 0, 0);
+    double area = 0.0;
+    for (int i = 0; i + 1 < n; ++i)
+        area += staircase[i].x * staircase[i + 1].y - staircase[i + 1].x * staircase[i].y;
+    const double inside = area >= 0.0 ? 1.0 : -1.0;
+    for (int k = 0; k + 1 < n; ++k)
+    {
+        const C2DPoint& a = staircase[k];
+        const C2DPoint& b = staircase[k + 1];
+        const double mx = 0.5 * (a.x + b.x), my = 0.5 * (a.y + b.y);
+        const double nx = -0.5 * inside * (b.y - a.y), ny = 0.5 * inside * (b.x - a.x);
+        // Pixel centres are whole numbers here: the nearest one is the cell.
+        const int ix = static_cast<int>(std::floor(mx + nx + 0.5)), iy = static_cast<int>(std::floor(my + ny + 0.5));
+        const int ox = static_cast<int>(std::floor(mx - nx + 0.5)), oy = static_cast<int>(std::floor(my - ny + 0.5));
+        thin[static_cast<size_t>(k)] = static_cast<unsigned char>((ink.Thin(ix, iy) ? 1 : 0) | (ink.Thin(ox, oy) ? 2 : 0));
+    }
+}
+
 // One chain outline to one contour by the options' smoothing choice.
-void ConvertOutline(const CChainCont& chain, const CVecOptions& options, CVecCont& out)
+void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const InkMatrix& ink, CVecCont& out)
 {
     const int size = std::max(chain.maxX - chain.minX, chain.maxY - chain.minY);
     if (size < options.MinIsoContLen)
@@ -87,15 +131,26 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, CVecCon
     {
         C2DPolyline staircase;
         chain.OutlinePointsTo(staircase.Vector(), 1);
-        SimplifyPixelOutline(staircase, options.SmoothTolerance, out);
+        if (!ink.cells)
+        {
+            SimplifyPixelOutline(staircase, options.SmoothTolerance, out);
+            return;
+        }
+        std::vector<unsigned char> thin;
+        ThinEdges(staircase, ink, thin);
+        SimplifyPixelOutline(staircase, options.SmoothTolerance, out, &thin);
         return;
     }
     chain.OutlinePointsTo(out.Vector(), 0);
 }
 } // namespace
 
-void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::list<CVecCont>& contours)
+void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::list<CVecCont>& contours,
+                                    const BYTE* inkCells)
 {
+    InkMatrix ink;
+    if (inkCells)
+        ink = InkMatrix{inkCells, m_cols, m_rows};
     const size_t n = chains.size();
     std::vector<CVecCont> converted(n);
     // The chains are shared out to the threads one at a time from a common counter,
@@ -129,7 +184,7 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
                     break;
                 }
             }
-            ConvertOutline(chains[i], options, converted[i]);
+            ConvertOutline(chains[i], options, ink, converted[i]);
         }
     }
     int id = 1;

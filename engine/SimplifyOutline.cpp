@@ -1,11 +1,13 @@
 #include "engine/SimplifyOutline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "engine/CChainCont.h"
 #include "geometry/C2DBox.h"
 #include "geometry/C2DPointArr.h"
+#include "geometry/C2DPolyline.h"
 #include "geometry/CVecCont.h"
 #include "geometry/FitLineTotalLeastSquares.h"
 
@@ -133,36 +135,107 @@ double TwiceSignedArea(const C2DPoint* p, int n)
     return s;
 }
 
-// True when the chord from a to b keeps, for every unit edge between them, the centre
-// of the pixel on the edge's inner side strictly inside and the centre of the pixel on
-// its outer side strictly outside; `inside` is +1 when the inside lies left of the path.
-bool ChordKeepsPixels(const C2DPoint* p, int a, int b, double inside)
+// How far the centre of a pixel that is at most one pixel wide must stay from an edge
+// through it: both of its sides are cut, and only a band at least this far out on each
+// side still covers more than half of it (0.21 for a diagonal line, 0.25 across a
+// straight one), as a renderer judges a pixel.
+constexpr double kThinMargin = 0.3;
+
+// The outline given with the middle of every unit edge between its corners: points 2k
+// are the corners, point 2k + 1 the middle of edge k. A chord may then run from the
+// middle of one edge to the middle of another, as the edge of a stroke drawn at 45
+// degrees does, where a chord between corners would run through pixel centres.
+void WithEdgeMiddles(const C2DPointArr& staircase, C2DPolyline& doubled)
 {
-    const C2DPoint A = p[a];
-    const double tx = p[b].x - A.x, ty = p[b].y - A.y;
-    const double margin = 1e-9 * (std::fabs(tx) + std::fabs(ty));
-    for (int k = a; k < b; ++k)
+    const int n = staircase.GetSize();
+    std::vector<C2DPoint>& v = doubled.Vector();
+    v.clear();
+    if (n == 0)
+        return;
+    v.reserve(2 * static_cast<size_t>(n) - 1);
+    for (int k = 0; k + 1 < n; ++k)
     {
-        const double dx = p[k + 1].x - p[k].x, dy = p[k + 1].y - p[k].y;
-        const double mx = 0.5 * (p[k].x + p[k + 1].x) - A.x, my = 0.5 * (p[k].y + p[k + 1].y) - A.y;
+        v.push_back(staircase[k]);
+        v.emplace_back(0.5 * (staircase[k].x + staircase[k + 1].x), 0.5 * (staircase[k].y + staircase[k + 1].y));
+    }
+    v.push_back(staircase[n - 1]);
+}
+
+// True when the chord from A to B, standing for the points a to b of an outline with
+// its edge middles, keeps, for every unit edge whose middle lies between them, the
+// centre of the pixel on the edge's inner side strictly inside and the centre of the
+// pixel on its outer side strictly outside, at least kThinMargin away for the pixels
+// that `thin` marks (bit 0 the inner one, bit 1 the outer one of edge k); `inside` is
+// +1 when the inside lies left of the path.
+bool ChordKeepsPixels(const C2DPoint* p, int a, int b, const C2DPoint& A, const C2DPoint& B, double inside,
+                      const unsigned char* thin)
+{
+    const double tx = B.x - A.x, ty = B.y - A.y;
+    const double length = std::sqrt(tx * tx + ty * ty);
+    const double strict = 1e-9 * length, wide = kThinMargin * length;
+    for (int j = a | 1; j <= b; j += 2)
+    {
+        // Edge j / 2 runs from corner j - 1 to corner j + 1 through its middle j.
+        const double dx = p[j + 1].x - p[j - 1].x, dy = p[j + 1].y - p[j - 1].y;
+        const double mx = p[j].x - A.x, my = p[j].y - A.y;
         // Half the step, turned toward the inside: from the edge's middle to a centre.
         const double nx = -0.5 * inside * dy, ny = 0.5 * inside * dx;
         const double mid = tx * my - ty * mx;
         const double half = tx * ny - ty * nx;
-        if (!(inside * (mid + half) > margin) || !(inside * (mid - half) < -margin))
+        const unsigned char t = thin ? thin[j >> 1] : 0;
+        if (!(inside * (mid + half) > ((t & 1) ? wide : strict)))
+            return false;
+        if (!(inside * (mid - half) < -((t & 2) ? wide : strict)))
             return false;
     }
     return true;
 }
 } // namespace
 
-void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, std::vector<bool>& marks)
+namespace
+{
+// Squared distance from points to the segment a-b: perpendicular where the foot falls
+// on the segment, else to the nearer end (the distance of SpanDistance, squared, so
+// that a long outline is scanned without a square root per point).
+struct SquaredSpanDistance
+{
+    double ax, ay, ux = 0.0, uy = 0.0, length = 0.0, bx, by;
+
+    SquaredSpanDistance(const C2DPoint& a, const C2DPoint& b) : ax(a.x), ay(a.y), bx(b.x), by(b.y)
+    {
+        length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        if (length > 0.0)
+        {
+            ux = (b.x - a.x) / length;
+            uy = (b.y - a.y) / length;
+        }
+    }
+
+    double operator()(const C2DPoint& p) const
+    {
+        const double px = p.x - ax, py = p.y - ay;
+        const double t = px * ux + py * uy;
+        if (t >= 0.0 && t <= length)
+        {
+            const double c = px * uy - py * ux;
+            return c * c;
+        }
+        const double qx = p.x - bx, qy = p.y - by;
+        return std::min(px * px + py * py, qx * qx + qy * qy);
+    }
+};
+} // namespace
+
+void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, std::vector<bool>& marks,
+                                  const std::vector<unsigned char>* thin)
 {
     const int n = input.GetSize();
-    if (n < 3)
+    if (n < 3 || (n & 1) == 0)
         return;
     const C2DPoint* pts = input.data();
+    const unsigned char* t = thin && static_cast<int>(thin->size()) >= n / 2 ? thin->data() : nullptr;
     const double inside = TwiceSignedArea(pts, n) >= 0.0 ? 1.0 : -1.0;
+    const double tolerance2 = tolerance > 0.0 ? tolerance * tolerance : 0.0;
     std::vector<std::pair<int, int>> spans;
     spans.emplace_back(0, n - 1);
     while (!spans.empty())
@@ -171,10 +244,12 @@ void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, st
         spans.pop_back();
         if (b <= a + 1)
             continue;
-        const SpanDistance dist(pts[a], pts[b]);
+        const SquaredSpanDistance dist(pts[a], pts[b]);
         double best = -1.0;
         int d = -1;
-        for (int i = a + 1; i < b; ++i)
+        // The corners (even points) are the farthest from any chord: an edge's middle lies
+        // between two of them. Only a span with no corner inside looks at its middle.
+        for (int i = (a + 2) & ~1; i < b; i += 2)
         {
             const double v = dist(pts[i]);
             if (v > best)
@@ -183,8 +258,29 @@ void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, st
                 d = i;
             }
         }
-        if (!(best > tolerance) && ChordKeepsPixels(pts, a, b, inside))
-            continue;
+        if (d < 0)
+        {
+            d = a + 1;
+            best = dist(pts[d]);
+        }
+        if (!(best > tolerance2))
+        {
+            if (ChordKeepsPixels(pts, a, b, pts[a], pts[b], inside, t))
+                continue;
+            // Within the tolerance but across a pixel: split at the farthest edge middle,
+            // so that the new chords can run between middles, along the stair, rather
+            // than between corners, through the pixels' centres.
+            double bestMiddle = -1.0;
+            for (int i = (a + 1) | 1; i < b; i += 2)
+            {
+                const double v = dist(pts[i]);
+                if (v > bestMiddle)
+                {
+                    bestMiddle = v;
+                    d = i;
+                }
+            }
+        }
         marks[static_cast<size_t>(d)] = true;
         if (b - d > 1)
             spans.emplace_back(d, b);
@@ -193,21 +289,66 @@ void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, st
     }
 }
 
-void SimplifyPixelOutline(const C2DPointArr& staircase, double tolerance, CVecCont& output)
+void SimplifyPixelOutline(const C2DPointArr& staircase, double tolerance, CVecCont& output,
+                          const std::vector<unsigned char>* thin)
 {
-    const int n = staircase.GetSize();
+    C2DPolyline doubled;
+    WithEdgeMiddles(staircase, doubled);
+    const int n = doubled.GetSize();
     std::vector<bool> marks(static_cast<size_t>(n), false);
     output.clear();
     if (n > 0)
     {
         marks[0] = true;
         marks[static_cast<size_t>(n - 1)] = true;
-        MarkSplitPointsKeepingPixels(staircase, tolerance, marks);
+        MarkSplitPointsKeepingPixels(doubled, tolerance, marks, thin);
         for (int i = 0; i < n; ++i)
             if (marks[static_cast<size_t>(i)])
-                output.push_back(staircase[static_cast<size_t>(i)]);
+                output.push_back(doubled[static_cast<size_t>(i)]);
     }
-    RefineCorners(staircase, marks, 0.5, output, nullptr);
+    std::vector<int> kept;
+    RefineCorners(doubled, marks, 0.5, output, &kept);
+    KeepPixelsAfterRefinement(doubled, kept, output, thin);
+}
+
+void KeepPixelsAfterRefinement(const C2DPointArr& doubled, const std::vector<int>& kept, CVecCont& output,
+                               const std::vector<unsigned char>* thin)
+{
+    const int k = output.GetSize();
+    const int n = doubled.GetSize();
+    if (k < 2 || static_cast<int>(kept.size()) != k || (n & 1) == 0)
+        return;
+    const C2DPoint* pts = doubled.data();
+    const unsigned char* t = thin && static_cast<int>(thin->size()) >= n / 2 ? thin->data() : nullptr;
+    const double inside = TwiceSignedArea(pts, n) >= 0.0 ? 1.0 : -1.0;
+    const bool closed = output[0] == output[static_cast<size_t>(k - 1)] && pts[kept[0]] == pts[kept[k - 1]];
+    auto original = [&](int i) { return pts[kept[static_cast<size_t>(i)]]; };
+    auto restore = [&](int i) {
+        output[static_cast<size_t>(i)] = original(i);
+        if (closed && (i == 0 || i == k - 1))
+        {
+            output[0] = original(0);
+            output[static_cast<size_t>(k - 1)] = original(k - 1);
+        }
+    };
+    // A corner moved toward where the fitted lines meet may cut a thin feature's pixel or
+    // take in one beside it; such corners go back where they were. Every pass puts at
+    // least one corner back, and the unmoved outline keeps every pixel.
+    for (bool changed = true; changed;)
+    {
+        changed = false;
+        for (int i = 0; i + 1 < k; ++i)
+        {
+            const C2DPoint A = output[static_cast<size_t>(i)], B = output[static_cast<size_t>(i + 1)];
+            if (A == original(i) && B == original(i + 1))
+                continue;
+            if (ChordKeepsPixels(pts, kept[static_cast<size_t>(i)], kept[static_cast<size_t>(i + 1)], A, B, inside, t))
+                continue;
+            restore(i);
+            restore(i + 1);
+            changed = true;
+        }
+    }
 }
 
 void SimplifyOutline(const C2DPointArr& input, double tolerance, CVecCont& output, std::vector<int>* kept)

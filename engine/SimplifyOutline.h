@@ -16,10 +16,21 @@ void SimplifyOutline(const C2DPointArr& input, double tolerance, CVecCont& outpu
 
 // SimplifyOutline for the closed unit-step outline of traced ink (a staircase of pixel
 // edges): a span is also split while its chord would put the centre of a pixel beside
-// one of its edges on the wrong side, so the result still covers exactly the ink's
-// pixel centres (a lone pixel or a one-pixel line keeps its area).
-void SimplifyPixelOutline(const C2DPointArr& staircase, double tolerance, CVecCont& output);
-void MarkSplitPointsKeepingPixels(const C2DPointArr& staircase, double tolerance, std::vector<bool>& marks);
+// one of its edges on the wrong side, so that the result still covers exactly the ink's
+// pixels (a lone pixel or a one-pixel line keeps its area). `thin`, when given, has a
+// byte per edge k (points k to k + 1): bit 0 when the pixel inside the edge, bit 1 when
+// the pixel outside it, is at most one pixel wide; their centres must stay farther from
+// the outline, which passes on both of their sides.
+void SimplifyPixelOutline(const C2DPointArr& staircase, double tolerance, CVecCont& output,
+                          const std::vector<unsigned char>* thin = nullptr);
+// The split and the guard of SimplifyPixelOutline, on the staircase given with the
+// middle of every edge between its corners (2n - 1 points for n corners).
+void MarkSplitPointsKeepingPixels(const C2DPointArr& doubled, double tolerance, std::vector<bool>& marks,
+                                  const std::vector<unsigned char>* thin = nullptr);
+// Puts back every refined vertex (output[i] came from doubled[kept[i]]) whose moved
+// edges would leave a pixel on the wrong side.
+void KeepPixelsAfterRefinement(const C2DPointArr& doubled, const std::vector<int>& kept, CVecCont& output,
+                               const std::vector<unsigned char>* thin = nullptr);
 
 // Marks the points that the split keeps between first and last (both already marked).
 void MarkSplitPoints(int first, int last, const C2DPointArr& input, double tolerance, std::vector<bool>& marks);

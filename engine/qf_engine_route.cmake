@@ -5,4 +5,5 @@ target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SkeletonNoiseFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilterSpots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CenterlineRoute.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CentreOnStroke.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CenterlineRouteMembers.cpp)

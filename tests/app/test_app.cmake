@@ -4,5 +4,6 @@ if(QF_BUILD_GUI)
       ${CMAKE_CURRENT_LIST_DIR}/test_CUndoStack.cpp
       ${CMAKE_CURRENT_LIST_DIR}/test_CVecDoc.cpp
       ${CMAKE_CURRENT_LIST_DIR}/test_QuitOnTerminate.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/test_VectorFidelity.cpp
     DEPS qf_app)
 endif()

@@ -239,6 +239,32 @@ TEST(CGeoTransform, ResidualsNeedMoreThanThreePoints)
     EXPECT_EQ(t.GetWorstControlPoint(), -1);
 }
 
+// A fit from control points carries round-off (38.0000000000001492 for 38); mapped
+// values within 1e-9 of a multiple of 1e-6 come out as that multiple, others as they are.
+TEST(CGeoTransform, MappedValuesCarryNoRoundOff)
+{
+    const int w = 1000, h = 700;
+    CGeoTransform t;
+    t.SetImage(w, h, 72, 72, 1);
+    t.AddControlPoint(CGeoControlPoint(0, 0, 0.5 * 0.3, (h - 0.5) * 0.3));
+    t.AddControlPoint(CGeoControlPoint(w, 0, (w + 0.5) * 0.3, (h - 0.5) * 0.3));
+    t.AddControlPoint(CGeoControlPoint(0, h, 0.5 * 0.3, -0.5 * 0.3));
+    t.AddControlPoint(CGeoControlPoint(w, h, (w + 0.5) * 0.3, -0.5 * 0.3));
+    int exact = 0;
+    for (int k = 0; k <= 100; ++k)
+    {
+        // Pixel corner (10k, 7k): world (3k, 0.3 * (700 - 7k)), a multiple of 0.1.
+        const C2DPoint p = t.ImageToWorld(C2DPoint(10 * k, 7 * k));
+        EXPECT_EQ(p.x, std::round(30.0 * k) / 10.0) << k;
+        EXPECT_EQ(p.y, std::round(10.0 * 0.3 * (h - 7 * k)) / 10.0) << k;
+        exact += p.x == 3.0 * k;
+    }
+    EXPECT_GT(exact, 0);
+    // 3.0370370367: no multiple of 1e-6 within 1e-9, left as fitted.
+    EXPECT_NEAR(t.ImageToWorld(C2DPoint(10.123456789, 0)).x, 10.123456789 * 0.3, 1e-12);
+    EXPECT_NE(t.ImageToWorld(C2DPoint(10.123456789, 0)).x, 3.037037);
+}
+
 TEST(CGeoTransform, WorldToImageTruncates)
 {
     CGeoTransform t;

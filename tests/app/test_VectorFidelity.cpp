@@ -1,0 +1,319 @@
+// From raster to written file, read back by independent readers (rsvg-convert draws the
+// SVG, ezdxf reads the DXF): the vectors lie on the ink they came from, and snapped
+// vertices land exactly on the grid in the file's own units.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CAppSettings.h"
+#include "app/CVecDoc.h"
+#include "export/SaveFormatCode.h"
+#include "tests/app/TempConfigHome.h"
+
+namespace {
+
+const bool homeReady = !TempConfigHome().empty();
+
+std::string RunOutput(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) {
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) {
+    out.append(buf, n);
+  }
+  const int rc = pclose(p);
+  if (status != nullptr) {
+    *status = rc;
+  }
+  return out;
+}
+
+bool HaveTool(const std::string& check) { return std::system((check + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A 1-bit image of the size with the pixels that `ink` names in black.
+QImage MonoImage(int w, int h, const std::function<bool(int, int)>& ink) {
+  QImage q(w, h, QImage::Format_Mono);
+  q.setColorCount(2);
+  q.setColor(0, qRgb(0, 0, 0));
+  q.setColor(1, qRgb(255, 255, 255));
+  q.fill(1);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (ink(x, y)) {
+        q.setPixel(x, y, 0);
+      }
+    }
+  }
+  return q;
+}
+
+bool IsInk(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
+
+class VectorFidelity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(homeReady);
+    ASSERT_TRUE(dir.isValid());
+    saved = AppSettings().CurrentOptions;
+    AppSettings().CurrentOptions = CVecOptions();
+  }
+  void TearDown() override { AppSettings().CurrentOptions = saved; }
+
+  // Vectorises the image with the current options and saves it in the format.
+  std::string RunAndSave(const QImage& image, int formatCode, const char* name) {
+    doc.Image = image;
+    doc.StartVectorizing();
+    const std::string base = dir.filePath(name).toStdString();
+    EXPECT_EQ(doc.SaveVector(QString::fromStdString(base), formatCode), 0);
+    return base + (formatCode == SaveFormatSvg ? ".svg" : ".dxf");
+  }
+
+  QTemporaryDir dir;
+  CVecOptions saved;
+  CVecDoc doc;
+};
+
+// The filled areas of an SVG drawn at the image's size: the writer's pen (0.2 mm around
+// every outline) is set to width 0 so that only the traced area counts.
+QImage RenderFills(const std::string& svg, int w, int h) {
+  std::string text = ReadText(svg);
+  const std::string key = "stroke-width=\"";
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    const size_t end = text.find('"', at + key.size());
+    text.replace(at + key.size(), end - at - key.size(), "0");
+  }
+  const std::string fills = svg + ".fills.svg";
+  std::ofstream(fills, std::ios::binary) << text;
+  const std::string png = svg + ".png";
+  int status = -1;
+  const std::string out = RunOutput("rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) +
+                                        " -b white -o '" + png + "' '" + fills + "' 2>&1",
+                                    &status);
+  EXPECT_EQ(status, 0) << out;
+  return QImage(QString::fromStdString(png));
+}
+
+// Closed polylines of the DXF as ezdxf reads them, one vector of (x, y) per entity.
+std::vector<std::vector<std::pair<double, double>>> DxfPolylines(const std::string& dxf) {
+  int status = -1;
+  const std::string dump = RunOutput("/usr/bin/python3 '" QF_SOURCE_DIR "/tests/export/dxf_dump.py' '" + dxf + "'", &status);
+  EXPECT_EQ(status, 0) << dump;
+  std::vector<std::vector<std::pair<double, double>>> result;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    int colour = 0, closed = 0, n = 0;
+    std::vector<std::pair<double, double>> pts;
+    if (kind == "LWPOLYLINE") {
+      double elevation = 0;
+      in >> colour >> closed >> elevation >> n;
+      for (int i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        in >> x >> y;
+        pts.emplace_back(x, y);
+      }
+    } else if (kind == "POLYLINE") {
+      in >> colour >> closed >> n;
+      for (int i = 0; i < n; ++i) {
+        double x = 0, y = 0, z = 0;
+        in >> x >> y >> z;
+        pts.emplace_back(x, y);
+      }
+    } else if (kind == "LINE") {
+      double x1, y1, z1, x2, y2, z2;
+      in >> colour >> x1 >> y1 >> z1 >> x2 >> y2 >> z2;
+      pts = {{x1, y1}, {x2, y2}};
+    } else {
+      continue;
+    }
+    result.push_back(pts);
+  }
+  return result;
+}
+
+// Even-odd inside test of a point against every polyline (each taken as closed).
+bool InsideEvenOdd(const std::vector<std::vector<std::pair<double, double>>>& polys, double x, double y) {
+  bool inside = false;
+  for (const auto& p : polys) {
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+      const double xi = p[i].first, yi = p[i].second, xj = p[j].first, yj = p[j].second;
+      if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
+        inside = !inside;
+      }
+    }
+  }
+  return inside;
+}
+
+struct InkCase {
+  const char* name;
+  std::function<bool(int, int)> ink;
+};
+
+// Lone pixels, one-pixel lines in every direction, a one-pixel ring and a square with a
+// hole: the outline route's closed contours enclose exactly the ink, as rsvg-convert
+// draws the SVG and as the DXF's vertices (read by ezdxf) enclose the pixel centres.
+TEST_F(VectorFidelity, OutlinesEncloseExactlyTheInk) {
+  if (!HaveTool("rsvg-convert --version") || !HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "rsvg-convert or ezdxf missing";
+  }
+  const int w = 40, h = 30;
+  const InkCase cases[] = {
+      {"lone pixel", [](int x, int y) { return x == 5 && y == 7; }},
+      {"pixel in the corner", [](int x, int y) { return x == 0 && y == 0; }},
+      {"horizontal line", [](int x, int y) { return y == 10 && x >= 3 && x <= 33; }},
+      {"vertical line", [](int x, int y) { return x == 20 && y >= 2 && y <= 26; }},
+      {"diagonal line", [](int x, int y) { return x == y + 4 && y >= 2 && y <= 24; }},
+      {"anti-diagonal line", [](int x, int y) { return x + y == 30 && y >= 3 && y <= 25; }},
+      {"shallow line", [](int x, int y) { return y == 5 + (x - 2) / 3 && x >= 2 && x <= 37; }},
+      {"ring", [](int x, int y) { return std::abs(x - 20) + std::abs(y - 15) == 9; }},
+      {"one-pixel square ring",
+       [](int x, int y) { return x >= 5 && x <= 30 && y >= 4 && y <= 25 && (x == 5 || x == 30 || y == 4 || y == 25); }},
+      {"square with a hole",
+       [](int x, int y) {
+         return x >= 8 && x < 28 && y >= 6 && y < 26 && !(x >= 14 && x < 20 && y >= 12 && y < 17);
+       }},
+  };
+  AppSettings().CurrentOptions.VecMode = 1;
+  AppSettings().CurrentOptions.UnitsType = 4;  // pixels: one unit per pixel in the file
+  for (const InkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage image = MonoImage(w, h, c.ink);
+    const QImage drawn = RenderFills(RunAndSave(image, SaveFormatSvg, "outline"), w, h);
+    ASSERT_EQ(drawn.width(), w);
+    ASSERT_EQ(drawn.height(), h);
+    const auto polys = DxfPolylines(RunAndSave(image, SaveFormatDxf, "outline"));
+    ASSERT_FALSE(polys.empty());
+    int ink = 0, svgWrong = 0, dxfWrong = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool expected = IsInk(image, x, y);
+        ink += expected;
+        svgWrong += IsInk(drawn, x, y) != expected;
+        // The DXF has y up with the image's bottom edge at 0: pixel (x, y) has its
+        // centre at (x + 0.5, h - y - 0.5).
+        dxfWrong += InsideEvenOdd(polys, x + 0.5, h - y - 0.5) != expected;
+      }
+    }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(svgWrong, 0) << ink << " ink pixels";
+    EXPECT_EQ(dxfWrong, 0) << ink << " ink pixels";
+  }
+}
+
+// A snapped bar and a snapped rectangle, written to DXF in pixels and in millimetres:
+// every vertex ezdxf reads is a whole multiple of the grid step, exactly, and the bar
+// lies where its ink is.
+TEST_F(VectorFidelity, SnappedVerticesLieExactlyOnTheGrid) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  struct Case {
+    int units;
+    double step;
+    double unitsPerPixel;  // 254 dpi: a tenth of a millimetre, 1/254 inch
+  };
+  const InkCase shapes[] = {
+      {"bar", [](int x, int y) { return x >= 10 && x <= 80 && y >= 40 && y <= 42; }},
+      {"rectangle",
+       [](int x, int y) {
+         const bool inX = x >= 18 && x <= 72, inY = y >= 19 && y <= 61;
+         return inX && inY && (x <= 19 || x >= 71 || y <= 20 || y >= 60);
+       }},
+  };
+  for (const Case& c : {Case{4, 10.0, 1.0}, Case{1, 1.0, 0.1}, Case{1, 0.5, 0.1}, Case{0, 0.25, 1.0 / 254.0}}) {
+    for (const InkCase& shape : shapes) {
+      SCOPED_TRACE(std::string(shape.name) + " units " + std::to_string(c.units) + " step " + std::to_string(c.step));
+      QImage image = MonoImage(100, 100, shape.ink);
+      image.setDotsPerMeterX(10000);
+      image.setDotsPerMeterY(10000);
+      CVecOptions& o = AppSettings().CurrentOptions;
+      o.VecMode = 0;
+      o.UnitsType = c.units;
+      o.IsSnapToGrid = true;
+      o.GridStep = c.step;
+      const auto polys = DxfPolylines(RunAndSave(image, SaveFormatDxf, "snapped"));
+      ASSERT_FALSE(polys.empty());
+      double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+      for (const auto& p : polys) {
+        for (const auto& [x, y] : p) {
+          const double kx = x / c.step, ky = y / c.step;
+          EXPECT_EQ(kx, std::round(kx)) << x;
+          EXPECT_EQ(ky, std::round(ky)) << y;
+          minX = std::min(minX, x);
+          maxX = std::max(maxX, x);
+          minY = std::min(minY, y);
+          maxY = std::max(maxY, y);
+        }
+      }
+      // Both shapes span columns 10/18 .. 80/72; every vertex stays within a grid step
+      // of the ink (the image is 100 pixels high, y up from its bottom edge).
+      const double s = c.unitsPerPixel;
+      if (std::string(shape.name) == "bar") {
+        EXPECT_EQ(minY, maxY);
+        EXPECT_NEAR(minY, (100 - 41.5) * s, c.step / 2 + 1e-12);
+        EXPECT_NEAR(minX, 10.5 * s, c.step);
+        EXPECT_NEAR(maxX, 80.5 * s, c.step);
+      } else {
+        EXPECT_NEAR(minX, 19 * s, c.step);
+        EXPECT_NEAR(maxX, 72 * s, c.step);
+        EXPECT_NEAR(minY, (100 - 61) * s, c.step);
+        EXPECT_NEAR(maxY, (100 - 20) * s, c.step);
+      }
+    }
+  }
+}
+
+// Centre lines of strokes two, three and four pixels wide, across and along: every
+// point of the document's lines lies on the stroke's middle, also where the skeleton of
+// an even width has to choose between two pixel rows.
+TEST_F(VectorFidelity, CentreLinesRunDownTheMiddleOfTheStroke) {
+  AppSettings().CurrentOptions.VecMode = 0;
+  for (int width = 2; width <= 4; ++width) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    for (bool across : {true, false}) {
+      SCOPED_TRACE(across ? "across" : "along");
+      // A bar in rows (or columns) 10 .. 10 + width - 1, 50 pixels long.
+      doc.Image = MonoImage(70, 50, [&](int x, int y) {
+        const int a = across ? y : x, b = across ? x : y;
+        return a >= 10 && a < 10 + width && b >= 5 && b < 45;
+      });
+      doc.StartVectorizing();
+      ASSERT_FALSE(doc.Contours.empty());
+      const double middle = 10 + width / 2.0;
+      double from = 1e300, to = -1e300;
+      for (const CVecCont& c : doc.Contours) {
+        for (int i = 0; i < c.GetSize(); ++i) {
+          EXPECT_NEAR(across ? c[i].y : c[i].x, middle, 1e-9);
+          from = std::min(from, across ? c[i].x : c[i].y);
+          to = std::max(to, across ? c[i].x : c[i].y);
+        }
+      }
+      EXPECT_LT(from, 5 + width + 1.0);
+      EXPECT_GT(to, 45 - width - 1.0);
+    }
+  }
+}
+
+}  // namespace
