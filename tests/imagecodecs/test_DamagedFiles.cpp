@@ -271,15 +271,18 @@ TEST(DamagedFiles, TruncatedPngDecodesTheRowsItHas) {
   std::vector<Bytes> twoBitRows(N, Bytes(N / 4));
   for (size_t r = 0; r < twoBitRows.size(); ++r)
     for (size_t i = 0; i < N / 4; ++i) twoBitRows[r][i] = static_cast<BYTE>((r * 2654435761u + i * 40503u) >> 7);
-  Bytes files[3];
+  Bytes files[4];
   ASSERT_TRUE(EncodeTo<CxRasterPNG>(rgb, files[0]));
   ASSERT_TRUE(EncodeTo<CxRasterPNG>(rgba, files[1]));
   files[2] = WritePngRaw(N, N, PNG_COLOR_TYPE_GRAY, 2, twoBitRows);
+  // Interlaced: only rows complete after the last pass count; cut inside that pass.
+  files[3] = WritePngRaw(N, N, PNG_COLOR_TYPE_GRAY, 2, twoBitRows, true);
   for (const Bytes& whole : files) {
+    const bool interlaced = &whole == &files[3];
     CxRaster full;
     ASSERT_TRUE(DecodeBytes(full, whole, FormatPng));
     EXPECT_STREQ(full.GetLastErrorText(), "");
-    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * (interlaced ? 9 : 6) / 10));
     CxRaster part;
     ASSERT_TRUE(DecodeBytes(part, cut, FormatUnknown)) << part.GetLastErrorText();
     const long rows = RowsDecoded(part.GetLastErrorText(), "PNG");
