@@ -190,6 +190,13 @@ TEST(DamagedFiles, ErrorTextsDescribeTheLastCall) {
   EXPECT_FALSE(DecodeBytes(image, Bytes(jpegHead.begin(), jpegHead.begin() + 100), FormatUnknown));
   EXPECT_STRNE(image.GetLastErrorText(), "Decode: Unknown or wrong format");
 
+  BYTE* encoded = nullptr;
+  LONG encodedSize = 0;
+  ASSERT_TRUE(source.Decode(const_cast<BYTE*>(junk.data()), static_cast<LONG>(junk.size()), FormatUnknown) == false);
+  ASSERT_TRUE(source.Encode(encoded, encodedSize, FormatPng));
+  std::free(encoded);
+  EXPECT_STREQ(source.GetLastErrorText(), "");
+
   EXPECT_FALSE(image.LoadFromFile("/nonexistent/qf/none.png", FormatPng));
   EXPECT_STRNE(image.GetLastErrorText(), "");
   EXPECT_FALSE(image.LoadFromFile("/nonexistent/qf/none.png", FormatUnknown));
