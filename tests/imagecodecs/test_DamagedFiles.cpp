@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include <openjpeg.h>
+
 #include "imagecodecs/CodecGuards.h"
 #include "imagecodecs/CxMemFile.h"
 #include "imagecodecs/CxRasterJAS.h"
@@ -443,4 +445,51 @@ TEST(DamagedFiles, TruncatedJpeg2000) {
   CxRaster header;
   EXPECT_FALSE(DecodeBytes(header, Bytes(whole.begin(), whole.begin() + 60), FormatUnknown));
   EXPECT_STRNE(header.GetLastErrorText(), "Decode: Unknown or wrong format");
+}
+
+// Three components of one size but different narrow precisions are colour, each scaled so
+// that its full scale is 255 (the file is written with OpenJPEG directly).
+TEST(DamagedFiles, Jpeg2000NarrowColourComponentsScaleToFullRange) {
+  const std::string out = ::testing::TempDir() + "/qf_narrow.j2k";
+  const int precision[3] = {8, 6, 5};
+  opj_image_cmptparm_t parts[3] = {};
+  for (int c = 0; c < 3; ++c) {
+    parts[c].dx = parts[c].dy = 1;
+    parts[c].w = 4;
+    parts[c].h = 2;
+    parts[c].prec = static_cast<OPJ_UINT32>(precision[c]);
+  }
+  opj_image_t* image = opj_image_create(3, parts, OPJ_CLRSPC_SRGB);
+  ASSERT_NE(image, nullptr);
+  image->x1 = 4;
+  image->y1 = 2;
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 8; ++i) image->comps[c].data[i] = i == 0 ? (1 << precision[c]) - 1 : i;
+  opj_cparameters_t parameters;
+  opj_set_default_encoder_parameters(&parameters);
+  parameters.numresolution = 1;
+  parameters.tcp_numlayers = 1;
+  parameters.cp_disto_alloc = 1;
+  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+  ASSERT_TRUE(opj_setup_encoder(codec, &parameters, image));
+  opj_stream_t* stream = opj_stream_create_default_file_stream(out.c_str(), OPJ_FALSE);
+  ASSERT_NE(stream, nullptr);
+  const bool written = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                       opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  ASSERT_TRUE(written);
+  CxRaster decoded;
+  ASSERT_TRUE(decoded.LoadFromFile(out.c_str(), FormatJpc)) << decoded.GetLastErrorText();
+  std::remove(out.c_str());
+  ASSERT_EQ(decoded.GetBpp(), 24);
+  const RGBQUAD white = decoded.GetPixelColor(0, 1, false);  // file row 0 is the top row
+  EXPECT_EQ(white.rgbRed, 255);
+  EXPECT_EQ(white.rgbGreen, 255);
+  EXPECT_EQ(white.rgbBlue, 255);
+  const RGBQUAD one = decoded.GetPixelColor(1, 1, false);
+  EXPECT_EQ(one.rgbRed, 1);
+  EXPECT_EQ(one.rgbGreen, 1 * 255 / 63);
+  EXPECT_EQ(one.rgbBlue, 1 * 255 / 31);
 }
