@@ -41,6 +41,7 @@ class CxRasterJPG : public CxRaster {
   void SetResolutionFromFile(DecodeState& state, bool isExif);
   // Rows read before the data ran out (all of them for a whole file).
   unsigned ReadScanLines(DecodeState& state);
+  bool KeepRowsRead(DecodeState& state);
   bool EncodeBody(EncodeState& state);
   bool RewriteWithExif(CxFile* file, LONG start);
 

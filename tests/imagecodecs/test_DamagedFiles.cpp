@@ -142,25 +142,76 @@ TEST(DamagedFiles, TruncatedJpegDecodesTheRowsItHas) {
   }
 }
 
-// The rows a cut file still holds are those of the whole file.
+namespace {
+
+// A 64 x 64 colour JPEG written with libjpeg: baseline, with a restart marker every MCU
+// row, or progressive.
+Bytes PatternJpeg(int kind) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &mem, &size);
+  cinfo.image_width = 64;
+  cinfo.image_height = 64;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  if (kind == 1) cinfo.restart_in_rows = 1;
+  if (kind == 2) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  BYTE row[64 * 3];
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const RGBQUAD c = Pattern(x, y);
+      row[3 * x] = c.rgbRed;
+      row[3 * x + 1] = c.rgbGreen;
+      row[3 * x + 2] = c.rgbBlue;
+    }
+    JSAMPROW r = row;
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  Bytes out(mem, mem + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(mem);
+  return out;
+}
+
+}  // namespace
+
+// The rows a cut file still holds are those of the whole file: all of them when only the
+// end marker is missing, those before the cut otherwise (none for a progressive file, whose
+// every row waits for its last scan).
 TEST(DamagedFiles, TruncatedJpegKeepsTheWholeFilesRows) {
-  CxRaster source;
-  MakeRgbImage(source, 64, 64, Pattern);
-  Bytes whole;
-  ASSERT_TRUE(EncodeTo<CxRasterJPG>(source, whole));
-  CxRaster full;
-  ASSERT_TRUE(DecodeBytes(full, whole, FormatJpg));
-  EXPECT_STREQ(full.GetLastErrorText(), "");
-  const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
-  CxRaster part;
-  ASSERT_TRUE(DecodeBytes(part, cut, FormatJpg));
-  const long rows = RowsDecoded(part.GetLastErrorText(), "JPEG");
-  ASSERT_GT(rows, 0) << part.GetLastErrorText();
-  ASSERT_LT(rows, 64);
-  for (LONG y = 63; y >= 64 - rows; --y) {
-    for (LONG x = 0; x < 64; ++x) {
-      const RGBQUAD a = full.GetPixelColor(x, y), b = part.GetPixelColor(x, y);
-      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+  for (int kind = 0; kind < 3; ++kind) {
+    const Bytes whole = PatternJpeg(kind);
+    CxRaster full;
+    ASSERT_TRUE(DecodeBytes(full, whole, FormatJpg));
+    EXPECT_STREQ(full.GetLastErrorText(), "");
+    CxRaster noEnd;
+    ASSERT_TRUE(DecodeBytes(noEnd, Bytes(whole.begin(), whole.end() - 2), FormatJpg));
+    EXPECT_EQ(RowsDecoded(noEnd.GetLastErrorText(), "JPEG"), 64) << kind;
+    EXPECT_EQ(MaxChannelDifference(full, noEnd), 0) << kind;
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
+    CxRaster part;
+    ASSERT_TRUE(DecodeBytes(part, cut, FormatJpg)) << kind << ": " << part.GetLastErrorText();
+    const long rows = RowsDecoded(part.GetLastErrorText(), "JPEG");
+    if (kind == 2) {
+      EXPECT_EQ(rows, 0);
+    } else {
+      ASSERT_GT(rows, 0) << part.GetLastErrorText();
+      ASSERT_LT(rows, 64);
+    }
+    for (LONG y = 0; y < 64; ++y) {
+      const bool decoded = y >= 64 - rows;
+      for (LONG x = 0; x < 64; ++x) {
+        const RGBQUAD a = decoded ? full.GetPixelColor(x, y) : RGBQUAD{0, 0, 0, 0}, b = part.GetPixelColor(x, y);
+        ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue)
+            << kind << ": " << x << "," << y << " rows " << rows;
+      }
     }
   }
 }
