@@ -280,12 +280,14 @@ void CxRasterJAS::DecodeBody(Session& s, CxFile* file) {
     return static_cast<BYTE>(std::clamp(v >> shift, 0, 255));
   };
 
-  // Exactly three components of one size and precision are colour; so are four or more of
-  // one size and at most 8 bits, the fourth being alpha. Any other set is grey frames.
+  // Three components of one size and one precision (or all of at most 8 bits) are colour;
+  // so are four or more of one size and at most 8 bits, the fourth being alpha. Any other
+  // set is grey frames.
   auto sameSize = [&](const opj_image_comp_t& c) { return c.w == first.w && c.h == first.h; };
-  const bool rgb = img->numcomps == 3 && std::all_of(img->comps, img->comps + 3, [&](const opj_image_comp_t& c) {
-                     return sameSize(c) && c.prec == first.prec;
-                   });
+  auto all3 = [&](auto test) { return std::all_of(img->comps, img->comps + 3, test); };
+  const bool rgb = img->numcomps == 3 && all3(sameSize) &&
+                   (all3([&](const opj_image_comp_t& c) { return c.prec == first.prec; }) ||
+                    all3([](const opj_image_comp_t& c) { return c.prec <= 8; }));
   const bool rgba = img->numcomps >= 4 && std::all_of(img->comps, img->comps + 4, [&](const opj_image_comp_t& c) {
                       return sameSize(c) && c.prec <= 8;
                     });
@@ -319,8 +321,11 @@ void CxRasterJAS::PutColour(const opj_image_t& img, DWORD formatId, bool withAlp
   auto sample = [](const opj_image_comp_t& comp, OPJ_UINT32 x, OPJ_UINT32 y) {
     OPJ_INT32 v = comp.data[static_cast<size_t>(y) * comp.w + x];
     if (comp.sgnd) v += 1 << (comp.prec - 1);  // signed samples centred on zero
-    const int shift = comp.prec > 8 ? static_cast<int>(comp.prec) - 8 : 0;
-    return std::clamp(v >> shift, 0, 255);
+    if (comp.prec < 8) {  // full scale of a narrow sample is full scale of a byte
+      const int top = (1 << comp.prec) - 1;
+      return std::clamp(v, 0, top) * 255 / top;
+    }
+    return std::clamp(v >> (static_cast<int>(comp.prec) - 8), 0, 255);
   };
   const bool ycc = img.color_space == OPJ_CLRSPC_SYCC;
   const int centre = 1 << 7;

@@ -32,7 +32,15 @@ struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   char* text;
+  void (*standardEmit)(j_common_ptr, int);
+  // Set once a block needed coded data the file did not have (libjpeg then makes up
+  // zeros); reading ahead past the end alone does not set it, nor does a damaged stretch
+  // of a file that goes on.
+  bool dataMissing;
 };
+
+
+void EmitMessage(j_common_ptr cinfo, int level);
 
 void ErrorExit(j_common_ptr cinfo) {
   ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
@@ -49,6 +57,9 @@ void InitErrorManager(ErrorManager& err, char* text) {
   jpeg_std_error(&err.pub);
   err.pub.error_exit = ErrorExit;
   err.pub.output_message = SilentOutput;
+  err.standardEmit = err.pub.emit_message;
+  err.pub.emit_message = EmitMessage;
+  err.dataMissing = false;
   err.text = text;
 }
 
@@ -57,10 +68,18 @@ struct Source {
   CxFile* file;
   JOCTET* buffer;
   boolean startOfFile;
-  // Set once the data ran out and an end of image was made up in its place: whatever
-  // libjpeg computes from then on comes from missing data.
+  // Set once the file ran out and an end of image was made up in its place.
   bool hitEnd;
 };
+
+void EmitMessage(j_common_ptr cinfo, int level) {
+  ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  if (level < 0 && err->pub.msg_code == JWRN_HIT_MARKER && cinfo->is_decompressor) {
+    const Source* src = reinterpret_cast<const Source*>(reinterpret_cast<j_decompress_ptr>(cinfo)->src);
+    if (src && src->hitEnd) err->dataMissing = true;
+  }
+  err->standardEmit(cinfo, level);
+}
 
 void InitSource(j_decompress_ptr cinfo) {
   reinterpret_cast<Source*>(cinfo->src)->startOfFile = TRUE;
@@ -144,6 +163,11 @@ struct CxRasterJPG::DecodeState {
   Source src;
   bool isExif;
   bool quantized;
+  // Known once the frame header is read: what a file cut later still decodes to.
+  bool frameKnown;
+  JDIMENSION width, height;
+  DWORD bpp;
+  JDIMENSION rowsDone;  // rows in the image that came from the file's own data
 };
 
 struct CxRasterJPG::EncodeState {
@@ -194,6 +218,9 @@ bool CxRasterJPG::DecodeBody(DecodeState& state) {
   cinfo.err = &state.err.pub;
   if (setjmp(state.err.jump)) {
     jpeg_destroy_decompress(&cinfo);
+    // libjpeg gave up on bytes made up after the file ended (say, inside the header of a
+    // later scan): a cut file, not a broken one.
+    if (state.src.hitEnd && state.frameKnown && !info.cancel) return KeepRowsRead(state);
     return false;
   }
   jpeg_create_decompress(&cinfo);
@@ -241,8 +268,14 @@ bool CxRasterJPG::DecodeBody(DecodeState& state) {
     SetLastError("JPEG: image dimensions too large");
     longjmp(state.err.jump, 1);
   }
+  state.width = cinfo.output_width;
+  state.height = cinfo.output_height;
+  state.bpp = bpp;
+  state.frameKnown = true;
   jpeg_start_decompress(&cinfo);
+  state.frameKnown = false;  // a failure to make the image is no cut file
   if (!Create(cinfo.output_width, cinfo.output_height, bpp, FormatJpg)) longjmp(state.err.jump, 1);
+  state.frameKnown = true;
   SetResolutionFromFile(state, state.isExif);
 
   if (state.quantized) {
@@ -258,16 +291,37 @@ bool CxRasterJPG::DecodeBody(DecodeState& state) {
     SetGrayPalette();
   }
   const JDIMENSION rows = ReadScanLines(state);
-  if (state.src.hitEnd) {
-    // The rows before the end of the data are the file's; the rest stay as Create left them.
+  if (rows < cinfo.output_height) {
     jpeg_abort_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    const std::string text = codecguard::TruncatedText("JPEG", rows, cinfo.output_height);
-    SetLastError(text.c_str());
-    return true;
+    return KeepRowsRead(state);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  // Every row arrived but the file stops before its end marker: still a cut file.
+  if (state.src.hitEnd || state.err.dataMissing) {
+    const std::string text = codecguard::TruncatedText("JPEG", rows, rows);
+    SetLastError(text.c_str());
+  }
+  return true;
+}
+
+// The rows before the missing data are the file's; the rest go back to what Create made
+// (the image is made here when the data ran out before the first row).
+bool CxRasterJPG::KeepRowsRead(DecodeState& state) {
+  if (!IsValid()) {
+    if (!Create(state.width, state.height, state.bpp, FormatJpg)) return false;
+    if (state.bpp == 8) SetGrayPalette();
+    state.rowsDone = 0;
+  }
+  // Only the rows of the last call can hold anything: later ones were never written.
+  const size_t stride = static_cast<size_t>(GetRowStride());
+  const JDIMENSION end = std::min<JDIMENSION>(state.height, state.rowsDone + kRowBatch);
+  for (JDIMENSION y = state.rowsDone; y < end; ++y) {
+    std::memset(GetBits(static_cast<DWORD>(state.height - 1 - y)), 0, stride);
+  }
+  const std::string text = codecguard::TruncatedText("JPEG", state.rowsDone, state.height);
+  SetLastError(text.c_str());
   return true;
 }
 
@@ -312,10 +366,10 @@ JDIMENSION CxRasterJPG::ReadScanLines(DecodeState& state) {
     scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, width * 4,
                                          kRowBatch);
   }
-  const size_t stride = static_cast<size_t>(GetRowStride());
   JSAMPROW rows[kRowBatch];
-  if (state.src.hitEnd) return 0;  // a multi-scan file ran out before its first row
-  while (cinfo.output_scanline < height && !state.src.hitEnd) {
+  state.rowsDone = 0;
+  if (state.err.dataMissing) return 0;  // a multi-scan file ran out before its first row
+  while (cinfo.output_scanline < height) {
     if (info.cancel) {
       SetLastError(kCancelled);
       longjmp(state.err.jump, 1);
@@ -327,13 +381,8 @@ JDIMENSION CxRasterJPG::ReadScanLines(DecodeState& state) {
       rows[i] = cmyk ? scratch[i] : GetBits(static_cast<DWORD>(height - 1 - (first + i)));
     }
     const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, batch);
-    if (state.src.hitEnd) {
-      // Rows handed out by the call that ran out of data may hold made-up samples.
-      if (!cmyk) {
-        for (JDIMENSION i = 0; i < got; ++i) std::memset(rows[i], 0, stride);
-      }
-      return first;
-    }
+    // Rows handed out by the call that ran out of data may hold made-up samples.
+    if (state.err.dataMissing) return first;
     if (cmyk) {
       for (JDIMENSION i = 0; i < got; ++i) {
         BYTE* row = GetBits(static_cast<DWORD>(height - 1 - (first + i)));
@@ -346,6 +395,7 @@ JDIMENSION CxRasterJPG::ReadScanLines(DecodeState& state) {
         }
       }
     }
+    state.rowsDone = first + got;
     if (got == 0) break;
   }
   return cinfo.output_scanline;

@@ -20,7 +20,8 @@ class CxRasterJPG : public CxRaster {
 
   // Reads one JPEG from the file's position: grey, colour and CMYK files; 8 bits with a
   // palette for grey or colour-quantised output, else 24 bits. ImageInfo::cancel = -1 stores
-  // only the dimensions and the type (result true).
+  // only the dimensions and the type (result true). A file that ends early keeps the rows
+  // decoded before its data ran out, succeeds, and says so in the last-error text.
   bool Decode(CxFile* file);
   // Writes a 24-bit or grey-palette image; quality from the image's JPEG quality.
   bool Encode(CxFile* file);
@@ -41,6 +42,7 @@ class CxRasterJPG : public CxRaster {
   void SetResolutionFromFile(DecodeState& state, bool isExif);
   // Rows read before the data ran out (all of them for a whole file).
   unsigned ReadScanLines(DecodeState& state);
+  bool KeepRowsRead(DecodeState& state);
   bool EncodeBody(EncodeState& state);
   bool RewriteWithExif(CxFile* file, LONG start);
 

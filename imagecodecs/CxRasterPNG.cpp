@@ -314,15 +314,17 @@ void CxRasterPNG::ReadPixels(ReadState& state, int passes, int channels, bool wi
 bool CxRasterPNG::KeepRowsRead(ReadState& state) {
   const LONG height = GetHeight();
   const LONG rows = state.pixelsDone ? height : (state.finalPass ? state.rowsDone : 0);
-  if (!state.pixelsDone) {
+  // Rows of a plain file after the cut were never written; an interlaced file's hold the
+  // pixels of the earlier passes, which go.
+  if (!state.pixelsDone && state.interlaced) {
     const size_t stride = static_cast<size_t>(GetRowStride());
     for (LONG y = 0; y < height - rows; ++y) {
       std::memset(GetBits(static_cast<DWORD>(y)), 0, stride);
       if (HasAlphaPlane()) std::memset(AlphaPointerAt(0, y), 255, static_cast<size_t>(GetWidth()));
     }
-    if (state.twoBit) {
-      for (LONG y = height - rows; y < height; ++y) Expand2To4Bits(GetBits(static_cast<DWORD>(y)));
-    }
+  }
+  if (!state.pixelsDone && state.twoBit) {
+    for (LONG y = height - rows; y < height; ++y) Expand2To4Bits(GetBits(static_cast<DWORD>(y)));
   }
   const std::string text = codecguard::TruncatedText("PNG", static_cast<unsigned long long>(rows),
                                                      static_cast<unsigned long long>(height));

@@ -19,7 +19,8 @@ class CxRasterPNG : public CxRaster {
 
   // Reads one PNG from the file's position. With ImageInfo::cancel = -1 only the width,
   // height and type are stored (result true). Codec option bit 0 tells afterwards whether
-  // the file was interlaced.
+  // the file was interlaced. A file that ends inside its image data keeps the rows
+  // complete before the end, succeeds, and says so in the last-error text.
   bool Decode(CxFile* file);
   // Writes the image as PNG. Codec option bit 0 asks for Adam7 interlacing, bits 1-3 the
   // compression level (1 none, 2 fastest, 3 best, others libpng's default).

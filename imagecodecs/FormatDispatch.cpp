@@ -460,6 +460,7 @@ bool CxRaster::ProbeFormat(BYTE* buffer, LONG size, DWORD formatId) {
 }
 
 bool CxRaster::Encode(CxFile* file, DWORD formatId) {
+  info.lastError[0] = '\0';  // a success leaves no text of an earlier call behind
   if (!IsValidFormatId(formatId)) {
     SetLastError("Encode: Unknown format");
     return false;

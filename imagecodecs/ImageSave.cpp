@@ -103,6 +103,11 @@ bool CxRaster::Save(const char* path, int imageFormat) {
     if (ok) SetLastError("Save: write error");
     ok = false;
   }
+  // The new file must be on disk before the rename makes it the only copy.
+  if (ok && !tempPath.empty() && fsync(fileno(stream)) != 0 && errno != EINVAL) {
+    SetLastError("Save: write error");
+    ok = false;
+  }
   if (std::fclose(stream) != 0 && ok) {
     SetLastError("Save: write error");
     ok = false;

@@ -393,12 +393,16 @@ class CxRaster {
   bool Colorize(BYTE hue, BYTE saturation, float blend);
   // Spreads the palette over the hue circle.
   void SetHuePalette(float correction);
+  // Writes beside the file and renames over it on success: a refused or failed encode
+  // leaves a file already at path as it was.
   bool Save(const char* path, int imageFormat);
 
   // ---- image library: format dispatch, memory file and codecs ----
   // Format ids are ImageFormat values; 0 asks the decoder to try every format. Results are
   // bool; failures leave a text in the last-error field (a failing codec's own text is
-  // copied through). Formats whose codec is not part of this build answer false.
+  // copied through). Formats whose codec is not part of this build answer false. A file
+  // whose data ends early decodes the rows it has and succeeds with a text saying so
+  // ("PNG: file truncated: N of M rows decoded"); any other success leaves no text.
   CxRaster(CxFile* file, DWORD formatId);
   CxRaster(FILE* stream, DWORD formatId);
   CxRaster(const char* path, DWORD formatId);

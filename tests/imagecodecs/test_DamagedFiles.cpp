@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include <openjpeg.h>
+
 #include "imagecodecs/CodecGuards.h"
 #include "imagecodecs/CxMemFile.h"
 #include "imagecodecs/CxRasterJAS.h"
@@ -140,25 +142,76 @@ TEST(DamagedFiles, TruncatedJpegDecodesTheRowsItHas) {
   }
 }
 
-// The rows a cut file still holds are those of the whole file.
+namespace {
+
+// A 64 x 64 colour JPEG written with libjpeg: baseline, with a restart marker every MCU
+// row, or progressive.
+Bytes PatternJpeg(int kind) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &mem, &size);
+  cinfo.image_width = 64;
+  cinfo.image_height = 64;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  if (kind == 1) cinfo.restart_in_rows = 1;
+  if (kind == 2) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  BYTE row[64 * 3];
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const RGBQUAD c = Pattern(x, y);
+      row[3 * x] = c.rgbRed;
+      row[3 * x + 1] = c.rgbGreen;
+      row[3 * x + 2] = c.rgbBlue;
+    }
+    JSAMPROW r = row;
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  Bytes out(mem, mem + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(mem);
+  return out;
+}
+
+}  // namespace
+
+// The rows a cut file still holds are those of the whole file: all of them when only the
+// end marker is missing, those before the cut otherwise (none for a progressive file, whose
+// every row waits for its last scan).
 TEST(DamagedFiles, TruncatedJpegKeepsTheWholeFilesRows) {
-  CxRaster source;
-  MakeRgbImage(source, 64, 64, Pattern);
-  Bytes whole;
-  ASSERT_TRUE(EncodeTo<CxRasterJPG>(source, whole));
-  CxRaster full;
-  ASSERT_TRUE(DecodeBytes(full, whole, FormatJpg));
-  EXPECT_STREQ(full.GetLastErrorText(), "");
-  const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
-  CxRaster part;
-  ASSERT_TRUE(DecodeBytes(part, cut, FormatJpg));
-  const long rows = RowsDecoded(part.GetLastErrorText(), "JPEG");
-  ASSERT_GT(rows, 0) << part.GetLastErrorText();
-  ASSERT_LT(rows, 64);
-  for (LONG y = 63; y >= 64 - rows; --y) {
-    for (LONG x = 0; x < 64; ++x) {
-      const RGBQUAD a = full.GetPixelColor(x, y), b = part.GetPixelColor(x, y);
-      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+  for (int kind = 0; kind < 3; ++kind) {
+    const Bytes whole = PatternJpeg(kind);
+    CxRaster full;
+    ASSERT_TRUE(DecodeBytes(full, whole, FormatJpg));
+    EXPECT_STREQ(full.GetLastErrorText(), "");
+    CxRaster noEnd;
+    ASSERT_TRUE(DecodeBytes(noEnd, Bytes(whole.begin(), whole.end() - 2), FormatJpg));
+    EXPECT_EQ(RowsDecoded(noEnd.GetLastErrorText(), "JPEG"), 64) << kind;
+    EXPECT_EQ(MaxChannelDifference(full, noEnd), 0) << kind;
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
+    CxRaster part;
+    ASSERT_TRUE(DecodeBytes(part, cut, FormatJpg)) << kind << ": " << part.GetLastErrorText();
+    const long rows = RowsDecoded(part.GetLastErrorText(), "JPEG");
+    if (kind == 2) {
+      EXPECT_EQ(rows, 0);
+    } else {
+      ASSERT_GT(rows, 0) << part.GetLastErrorText();
+      ASSERT_LT(rows, 64);
+    }
+    for (LONG y = 0; y < 64; ++y) {
+      const bool decoded = y >= 64 - rows;
+      for (LONG x = 0; x < 64; ++x) {
+        const RGBQUAD a = decoded ? full.GetPixelColor(x, y) : RGBQUAD{0, 0, 0, 0}, b = part.GetPixelColor(x, y);
+        ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue)
+            << kind << ": " << x << "," << y << " rows " << rows;
+      }
     }
   }
 }
@@ -189,6 +242,13 @@ TEST(DamagedFiles, ErrorTextsDescribeTheLastCall) {
   const Bytes jpegHead = Fixture("photo_203x151.jpg");
   EXPECT_FALSE(DecodeBytes(image, Bytes(jpegHead.begin(), jpegHead.begin() + 100), FormatUnknown));
   EXPECT_STRNE(image.GetLastErrorText(), "Decode: Unknown or wrong format");
+
+  BYTE* encoded = nullptr;
+  LONG encodedSize = 0;
+  ASSERT_TRUE(source.Decode(const_cast<BYTE*>(junk.data()), static_cast<LONG>(junk.size()), FormatUnknown) == false);
+  ASSERT_TRUE(source.Encode(encoded, encodedSize, FormatPng));
+  std::free(encoded);
+  EXPECT_STREQ(source.GetLastErrorText(), "");
 
   EXPECT_FALSE(image.LoadFromFile("/nonexistent/qf/none.png", FormatPng));
   EXPECT_STRNE(image.GetLastErrorText(), "");
@@ -271,15 +331,18 @@ TEST(DamagedFiles, TruncatedPngDecodesTheRowsItHas) {
   std::vector<Bytes> twoBitRows(N, Bytes(N / 4));
   for (size_t r = 0; r < twoBitRows.size(); ++r)
     for (size_t i = 0; i < N / 4; ++i) twoBitRows[r][i] = static_cast<BYTE>((r * 2654435761u + i * 40503u) >> 7);
-  Bytes files[3];
+  Bytes files[4];
   ASSERT_TRUE(EncodeTo<CxRasterPNG>(rgb, files[0]));
   ASSERT_TRUE(EncodeTo<CxRasterPNG>(rgba, files[1]));
   files[2] = WritePngRaw(N, N, PNG_COLOR_TYPE_GRAY, 2, twoBitRows);
+  // Interlaced: only rows complete after the last pass count; cut inside that pass.
+  files[3] = WritePngRaw(N, N, PNG_COLOR_TYPE_GRAY, 2, twoBitRows, true);
   for (const Bytes& whole : files) {
+    const bool interlaced = &whole == &files[3];
     CxRaster full;
     ASSERT_TRUE(DecodeBytes(full, whole, FormatPng));
     EXPECT_STREQ(full.GetLastErrorText(), "");
-    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * (interlaced ? 9 : 6) / 10));
     CxRaster part;
     ASSERT_TRUE(DecodeBytes(part, cut, FormatUnknown)) << part.GetLastErrorText();
     const long rows = RowsDecoded(part.GetLastErrorText(), "PNG");
@@ -433,4 +496,51 @@ TEST(DamagedFiles, TruncatedJpeg2000) {
   CxRaster header;
   EXPECT_FALSE(DecodeBytes(header, Bytes(whole.begin(), whole.begin() + 60), FormatUnknown));
   EXPECT_STRNE(header.GetLastErrorText(), "Decode: Unknown or wrong format");
+}
+
+// Three components of one size but different narrow precisions are colour, each scaled so
+// that its full scale is 255 (the file is written with OpenJPEG directly).
+TEST(DamagedFiles, Jpeg2000NarrowColourComponentsScaleToFullRange) {
+  const std::string out = ::testing::TempDir() + "/qf_narrow.j2k";
+  const int precision[3] = {8, 6, 5};
+  opj_image_cmptparm_t parts[3] = {};
+  for (int c = 0; c < 3; ++c) {
+    parts[c].dx = parts[c].dy = 1;
+    parts[c].w = 4;
+    parts[c].h = 2;
+    parts[c].prec = static_cast<OPJ_UINT32>(precision[c]);
+  }
+  opj_image_t* image = opj_image_create(3, parts, OPJ_CLRSPC_SRGB);
+  ASSERT_NE(image, nullptr);
+  image->x1 = 4;
+  image->y1 = 2;
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 8; ++i) image->comps[c].data[i] = i == 0 ? (1 << precision[c]) - 1 : i;
+  opj_cparameters_t parameters;
+  opj_set_default_encoder_parameters(&parameters);
+  parameters.numresolution = 1;
+  parameters.tcp_numlayers = 1;
+  parameters.cp_disto_alloc = 1;
+  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+  ASSERT_TRUE(opj_setup_encoder(codec, &parameters, image));
+  opj_stream_t* stream = opj_stream_create_default_file_stream(out.c_str(), OPJ_FALSE);
+  ASSERT_NE(stream, nullptr);
+  const bool written = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                       opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  ASSERT_TRUE(written);
+  CxRaster decoded;
+  ASSERT_TRUE(decoded.LoadFromFile(out.c_str(), FormatJpc)) << decoded.GetLastErrorText();
+  std::remove(out.c_str());
+  ASSERT_EQ(decoded.GetBpp(), 24);
+  const RGBQUAD white = decoded.GetPixelColor(0, 1, false);  // file row 0 is the top row
+  EXPECT_EQ(white.rgbRed, 255);
+  EXPECT_EQ(white.rgbGreen, 255);
+  EXPECT_EQ(white.rgbBlue, 255);
+  const RGBQUAD one = decoded.GetPixelColor(1, 1, false);
+  EXPECT_EQ(one.rgbRed, 1);
+  EXPECT_EQ(one.rgbGreen, 1 * 255 / 63);
+  EXPECT_EQ(one.rgbBlue, 1 * 255 / 31);
 }
