@@ -40,6 +40,21 @@ void WriteStroke(const SvgContext& ctx, COLORREF colour)
     fprintf(ctx.f, " stroke-width=\"%f\"", ctx.strokeWidth);
 }
 
+// A filled outline is the ink itself: its fill covers exactly the area it came from, and a
+// pen along its edge would widen every shape by half the pen on each side. Lines keep the
+// pen and no fill.
+void WritePaint(const SvgContext& ctx, const CVecCont& c)
+{
+    if (c.filled && c.closed)
+    {
+        fputs(" stroke=\"none\"", ctx.f);
+        WriteColour(ctx.f, "fill", c.color);
+        return;
+    }
+    WriteStroke(ctx, c.color);
+    fputs(" fill=\"none\"", ctx.f);
+}
+
 // The user data as an attribute, then the end of the element; bareClose ends an element
 // without user data.
 void WriteUserDataAndClose(FILE* f, const std::string& userData, const char* bareClose = " />")
@@ -81,11 +96,7 @@ void WriteSvgPolyline(const SvgContext& ctx, const CVecCont& c)
         return;
     fputs(c.closed ? "\n<polygon " : "\n<polyline ", ctx.f);
     fprintf(ctx.f, "id=\"%i\"", c.id);
-    WriteStroke(ctx, c.color);
-    if (c.filled && c.closed)
-        WriteColour(ctx.f, "fill", c.color);
-    else
-        fputs(" fill=\"none\"", ctx.f);
+    WritePaint(ctx, c);
     fputs(" points=\"", ctx.f);
     const int n = OutlineCount(c);
     CTextLine line(ctx.f, kDecimals);
@@ -106,11 +117,7 @@ void WriteSvgBezier(const SvgContext& ctx, const CVecCont& c)
     fputs("\n<path d=\"", ctx.f);
     WriteBezierData(ctx, bezier);
     fputc('"', ctx.f);
-    WriteStroke(ctx, c.color);
-    if (c.filled && c.closed)
-        WriteColour(ctx.f, "fill", c.color);
-    else
-        fputs(" fill=\"none\"", ctx.f);
+    WritePaint(ctx, c);
     WriteUserDataAndClose(ctx.f, c.userData);
 }
 
@@ -174,16 +181,9 @@ void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCon
     }
     fputc('"', ctx.f);
     const CVecCont& first = *group.front();
-    WriteStroke(ctx, first.color);
+    WritePaint(ctx, first);
     if (first.filled && first.closed)
-    {
-        WriteColour(ctx.f, "fill", first.color);
         fputs(" fill-rule=\"evenodd\"", ctx.f);
-    }
-    else
-    {
-        fputs(" fill=\"none\"", ctx.f);
-    }
     WriteUserDataAndClose(ctx.f, first.userData);
 }
 

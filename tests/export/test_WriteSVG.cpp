@@ -95,8 +95,9 @@ TEST(WriteSVG, ContourElements)
     const std::string path = dir.File("c.svg");
     ASSERT_EQ(d.Write(path), 0);
     const std::string text = ReadFile(path);
-    // Closed square: four points, the repeated one left out; filled with its colour.
-    EXPECT_NE(text.find("<polygon id=\"4\" stroke=\"#12ABEF\" stroke-width=\"2.000000\" fill=\"#12ABEF\" points=\""
+    // Closed square: four points, the repeated one left out; filled with its colour and
+    // no pen, so that it covers exactly its own area.
+    EXPECT_NE(text.find("<polygon id=\"4\" stroke=\"none\" fill=\"#12ABEF\" points=\""
                         "10.000000,69.000000 20.000000,69.000000 20.000000,59.000000 10.000000,59.000000 \" />"),
               std::string::npos)
         << text;
