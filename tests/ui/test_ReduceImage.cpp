@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 
 #include "ui/ReduceImage.h"
 
@@ -46,6 +47,17 @@ TEST(ReduceImage, ShownColoursPartsAndSizes)
     EXPECT_EQ(tinted.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(tinted.pixel(1, 1), qRgb(0, 0, 255));
     // A part, clipped to the image; a size larger than the part is held to it.
+    // Ink emphasised: a quarter of ink shows as the cube root of a quarter, whichever
+    // entry holds it.
+    const char* sparse[] = {"#...", "....", "....", "...."};
+    const QImage speck = MonoFrom(sparse, 4, 4, QImage::Format_Mono);
+    const int shown = 255 - int(std::lround(255 * std::cbrt(0.25)));
+    EXPECT_EQ(qRed(ReduceImage(speck, speck.rect(), QSize(2, 2), {}, true).pixel(0, 0)), shown);
+    EXPECT_EQ(qRed(ReduceImage(speck, speck.rect(), QSize(2, 2), {qRgb(255, 255, 255), qRgb(0, 0, 0)}, true)
+                       .pixel(0, 0)),
+              int(std::lround(255 * (1.0 - std::cbrt(0.75)))));
+    EXPECT_EQ(qRed(ReduceImage(speck, speck.rect(), QSize(2, 2), {}, true).pixel(1, 1)), 255);
+
     const QImage part = ReduceImage(mono, QRect(1, 0, 10, 1), QSize(50, 50), {});
     EXPECT_EQ(part.size(), QSize(3, 1));
     EXPECT_EQ(part.pixel(0, 0), qRgb(0, 0, 0));
