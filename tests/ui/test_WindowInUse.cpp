@@ -630,6 +630,19 @@ QRgb ColorFromRefForTest(int ref)
     return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
 }
 
+TEST_F(WindowInUse, ACutShortPngIsReportedAsDamaged)
+{
+    // A PNG cut to a tenth of its length: its format is known, its data incomplete.
+    const QString path = QStringLiteral(QF_SOURCE_DIR "/tests/ui/data/png_truncated_10pct.png");
+    ASSERT_TRUE(QFileInfo(path).isFile());
+    Open(path);
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_TRUE(window->messages[0].text.contains(QStringLiteral("damaged or incomplete")))
+        << window->messages[0].text.toStdString();
+    EXPECT_TRUE(Doc().Image.isNull());
+    EXPECT_FALSE(window->CloseAction()->isEnabled());
+}
+
 // Runs of pixels darker than the paper along one row of the grab.
 int DarkColumns(const QImage& grab, int y, int paperGray)
 {
