@@ -5,6 +5,15 @@
 //   paint_bench [CONTOURS] [POINTS_PER_CONTOUR] [REPEATS] [MIXED] [SHOT_PREFIX]
 //               (default 100000 10 25 1)
 //
+// The memory of the whole window over a large scan:
+//
+//   paint_bench window WIDTH HEIGHT [full]        (QF_SHOT=prefix saves the views at fit)
+//
+// builds the main window offscreen, opens a generated 1-bit sheet of that size (a grid of
+// thin lines) from a PNG file, paints the three views at fit and at 100% and prints the
+// peak resident size beyond the window's own and the image's; with "full" it also
+// vectorises and saves the sheet and prints the peak of the whole run.
+//
 // MIXED 0 makes every contour a plain polyline; with SHOT_PREFIX the view is also saved as
 // SHOT_PREFIX-fit.png and SHOT_PREFIX-100.png for a look.
 //
@@ -22,8 +31,17 @@
 #include <time.h>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+#include <fstream>
+#include <string>
+
 #include "app/CAppSettings.h"
 #include "app/CVecDoc.h"
+#include "export/SaveFormatCode.h"
+#include "ui/MainWindow.h"
 #include "ui/QVecView.h"
 
 namespace
@@ -106,10 +124,149 @@ void Measure(const char* name, QVecView& view, int repeats)
 }
 } // namespace
 
+namespace
+{
+// A field of /proc/self/status in kilobytes (VmRSS, VmHWM).
+long long StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+    {
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+            return std::atoll(line.c_str() + n + 1);
+    }
+    return -1;
+}
+
+// Starts a new peak from the present resident size.
+void ResetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+// A white 1-bit sheet with black lines of one and two pixels every 97 rows and 131
+// columns, and a short diagonal stroke in every cell.
+QImage MakeSheet(int w, int h)
+{
+    QImage sheet(w, h, QImage::Format_Mono);
+    sheet.setColorCount(2);
+    sheet.setColor(0, qRgb(0, 0, 0));
+    sheet.setColor(1, qRgb(255, 255, 255));
+    sheet.fill(1);
+    sheet.setDotsPerMeterX(15748);  // 400 dpi
+    sheet.setDotsPerMeterY(15748);
+    auto ink = [&sheet](int x, int y) {
+        uchar* line = sheet.scanLine(y);
+        line[x >> 3] &= uchar(~(0x80 >> (x & 7)));
+    };
+    for (int y = 0; y < h; ++y)
+    {
+        for (int x = 40; x < w; x += 131)
+            ink(x, y);
+        if (y % 97 == 30 || y % 97 == 31)
+            for (int x = 0; x < w; ++x)
+                ink(x, y);
+    }
+    for (int cy = 40; cy + 60 < h; cy += 97)
+        for (int cx = 50; cx + 60 < w; cx += 131)
+            for (int k = 0; k < 40; ++k)
+                ink(cx + 10 + k, cy + 10 + k / 2);
+    return sheet;
+}
+
+void PaintAll(MainWindow& window)
+{
+    for (QVecView* view : {window.MainView(), window.MagnifierView(), window.OverView()})
+        view->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+int WindowMemory(int w, int h, bool full)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    const QString png = home.filePath(QStringLiteral("sheet.png"));
+    qint64 imageBytes = 0;
+    {
+        const QImage sheet = MakeSheet(w, h);
+        imageBytes = sheet.sizeInBytes();
+        if (!sheet.save(png, "PNG"))
+        {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(png));
+            return 1;
+        }
+    }
+
+    MainWindow window;
+    g_pMainWindow = &window;
+    window.SetupWindow();
+    window.resize(1600, 1000);
+    window.show();
+    QApplication::processEvents();
+    PaintAll(window);
+    const long long baseKb = StatusKb("VmRSS");
+    ResetPeak();
+
+    QElapsedTimer timer;
+    timer.start();
+    window.LoadFile(png);
+    const double openMs = timer.nsecsElapsed() / 1e6;
+    if (window.Document().Image.isNull())
+    {
+        std::fprintf(stderr, "the sheet did not open\n");
+        return 1;
+    }
+    PaintAll(window);
+    timer.restart();
+    window.OnViewZoomToFit();
+    PaintAll(window);
+    const double fitMs = timer.nsecsElapsed() / 1e6;
+    // QF_SHOT=<prefix> keeps a look at the views at fit.
+    const QByteArray shot = qgetenv("QF_SHOT");
+    if (!shot.isEmpty())
+    {
+        window.MainView()->viewport()->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("-main-fit.png"));
+        window.OverView()->viewport()->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("-overview.png"));
+    }
+    timer.restart();
+    window.OnViewZoomOriginal();
+    PaintAll(window);
+    const double originalMs = timer.nsecsElapsed() / 1e6;
+    const long long viewsPeakKb = StatusKb("VmHWM");
+    const double beyondMb = ((viewsPeakKb - baseKb) * 1024.0 - double(imageBytes)) / (1024.0 * 1024.0);
+    std::printf("sheet %dx%d 1 bpp (%.1f MB): open %.0f ms, fit %.0f ms, 100%% %.0f ms; "
+                "peak beyond window and image %.1f MB (window %.1f MB)\n",
+                w, h, imageBytes / 1048576.0, openMs, fitMs, originalMs, beyondMb, baseKb / 1024.0);
+    if (!full)
+        return 0;
+
+    window.OnViewZoomToFit();
+    PaintAll(window);
+    timer.restart();
+    window.OnVectorStartVectorizing();
+    const double vectoriseMs = timer.nsecsElapsed() / 1e6;
+    PaintAll(window);
+    timer.restart();
+    const int saved = window.Document().SaveVector(home.filePath(QStringLiteral("sheet.svg")), SaveFormatSvg);
+    const double saveMs = timer.nsecsElapsed() / 1e6;
+    std::printf("vectorise %.0f ms (%zu contours), save %s %.0f ms; peak resident size of the run %.1f MB\n",
+                vectoriseMs, window.Document().Contours.size(), saved == SaveOk ? "ok" : "FAILED", saveMs,
+                StatusKb("VmHWM") / 1024.0);
+    return 0;
+}
+}  // namespace
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 3 && std::strcmp(argv[1], "window") == 0)
+        return WindowMemory(std::max(1, std::atoi(argv[2])), std::max(1, std::atoi(argv[3])),
+                            argc > 4 && std::strcmp(argv[4], "full") == 0);
     const int contours = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int perContour = argc > 2 ? std::max(2, std::atoi(argv[2])) : 10;
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 25;

@@ -231,7 +231,10 @@ void MainWindow::OnSaveRasterAs()
     const FileDialogAnswer answer = AskFileName(request, QStringLiteral("rasterFileSaveDlgData"));
     if (answer.fileName.isEmpty())
         return;
-    const QString failure = SaveRasterImage(answer.fileName, answer.selectedFilter);
+    // A large scan takes a while to encode: written off the GUI thread.
+    QString failure;
+    RunBusy([this, &failure, &answer]() { failure = SaveRasterImage(answer.fileName, answer.selectedFilter); },
+            false);
     if (!failure.isEmpty())
         RunMessageBox(QMessageBox::Warning, TitleForMessages, failure, QMessageBox::Ok);
 }

@@ -37,6 +37,7 @@ public:
     QPushButton* BackButton() const { return m_backButton; }
     QPushButton* NextButton() const { return m_nextButton; }
     QGridLayout* BottomLayout() const { return m_bottomLayout; }
+    QScrollArea* ScrollArea() const { return m_scrollArea; }
 
 public slots:
     void SetSPP1LoadImage();

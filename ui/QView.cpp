@@ -289,7 +289,7 @@ const QPixmap* QView::RasterPixmap(const QRect& neededPart, double scale)
     if (reduce)
     {
         const QSize size(int(std::ceil(part.width() * scale)), int(std::ceil(part.height() * scale)));
-        shown = ReduceImage(*m_image, part, size, colours);
+        shown = ReduceImage(*m_image, part, size, colours, true);
     }
     else
     {

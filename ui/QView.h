@@ -58,6 +58,8 @@ public:
     void SetMinScale(double s) { m_minScale = s; }
     void SetMaxScale(double s) { m_maxScale = s; }
     const QRectF& LastVisibleRect() const { return m_lastVisibleRect; }
+    // The size of the cached raster pixmap (empty before the first paint).
+    QSize CachedRasterSize() const { return m_pixmap.size(); }
     // The next change of the visible rectangle is stored without being announced.
     void SuppressNextAnnouncement() { m_announceVisibleRect = false; }
 

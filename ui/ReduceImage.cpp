@@ -1,6 +1,7 @@
 #include "ui/ReduceImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -37,18 +38,20 @@ int CountOnes(const uchar* line, int from, int to, bool msbFirst)
     return count;
 }
 
-QRgb Mix(QRgb c0, QRgb c1, std::uint64_t ones, std::uint64_t total)
+QRgb Mix(QRgb c0, QRgb c1, double share1)
 {
-    auto channel = [ones, total](int a, int b) {
-        return int((std::uint64_t(a) * (total - ones) + std::uint64_t(b) * ones + total / 2) / total);
-    };
+    auto channel = [share1](int a, int b) { return int(std::lround(a + (b - a) * share1)); };
     return qRgba(channel(qRed(c0), qRed(c1)), channel(qGreen(c0), qGreen(c1)), channel(qBlue(c0), qBlue(c1)),
                  channel(qAlpha(c0), qAlpha(c1)));
 }
 
 // 1-bit images: counting set bits a byte at a time, with no copy of the source.
-void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& colours, QImage& out)
+void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& colours, bool emphasiseInk,
+                QImage& out)
 {
+    // Which entry is ink: the darker one (by the larger channel, as a colour's value).
+    auto value = [](QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}); };
+    const bool inkIsOne = value(colours.value(1)) < value(colours.value(0));
     const bool msbFirst = image.format() == QImage::Format_Mono;
     const QRgb c0 = qPremultiply(colours.value(0, qRgb(0, 0, 0)));
     const QRgb c1 = qPremultiply(colours.value(1, qRgb(255, 255, 255)));
@@ -70,7 +73,10 @@ void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& col
         for (int j = 0; j < out.width(); ++j)
         {
             const std::uint64_t total = std::uint64_t(h) * std::uint64_t(cols[size_t(j) + 1] - cols[size_t(j)]);
-            target[j] = Mix(c0, c1, ones[size_t(j)], total);
+            double share1 = double(ones[size_t(j)]) / double(total);
+            if (emphasiseInk)
+                share1 = inkIsOne ? std::cbrt(share1) : 1.0 - std::cbrt(1.0 - share1);
+            target[j] = Mix(c0, c1, share1);
         }
     }
 }
@@ -121,7 +127,8 @@ void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colo
 }
 }  // namespace
 
-QImage ReduceImage(const QImage& image, const QRect& part, const QSize& size, const QVector<QRgb>& colours)
+QImage ReduceImage(const QImage& image, const QRect& part, const QSize& size, const QVector<QRgb>& colours,
+                   bool emphasiseInk)
 {
     const QRect source = part.intersected(image.rect());
     if (source.isEmpty() || size.isEmpty())
@@ -133,7 +140,7 @@ QImage ReduceImage(const QImage& image, const QRect& part, const QSize& size, co
         return out;
     const QVector<QRgb> table = colours.isEmpty() ? image.colorTable() : colours;
     if ((image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) && table.size() >= 2)
-        ReduceMono(image, source, table, out);
+        ReduceMono(image, source, table, emphasiseInk, out);
     else
         ReduceAny(image, source, table, out);
     return out;

@@ -1,0 +1,76 @@
+// The reduced copy by area averaging: each pixel the mean of the pixels it covers, for
+// 1-bit images in either bit order, indexed and true-colour images, and parts of them.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+
+#include "ui/ReduceImage.h"
+
+namespace
+{
+// 1-bit, black (index 0) and white (index 1); ink where the pattern has '#'.
+QImage MonoFrom(const char* const* rows, int w, int h, QImage::Format format)
+{
+    QImage image(w, h, format);
+    image.setColorCount(2);
+    image.setColor(0, qRgb(0, 0, 0));
+    image.setColor(1, qRgb(255, 255, 255));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, rows[y][x] == '#' ? 0 : 1);
+    return image;
+}
+}  // namespace
+
+TEST(ReduceImage, OneBitPixelsAreTheShareOfInkInBothBitOrders)
+{
+    // 10 columns so that a byte boundary falls inside a reduced pixel.
+    const char* rows[] = {"#.........", "#...##....", "#...##....", "#........."};
+    const QVector<QRgb> colours = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    for (QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB})
+    {
+        const QImage reduced = ReduceImage(MonoFrom(rows, 10, 4, format), QRect(0, 0, 10, 4), QSize(2, 1), colours);
+        ASSERT_EQ(reduced.size(), QSize(2, 1));
+        // Left half 5x4 = 20 pixels, 4 + 2 ink; right half 20 pixels, 2 ink.
+        EXPECT_EQ(qRed(reduced.pixel(0, 0)), (255 * 14 + 10) / 20);
+        EXPECT_EQ(qRed(reduced.pixel(1, 0)), (255 * 18 + 10) / 20);
+    }
+}
+
+TEST(ReduceImage, ShownColoursPartsAndSizes)
+{
+    const char* rows[] = {"##..", "##..", "....", "...."};
+    const QImage mono = MonoFrom(rows, 4, 4, QImage::Format_Mono);
+    // Ink shown in red over blue paper.
+    const QImage tinted = ReduceImage(mono, mono.rect(), QSize(2, 2), {qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    EXPECT_EQ(tinted.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(tinted.pixel(1, 1), qRgb(0, 0, 255));
+    // A part, clipped to the image; a size larger than the part is held to it.
+    // Ink emphasised: a quarter of ink shows as the cube root of a quarter, whichever
+    // entry holds it.
+    const char* sparse[] = {"#...", "....", "....", "...."};
+    const QImage speck = MonoFrom(sparse, 4, 4, QImage::Format_Mono);
+    const int shown = 255 - int(std::lround(255 * std::cbrt(0.25)));
+    EXPECT_EQ(qRed(ReduceImage(speck, speck.rect(), QSize(2, 2), {}, true).pixel(0, 0)), shown);
+    EXPECT_EQ(qRed(ReduceImage(speck, speck.rect(), QSize(2, 2), {qRgb(255, 255, 255), qRgb(0, 0, 0)}, true)
+                       .pixel(0, 0)),
+              int(std::lround(255 * (1.0 - std::cbrt(0.75)))));
+    EXPECT_EQ(qRed(ReduceImage(speck, speck.rect(), QSize(2, 2), {}, true).pixel(1, 1)), 255);
+
+    const QImage part = ReduceImage(mono, QRect(1, 0, 10, 1), QSize(50, 50), {});
+    EXPECT_EQ(part.size(), QSize(3, 1));
+    EXPECT_EQ(part.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(part.pixel(2, 0), qRgb(255, 255, 255));
+    EXPECT_TRUE(ReduceImage(mono, QRect(10, 10, 4, 4), QSize(2, 2), {}).isNull());
+
+    // True colour and indexed images average every channel.
+    QImage colour(4, 2, QImage::Format_RGB32);
+    colour.fill(qRgb(200, 100, 0));
+    colour.setPixel(0, 0, qRgb(0, 0, 0));
+    const QImage averaged = ReduceImage(colour, colour.rect(), QSize(2, 1), {});
+    EXPECT_EQ(averaged.pixel(0, 0), qRgb(150, 75, 0));
+    EXPECT_EQ(averaged.pixel(1, 0), qRgb(200, 100, 0));
+    const QImage indexed = colour.convertToFormat(QImage::Format_Indexed8);
+    EXPECT_EQ(ReduceImage(indexed, indexed.rect(), QSize(2, 1), {}).pixel(0, 0), qRgb(150, 75, 0));
+}
