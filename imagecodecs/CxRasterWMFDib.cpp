@@ -94,6 +94,9 @@ bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_
   out.width = static_cast<LONG>(width);
   out.height = static_cast<LONG>(height);
   out.pixels.assign(static_cast<size_t>(width * height), 0);
+  // A 32-bit picture without masks keeps its fourth byte as alpha, for blending records.
+  const bool keepAlpha = depth == 32 && compression == 0;
+  if (keepAlpha) out.alpha.assign(out.pixels.size(), 0);
   for (long long row = 0; row < height; ++row) {
     const BYTE* line = bits + static_cast<size_t>(row) * stride;
     const long long y = bottomUp ? height - 1 - row : row;
@@ -112,6 +115,7 @@ bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_
         default: {
           const DWORD v = codecguard::Le32(line + 4 * x);
           dst[x] = RGB(red.Get(v), green.Get(v), blue.Get(v));
+          if (keepAlpha) out.alpha[static_cast<size_t>(y * width + x)] = static_cast<BYTE>(v >> 24);
           break;
         }
       }

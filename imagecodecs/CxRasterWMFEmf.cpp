@@ -313,6 +313,7 @@ bool EmfPlayback::Play(DWORD type, const Rec& r) {
       o.kind = MfObject::Brush;
       o.visible = r.U32(12) != 1;
       o.color = r.U32(16);
+      if (r.U32(12) == 2) o.hatch = static_cast<int>(std::min<DWORD>(r.U32(20), 6));
       Create(r.U32(8), o);
       break;
     }
@@ -405,7 +406,8 @@ void EmfPlayback::Blt(DWORD type, const Rec& r) {
     return;
   }
   if (type == 114) {
-    player.Bitmap(x, y, w, h, picture, sx, sy, sw, sh, SRCCOPY);  // drawn opaque
+    // BLENDFUNCTION: operation, flags, constant alpha, format (1: the source has alpha).
+    player.AlphaBitmap(x, y, w, h, picture, sx, sy, sw, sh, (rop >> 16) & 0xFF, ((rop >> 24) & 1) != 0);
     return;
   }
   player.Bitmap(x, y, w, h, picture, sx, sy, sw, sh, type == 116 ? SRCCOPY : rop,

@@ -173,6 +173,7 @@ void MetafilePlayer::ApplyTools() {
   const int width = std::isfinite(w) ? static_cast<int>(std::clamp(w + 0.5, 1.0, 64.0)) : 1;
   canvas.SetPen(pen.visible, Resolve(pen.color), width);
   canvas.SetBrush(state.brush.visible, Resolve(state.brush.color));
+  canvas.SetBrushHatch(state.brush.hatch, Resolve(state.bkColor), state.opaqueBk);
   canvas.SetAlternateFill(state.alternate);
 }
 
@@ -390,7 +391,10 @@ void MetafilePlayer::FillRects(const std::vector<std::vector<double>>& rects, co
   for (const auto& r : rects) contours.push_back(RectContour(r[0], r[1], r[2], r[3]));
   Drew();
   ApplyTools();
-  if (brush) canvas.SetBrush(brush->visible, Resolve(brush->color));
+  if (brush) {
+    canvas.SetBrush(brush->visible, Resolve(brush->color));
+    canvas.SetBrushHatch(brush->hatch, Resolve(state.bkColor), state.opaqueBk);
+  }
   canvas.FillContours(contours);
 }
 
@@ -499,6 +503,7 @@ void MetafilePlayer::Text(double x, double y, const std::u32string& text, UINT o
   const GdiCanvas::ClipArea before = canvas.Clip();
   if (box && (options & 2)) {
     canvas.SetBrush(true, Resolve(state.bkColor));
+    canvas.SetBrushHatch(-1, 0, false);
     canvas.FillContours({RectContour(box[0], box[1], box[2], box[3])});
   }
   if (box && (options & 4)) canvas.CombineClip({RectContour(box[0], box[1], box[2], box[3])}, true, RGN_AND);
@@ -534,6 +539,24 @@ void MetafilePlayer::Bitmap(double x, double y, double w, double h, const GdiBit
   }
   const GdiPointD a = Map(x, y), c = Map(x + w, y + h);
   canvas.StretchBitmap(a.x, a.y, c.x - a.x, c.y - a.y, picture, sx, sy, sw, sh, rop, transparent);
+}
+
+void MetafilePlayer::AlphaBitmap(double x, double y, double w, double h, const GdiBitmap& picture, LONG sx, LONG sy,
+                                 LONG sw, LONG sh, int constantAlpha, bool sourceAlpha) {
+  Drew();
+  const std::vector<GdiPointD> c = RectContour(x, y, x + w, y + h);
+  if (AxisAligned()) {
+    canvas.AlphaBitmap(c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y, picture, sx, sy, sw, sh, constantAlpha, sourceAlpha);
+    return;
+  }
+  double l = c[0].x, t = c[0].y, r = l, b = t;
+  for (const GdiPointD& p : c) {
+    l = std::min(l, p.x);
+    r = std::max(r, p.x);
+    t = std::min(t, p.y);
+    b = std::max(b, p.y);
+  }
+  canvas.AlphaBitmap(l, t, r - l, b - t, picture, sx, sy, sw, sh, constantAlpha, sourceAlpha);
 }
 
 void MetafilePlayer::PatBlt(double x, double y, double w, double h, DWORD rop) {

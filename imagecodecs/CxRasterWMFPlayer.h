@@ -17,6 +17,7 @@ struct MfObject {
   COLORREF color = 0;
   double width = 0;  // pen width in logical units; 0 is one pixel
   bool cosmetic = false;
+  int hatch = -1;  // brush: hatch style, below 0 solid
   // Font: height in logical units (above 0 cell, below 0 em, 0 default), escapement in
   // tenths of a degree.
   double height = 0;
@@ -127,6 +128,8 @@ class MetafilePlayer {
   void Bitmap(double x, double y, double w, double h, const GdiBitmap& picture, LONG sx, LONG sy, LONG sw, LONG sh,
               DWORD rop, COLORREF transparent = 0xFFFFFFFF);
   void PatBlt(double x, double y, double w, double h, DWORD rop);
+  void AlphaBitmap(double x, double y, double w, double h, const GdiBitmap& picture, LONG sx, LONG sy, LONG sw, LONG sh,
+                   int constantAlpha, bool sourceAlpha);
 
  private:
   struct Figure {

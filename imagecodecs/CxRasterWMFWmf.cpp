@@ -203,6 +203,7 @@ bool WmfPlayback::Play(WORD function, const Params& a, bool hasBitmap) {
       o.kind = MfObject::Brush;
       o.visible = a.U(0) != 1;
       o.color = a.U32(1);
+      if (a.U(0) == 2) o.hatch = std::min<int>(a.U(3), 6);
       Create(o);
       break;
     }

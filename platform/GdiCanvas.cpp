@@ -76,6 +76,25 @@ void GdiCanvas::SetBrush(bool visible, COLORREF color) {
   brushColor = color;
 }
 
+void GdiCanvas::SetBrushHatch(int hatch, COLORREF background, bool opaque) {
+  brushHatch = hatch >= 0 && hatch <= 5 ? hatch : -1;
+  hatchBackground = background;
+  hatchOpaque = opaque;
+}
+
+bool GdiCanvas::HatchInk(LONG x, LONG y) const {
+  const unsigned down = static_cast<unsigned>(x - y) & 7, up = static_cast<unsigned>(x + y) & 7;
+  switch (brushHatch) {
+    case 0: return (y & 7) == 0;
+    case 1: return (x & 7) == 0;
+    case 2: return down == 0;
+    case 3: return up == 0;
+    case 4: return (x & 7) == 0 || (y & 7) == 0;
+    case 5: return down == 0 || up == 0;
+    default: return true;
+  }
+}
+
 bool GdiCanvas::Visible(LONG x, LONG y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return false;
   return !clip || (*clip)[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0;
@@ -178,7 +197,11 @@ void GdiCanvas::Scan(const GdiContours& contours, bool alternate, Span span) {
 void GdiCanvas::FillContours(const GdiContours& contours) {
   if (!brushVisible || Exhausted()) return;
   Scan(contours, alternateFill, [&](LONG y, LONG x0, LONG x1) {
-    for (LONG x = x0; x < x1; ++x) Plot(x, y, brushColor);
+    for (LONG x = x0; x < x1; ++x) {
+      if (HatchInk(x, y)) Plot(x, y, brushColor);
+      else if (hatchOpaque) Plot(x, y, hatchBackground);
+      else --budget;
+    }
   });
 }
 
@@ -260,9 +283,11 @@ COLORREF GdiCanvas::Rop(DWORD rop, COLORREF s, COLORREF p, COLORREF d) {
   return out & 0xFFFFFF;
 }
 
-void GdiCanvas::StretchBitmap(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
-                              DWORD rop, COLORREF transparent) {
+template <class Put>
+void GdiCanvas::Stretch(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
+                        Put put) {
   if (Exhausted() || src.width <= 0 || src.height <= 0 || sw == 0 || sh == 0 || w == 0 || h == 0) return;
+  if (src.pixels.size() != static_cast<size_t>(src.width) * static_cast<size_t>(src.height)) return;
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
   const LONG x0 = std::max<LONG>(0, PixelFloor(std::min(x, x + w) + 0.5));
   const LONG x1 = std::min<LONG>(width, PixelFloor(std::max(x, x + w) + 0.5));
@@ -280,11 +305,34 @@ void GdiCanvas::StretchBitmap(double x, double y, double w, double h, const GdiB
       const long long srcX = static_cast<long long>(sx) + SourceIndex(u * sw);
       --budget;
       if (srcX < 0 || srcX >= src.width || !Visible(px, py)) continue;
-      const COLORREF s = src.At(static_cast<LONG>(srcX), static_cast<LONG>(srcY)) & 0xFFFFFF;
-      if (s == transparent) continue;
-      Plot(px, py, Rop(rop, s, brushColor, GetPixel(px, py)));
+      put(px, py, static_cast<size_t>(srcY) * static_cast<size_t>(src.width) + static_cast<size_t>(srcX));
     }
   }
+}
+
+void GdiCanvas::StretchBitmap(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
+                              DWORD rop, COLORREF transparent) {
+  Stretch(x, y, w, h, src, sx, sy, sw, sh, [&](LONG px, LONG py, size_t i) {
+    const COLORREF s = src.pixels[i] & 0xFFFFFF;
+    if (s != transparent) Plot(px, py, Rop(rop, s, brushColor, GetPixel(px, py)));
+  });
+}
+
+void GdiCanvas::AlphaBitmap(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
+                            int constantAlpha, bool sourceAlpha) {
+  const int ca = std::clamp(constantAlpha, 0, 255);
+  const bool perPixel = sourceAlpha && src.alpha.size() == src.pixels.size();
+  Stretch(x, y, w, h, src, sx, sy, sw, sh, [&](LONG px, LONG py, size_t i) {
+    const COLORREF s = src.pixels[i];
+    const int a = (perPixel ? src.alpha[i] : 255) * ca / 255;
+    const COLORREF d = GetPixel(px, py);
+    // Premultiplied source when it brings its own alpha, plain colour otherwise.
+    const auto mix = [&](int sc, int dc) {
+      const int v = perPixel ? sc * ca / 255 + dc * (255 - a) / 255 : (sc * a + dc * (255 - a)) / 255;
+      return static_cast<BYTE>(std::clamp(v, 0, 255));
+    };
+    Plot(px, py, RGB(mix(GetRValue(s), GetRValue(d)), mix(GetGValue(s), GetGValue(d)), mix(GetBValue(s), GetBValue(d))));
+  });
 }
 
 void GdiCanvas::PatBlt(double x, double y, double w, double h, DWORD rop) {

@@ -25,6 +25,7 @@ struct GdiBitmap {
   LONG width = 0;
   LONG height = 0;
   std::vector<COLORREF> pixels;
+  std::vector<BYTE> alpha;  // empty, or one premultiplied-alpha value a pixel
   COLORREF At(LONG x, LONG y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
 };
 
@@ -62,6 +63,10 @@ class GdiCanvas {
   // An invisible pen or brush draws nothing (the null pen and brush of the interface).
   void SetPen(bool visible, COLORREF color, int penWidth);
   void SetBrush(bool visible, COLORREF color);
+  // Hatched brushes (0 horizontal, 1 vertical, 2 falling diagonal, 3 rising diagonal,
+  // 4 cross, 5 diagonal cross; below 0 solid) draw lines of the brush colour 8 pixels apart
+  // over the background colour when opaque, over what is there otherwise.
+  void SetBrushHatch(int hatch, COLORREF background, bool opaque);
   // true: alternate (even-odd) filling; false: winding.
   void SetAlternateFill(bool alternate) { alternateFill = alternate; }
 
@@ -90,6 +95,10 @@ class GdiCanvas {
   // `transparent` (when not 0xFFFFFFFF) is a source colour left undrawn.
   void StretchBitmap(double x, double y, double w, double h, const GdiBitmap& source, LONG sx, LONG sy, LONG sw, LONG sh,
                      DWORD rop, COLORREF transparent = 0xFFFFFFFF);
+  // The picture blended over the surface: its alpha (when it has one and `sourceAlpha`),
+  // with colours premultiplied by it, scaled by `constantAlpha` (0..255).
+  void AlphaBitmap(double x, double y, double w, double h, const GdiBitmap& source, LONG sx, LONG sy, LONG sw, LONG sh,
+                   int constantAlpha, bool sourceAlpha);
   // A rectangle painted by the raster operation with the brush (PATCOPY and friends).
   void PatBlt(double x, double y, double w, double h, DWORD rop);
 
@@ -115,7 +124,12 @@ class GdiCanvas {
   // Calls span(y, x0, x1) for the pixel runs [x0, x1) of row y inside the contours.
   template <class Span>
   void Scan(const GdiContours& contours, bool alternate, Span span);
+  // Calls put(px, py, source pixel index) for every visible surface pixel of the
+  // destination rectangle whose source lies inside the picture.
+  template <class Put>
+  void Stretch(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh, Put put);
   static COLORREF Rop(DWORD rop, COLORREF source, COLORREF pattern, COLORREF dest);
+  bool HatchInk(LONG x, LONG y) const;
 
   LONG width;
   LONG height;
@@ -126,6 +140,9 @@ class GdiCanvas {
   int penWidth = 1;
   bool brushVisible = true;
   COLORREF brushColor = RGB(255, 255, 255);
+  int brushHatch = -1;
+  COLORREF hatchBackground = RGB(255, 255, 255);
+  bool hatchOpaque = false;
   bool alternateFill = true;
   double currentX = 0;
   double currentY = 0;

@@ -23,7 +23,7 @@ inline long long F(float f) {
 }
 
 // A bottom-up BITMAPINFOHEADER, palette (COLORREFs) and rows given from the top as
-// COLORREF (24-bit) or palette indices (depth 1, 4, 8).
+// COLORREF (24 and 32 bits, alpha in the top byte) or palette indices (depth 1, 4, 8).
 struct Dib {
   Bytes info, bits;
   Dib(int width, int height, int depth, const std::vector<unsigned>& palette, const std::vector<unsigned>& topDown) {
@@ -44,7 +44,12 @@ struct Dib {
       Bytes row(stride, 0);
       for (int x = 0; x < width; ++x) {
         const unsigned v = topDown[static_cast<size_t>(y * width + x)];
-        if (depth == 24) {
+        if (depth == 32) {  // COLORREF with the alpha in the top byte
+          row[4 * x] = static_cast<BYTE>(v >> 16);
+          row[4 * x + 1] = static_cast<BYTE>(v >> 8);
+          row[4 * x + 2] = static_cast<BYTE>(v);
+          row[4 * x + 3] = static_cast<BYTE>(v >> 24);
+        } else if (depth == 24) {
           row[3 * x] = static_cast<BYTE>(v >> 16);
           row[3 * x + 1] = static_cast<BYTE>(v >> 8);
           row[3 * x + 2] = static_cast<BYTE>(v);
@@ -119,6 +124,21 @@ class Emf {
     p.insert(p.end(), dib.info.begin(), dib.info.end());
     p.insert(p.end(), dib.bits.begin(), dib.bits.end());
     return Raw(81, p);
+  }
+  // EMR_ALPHABLEND of the whole picture into (x, y, w, h) with a BLENDFUNCTION.
+  Emf& AlphaBlend(int x, int y, int w, int h, const Dib& dib, int srcW, int srcH, unsigned blend) {
+    Bytes p;
+    for (long long v : {0, 0, 0, 0, x, y, w, h}) Put32(p, v);
+    Put32(p, blend);
+    for (long long v : {0, 0}) Put32(p, v);
+    for (long long v : {F(1), F(0), F(0), F(1), F(0), F(0)}) Put32(p, v);
+    const long long offBmi = 108, offBits = offBmi + static_cast<long long>(dib.info.size());
+    for (long long v : {0LL, 0LL, offBmi, static_cast<long long>(dib.info.size()), offBits,
+                        static_cast<long long>(dib.bits.size()), static_cast<long long>(srcW), static_cast<long long>(srcH)})
+      Put32(p, v);
+    p.insert(p.end(), dib.info.begin(), dib.info.end());
+    p.insert(p.end(), dib.bits.begin(), dib.bits.end());
+    return Raw(114, p);
   }
   // EMR_EXTCREATEFONTINDIRECTW, selected.
   Emf& Font(DWORD handle, int height, int escapement = 0, const std::string& face = "Arial") {

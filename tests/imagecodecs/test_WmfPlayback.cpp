@@ -182,6 +182,31 @@ TEST(WmfPlayback, BitmapsLandPixelForPixel) {
   ExpectPixels(wmf, {{5, 5, kRed}, {15, 5, kGreen}, {5, 15, kBlue}, {24, 24, kWhite}, {26, 26, kWhite}});
 }
 
+TEST(WmfPlayback, AlphaBlendUsesSourceAndConstantAlpha) {
+  // Premultiplied source: a transparent pixel, an opaque red one, a half-covered blue one.
+  const Dib argb(3, 1, 32, {}, {0x00000000u, 0xFF0000FFu, 0x80800000u});
+  Played a(Emf(30, 10).Brush(1, kGreen).NoPen().Rect(0, 0, 30, 10).AlphaBlend(0, 0, 30, 10, argb, 3, 1, 0x01FF0000).Finish());
+  ExpectPixels(a, {{5, 5, kGreen}, {15, 5, kRed}, {25, 5, RGB(0, 127, 128)}});
+  // Constant alpha of one half, the source's own alpha not asked for.
+  const Dib white(1, 1, 24, {}, {kWhite});
+  Played c(Emf(10, 10).Brush(1, kBlack).NoPen().Rect(0, 0, 10, 10).AlphaBlend(0, 0, 10, 10, white, 1, 1, 0x00800000).Finish());
+  ExpectPixels(c, {{5, 5, RGB(128, 128, 128)}});
+}
+
+TEST(WmfPlayback, HatchedBrushesDrawLinesOverTheBackground) {
+  // Horizontal hatch in red: lines 8 rows apart, the rest transparent or the background colour.
+  const auto hatched = [](int bkMode) {
+    return Emf(16, 16).R(18, {bkMode}).R(25, {kBlue}).R(39, {1, 2, kRed, 0}).R(37, {1}).NoPen().Rect(0, 0, 16, 16).Finish();
+  };
+  Played transparent(hatched(1));
+  ExpectPixels(transparent, {{3, 0, kRed}, {3, 8, kRed}, {3, 3, kWhite}, {3, 12, kWhite}});
+  Played opaque(hatched(2));
+  ExpectPixels(opaque, {{3, 8, kRed}, {3, 3, kBlue}});
+  // A diagonal cross marks both diagonals.
+  Played cross(Emf(16, 16).R(39, {1, 2, kRed, 5}).R(37, {1}).NoPen().R(18, {1}).Rect(0, 0, 16, 16).Finish());
+  ExpectPixels(cross, {{5, 5, kRed}, {3, 5, kRed}, {4, 5, kWhite}});
+}
+
 TEST(WmfPlayback, PaletteIndicesPickPaletteColours) {
   // CreatePalette with red and green, selected; a brush of PALETTEINDEX(1) fills green.
   Bytes pal;
