@@ -172,6 +172,7 @@ void MetafilePlayer::ApplyTools() {
   if (!pen.cosmetic && pen.width > 0) w = pen.width * std::sqrt(ScaleX() * ScaleY());
   const int width = std::isfinite(w) ? static_cast<int>(std::clamp(w + 0.5, 1.0, 64.0)) : 1;
   canvas.SetPen(pen.visible, Resolve(pen.color), width);
+  canvas.SetPenStyle(width == 1 ? pen.style : 0);  // wide pens of the interface draw solid
   canvas.SetBrush(state.brush.visible, Resolve(state.brush.color));
   canvas.SetBrushHatch(state.brush.hatch, Resolve(state.bkColor), state.opaqueBk);
   canvas.SetAlternateFill(state.alternate);
@@ -398,6 +399,82 @@ void MetafilePlayer::FillRects(const std::vector<std::vector<double>>& rects, co
   canvas.FillContours(contours);
 }
 
+void MetafilePlayer::InvertRects(const std::vector<std::vector<double>>& rects) {
+  Drew();
+  for (const auto& r : rects) {
+    const GdiPointD a = Map(r[0], r[1]), c = Map(r[2], r[3]);
+    canvas.PatBlt(a.x, a.y, c.x - a.x, c.y - a.y, DSTINVERT);
+  }
+}
+
+void MetafilePlayer::FrameRects(const std::vector<std::vector<double>>& rects, const MfObject& brush, double w, double h) {
+  std::vector<std::vector<double>> strips;
+  for (const auto& r : rects) {
+    const double l = std::min(r[0], r[2]), t = std::min(r[1], r[3]), rr = std::max(r[0], r[2]), b = std::max(r[1], r[3]);
+    const double sw = std::min(std::fabs(w), (rr - l) / 2), sh = std::min(std::fabs(h), (b - t) / 2);
+    strips.push_back({l, t, rr, t + sh});
+    strips.push_back({l, b - sh, rr, b});
+    strips.push_back({l, t + sh, l + sw, b - sh});
+    strips.push_back({rr - sw, t + sh, rr, b - sh});
+  }
+  FillRects(strips, &brush);
+}
+
+void MetafilePlayer::PolyDraw(const std::vector<GdiPointD>& points, const std::vector<BYTE>& kinds) {
+  if (points.size() != kinds.size()) return;
+  GdiPointD start{state.curX, state.curY};
+  for (size_t i = 0; i < points.size() && !Stopped(); ++i) {
+    const BYTE kind = kinds[i] & 6;
+    if (kind == 6) {
+      MoveTo(points[i].x, points[i].y);
+      start = points[i];
+    } else if (kind == 2) {
+      LineTo(points[i].x, points[i].y);
+    } else if (kind == 4 && i + 2 < points.size()) {
+      PolyBezier({points[i], points[i + 1], points[i + 2]}, true);
+      i += 2;
+    }
+    if (kinds[i] & 1) {
+      // Closing draws back to the figure's start, inside a path or not.
+      LineTo(start.x, start.y);
+      CloseFigure();
+    }
+  }
+}
+
+void MetafilePlayer::FloodFill(double x, double y, COLORREF color, int mode) {
+  Drew();
+  ApplyTools();
+  const GdiPointD p = Map(x, y);
+  canvas.FloodFill(p.x, p.y, Resolve(color), mode == 1);
+}
+
+void MetafilePlayer::GradientFill(const std::vector<GdiPointD>& vertices, const std::vector<COLORREF>& colours,
+                                  const std::vector<std::vector<size_t>>& shapes, int mode) {
+  Drew();
+  const std::vector<GdiPointD> device = MapAll(vertices);
+  for (const auto& shape : shapes) {
+    if (Stopped()) return;
+    bool valid = true;
+    for (size_t v : shape) valid = valid && v < device.size() && v < colours.size();
+    if (!valid) continue;
+    if (mode == 2 && shape.size() == 3) {
+      const GdiPointD p[3] = {device[shape[0]], device[shape[1]], device[shape[2]]};
+      const COLORREF c[3] = {colours[shape[0]], colours[shape[1]], colours[shape[2]]};
+      canvas.GradientTriangle(p, c);
+    } else if (mode != 2 && shape.size() == 2) {
+      const GdiPointD& a = device[shape[0]];
+      const GdiPointD& b = device[shape[1]];
+      // The first vertex's colour sits at its own side of the rectangle.
+      const bool vertical = mode == 1;
+      const bool forward = vertical ? a.y <= b.y : a.x <= b.x;
+      const COLORREF c0 = forward ? colours[shape[0]] : colours[shape[1]];
+      const COLORREF c1 = forward ? colours[shape[1]] : colours[shape[0]];
+      canvas.GradientRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), c0, c1, vertical);
+    }
+  }
+}
+
 // ---- paths ---------------------------------------------------------------------------
 
 void MetafilePlayer::BeginPath() {
@@ -469,6 +546,12 @@ void MetafilePlayer::SelectClipRects(const std::vector<std::vector<double>>& rec
     contours.push_back({{l, t}, {rr, t}, {rr, b}, {l, b}});
   }
   canvas.CombineClip(contours, true, mode);
+  state.clip = canvas.Clip();
+}
+
+void MetafilePlayer::OffsetClip(double dx, double dy) {
+  const MfXform t = Total();
+  canvas.OffsetClip(dx * t.m11 + dy * t.m21, dx * t.m12 + dy * t.m22);
   state.clip = canvas.Clip();
 }
 

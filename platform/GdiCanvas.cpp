@@ -125,18 +125,38 @@ void GdiCanvas::Segment(double x0, double y0, double x1, double y1) {
   const double steps = std::max(std::fabs(x1 - x0), std::fabs(y1 - y0));
   const long n = static_cast<long>(std::ceil(steps));
   const int half = penWidth / 2;
+  // Dash patterns in pen widths: on, off, on, off...
+  static const double kPatterns[5][6] = {{1, 0, 0, 0, 0, 0}, {18, 6, 0, 0, 0, 0}, {3, 3, 0, 0, 0, 0},
+                                         {9, 6, 3, 6, 0, 0}, {9, 3, 3, 3, 3, 3}};
+  const double* pattern = kPatterns[penStyle];
+  double period = 0;
+  for (int k = 0; k < 6; ++k) period += pattern[k] * penWidth;
+  const double length = std::hypot(x1 - x0, y1 - y0);
   for (long i = 0; i <= n && !Exhausted(); ++i) {
     const double t = n ? static_cast<double>(i) / static_cast<double>(n) : 0.0;
-    const LONG px = static_cast<LONG>(std::floor(x0 + t * (x1 - x0)));
-    const LONG py = static_cast<LONG>(std::floor(y0 + t * (y1 - y0)));
+    if (penStyle != 0) {
+      double at = std::fmod(dashPhase + t * length, period);
+      bool on = true;
+      for (int k = 0; k < 6 && at >= pattern[k] * penWidth; ++k) {
+        at -= pattern[k] * penWidth;
+        on = !on;
+      }
+      if (!on) continue;
+    }
+    // Multiplying before dividing keeps whole-pixel steps exact (t * dx can fall just short).
+    const double step = n ? static_cast<double>(i) : 0.0, count = n ? static_cast<double>(n) : 1.0;
+    const LONG px = static_cast<LONG>(std::floor(x0 + (x1 - x0) * step / count));
+    const LONG py = static_cast<LONG>(std::floor(y0 + (y1 - y0) * step / count));
     for (int dy = -half; dy < penWidth - half; ++dy)
       for (int dx = -half; dx < penWidth - half; ++dx) Plot(px + dx, py + dy, penColor);
   }
+  if (penStyle != 0 && std::isfinite(length)) dashPhase = std::fmod(dashPhase + length, period);
 }
 
 void GdiCanvas::MoveTo(double x, double y) {
   currentX = x;
   currentY = y;
+  dashPhase = 0;
 }
 
 void GdiCanvas::LineTo(double x, double y) {
@@ -145,6 +165,7 @@ void GdiCanvas::LineTo(double x, double y) {
 }
 
 void GdiCanvas::Polyline(const std::vector<GdiPointD>& points) {
+  dashPhase = 0;
   for (size_t i = 1; i < points.size(); ++i) Segment(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
 }
 
@@ -268,6 +289,91 @@ void GdiCanvas::CombineClip(const GdiContours& area, bool alternate, int mode) {
     }
   }
   clip = std::make_shared<const std::vector<BYTE>>(std::move(result));
+}
+
+void GdiCanvas::OffsetClip(double dx, double dy) {
+  if (!clip || !std::isfinite(dx) || !std::isfinite(dy)) return;
+  const long long ox = std::llround(std::clamp(dx, -1e9, 1e9)), oy = std::llround(std::clamp(dy, -1e9, 1e9));
+  budget -= static_cast<long long>(clip->size());
+  std::vector<BYTE> moved(clip->size(), 0);
+  for (LONG y = 0; y < height; ++y) {
+    const long long from = y - oy;
+    if (from < 0 || from >= height) continue;
+    for (LONG x = 0; x < width; ++x) {
+      const long long fx = x - ox;
+      if (fx >= 0 && fx < width)
+        moved[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+            (*clip)[static_cast<size_t>(from) * static_cast<size_t>(width) + static_cast<size_t>(fx)];
+    }
+  }
+  clip = std::make_shared<const std::vector<BYTE>>(std::move(moved));
+}
+
+void GdiCanvas::FloodFill(double x, double y, COLORREF color, bool surface) {
+  const LONG sx = PixelFloor(x), sy = PixelFloor(y);
+  if (!brushVisible || !Visible(sx, sy) || Exhausted()) return;
+  color &= 0xFFFFFF;
+  const auto fillable = [&](LONG px, LONG py) { return (GetPixel(px, py) == color) == surface; };
+  // Span by span: each pixel is filled and marked once, so the brush colour never stops a
+  // fill and the pending list holds run starts, not pixels.
+  std::vector<BYTE> done(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  budget -= static_cast<long long>(done.size());
+  const auto index = [&](LONG px, LONG py) { return static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px); };
+  const auto open = [&](LONG px, LONG py) { return !done[index(px, py)] && Visible(px, py) && fillable(px, py); };
+  std::vector<std::pair<LONG, LONG>> seeds = {{sx, sy}};
+  while (!seeds.empty() && !Exhausted()) {
+    const auto [px, py] = seeds.back();
+    seeds.pop_back();
+    if (!open(px, py)) continue;
+    LONG left = px, right = px;
+    while (left > 0 && open(left - 1, py)) --left;
+    while (right + 1 < width && open(right + 1, py)) ++right;
+    for (LONG x = left; x <= right; ++x) {
+      done[index(x, py)] = 1;
+      Plot(x, py, brushColor);
+    }
+    for (LONG ny : {py - 1, py + 1}) {
+      if (ny < 0 || ny >= height) continue;
+      bool inRun = false;
+      for (LONG x = left; x <= right; ++x) {
+        --budget;
+        const bool o = open(x, ny);
+        if (o && !inRun) seeds.push_back({x, ny});
+        inRun = o;
+      }
+    }
+  }
+}
+
+void GdiCanvas::GradientRect(double left, double top, double right, double bottom, COLORREF c0, COLORREF c1, bool vertical) {
+  const double from = vertical ? std::min(top, bottom) : std::min(left, right);
+  const double span = vertical ? std::fabs(bottom - top) : std::fabs(right - left);
+  if (!(span > 0)) return;
+  Scan({{{left, top}, {right, top}, {right, bottom}, {left, bottom}}}, true, [&](LONG py, LONG x0, LONG x1) {
+    for (LONG px = x0; px < x1; ++px) {
+      const double t = std::clamp(((vertical ? py : px) + 0.5 - from) / span, 0.0, 1.0);
+      const auto mix = [&](BYTE a, BYTE b) { return static_cast<BYTE>(std::lround(a + (b - a) * t)); };
+      Plot(px, py, RGB(mix(GetRValue(c0), GetRValue(c1)), mix(GetGValue(c0), GetGValue(c1)), mix(GetBValue(c0), GetBValue(c1))));
+    }
+  });
+}
+
+void GdiCanvas::GradientTriangle(const GdiPointD (&p)[3], const COLORREF (&c)[3]) {
+  const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+  if (!(std::fabs(area) > 1e-12) || !std::isfinite(area)) return;
+  Scan({{p[0], p[1], p[2]}}, true, [&](LONG py, LONG x0, LONG x1) {
+    for (LONG px = x0; px < x1; ++px) {
+      const double x = px + 0.5, y = py + 0.5;
+      const double w1 = ((x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (y - p[0].y)) / area;
+      const double w2 = ((p[1].x - p[0].x) * (y - p[0].y) - (x - p[0].x) * (p[1].y - p[0].y)) / area;
+      const double w0 = 1 - w1 - w2;
+      const auto mix = [&](BYTE a, BYTE b, BYTE d) {
+        return static_cast<BYTE>(std::clamp(std::lround(a * w0 + b * w1 + d * w2), 0L, 255L));
+      };
+      Plot(px, py, RGB(mix(GetRValue(c[0]), GetRValue(c[1]), GetRValue(c[2])), mix(GetGValue(c[0]), GetGValue(c[1]), GetGValue(c[2])),
+                       mix(GetBValue(c[0]), GetBValue(c[1]), GetBValue(c[2]))));
+    }
+  });
 }
 
 // Ternary raster operation: bit i of the code gives the result for pattern, source and

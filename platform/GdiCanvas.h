@@ -62,6 +62,9 @@ class GdiCanvas {
 
   // An invisible pen or brush draws nothing (the null pen and brush of the interface).
   void SetPen(bool visible, COLORREF color, int penWidth);
+  // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot; the pattern runs on along a
+  // polyline and starts again at each move.
+  void SetPenStyle(int style) { penStyle = style >= 1 && style <= 4 ? style : 0; }
   void SetBrush(bool visible, COLORREF color);
   // Hatched brushes (0 horizontal, 1 vertical, 2 falling diagonal, 3 rising diagonal,
   // 4 cross, 5 diagonal cross; below 0 solid) draw lines of the brush colour 8 pixels apart
@@ -89,6 +92,16 @@ class GdiCanvas {
   // clip area: RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF (clip minus area) or RGN_COPY.
   void CombineClip(const GdiContours& area, bool alternate, int mode);
   bool Visible(LONG x, LONG y) const;
+  // Moves the clip area by whole pixels.
+  void OffsetClip(double dx, double dy);
+
+  // Fills with the brush from (x, y): the area up to pixels of `color` (surface false), or
+  // the connected area of `color` (surface true).
+  void FloodFill(double x, double y, COLORREF color, bool surface);
+  // Colour ramps: a rectangle from c0 to c1 left to right (or top to bottom), a triangle
+  // with a colour at each corner.
+  void GradientRect(double left, double top, double right, double bottom, COLORREF c0, COLORREF c1, bool vertical);
+  void GradientTriangle(const GdiPointD (&p)[3], const COLORREF (&c)[3]);
 
   // Draws the source rectangle (sx, sy, sw, sh) of the picture into the destination
   // rectangle, stretched; a negative destination width or height mirrors the picture.
@@ -138,6 +151,8 @@ class GdiCanvas {
   bool penVisible = true;
   COLORREF penColor = RGB(0, 0, 0);
   int penWidth = 1;
+  int penStyle = 0;
+  double dashPhase = 0;
   bool brushVisible = true;
   COLORREF brushColor = RGB(255, 255, 255);
   int brushHatch = -1;

@@ -207,6 +207,59 @@ TEST(WmfPlayback, HatchedBrushesDrawLinesOverTheBackground) {
   ExpectPixels(cross, {{5, 5, kRed}, {3, 5, kRed}, {4, 5, kWhite}});
 }
 
+TEST(WmfPlayback, FloodFillsGradientsAndPolyDraw) {
+  // A black square outline, flood-filled inside up to the border (EMF) and by surface (WMF).
+  const Emf square = Emf(30, 30).Pen(1, kBlack).Brush(2, kWhite, true).Rect(5, 5, 25, 25).Brush(3, kRed);
+  Played border(Emf(square).R(53, {15, 15, kBlack, 0}).Finish());
+  ExpectPixels(border, {{15, 15, kRed}, {6, 6, kRed}, {5, 5, kBlack}, {2, 2, kWhite}});
+  Played outside(Emf(square).R(53, {1, 1, kWhite, 1}).Finish());
+  ExpectPixels(outside, {{1, 28, kRed}, {15, 15, kWhite}, {5, 5, kBlack}});
+  Played wmf(Wmf(30, 30).R(0x02FC, {0, 0x00FF, 0, 0}).R(0x012D, {0}).R(0x0548, {1, 0xFFFF, 0x00FF, 15, 15}).Finish());
+  ExpectPixels(wmf, {{15, 15, kRed}, {0, 0, kRed}});
+  // Horizontal gradient rectangle from black to white, and a triangle with one red corner.
+  Bytes g;
+  for (long long v : {0, 0, 0, 0, 2, 1, 0}) mfbuild::Put32(g, v);
+  for (long long v : {0, 0}) mfbuild::Put32(g, v);
+  for (long long v : {0, 0, 0, 0}) mfbuild::Put16(g, v);
+  for (long long v : {100, 10}) mfbuild::Put32(g, v);
+  for (long long v : {0xFF00, 0xFF00, 0xFF00, 0}) mfbuild::Put16(g, v);
+  for (long long v : {0, 1}) mfbuild::Put32(g, v);
+  Played ramp(Emf(100, 10).Raw(118, g).Finish());
+  ASSERT_TRUE(ramp.ok) << ramp.image.GetLastErrorText();
+  EXPECT_LE(GetRValue(ramp.At(0, 5)), 3);
+  EXPECT_NEAR(GetRValue(ramp.At(50, 5)), 128, 3);
+  EXPECT_GE(GetRValue(ramp.At(99, 5)), 252);
+  // PolyDraw: move, two lines, a line that closes the figure; then a Bezier run.
+  Bytes pd;
+  for (long long v : {0, 0, 0, 0, 4}) mfbuild::Put32(pd, v);
+  for (long long v : {2, 2, 27, 2, 27, 27, 2, 27}) mfbuild::Put32(pd, v);
+  for (BYTE k : {6, 2, 2, 3}) pd.push_back(k);
+  Played poly(Emf(30, 30).Pen(1, kBlue).Raw(56, pd).Finish());
+  ExpectPixels(poly, {{15, 2, kBlue}, {27, 15, kBlue}, {15, 27, kBlue}, {2, 15, kBlue}, {15, 15, kWhite}});
+}
+
+TEST(WmfPlayback, PenStylesAndRegionOutlines) {
+  // A dashed one-pixel pen leaves gaps along a long line; a solid one does not.
+  const auto gaps = [](int style) {
+    Played p(Emf(100, 5).R(38, {1, style, 1, 0, kBlack}).R(37, {1}).R(27, {0, 2}).R(54, {100, 2}).Finish());
+    int white = 0;
+    for (LONG x = 0; x < 100; ++x) white += p.At(x, 2) == kWhite;
+    return white;
+  };
+  EXPECT_EQ(gaps(0), 0);
+  EXPECT_GT(gaps(1), 15);  // dash
+  EXPECT_GT(gaps(2), 40);  // dot
+  // FrameRgn: a 2-pixel border of a region rectangle (logical units) in the brush colour.
+  Bytes f;
+  for (long long v : {0LL, 0LL, 0LL, 0LL, 48LL, 0x80000004LL, 2LL, 2LL}) mfbuild::Put32(f, v);
+  for (long long v : {32, 1, 1, 16, 0, 0, 20, 20, 0, 0, 20, 20}) mfbuild::Put32(f, v);
+  Played frame(Emf(20, 20).Raw(72, f).Finish());
+  ExpectPixels(frame, {{0, 10, kBlack}, {1, 10, kBlack}, {2, 10, kWhite}, {19, 10, kBlack}, {10, 18, kBlack}, {10, 10, kWhite}});
+  // OffsetClipRgn moves the clip.
+  Played moved(Emf(40, 10).Brush(1, kRed).NoPen().R(30, {0, 0, 10, 10}).R(26, {20, 0}).Rect(0, 0, 40, 10).Finish());
+  ExpectPixels(moved, {{5, 5, kWhite}, {25, 5, kRed}, {35, 5, kWhite}});
+}
+
 TEST(WmfPlayback, PaletteIndicesPickPaletteColours) {
   // CreatePalette with red and green, selected; a brush of PALETTEINDEX(1) fills green.
   Bytes pal;
@@ -263,8 +316,8 @@ TEST(WmfPlayback, TextInkStaysInsideItsBox) {
 }
 
 TEST(WmfPlayback, UnplayableRecordsAreCountedAndNamed) {
-  // Only an EMR_PLGBLT: nothing drawn, the failure names it.
-  Played only(Emf(20, 20).R(79, {0, 0, 0, 0}).R(73, {0, 0, 0, 0}).Finish());
+  // Only an EMR_PLGBLT and an EMR_MASKBLT: nothing drawn, the failure names the first.
+  Played only(Emf(20, 20).R(79, {0, 0, 0, 0}).R(78, {0, 0, 0, 0}).Finish());
   EXPECT_FALSE(only.ok);
   EXPECT_STREQ(only.image.GetLastErrorText(), "unsupported metafile record EMR_PLGBLT");
   EXPECT_EQ(only.image.UnplayedRecords(), 2u);
@@ -278,10 +331,14 @@ TEST(WmfPlayback, UnplayableRecordsAreCountedAndNamed) {
   Played quiet(Emf(20, 20).R(70, {0}).R(20, {13}).R(21, {3}).Finish());
   EXPECT_TRUE(quiet.ok);
   EXPECT_EQ(quiet.image.UnplayedRecords(), 0u);
-  // WMF: a flood fill alone.
-  Played wmf(Wmf(20, 20).R(0x0419, {0, 0, 5, 5}).Finish());
+  // WMF: a StretchBlt carrying a device-dependent bitmap alone.
+  Played wmf(Wmf(20, 20).R(0x0B23, {0x0020, 0x00CC, 2, 2, 0, 0, 20, 20, 0, 0, 2, 2, 1, 1, 1, 0, 0, 0}).Finish());
   EXPECT_FALSE(wmf.ok);
-  EXPECT_STREQ(wmf.image.GetLastErrorText(), "unsupported metafile record META_FLOODFILL");
+  EXPECT_STREQ(wmf.image.GetLastErrorText(), "unsupported metafile record META_STRETCHBLT");
+  // A picture drawn only with GDI+ records inside comments is not a blank success.
+  Played plus(Emf(20, 20).R(70, {8, 0x2B464D45, 0}).Finish());
+  EXPECT_FALSE(plus.ok);
+  EXPECT_STREQ(plus.image.GetLastErrorText(), "unsupported metafile record EMR_GDICOMMENT (EMF+)");
 }
 
 TEST(WmfPlayback, WmfShapesClipAndRegions) {
