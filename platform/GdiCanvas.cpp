@@ -458,7 +458,18 @@ void GdiCanvas::PatBlt(double x, double y, double w, double h, DWORD rop) {
 void GdiCanvas::SetFont(const GdiFontSpec& spec) { fontSpec = spec; }
 
 bool GdiCanvas::CanDrawText() {
-  if (!font || !(font->Spec() == fontSpec)) font = std::make_unique<GdiFont>(fontSpec);
+  if (font && font->Spec() == fontSpec) return font->Ok();
+  for (const auto& f : fonts)
+    if (f->Spec() == fontSpec) {
+      font = f.get();
+      return font->Ok();
+    }
+  // Opening a font file costs about as much as drawing a large area.
+  budget -= 200000;
+  constexpr size_t kKeptFonts = 8;
+  if (fonts.size() >= kKeptFonts) fonts.erase(fonts.begin());
+  fonts.push_back(std::make_unique<GdiFont>(fontSpec));
+  font = fonts.back().get();
   return font->Ok();
 }
 

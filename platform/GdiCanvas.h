@@ -162,6 +162,8 @@ class GdiCanvas {
   double currentX = 0;
   double currentY = 0;
   GdiFontSpec fontSpec;
-  std::unique_ptr<GdiFont> font;
+  GdiFont* font = nullptr;
+  // Recently used fonts: metafiles switch between a few fonts record by record.
+  std::vector<std::unique_ptr<GdiFont>> fonts;
   long long budget = 400LL * 1000 * 1000;
 };

@@ -397,6 +397,20 @@ TEST(WmfPlayback, DamagedFeatureFilesFailCleanly) {
                         .R(59, {}).R(27, {0, 0}).R(54, {10, 0}).R(60, {}).R(63, {0, 0, 0, 0})
                         .R(47, {0, 0, 30, 30, 30, 15, 15, 0}).Font(3, -12).Text(2, 2, "Ab").Finish();
   FuzzDecode(emf, FormatWmf, 151, 300);
+  Bytes dib;
+  for (long long v : {0x0020, 0x00CC, 0, 2, 2, 0, 0, 20, 20, 5, 5}) mfbuild::Put16(dib, v);
+  dib.insert(dib.end(), rgb.info.begin(), rgb.info.end());
+  dib.insert(dib.end(), rgb.bits.begin(), rgb.bits.end());
+  Bytes text;
+  mfbuild::Put16(text, 2);
+  text.push_back('H');
+  text.push_back('I');
+  for (long long v : {10, 10}) mfbuild::Put16(text, v);
+  const Bytes wmf = Wmf(30, 30).R(0x02FC, {2, 0x00FF, 0, 3}).R(0x012D, {0}).Raw(0x0F43, dib)
+                        .R(0x06FF, {0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 10, 5, 15, 2}).R(0x012C, {1})
+                        .R(0x0817, {20, 0, 0, 20, 30, 30, 0, 0}).Raw(0x0521, text)
+                        .R(0x0548, {1, 0xFFFF, 0x00FF, 15, 15}).Finish();
+  FuzzDecode(wmf, FormatWmf, 152, 300);
 }
 
 }  // namespace
