@@ -173,6 +173,13 @@ TEST(WmfPlayback, BitmapsLandPixelForPixel) {
     Played p(Emf(30, 10).StretchDib(0, 0, 30, 10, pal, 3, 1).Finish());
     ExpectPixels(p, {{5, 5, kBlue}, {15, 5, kBlack}, {25, 5, kBlue}});
   }
+  // Run-length coded 8-bit rows: the bottom row a run of four blue, the top row an
+  // absolute run (black, blue, black) then one blue.
+  Dib rle(4, 2, 8, {kBlack, kBlue}, std::vector<unsigned>(8, 0));
+  rle.info[16] = 1;  // BI_RLE8
+  rle.bits = {4, 1, 0, 0, 0, 3, 0, 1, 0, 0, 1, 1, 0, 1};
+  Played r(Emf(40, 20).StretchDib(0, 0, 40, 20, rle, 4, 2).Finish());
+  ExpectPixels(r, {{5, 5, kBlack}, {15, 5, kBlue}, {25, 5, kBlack}, {35, 5, kBlue}, {5, 15, kBlue}, {25, 15, kBlue}});
   // The same through a placeable WMF's StretchDIB record.
   Bytes w;
   for (long long v : {0x0020, 0x00CC, 0, 2, 2, 0, 0, 20, 20, 5, 5}) mfbuild::Put16(w, v);
