@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -320,6 +321,18 @@ TEST(WmfPlayback, TextInkStaysInsideItsBox) {
   EXPECT_GT(w.Ink(10, 10, 40, 35), 40);
   EXPECT_EQ(w.At(11, 11), RGB(255, 255, 0));
   EXPECT_EQ(w.At(5, 5), RGB(255, 255, 255));
+}
+
+TEST(WmfPlayback, TextWithoutFontFilesIsCountedNotDrawn) {
+  // With no font files to be found, a file of text alone fails naming its text record.
+  const char* before = std::getenv("QF_FONT_DIR");
+  const std::string saved = before ? before : "";
+  setenv("QF_FONT_DIR", "/nonexistent-font-folder", 1);
+  Played p(Emf(60, 30).Font(1, -20).Text(5, 5, "Hi").Finish());
+  if (before) setenv("QF_FONT_DIR", saved.c_str(), 1);
+  else unsetenv("QF_FONT_DIR");
+  EXPECT_FALSE(p.ok);
+  EXPECT_STREQ(p.image.GetLastErrorText(), "unsupported metafile record EMR_EXTTEXTOUTW");
 }
 
 TEST(WmfPlayback, UnplayableRecordsAreCountedAndNamed) {
