@@ -572,10 +572,10 @@ void MetafilePlayer::Text(double x, double y, const std::u32string& text, UINT o
   spec.underline = f.underline;
   spec.strikeout = f.strikeout;
   spec.face = f.face;
-  // The baseline turns with the escapement and with whatever the mapping turns; a mapping
-  // that flips y still shows text upright.
+  // The baseline follows the logical x axis as the mapping turns it, then the escapement;
+  // a mapping that flips y still shows text upright.
   const MfXform t = Total();
-  const double turn = std::atan2(-t.m12 * (t.m22 < 0 ? -1 : 1), t.m11) * 180 / kPi;
+  const double turn = std::atan2(-t.m12, t.m11) * 180 / kPi;
   spec.angle = (Finite(f.escapement) ? f.escapement / 10 : 0) + (Finite(turn) ? turn : 0);
   canvas.SetFont(spec);
   if (!canvas.CanDrawText()) {

@@ -305,6 +305,15 @@ TEST(WmfPlayback, TextInkStaysInsideItsBox) {
   Played up(Emf(50, 120).R(18, {1}).Font(1, -20, 900).Text(10, 110, "HELLO").Finish());
   EXPECT_GT(up.Ink(10, 40, 32, 110), 150);
   EXPECT_EQ(up.Ink(0, 0, 50, 30), 0);
+  // A world transform turning by 120 degrees (counter-clockwise on screen) turns the run
+  // with it: from (60, 60) it runs up and to the left.
+  const float c = -0.5f, sn = 0.8660254f;
+  Played turned(Emf(120, 120).R(18, {1}).R(35, {F(c), F(-sn), F(sn), F(c), F(60), F(60)}).Font(1, -20)
+                    .R(22, {24}).Text(0, 0, "HELLO").Finish());
+  ASSERT_TRUE(turned.ok);
+  EXPECT_GT(turned.Ink(15, 0, 62, 62), 150);
+  EXPECT_EQ(turned.Ink(62, 0, 120, 120), 0);
+  EXPECT_EQ(turned.Ink(0, 75, 120, 120), 0);
   // A placeable WMF's TextOut, in a serif face with an opaque yellow background.
   Bytes font;
   for (long long v : {-20, 0, 0, 0, 400}) mfbuild::Put16(font, v);
