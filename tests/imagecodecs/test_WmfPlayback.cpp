@@ -414,6 +414,8 @@ TEST(WmfPlayback, WorkIsBoundedBySurfaceAndFile) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(p.ok);
   EXPECT_LT(seconds, 20.0);
+  EXPECT_EQ(p.image.UnplayedRecords(), 1u);
+  EXPECT_EQ(p.image.FirstUnplayedRecord(), "drawing work limit");
 }
 
 TEST(WmfPlayback, DamagedFeatureFilesFailCleanly) {
