@@ -15,6 +15,9 @@ inline void Put16(Bytes& b, long long v) {
 inline void Put32(Bytes& b, long long v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
+inline void Put32s(Bytes& b, std::initializer_list<long long> values) {
+  for (long long v : values) Put32(b, v);
+}
 // The bits of a float, for transform records.
 inline long long F(float f) {
   DWORD bits;

@@ -268,6 +268,77 @@ TEST(WmfPlayback, PenStylesAndRegionOutlines) {
   ExpectPixels(moved, {{5, 5, kWhite}, {25, 5, kRed}, {35, 5, kWhite}});
 }
 
+// One record of each remaining drawing kind, checked where its fields put it.
+TEST(WmfPlayback, EmfRecordLayouts) {
+  const Emf red = Emf(40, 40).Brush(1, kRed).NoPen();
+  // RoundRect: corners cut by 20 x 20 ellipses.
+  ExpectPixels(Played(Emf(red).R(44, {0, 0, 40, 40, 20, 20}).Finish()), {{20, 20, kRed}, {20, 1, kRed}, {1, 1, kWhite}});
+  // PolyPolygon16: two separate squares.
+  Bytes pp;
+  for (long long v : {0, 0, 0, 0, 2, 8, 4, 4}) mfbuild::Put32(pp, v);
+  for (long long v : {0, 0, 10, 0, 10, 10, 0, 10, 20, 20, 30, 20, 30, 30, 20, 30}) mfbuild::Put16(pp, v);
+  ExpectPixels(Played(Emf(red).Raw(91, pp).Finish()), {{5, 5, kRed}, {25, 25, kRed}, {15, 15, kWhite}});
+  // SetPixelV.
+  ExpectPixels(Played(Emf(40, 40).R(15, {7, 9, kBlue}).Finish()), {{7, 9, kBlue}, {8, 9, kWhite}});
+  // AngleArc from the current point (10, 20): a line to the arc's start (30, 20), then the
+  // upper half circle back to (10, 20).
+  Played angle(Emf(40, 40).Pen(1, kBlack).R(27, {10, 20}).R(41, {20, 20, 10, F(0), F(180)}).Finish());
+  ExpectPixels(angle, {{20, 10, kBlack}, {20, 20, kBlack}, {20, 30, kWhite}});
+  // BitBlt without a source paints the brush (PATCOPY); with one it copies the picture.
+  Bytes pat;
+  for (long long v : {0, 0, 0, 0, 5, 5, 10, 10, 0xF00021}) mfbuild::Put32(pat, v);
+  pat.resize(92, 0);
+  ExpectPixels(Played(Emf(red).Raw(76, pat).Finish()), {{5, 5, kRed}, {14, 14, kRed}, {15, 15, kWhite}});
+  const Dib two(2, 1, 24, {}, {kGreen, kBlue});
+  Bytes blt;
+  for (long long v : {0, 0, 0, 0, 3, 4, 2, 1, 0xCC0020, 0, 0}) mfbuild::Put32(blt, v);
+  for (long long v : {F(1), F(0), F(0), F(1), F(0), F(0), 0LL, 0LL, 100LL, static_cast<long long>(two.info.size()),
+                      100LL + static_cast<long long>(two.info.size()), static_cast<long long>(two.bits.size())})
+    mfbuild::Put32(blt, v);
+  blt.insert(blt.end(), two.info.begin(), two.info.end());
+  blt.insert(blt.end(), two.bits.begin(), two.bits.end());
+  ExpectPixels(Played(Emf(10, 10).Raw(76, blt).Finish()), {{3, 4, kGreen}, {4, 4, kBlue}, {5, 4, kWhite}, {3, 5, kWhite}});
+  // SetDIBitsToDevice at (6, 2).
+  Bytes sd;
+  mfbuild::Put32s(sd, {0, 0, 0, 0, 6, 2, 0, 0, 2, 1, 76, static_cast<long long>(two.info.size()),
+                       76 + static_cast<long long>(two.info.size()), static_cast<long long>(two.bits.size()), 0, 0, 1});
+  sd.insert(sd.end(), two.info.begin(), two.info.end());
+  sd.insert(sd.end(), two.bits.begin(), two.bits.end());
+  ExpectPixels(Played(Emf(10, 10).Raw(80, sd).Finish()), {{6, 2, kGreen}, {7, 2, kBlue}, {8, 2, kWhite}});
+  // A DIB pattern brush of red and blue fills with their mean colour.
+  const Dib checker(2, 1, 24, {}, {kRed, kBlue});
+  Bytes pb;
+  mfbuild::Put32s(pb, {1, 0, 32, static_cast<long long>(checker.info.size()),
+                       32 + static_cast<long long>(checker.info.size()), static_cast<long long>(checker.bits.size())});
+  pb.insert(pb.end(), checker.info.begin(), checker.info.end());
+  pb.insert(pb.end(), checker.bits.begin(), checker.bits.end());
+  ExpectPixels(Played(Emf(10, 10).Raw(94, pb).R(37, {1}).NoPen().Rect(0, 0, 10, 10).Finish()), {{5, 5, RGB(127, 0, 127)}});
+}
+
+TEST(WmfPlayback, WmfRecordLayouts) {
+  const Wmf red = Wmf(40, 40).R(0x02FC, {0, 0x00FF, 0, 0}).R(0x02FA, {5, 0, 0, 0, 0}).R(0x012D, {0}).R(0x012D, {1});
+  ExpectPixels(Played(Wmf(red).R(0x061C, {20, 20, 40, 40, 0, 0}).Finish()), {{20, 20, kRed}, {1, 1, kWhite}});
+  ExpectPixels(Played(Wmf(red).R(0x0538, {2, 4, 4, 0, 0, 10, 0, 10, 10, 0, 10, 20, 20, 30, 20, 30, 30, 20, 30}).Finish()),
+               {{5, 5, kRed}, {25, 25, kRed}, {15, 15, kWhite}});
+  ExpectPixels(Played(Wmf(red).R(0x0830, {20, 0, 0, 20, 40, 40, 0, 0}).Finish()), {{7, 7, kRed}, {16, 16, kWhite}});
+  ExpectPixels(Played(Wmf(40, 40).R(0x041F, {0x0000, 0x00FF, 9, 7}).Finish()), {{7, 9, kBlue}, {8, 9, kWhite}});
+  ExpectPixels(Played(Wmf(red).R(0x061D, {0x0021, 0x00F0, 10, 10, 5, 5}).Finish()), {{5, 5, kRed}, {15, 15, kWhite}});
+  // The window maps onto the picture: a window of 400 x 400 from (-100, -100) makes the
+  // rectangle (0, 0)-(100, 100) land at 10..20.
+  ExpectPixels(Played(Wmf(red).R(0x020B, {-100, -100}).R(0x020C, {400, 400}).R(0x041B, {100, 100, 0, 0}).Finish()),
+               {{10, 10, kRed}, {19, 19, kRed}, {9, 9, kWhite}, {20, 20, kWhite}});
+  // SaveDC, a clip, RestoreDC: the clip is gone again.
+  ExpectPixels(Played(Wmf(red).R(0x001E, {}).R(0x0416, {10, 10, 0, 0}).R(0x0127, {-1}).R(0x041B, {40, 40, 0, 0}).Finish()),
+               {{30, 30, kRed}});
+  // DIBBITBLT with a picture, at (3, 4).
+  const Dib two(2, 1, 24, {}, {kGreen, kBlue});
+  Bytes b;
+  for (long long v : {0x0020, 0x00CC, 0, 0, 1, 2, 4, 3}) mfbuild::Put16(b, v);
+  b.insert(b.end(), two.info.begin(), two.info.end());
+  b.insert(b.end(), two.bits.begin(), two.bits.end());
+  ExpectPixels(Played(Wmf(10, 10).Raw(0x0940, b).Finish()), {{3, 4, kGreen}, {4, 4, kBlue}, {5, 4, kWhite}});
+}
+
 TEST(WmfPlayback, PaletteIndicesPickPaletteColours) {
   // CreatePalette with red and green, selected; a brush of PALETTEINDEX(1) fills green.
   Bytes pal;
