@@ -97,7 +97,9 @@ bool GdiCanvas::HatchInk(LONG x, LONG y) const {
 
 bool GdiCanvas::Visible(LONG x, LONG y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return false;
-  return !clip || (*clip)[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0;
+  if (!clip) return true;
+  if (x < clip->left || x >= clip->right || y < clip->top || y >= clip->bottom) return false;
+  return clip->mask.empty() || clip->mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0;
 }
 
 void GdiCanvas::Plot(LONG x, LONG y, COLORREF color) {
@@ -261,11 +263,44 @@ void GdiCanvas::Ellipse(double left, double top, double right, double bottom) {
 }
 
 void GdiCanvas::SetClip(ClipArea area) {
-  if (area && area->size() != static_cast<size_t>(width) * static_cast<size_t>(height)) area.reset();
+  if (area && !area->mask.empty() && area->mask.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    area.reset();
   clip = std::move(area);
 }
 
+// The pixels an upright rectangle contour covers, when the contours are just that.
+static bool UprightRect(const GdiContours& area, LONG width, LONG height, LONG (&r)[4]) {
+  if (area.size() != 1 || area[0].size() != 4) return false;
+  const std::vector<GdiPointD>& p = area[0];
+  const bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!across && !down) return false;
+  double l = p[0].x, t = p[0].y, rr = p[2].x, b = p[2].y;
+  if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(rr) || !std::isfinite(b)) return false;
+  if (l > rr) std::swap(l, rr);
+  if (t > b) std::swap(t, b);
+  const auto edge = [](double v, LONG limit) { return static_cast<LONG>(std::clamp(std::ceil(v - 0.5), 0.0, static_cast<double>(limit))); };
+  r[0] = edge(l, width);
+  r[1] = edge(t, height);
+  r[2] = edge(rr, width);
+  r[3] = edge(b, height);
+  return true;
+}
+
 void GdiCanvas::CombineClip(const GdiContours& area, bool alternate, int mode) {
+  LONG rect[4];
+  if ((mode == RGN_AND || mode == RGN_COPY) && UprightRect(area, width, height, rect) && (mode == RGN_COPY || !clip || clip->mask.empty())) {
+    --budget;
+    ClipShape shape{rect[0], rect[1], rect[2], rect[3], {}};
+    if (mode == RGN_AND && clip) {
+      shape.left = std::max(shape.left, clip->left);
+      shape.top = std::max(shape.top, clip->top);
+      shape.right = std::min(shape.right, clip->right);
+      shape.bottom = std::min(shape.bottom, clip->bottom);
+    }
+    clip = std::make_shared<const ClipShape>(std::move(shape));
+    return;
+  }
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   budget -= static_cast<long long>(count);
   if (Exhausted()) return;
@@ -274,39 +309,47 @@ void GdiCanvas::CombineClip(const GdiContours& area, bool alternate, int mode) {
     std::fill(inside.begin() + static_cast<long>(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)),
               inside.begin() + static_cast<long>(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x1)), 1);
   });
-  if (mode == RGN_COPY) {
-    clip = std::make_shared<const std::vector<BYTE>>(std::move(inside));
-    return;
-  }
-  std::vector<BYTE> result = clip ? *clip : std::vector<BYTE>(count, 1);
-  for (size_t i = 0; i < count; ++i) {
-    switch (mode) {
-      case RGN_AND: result[i] = result[i] && inside[i]; break;
-      case RGN_OR: result[i] = result[i] || inside[i]; break;
-      case RGN_XOR: result[i] = (result[i] != 0) != (inside[i] != 0); break;
-      case RGN_DIFF: result[i] = result[i] && !inside[i]; break;
-      default: break;
+  std::vector<BYTE> result(count);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      const bool was = Visible(x, y), in = inside[i] != 0;
+      switch (mode) {
+        case RGN_AND: result[i] = was && in; break;
+        case RGN_OR: result[i] = was || in; break;
+        case RGN_XOR: result[i] = was != in; break;
+        case RGN_DIFF: result[i] = was && !in; break;
+        case RGN_COPY: result[i] = in; break;
+        default: result[i] = was; break;
+      }
     }
-  }
-  clip = std::make_shared<const std::vector<BYTE>>(std::move(result));
+  clip = std::make_shared<const ClipShape>(ClipShape{0, 0, width, height, std::move(result)});
 }
 
 void GdiCanvas::OffsetClip(double dx, double dy) {
   if (!clip || !std::isfinite(dx) || !std::isfinite(dy)) return;
-  const long long ox = std::llround(std::clamp(dx, -1e9, 1e9)), oy = std::llround(std::clamp(dy, -1e9, 1e9));
-  budget -= static_cast<long long>(clip->size());
-  std::vector<BYTE> moved(clip->size(), 0);
-  for (LONG y = 0; y < height; ++y) {
-    const long long from = y - oy;
-    if (from < 0 || from >= height) continue;
-    for (LONG x = 0; x < width; ++x) {
-      const long long fx = x - ox;
-      if (fx >= 0 && fx < width)
-        moved[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-            (*clip)[static_cast<size_t>(from) * static_cast<size_t>(width) + static_cast<size_t>(fx)];
+  const LONG ox = static_cast<LONG>(std::llround(std::clamp(dx, -1e9, 1e9)));
+  const LONG oy = static_cast<LONG>(std::llround(std::clamp(dy, -1e9, 1e9)));
+  const auto shift = [](LONG v, LONG by, LONG limit) {
+    return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(v) + by, 0, limit));
+  };
+  ClipShape moved{shift(clip->left, ox, width), shift(clip->top, oy, height), shift(clip->right, ox, width),
+                  shift(clip->bottom, oy, height), {}};
+  if (!clip->mask.empty()) {
+    budget -= static_cast<long long>(clip->mask.size());
+    moved.mask.assign(clip->mask.size(), 0);
+    for (LONG y = 0; y < height; ++y) {
+      const long long from = static_cast<long long>(y) - oy;
+      if (from < 0 || from >= height) continue;
+      for (LONG x = 0; x < width; ++x) {
+        const long long fx = static_cast<long long>(x) - ox;
+        if (fx >= 0 && fx < width)
+          moved.mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+              clip->mask[static_cast<size_t>(from) * static_cast<size_t>(width) + static_cast<size_t>(fx)];
+      }
     }
   }
-  clip = std::make_shared<const std::vector<BYTE>>(std::move(moved));
+  clip = std::make_shared<const ClipShape>(std::move(moved));
 }
 
 void GdiCanvas::FloodFill(double x, double y, COLORREF color, bool surface) {

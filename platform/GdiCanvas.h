@@ -83,9 +83,15 @@ class GdiCanvas {
   // Fills the contours together with the brush under the fill mode; nothing is outlined.
   void FillContours(const GdiContours& contours);
 
-  // The clip area: every pixel passes until a clip is combined in. The area is shared, so
-  // a saved state keeps its own copy cheaply; a null area means no clipping.
-  using ClipArea = std::shared_ptr<const std::vector<BYTE>>;
+  // The clip area: every pixel passes until a clip is combined in. A rectangle of pixels,
+  // and a mask over the surface once the area is not a rectangle any more; intersecting
+  // with an upright rectangle, the common case, keeps it a rectangle at no cost. The area
+  // is shared, so a saved state keeps its own copy cheaply; a null area means no clipping.
+  struct ClipShape {
+    LONG left, top, right, bottom;  // pixels left <= x < right, top <= y < bottom
+    std::vector<BYTE> mask;         // empty, or one byte a surface pixel
+  };
+  using ClipArea = std::shared_ptr<const ClipShape>;
   ClipArea Clip() const { return clip; }
   void SetClip(ClipArea area);
   // Combines the pixels whose centres the contours cover (fill mode `alternate`) with the

@@ -487,6 +487,18 @@ TEST(WmfPlayback, WorkIsBoundedBySurfaceAndFile) {
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(p.image.UnplayedRecords(), 1u);
   EXPECT_EQ(p.image.FirstUnplayedRecord(), "drawing work limit");
+  // Many small clipped drawings, as text-heavy files make them, stay well within the limit
+  // on a large picture: an upright clip rectangle costs nothing to set.
+  Emf clipped = Emf(1500, 1500).Brush(1, kRed).NoPen();
+  for (int i = 0; i < 2000; ++i) {
+    const int at = i % 1490;
+    clipped.R(33, {}).R(30, {at, at, at + 10, at + 10}).Rect(at, at, at + 20, at + 20).R(34, {-1});
+  }
+  Played many(clipped.Finish());
+  ASSERT_TRUE(many.ok);
+  EXPECT_EQ(many.image.UnplayedRecords(), 0u);
+  EXPECT_EQ(many.At(1489 + 9, 1489 + 9), kRed);
+  EXPECT_EQ(many.At(1489 + 10, 1489 + 10), kWhite);
 }
 
 TEST(WmfPlayback, DamagedFeatureFilesFailCleanly) {
