@@ -191,6 +191,7 @@ class EmfPlayback {
   }
   void Blt(DWORD type, const Rec& r);
   void Dib(DWORD type, const Rec& r);
+  void Masked(DWORD type, const Rec& r);
   void Text(DWORD type, const Rec& r);
   void Font(const Rec& r);
   void Gradient(const Rec& r);
@@ -386,6 +387,7 @@ bool EmfPlayback::Play(DWORD type, const Rec& r) {
     case 118: Gradient(r); break;
     case 108: SmallText(r); break;
     case 80: case 81: Dib(type, r); break;
+    case 78: case 79: Masked(type, r); break;
     case 83: case 84: Text(type, r); break;
     default:
       if (!Harmless(type)) player.Unplayed(EmfName(type));
@@ -442,6 +444,47 @@ void EmfPlayback::Blt(DWORD type, const Rec& r) {
   }
   player.Bitmap(x, y, w, h, picture, sx, sy, sw, sh, type == 116 ? SRCCOPY : rop,
                 type == 116 ? (rop & 0xFFFFFF) : 0xFFFFFFFF);
+}
+
+// EMR_MASKBLT (a destination box, two raster operations chosen by a mask) and EMR_PLGBLT
+// (a parallelogram, the mask choosing between the source and what is there).
+void EmfPlayback::Masked(DWORD type, const Rec& r) {
+  const bool plg = type == 79;
+  GdiPointD corners[3];
+  LONG sx = 0, sy = 0, sw = 0, sh = 0;
+  DWORD rop = SRCCOPY, backRop = 0x00AA0029;  // back: leave the destination
+  size_t at = 0;
+  if (plg) {
+    for (int i = 0; i < 3; ++i) corners[i] = r.Point(24 + 8 * static_cast<size_t>(i), false);
+    sx = r.I32(48), sy = r.I32(52), sw = r.I32(56), sh = r.I32(60);
+    at = 92;  // iUsageSrc
+  } else {
+    const double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
+    corners[0] = {x, y};
+    corners[1] = {x + w, y};
+    corners[2] = {x, y + h};
+    rop = r.U32(40) & 0xFFFFFF;
+    backRop = ((r.U32(40) >> 8) & 0xFF0000) | (rop & 0xFFFF);
+    sx = r.I32(44), sy = r.I32(48), sw = static_cast<LONG>(w), sh = static_cast<LONG>(h);
+    at = 80;
+  }
+  const DWORD usage = r.U32(at);
+  const size_t offBmi = r.U32(at + 4), cbBmi = r.U32(at + 8), offBits = r.U32(at + 12), cbBits = r.U32(at + 16);
+  const LONG mx = r.I32(at + 20), my = r.I32(at + 24);
+  const size_t offMask = r.U32(at + 32), cbMask = r.U32(at + 36), offMaskBits = r.U32(at + 40), cbMaskBits = r.U32(at + 44);
+  GdiBitmap picture, mask;
+  bool bottomUp = true;
+  if (cbBmi && !RecordDib(r, offBmi, cbBmi, offBits, cbBits, usage, player.Palette(), picture, bottomUp)) {
+    player.Unplayed(EmfName(type));
+    return;
+  }
+  const bool masked = cbMask != 0;
+  if (masked && !RecordDib(r, offMask, cbMask, offMaskBits, cbMaskBits, 0, player.Palette(), mask, bottomUp)) {
+    player.Unplayed(EmfName(type));
+    return;
+  }
+  if (plg && !cbBmi) return;
+  player.MappedBitmap(corners, picture, sx, sy, sw, sh, rop, masked ? &mask : nullptr, mx, my, backRop);
 }
 
 // EMR_SETDIBITSTODEVICE and EMR_STRETCHDIBITS: the source rectangle counts from the

@@ -642,6 +642,15 @@ void MetafilePlayer::AlphaBitmap(double x, double y, double w, double h, const G
   canvas.AlphaBitmap(l, t, r - l, b - t, picture, sx, sy, sw, sh, constantAlpha, sourceAlpha);
 }
 
+void MetafilePlayer::MappedBitmap(const GdiPointD (&corners)[3], const GdiBitmap& picture, LONG sx, LONG sy, LONG sw,
+                                  LONG sh, DWORD rop, const GdiBitmap* mask, LONG mx, LONG my, DWORD backRop) {
+  Drew();
+  ApplyTools();
+  const GdiPointD device[3] = {Map(corners[0].x, corners[0].y), Map(corners[1].x, corners[1].y),
+                               Map(corners[2].x, corners[2].y)};
+  canvas.MappedBitmap(device, picture, sx, sy, sw, sh, rop, mask, mx, my, backRop);
+}
+
 void MetafilePlayer::PatBlt(double x, double y, double w, double h, DWORD rop) {
   Drew();
   ApplyTools();

@@ -141,6 +141,9 @@ class MetafilePlayer {
   void Bitmap(double x, double y, double w, double h, const GdiBitmap& picture, LONG sx, LONG sy, LONG sw, LONG sh,
               DWORD rop, COLORREF transparent = 0xFFFFFFFF);
   void PatBlt(double x, double y, double w, double h, DWORD rop);
+  // Source rectangle into a logical parallelogram (upper-left, upper-right, lower-left).
+  void MappedBitmap(const GdiPointD (&corners)[3], const GdiBitmap& picture, LONG sx, LONG sy, LONG sw, LONG sh, DWORD rop,
+                    const GdiBitmap* mask, LONG mx, LONG my, DWORD backRop);
   void AlphaBitmap(double x, double y, double w, double h, const GdiBitmap& picture, LONG sx, LONG sy, LONG sw, LONG sh,
                    int constantAlpha, bool sourceAlpha);
 

@@ -484,6 +484,40 @@ void GdiCanvas::AlphaBitmap(double x, double y, double w, double h, const GdiBit
   });
 }
 
+void GdiCanvas::MappedBitmap(const GdiPointD (&c)[3], const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh, DWORD rop,
+                             const GdiBitmap* mask, LONG mx, LONG my, DWORD backRop) {
+  if (Exhausted() || sw <= 0 || sh <= 0) return;
+  const bool hasSource = src.width > 0 && src.height > 0 &&
+                         src.pixels.size() == static_cast<size_t>(src.width) * static_cast<size_t>(src.height);
+  const GdiPointD ex{c[1].x - c[0].x, c[1].y - c[0].y}, ey{c[2].x - c[0].x, c[2].y - c[0].y};
+  const double det = ex.x * ey.y - ex.y * ey.x;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-9) return;
+  const GdiPointD d{c[1].x + ey.x, c[1].y + ey.y};  // the fourth corner
+  std::vector<GdiPointD> outline = {c[0], c[1], d, c[2]};
+  Scan({outline}, true, [&](LONG py, LONG x0, LONG x1) {
+    for (LONG px = x0; px < x1; ++px) {
+      const double qx = px + 0.5 - c[0].x, qy = py + 0.5 - c[0].y;
+      const double u = (qx * ey.y - qy * ey.x) / det, v = (ex.x * qy - ex.y * qx) / det;
+      const long long ix = SourceIndex(u * sw), iy = SourceIndex(v * sh);
+      if (ix < 0 || iy < 0 || ix >= sw || iy >= sh) continue;
+      DWORD op = rop;
+      if (mask) {
+        const long long kx = mx + ix, ky = my + iy;
+        if (kx < 0 || ky < 0 || kx >= mask->width || ky >= mask->height) continue;
+        const COLORREF m = mask->At(static_cast<LONG>(kx), static_cast<LONG>(ky));
+        if (GetRValue(m) + GetGValue(m) + GetBValue(m) < 3 * 128) op = backRop;
+      }
+      COLORREF s = 0;
+      if (hasSource) {
+        const long long fx = sx + ix, fy = sy + iy;
+        if (fx < 0 || fy < 0 || fx >= src.width || fy >= src.height) continue;
+        s = src.At(static_cast<LONG>(fx), static_cast<LONG>(fy)) & 0xFFFFFF;
+      }
+      Plot(px, py, Rop(op, s, brushColor, GetPixel(px, py)));
+    }
+  });
+}
+
 void GdiCanvas::PatBlt(double x, double y, double w, double h, DWORD rop) {
   if (Exhausted() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
   const unsigned code = (rop >> 16) & 0xFF;

@@ -114,6 +114,12 @@ class GdiCanvas {
   // `transparent` (when not 0xFFFFFFFF) is a source colour left undrawn.
   void StretchBitmap(double x, double y, double w, double h, const GdiBitmap& source, LONG sx, LONG sy, LONG sw, LONG sh,
                      DWORD rop, COLORREF transparent = 0xFFFFFFFF);
+  // The source rectangle drawn into the parallelogram whose corners are the upper-left,
+  // upper-right and lower-left points (device pixels). With a mask (a picture as large as
+  // the source rectangle, read from (mx, my)), light mask pixels take the raster operation
+  // `rop` and dark ones `backRop`; without one every pixel takes `rop`.
+  void MappedBitmap(const GdiPointD (&corners)[3], const GdiBitmap& source, LONG sx, LONG sy, LONG sw, LONG sh, DWORD rop,
+                    const GdiBitmap* mask, LONG mx, LONG my, DWORD backRop);
   // The picture blended over the surface: its alpha (when it has one and `sourceAlpha`),
   // with colours premultiplied by it, scaled by `constantAlpha` (0..255).
   void AlphaBitmap(double x, double y, double w, double h, const GdiBitmap& source, LONG sx, LONG sy, LONG sw, LONG sh,

@@ -315,6 +315,27 @@ TEST(WmfPlayback, EmfRecordLayouts) {
   ExpectPixels(Played(Emf(10, 10).Raw(94, pb).R(37, {1}).NoPen().Rect(0, 0, 10, 10).Finish()), {{5, 5, RGB(127, 0, 127)}});
 }
 
+TEST(WmfPlayback, MaskedAndParallelogramBitmaps) {
+  const Dib two(2, 1, 24, {}, {kGreen, kBlue});
+  const long long info = static_cast<long long>(two.info.size()), bits = static_cast<long long>(two.bits.size());
+  // PlgBlt into a parallelogram turned a quarter: the source's x axis runs down the surface.
+  Bytes plg;
+  mfbuild::Put32s(plg, {0, 0, 0, 0, 10, 0, 10, 20, 0, 0, 0, 0, 2, 1});
+  mfbuild::Put32s(plg, {F(1), F(0), F(0), F(1), F(0), F(0), 0, 0, 140, info, 140 + info, bits, 0, 0, 0, 0, 0, 0, 0});
+  plg.insert(plg.end(), two.info.begin(), two.info.end());
+  plg.insert(plg.end(), two.bits.begin(), two.bits.end());
+  ExpectPixels(Played(Emf(20, 20).Raw(79, plg).Finish()), {{5, 5, kGreen}, {5, 15, kBlue}, {15, 5, kWhite}});
+  // MaskBlt: a light mask pixel copies the source, a dark one keeps the surface.
+  const Dib mask(2, 1, 1, {kBlack, kWhite}, {1, 0});
+  const long long minfo = static_cast<long long>(mask.info.size()), mbits = static_cast<long long>(mask.bits.size());
+  Bytes mb;
+  mfbuild::Put32s(mb, {0, 0, 0, 0, 4, 4, 2, 1, 0xAACC0020LL, 0, 0});
+  mfbuild::Put32s(mb, {F(1), F(0), F(0), F(1), F(0), F(0), 0, 0, 128, info, 128 + info, bits, 0, 0, 0,
+                       128 + info + bits, minfo, 128 + info + bits + minfo, mbits});
+  for (const Bytes* part : {&two.info, &two.bits, &mask.info, &mask.bits}) mb.insert(mb.end(), part->begin(), part->end());
+  ExpectPixels(Played(Emf(10, 10).Raw(78, mb).Finish()), {{4, 4, kGreen}, {5, 4, kWhite}});
+}
+
 TEST(WmfPlayback, WmfRecordLayouts) {
   const Wmf red = Wmf(40, 40).R(0x02FC, {0, 0x00FF, 0, 0}).R(0x02FA, {5, 0, 0, 0, 0}).R(0x012D, {0}).R(0x012D, {1});
   ExpectPixels(Played(Wmf(red).R(0x061C, {20, 20, 40, 40, 0, 0}).Finish()), {{20, 20, kRed}, {1, 1, kWhite}});
@@ -416,16 +437,16 @@ TEST(WmfPlayback, TextWithoutFontFilesIsCountedNotDrawn) {
 }
 
 TEST(WmfPlayback, UnplayableRecordsAreCountedAndNamed) {
-  // Only an EMR_PLGBLT and an EMR_MASKBLT: nothing drawn, the failure names the first.
-  Played only(Emf(20, 20).R(79, {0, 0, 0, 0}).R(78, {0, 0, 0, 0}).Finish());
+  // Only an EMR_POLYTEXTOUTA and an OpenGL record: nothing drawn, the failure names the first.
+  Played only(Emf(20, 20).R(96, {0, 0, 0, 0}).R(102, {0}).Finish());
   EXPECT_FALSE(only.ok);
-  EXPECT_STREQ(only.image.GetLastErrorText(), "unsupported metafile record EMR_PLGBLT");
+  EXPECT_STREQ(only.image.GetLastErrorText(), "unsupported metafile record EMR_POLYTEXTOUTA");
   EXPECT_EQ(only.image.UnplayedRecords(), 2u);
   // Drawn records beside it: the picture is kept and the record counted.
-  Played mixed(Emf(20, 20).Brush(1, kRed).R(79, {0, 0, 0, 0}).Rect(0, 0, 20, 20).Finish());
+  Played mixed(Emf(20, 20).Brush(1, kRed).R(102, {0}).Rect(0, 0, 20, 20).Finish());
   ExpectPixels(mixed, {{10, 10, kRed}});
   EXPECT_EQ(mixed.image.UnplayedRecords(), 1u);
-  EXPECT_EQ(mixed.image.FirstUnplayedRecord(), "EMR_PLGBLT");
+  EXPECT_EQ(mixed.image.FirstUnplayedRecord(), "EMR_GLSRECORD");
   // Attribute-only records and comments are not counted; a file of them alone is a blank
   // picture, as the interface would draw it.
   Played quiet(Emf(20, 20).R(70, {0}).R(20, {13}).R(21, {3}).Finish());
