@@ -534,7 +534,7 @@ void EmfPlayback::Text(DWORD type, const Rec& r) {
   if (type == 84) {
     text = Utf16(r, offString, count);
   } else if (r.Has(offString, count)) {
-    for (size_t i = 0; i < count; ++i) text.push_back(r.record[offString + i]);
+    for (size_t i = 0; i < count; ++i) text.push_back(MetafileAnsiChar(r.record[offString + i]));
   }
   if (text.size() != count) return;
   std::vector<double> dx;
@@ -589,7 +589,7 @@ void EmfPlayback::SmallText(const Rec& r) {
   std::u32string text;
   if (options & 0x200) {
     if (!r.Has(at, count)) return;
-    for (size_t i = 0; i < count; ++i) text.push_back(r.record[at + i]);
+    for (size_t i = 0; i < count; ++i) text.push_back(MetafileAnsiChar(r.record[at + i]));
   } else {
     text = Utf16(r, at, count);
     if (text.size() != count) return;

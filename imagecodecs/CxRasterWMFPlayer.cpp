@@ -657,3 +657,12 @@ void MetafilePlayer::PatBlt(double x, double y, double w, double h, DWORD rop) {
   const GdiPointD a = Map(x, y), c = Map(x + w, y + h);
   canvas.PatBlt(a.x, a.y, c.x - a.x, c.y - a.y, rop);
 }
+
+char32_t MetafileAnsiChar(BYTE c) {
+  // 0x80..0x9F hold typographic marks in this code page; 0 stands for unassigned bytes.
+  static const char16_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                     0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+  if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80]) return kHigh[c - 0x80];
+  return c;
+}

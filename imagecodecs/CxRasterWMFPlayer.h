@@ -203,6 +203,9 @@ class MetafilePlayer {
 bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_t bitsBytes, DWORD usage,
                      const std::vector<COLORREF>& palette, GdiBitmap& out, bool& bottomUp);
 
+// A character of 8-bit metafile text (Windows code page 1252, the West-European default).
+char32_t MetafileAnsiChar(BYTE c);
+
 // Record players: each walks the records of its format and plays them on the player.
 void PlayEmfRecords(const std::vector<BYTE>& data, MetafilePlayer& player);
 void PlayWmfRecords(const std::vector<BYTE>& data, size_t first, MetafilePlayer& player);

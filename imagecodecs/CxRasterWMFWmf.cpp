@@ -310,7 +310,7 @@ void WmfPlayback::Text(WORD function, const Params& a) {
   if (function == 0x0521) {
     const size_t n = a.U(0);
     if (2 + n > a.Bytes()) return;
-    for (size_t i = 0; i < n; ++i) text.push_back(a.p[2 + i]);
+    for (size_t i = 0; i < n; ++i) text.push_back(MetafileAnsiChar(a.p[2 + i]));
     const size_t after = 1 + (n + 1) / 2;
     y = a.S(after);
     x = a.S(after + 1);
@@ -325,7 +325,7 @@ void WmfPlayback::Text(WORD function, const Params& a) {
       at += 4;
     }
     if (2 * at + n > a.Bytes()) return;
-    for (size_t i = 0; i < n; ++i) text.push_back(a.p[2 * at + i]);
+    for (size_t i = 0; i < n; ++i) text.push_back(MetafileAnsiChar(a.p[2 * at + i]));
     at += (n + 1) / 2;
     if (at + n <= a.count)
       for (size_t i = 0; i < n; ++i) dx.push_back(a.S(at + i));

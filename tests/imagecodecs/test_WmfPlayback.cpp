@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "imagecodecs/CxRasterWMF.h"
+#include "imagecodecs/CxRasterWMFPlayer.h"
 #include "platform/GdiFont.h"
 #include "tests/imagecodecs/MetafileBuilder.h"
 
@@ -422,6 +423,14 @@ TEST(WmfPlayback, TextInkStaysInsideItsBox) {
   EXPECT_GT(w.Ink(10, 10, 40, 35), 40);
   EXPECT_EQ(w.At(11, 11), RGB(255, 255, 0));
   EXPECT_EQ(w.At(5, 5), RGB(255, 255, 255));
+}
+
+TEST(WmfPlayback, AnsiTextIsReadInTheWindowsCodePage) {
+  EXPECT_EQ(MetafileAnsiChar('A'), U'A');
+  EXPECT_EQ(MetafileAnsiChar(0x80), U'\u20AC');  // euro sign
+  EXPECT_EQ(MetafileAnsiChar(0x93), U'\u201C');  // opening quotation mark
+  EXPECT_EQ(MetafileAnsiChar(0x81), U'\u0081');  // unassigned: kept
+  EXPECT_EQ(MetafileAnsiChar(0xE9), U'\u00E9');
 }
 
 TEST(WmfPlayback, TextWithoutFontFilesIsCountedNotDrawn) {
