@@ -597,10 +597,32 @@ void EmfPlayback::SmallText(const Rec& r) {
   player.Text(x, y, text, options & ~0x300u, (options & 0x100) ? nullptr : box, nullptr, kEmfNames[108]);
 }
 
+// The palette the end-of-file record carries: the picture's colours, realised before
+// playback so that palette-index colours find them.
+std::vector<COLORREF> FilePalette(const std::vector<BYTE>& data) {
+  size_t pos = 0;
+  while (pos + 8 <= data.size()) {
+    const DWORD type = codecguard::Le32(&data[pos]);
+    const DWORD size = codecguard::Le32(&data[pos + 4]);
+    if (size < 8 || size % 4 || size > data.size() - pos) break;
+    if (type == 14) {
+      const Rec r{&data[pos], size};
+      const size_t count = r.U32(8), at = r.U32(12);
+      std::vector<COLORREF> palette;
+      if (count > 4096 || !r.Has(at, 4 * count)) return palette;
+      for (size_t i = 0; i < count; ++i) palette.push_back(RGB(r.record[at + 4 * i], r.record[at + 4 * i + 1], r.record[at + 4 * i + 2]));
+      return palette;
+    }
+    pos += size;
+  }
+  return {};
+}
+
 }  // namespace
 
 void PlayEmfRecords(const std::vector<BYTE>& data, MetafilePlayer& player) {
   EmfPlayback playback(player);
+  player.SetPalette(FilePalette(data));
   size_t pos = 0;
   while (pos + 8 <= data.size() && !player.Stopped()) {
     const DWORD type = codecguard::Le32(&data[pos]);

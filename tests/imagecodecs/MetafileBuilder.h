@@ -171,13 +171,15 @@ class Emf {
     for (char c : text) Put16(p, static_cast<unsigned char>(c));
     return Raw(84, p);
   }
-  Bytes Finish() {
+  // The end-of-file record may carry the picture's palette (COLORREFs).
+  Bytes Finish(const std::vector<unsigned>& palette = {}) {
     Bytes out = b;
     Put32(out, 14);
-    Put32(out, 20);
-    Put32(out, 0);
+    Put32(out, 20 + 4 * static_cast<long long>(palette.size()));
+    Put32(out, static_cast<long long>(palette.size()));
     Put32(out, 16);
-    Put32(out, 20);
+    for (unsigned c : palette) Put32(out, c);
+    Put32(out, 20 + 4 * static_cast<long long>(palette.size()));
     for (int i = 0; i < 4; ++i) out[48 + static_cast<size_t>(i)] = static_cast<BYTE>(out.size() >> (8 * i));
     for (int i = 0; i < 4; ++i) out[52 + static_cast<size_t>(i)] = static_cast<BYTE>((records + 1) >> (8 * i));
     return out;

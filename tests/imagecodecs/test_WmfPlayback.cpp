@@ -370,6 +370,10 @@ TEST(WmfPlayback, PaletteIndicesPickPaletteColours) {
   for (long long v : {0x000000FF, 0x0000FF00}) mfbuild::Put32(pal, v);
   Played p(Emf(20, 20).Raw(49, pal).R(48, {7}).R(52, {}).Brush(1, 0x01000001).NoPen().Rect(0, 0, 20, 20).Finish());
   ExpectPixels(p, {{10, 10, kGreen}});
+  // Without a palette record, the file's own palette (carried by its last record) is the
+  // one palette indices use.
+  Played own(Emf(20, 20).Brush(1, 0x01000001).NoPen().Rect(0, 0, 20, 20).Finish({kRed, kBlue}));
+  ExpectPixels(own, {{10, 10, kBlue}});
 }
 
 bool FontsInstalled() {
