@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <unistd.h>
 
 #include "imagecodecs/CxRasterWMF.h"
 #include "imagecodecs/CxRasterWMFPlayer.h"
@@ -491,6 +493,44 @@ TEST(WmfPlayback, WmfShapesClipAndRegions) {
   // A negative object index (a hostile file) selects and deletes nothing.
   Played neg(Wmf(tools).R(0x012D, {-1}).R(0x01F0, {-2}).R(0x041B, {40, 40, 0, 0}).Finish());
   ExpectPixels(neg, {{5, 5, kRed}});
+}
+
+// Pillow reads a metafile's header (it draws metafiles only on Windows): "width height x0 y0
+// x1 y1" of its size at its own resolution and the picture's box.
+std::string PillowHeader(const Bytes& file) {
+  const std::string path = "/tmp/wmfplayback_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()) + ".wmf";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
+  const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                              "print(*im.size, *im.info['wmf_bbox'])\" " + path + " 2>/dev/null";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[256];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) out.append(chunk, n);
+    ::pclose(pipe);
+  }
+  std::remove(path.c_str());
+  return out;
+}
+
+TEST(WmfPlayback, HeadersAgreeWithPillow) {
+  if (std::system("/usr/bin/python3 -c 'from PIL import WmfImagePlugin' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Pillow is not installed";
+  // An enhanced metafile's size is its bounds; a placeable one's box at 96 units an inch
+  // is 96 pixels an inch here and 72 in Pillow.
+  for (const auto& [file, emf] : {std::make_pair(Emf(130, 70).Rect(0, 0, 5, 5).Finish(), true),
+                                  std::make_pair(Wmf(144, 80).R(0x041B, {5, 5, 0, 0}).Finish(), false)}) {
+    CxRaster probe;
+    probe.SetCancel(static_cast<DWORD>(-1));
+    ASSERT_TRUE(DecodeBytes(probe, file, FormatWmf));
+    std::istringstream in(PillowHeader(file));
+    long w = 0, h = 0, x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    ASSERT_TRUE(in >> w >> h >> x0 >> y0 >> x1 >> y1);
+    EXPECT_EQ(probe.GetWidth(), x1 - x0);
+    EXPECT_EQ(probe.GetHeight(), y1 - y0);
+    EXPECT_EQ(w, emf ? probe.GetWidth() : probe.GetWidth() * 72 / 96);
+    EXPECT_EQ(h, emf ? probe.GetHeight() : probe.GetHeight() * 72 / 96);
+  }
 }
 
 std::string Fixture(const char* name) { return std::string(QF_SOURCE_DIR) + "/tests/imagecodecs/data/wmf/" + name; }
