@@ -128,6 +128,10 @@ bool CxRasterWMF::Decode(CxFile* file, LONG forcedWidth, LONG forcedHeight) {
       Tally(player);
     }
     if (info.cancel) throw "Cancelled";
+    if (canvas.Exhausted()) {
+      // The picture was cut short: what follows the limit counts as not played.
+      if (unplayed++ == 0) firstUnplayed = "drawing work limit";
+    }
     if (drawnRecords == 0 && unplayed > 0) {
       // Nothing was drawn because of records this reader cannot play: an empty picture
       // must not pass for the file's content.

@@ -28,7 +28,8 @@ class CxRasterWMF : public CxRaster {
   bool Encode(CxFile* file);
 
   // After Decode: records passed over because they cannot be played, and the first one's
-  // name (for example "EMR_PLGBLT").
+  // name (for example "EMR_PLGBLT"); a picture cut short by the drawing work limit counts
+  // one more, named "drawing work limit" when it is the first.
   size_t UnplayedRecords() const { return unplayed; }
   const std::string& FirstUnplayedRecord() const { return firstUnplayed; }
 

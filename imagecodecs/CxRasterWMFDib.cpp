@@ -26,6 +26,46 @@ struct Channel {
   }
 };
 
+// Run-length coded rows (8 or 4 bits a pixel), stored from the bottom: palette indices of
+// the picture from its top row; pixels the code skips keep index 0.
+std::vector<BYTE> UnpackRle(const BYTE* bits, size_t bytes, long long width, long long height, bool nibbles) {
+  std::vector<BYTE> out(static_cast<size_t>(width * height), 0);
+  long long x = 0, row = 0;  // row counted from the bottom
+  const auto put = [&](BYTE index) {
+    if (x < width && row < height) out[static_cast<size_t>((height - 1 - row) * width + x)] = index;
+    ++x;
+  };
+  size_t i = 0;
+  while (i + 1 < bytes && row < height) {
+    const BYTE count = bits[i], value = bits[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (unsigned k = 0; k < count && x < width; ++k) put(nibbles ? static_cast<BYTE>(k % 2 ? value & 0x0F : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {
+      x = 0;
+      ++row;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (i + 1 >= bytes) break;
+      x += bits[i];
+      row += bits[i + 1];
+      i += 2;
+    } else {
+      const size_t stored = nibbles ? (value + 1) / 2 : value;
+      if (stored > bytes - i) break;
+      for (unsigned k = 0; k < value; ++k) {
+        const BYTE b = bits[i + (nibbles ? k / 2 : k)];
+        put(nibbles ? static_cast<BYTE>(k % 2 ? b & 0x0F : b >> 4) : b);
+      }
+      i += (stored + 1) & ~size_t{1};  // runs end on a 16-bit boundary
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_t bitsBytes, DWORD usage,
@@ -65,8 +105,8 @@ bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_
     if (52 > infoBytes) return false;
     for (int i = 0; i < 3; ++i) masks[i] = codecguard::Le32(info + 40 + 4 * i);
     if (headerSize == 40) tableAt = 52;
-  } else if (compression != 0) {
-    return false;  // run-length and embedded JPEG/PNG pictures are not unpacked here
+  } else if (compression != 0 && !(compression == 1 && depth == 8) && !(compression == 2 && depth == 4)) {
+    return false;  // embedded JPEG/PNG pictures are not unpacked here
   }
   std::vector<COLORREF> colours;
   if (depth <= 8) {
@@ -88,12 +128,24 @@ bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_
   } else if (depth != 16 && depth != 24 && depth != 32) {
     return false;
   }
+  if (compression == 1 || compression == 2) {
+    if (!bits || !bottomUp) return false;
+    const std::vector<BYTE> indices = UnpackRle(bits, bitsBytes, width, height, compression == 2);
+    out.width = static_cast<LONG>(width);
+    out.height = static_cast<LONG>(height);
+    out.pixels.resize(indices.size());
+    for (size_t i = 0; i < indices.size(); ++i) out.pixels[i] = colours[indices[i] & ((1u << depth) - 1)];
+    return true;
+  }
   const unsigned long long stride = ((static_cast<unsigned long long>(width) * depth + 31) / 32) * 4;
   if (!bits || stride * static_cast<unsigned long long>(height) > bitsBytes) return false;
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
   out.width = static_cast<LONG>(width);
   out.height = static_cast<LONG>(height);
   out.pixels.assign(static_cast<size_t>(width * height), 0);
+  // A 32-bit picture without masks keeps its fourth byte as alpha, for blending records.
+  const bool keepAlpha = depth == 32 && compression == 0;
+  if (keepAlpha) out.alpha.assign(out.pixels.size(), 0);
   for (long long row = 0; row < height; ++row) {
     const BYTE* line = bits + static_cast<size_t>(row) * stride;
     const long long y = bottomUp ? height - 1 - row : row;
@@ -112,6 +164,7 @@ bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_
         default: {
           const DWORD v = codecguard::Le32(line + 4 * x);
           dst[x] = RGB(red.Get(v), green.Get(v), blue.Get(v));
+          if (keepAlpha) out.alpha[static_cast<size_t>(y * width + x)] = static_cast<BYTE>(v >> 24);
           break;
         }
       }

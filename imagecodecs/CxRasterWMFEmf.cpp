@@ -48,7 +48,7 @@ std::string EmfName(DWORD type) {
 // Records that change nothing this reader keeps or draws, passed over without a count.
 bool Harmless(DWORD type) {
   switch (type) {
-    case 1: case 13: case 16: case 20: case 21: case 23: case 28: case 51: case 52: case 58: case 65: case 70:
+    case 1: case 13: case 16: case 20: case 21: case 23: case 28: case 51: case 52: case 58: case 65:
     case 98: case 99: case 100: case 101: case 104: case 105: case 106: case 109: case 110: case 111: case 112:
     case 113: case 115: case 119: case 120: case 121: case 122:
       return true;
@@ -191,8 +191,11 @@ class EmfPlayback {
   }
   void Blt(DWORD type, const Rec& r);
   void Dib(DWORD type, const Rec& r);
+  void Masked(DWORD type, const Rec& r);
   void Text(DWORD type, const Rec& r);
   void Font(const Rec& r);
+  void Gradient(const Rec& r);
+  void SmallText(const Rec& r);
 
   MetafilePlayer& player;
   std::map<DWORD, MfObject> objects;
@@ -292,6 +295,7 @@ bool EmfPlayback::Play(DWORD type, const Rec& r) {
       MfObject o;
       o.kind = MfObject::Pen;
       o.visible = (r.U32(12) & 0x0F) != 5;
+      o.style = static_cast<int>(r.U32(12) & 0x0F);
       o.width = std::abs(static_cast<double>(r.I32(16)));
       o.color = r.U32(24);
       Create(r.U32(8), o);
@@ -303,6 +307,7 @@ bool EmfPlayback::Play(DWORD type, const Rec& r) {
       const DWORD style = r.U32(28);
       o.visible = (style & 0x0F) != 5 && r.U32(36) != 1;
       o.cosmetic = (style & 0x000F0000) == 0;
+      o.style = static_cast<int>(style & 0x0F);
       o.width = r.U32(32);
       o.color = r.U32(40);
       Create(r.U32(8), o);
@@ -313,6 +318,7 @@ bool EmfPlayback::Play(DWORD type, const Rec& r) {
       o.kind = MfObject::Brush;
       o.visible = r.U32(12) != 1;
       o.color = r.U32(16);
+      if (r.U32(12) == 2) o.hatch = static_cast<int>(std::min<DWORD>(r.U32(20), 6));
       Create(r.U32(8), o);
       break;
     }
@@ -329,6 +335,10 @@ bool EmfPlayback::Play(DWORD type, const Rec& r) {
       break;
     }
     case 82: Font(r); break;
+    case 70:
+      // GDI+ records ride in comments; a file drawn only with them draws nothing here.
+      if (r.U32(12) == 0x2B464D45) player.Unplayed("EMR_GDICOMMENT (EMF+)");
+      break;
     case 49: {
       MfObject o;
       o.kind = MfObject::Palette;
@@ -354,7 +364,30 @@ bool EmfPlayback::Play(DWORD type, const Rec& r) {
       break;
     }
     case 76: case 77: case 114: case 116: Blt(type, r); break;
+    case 56: case 92: {
+      const bool small = type == 92;
+      const size_t count = r.U32(24);
+      const std::vector<GdiPointD> pts = Points(r, 28, count, small);
+      const size_t kindsAt = 28 + count * (small ? 4 : 8);
+      if (pts.size() != count || !r.Has(kindsAt, count)) break;
+      player.PolyDraw(pts, std::vector<BYTE>(r.record + kindsAt, r.record + kindsAt + count));
+      break;
+    }
+    case 53: player.FloodFill(L(0), L(1), r.U32(16), r.I32(20)); break;
+    case 72: {
+      const DWORD h = r.U32(28);
+      const MfObject stock = StockObject(h);
+      const MfObject* brush = (h & 0x80000000u) ? &stock : Find(h);
+      if (brush && brush->kind == MfObject::Brush)
+        player.FrameRects(RegionRects(r, 40, r.U32(24)), *brush, r.I32(32), r.I32(36));
+      break;
+    }
+    case 73: player.InvertRects(RegionRects(r, 28, r.U32(24))); break;
+    case 26: player.OffsetClip(L(0), L(1)); break;
+    case 118: Gradient(r); break;
+    case 108: SmallText(r); break;
     case 80: case 81: Dib(type, r); break;
+    case 78: case 79: Masked(type, r); break;
     case 83: case 84: Text(type, r); break;
     default:
       if (!Harmless(type)) player.Unplayed(EmfName(type));
@@ -405,11 +438,53 @@ void EmfPlayback::Blt(DWORD type, const Rec& r) {
     return;
   }
   if (type == 114) {
-    player.Bitmap(x, y, w, h, picture, sx, sy, sw, sh, SRCCOPY);  // drawn opaque
+    // BLENDFUNCTION: operation, flags, constant alpha, format (1: the source has alpha).
+    player.AlphaBitmap(x, y, w, h, picture, sx, sy, sw, sh, (rop >> 16) & 0xFF, ((rop >> 24) & 1) != 0);
     return;
   }
   player.Bitmap(x, y, w, h, picture, sx, sy, sw, sh, type == 116 ? SRCCOPY : rop,
                 type == 116 ? (rop & 0xFFFFFF) : 0xFFFFFFFF);
+}
+
+// EMR_MASKBLT (a destination box, two raster operations chosen by a mask) and EMR_PLGBLT
+// (a parallelogram, the mask choosing between the source and what is there).
+void EmfPlayback::Masked(DWORD type, const Rec& r) {
+  const bool plg = type == 79;
+  GdiPointD corners[3];
+  LONG sx = 0, sy = 0, sw = 0, sh = 0;
+  DWORD rop = SRCCOPY, backRop = 0x00AA0029;  // back: leave the destination
+  size_t at = 0;
+  if (plg) {
+    for (int i = 0; i < 3; ++i) corners[i] = r.Point(24 + 8 * static_cast<size_t>(i), false);
+    sx = r.I32(48), sy = r.I32(52), sw = r.I32(56), sh = r.I32(60);
+    at = 92;  // iUsageSrc
+  } else {
+    const double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
+    corners[0] = {x, y};
+    corners[1] = {x + w, y};
+    corners[2] = {x, y + h};
+    rop = r.U32(40) & 0xFFFFFF;
+    backRop = ((r.U32(40) >> 8) & 0xFF0000) | (rop & 0xFFFF);
+    sx = r.I32(44), sy = r.I32(48), sw = static_cast<LONG>(w), sh = static_cast<LONG>(h);
+    at = 80;
+  }
+  const DWORD usage = r.U32(at);
+  const size_t offBmi = r.U32(at + 4), cbBmi = r.U32(at + 8), offBits = r.U32(at + 12), cbBits = r.U32(at + 16);
+  const LONG mx = r.I32(at + 20), my = r.I32(at + 24);
+  const size_t offMask = r.U32(at + 32), cbMask = r.U32(at + 36), offMaskBits = r.U32(at + 40), cbMaskBits = r.U32(at + 44);
+  GdiBitmap picture, mask;
+  bool bottomUp = true;
+  if (cbBmi && !RecordDib(r, offBmi, cbBmi, offBits, cbBits, usage, player.Palette(), picture, bottomUp)) {
+    player.Unplayed(EmfName(type));
+    return;
+  }
+  const bool masked = cbMask != 0;
+  if (masked && !RecordDib(r, offMask, cbMask, offMaskBits, cbMaskBits, 0, player.Palette(), mask, bottomUp)) {
+    player.Unplayed(EmfName(type));
+    return;
+  }
+  if (plg && !cbBmi) return;
+  player.MappedBitmap(corners, picture, sx, sy, sw, sh, rop, masked ? &mask : nullptr, mx, my, backRop);
 }
 
 // EMR_SETDIBITSTODEVICE and EMR_STRETCHDIBITS: the source rectangle counts from the
@@ -459,7 +534,7 @@ void EmfPlayback::Text(DWORD type, const Rec& r) {
   if (type == 84) {
     text = Utf16(r, offString, count);
   } else if (r.Has(offString, count)) {
-    for (size_t i = 0; i < count; ++i) text.push_back(r.record[offString + i]);
+    for (size_t i = 0; i < count; ++i) text.push_back(MetafileAnsiChar(r.record[offString + i]));
   }
   if (text.size() != count) return;
   std::vector<double> dx;
@@ -470,10 +545,84 @@ void EmfPlayback::Text(DWORD type, const Rec& r) {
   player.Text(x, y, text, options, box, dx.empty() ? nullptr : &dx, kEmfNames[type]);
 }
 
+// EMR_GRADIENTFILL: bounds, vertex count, shape count, mode (0, 1 rectangles, 2 triangles),
+// vertices (x, y, 16-bit red, green, blue, alpha), then the shapes' vertex numbers.
+void EmfPlayback::Gradient(const Rec& r) {
+  const size_t vertices = r.U32(24), shapes = r.U32(28);
+  const int mode = r.I32(32);
+  const size_t per = mode == 2 ? 3 : 2;
+  if (vertices > r.size / 16 || shapes > r.size / (4 * per) || !r.Has(36, 16 * vertices + 4 * per * shapes)) return;
+  std::vector<GdiPointD> points;
+  std::vector<COLORREF> colours;
+  for (size_t i = 0; i < vertices; ++i) {
+    const size_t o = 36 + 16 * i;
+    points.push_back({static_cast<double>(r.I32(o)), static_cast<double>(r.I32(o + 4))});
+    colours.push_back(RGB(static_cast<BYTE>(r.U16(o + 8) >> 8), static_cast<BYTE>(r.U16(o + 10) >> 8),
+                          static_cast<BYTE>(r.U16(o + 12) >> 8)));
+  }
+  std::vector<std::vector<size_t>> list;
+  const size_t at = 36 + 16 * vertices;
+  for (size_t i = 0; i < shapes; ++i) {
+    std::vector<size_t> shape;
+    for (size_t k = 0; k < per; ++k) shape.push_back(r.U32(at + 4 * (per * i + k)));
+    list.push_back(std::move(shape));
+  }
+  player.GradientFill(points, colours, list, mode);
+}
+
+// EMR_SMALLTEXTOUT: reference point, count, options, graphics mode, scales, a clip box
+// unless ETO_NO_RECT, then 8-bit (ETO_SMALL_CHARS) or 16-bit characters.
+void EmfPlayback::SmallText(const Rec& r) {
+  const double x = r.I32(8), y = r.I32(12);
+  const size_t count = r.U32(16);
+  const UINT options = r.U32(20);
+  size_t at = 36;
+  double box[4] = {0, 0, 0, 0};
+  if (!(options & 0x100)) {
+    for (int i = 0; i < 4; ++i) box[i] = r.I32(at + 4 * static_cast<size_t>(i));
+    at += 16;
+  }
+  if (options & 0x10) {
+    player.Unplayed(EmfName(108));
+    return;
+  }
+  std::u32string text;
+  if (options & 0x200) {
+    if (!r.Has(at, count)) return;
+    for (size_t i = 0; i < count; ++i) text.push_back(MetafileAnsiChar(r.record[at + i]));
+  } else {
+    text = Utf16(r, at, count);
+    if (text.size() != count) return;
+  }
+  player.Text(x, y, text, options & ~0x300u, (options & 0x100) ? nullptr : box, nullptr, kEmfNames[108]);
+}
+
+// The palette the end-of-file record carries: the picture's colours, realised before
+// playback so that palette-index colours find them.
+std::vector<COLORREF> FilePalette(const std::vector<BYTE>& data) {
+  size_t pos = 0;
+  while (pos + 8 <= data.size()) {
+    const DWORD type = codecguard::Le32(&data[pos]);
+    const DWORD size = codecguard::Le32(&data[pos + 4]);
+    if (size < 8 || size % 4 || size > data.size() - pos) break;
+    if (type == 14) {
+      const Rec r{&data[pos], size};
+      const size_t count = r.U32(8), at = r.U32(12);
+      std::vector<COLORREF> palette;
+      if (count > 4096 || !r.Has(at, 4 * count)) return palette;
+      for (size_t i = 0; i < count; ++i) palette.push_back(RGB(r.record[at + 4 * i], r.record[at + 4 * i + 1], r.record[at + 4 * i + 2]));
+      return palette;
+    }
+    pos += size;
+  }
+  return {};
+}
+
 }  // namespace
 
 void PlayEmfRecords(const std::vector<BYTE>& data, MetafilePlayer& player) {
   EmfPlayback playback(player);
+  player.SetPalette(FilePalette(data));
   size_t pos = 0;
   while (pos + 8 <= data.size() && !player.Stopped()) {
     const DWORD type = codecguard::Le32(&data[pos]);

@@ -172,7 +172,9 @@ void MetafilePlayer::ApplyTools() {
   if (!pen.cosmetic && pen.width > 0) w = pen.width * std::sqrt(ScaleX() * ScaleY());
   const int width = std::isfinite(w) ? static_cast<int>(std::clamp(w + 0.5, 1.0, 64.0)) : 1;
   canvas.SetPen(pen.visible, Resolve(pen.color), width);
+  canvas.SetPenStyle(width == 1 ? pen.style : 0);  // wide pens of the interface draw solid
   canvas.SetBrush(state.brush.visible, Resolve(state.brush.color));
+  canvas.SetBrushHatch(state.brush.hatch, Resolve(state.bkColor), state.opaqueBk);
   canvas.SetAlternateFill(state.alternate);
 }
 
@@ -390,8 +392,87 @@ void MetafilePlayer::FillRects(const std::vector<std::vector<double>>& rects, co
   for (const auto& r : rects) contours.push_back(RectContour(r[0], r[1], r[2], r[3]));
   Drew();
   ApplyTools();
-  if (brush) canvas.SetBrush(brush->visible, Resolve(brush->color));
+  if (brush) {
+    canvas.SetBrush(brush->visible, Resolve(brush->color));
+    canvas.SetBrushHatch(brush->hatch, Resolve(state.bkColor), state.opaqueBk);
+  }
   canvas.FillContours(contours);
+}
+
+void MetafilePlayer::InvertRects(const std::vector<std::vector<double>>& rects) {
+  Drew();
+  for (const auto& r : rects) {
+    const GdiPointD a = Map(r[0], r[1]), c = Map(r[2], r[3]);
+    canvas.PatBlt(a.x, a.y, c.x - a.x, c.y - a.y, DSTINVERT);
+  }
+}
+
+void MetafilePlayer::FrameRects(const std::vector<std::vector<double>>& rects, const MfObject& brush, double w, double h) {
+  std::vector<std::vector<double>> strips;
+  for (const auto& r : rects) {
+    const double l = std::min(r[0], r[2]), t = std::min(r[1], r[3]), rr = std::max(r[0], r[2]), b = std::max(r[1], r[3]);
+    const double sw = std::min(std::fabs(w), (rr - l) / 2), sh = std::min(std::fabs(h), (b - t) / 2);
+    strips.push_back({l, t, rr, t + sh});
+    strips.push_back({l, b - sh, rr, b});
+    strips.push_back({l, t + sh, l + sw, b - sh});
+    strips.push_back({rr - sw, t + sh, rr, b - sh});
+  }
+  FillRects(strips, &brush);
+}
+
+void MetafilePlayer::PolyDraw(const std::vector<GdiPointD>& points, const std::vector<BYTE>& kinds) {
+  if (points.size() != kinds.size()) return;
+  GdiPointD start{state.curX, state.curY};
+  for (size_t i = 0; i < points.size() && !Stopped(); ++i) {
+    const BYTE kind = kinds[i] & 6;
+    if (kind == 6) {
+      MoveTo(points[i].x, points[i].y);
+      start = points[i];
+    } else if (kind == 2) {
+      LineTo(points[i].x, points[i].y);
+    } else if (kind == 4 && i + 2 < points.size()) {
+      PolyBezier({points[i], points[i + 1], points[i + 2]}, true);
+      i += 2;
+    }
+    if (kinds[i] & 1) {
+      // Closing draws back to the figure's start, inside a path or not.
+      LineTo(start.x, start.y);
+      CloseFigure();
+    }
+  }
+}
+
+void MetafilePlayer::FloodFill(double x, double y, COLORREF color, int mode) {
+  Drew();
+  ApplyTools();
+  const GdiPointD p = Map(x, y);
+  canvas.FloodFill(p.x, p.y, Resolve(color), mode == 1);
+}
+
+void MetafilePlayer::GradientFill(const std::vector<GdiPointD>& vertices, const std::vector<COLORREF>& colours,
+                                  const std::vector<std::vector<size_t>>& shapes, int mode) {
+  Drew();
+  const std::vector<GdiPointD> device = MapAll(vertices);
+  for (const auto& shape : shapes) {
+    if (Stopped()) return;
+    bool valid = true;
+    for (size_t v : shape) valid = valid && v < device.size() && v < colours.size();
+    if (!valid) continue;
+    if (mode == 2 && shape.size() == 3) {
+      const GdiPointD p[3] = {device[shape[0]], device[shape[1]], device[shape[2]]};
+      const COLORREF c[3] = {colours[shape[0]], colours[shape[1]], colours[shape[2]]};
+      canvas.GradientTriangle(p, c);
+    } else if (mode != 2 && shape.size() == 2) {
+      const GdiPointD& a = device[shape[0]];
+      const GdiPointD& b = device[shape[1]];
+      // The first vertex's colour sits at its own side of the rectangle.
+      const bool vertical = mode == 1;
+      const bool forward = vertical ? a.y <= b.y : a.x <= b.x;
+      const COLORREF c0 = forward ? colours[shape[0]] : colours[shape[1]];
+      const COLORREF c1 = forward ? colours[shape[1]] : colours[shape[0]];
+      canvas.GradientRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), c0, c1, vertical);
+    }
+  }
 }
 
 // ---- paths ---------------------------------------------------------------------------
@@ -468,6 +549,12 @@ void MetafilePlayer::SelectClipRects(const std::vector<std::vector<double>>& rec
   state.clip = canvas.Clip();
 }
 
+void MetafilePlayer::OffsetClip(double dx, double dy) {
+  const MfXform t = Total();
+  canvas.OffsetClip(dx * t.m11 + dy * t.m21, dx * t.m12 + dy * t.m22);
+  state.clip = canvas.Clip();
+}
+
 void MetafilePlayer::ResetClip() {
   canvas.SetClip(nullptr);
   state.clip = nullptr;
@@ -485,10 +572,10 @@ void MetafilePlayer::Text(double x, double y, const std::u32string& text, UINT o
   spec.underline = f.underline;
   spec.strikeout = f.strikeout;
   spec.face = f.face;
-  // The baseline turns with the escapement and with whatever the mapping turns; a mapping
-  // that flips y still shows text upright.
+  // The baseline follows the logical x axis as the mapping turns it, then the escapement;
+  // a mapping that flips y still shows text upright.
   const MfXform t = Total();
-  const double turn = std::atan2(-t.m12 * (t.m22 < 0 ? -1 : 1), t.m11) * 180 / kPi;
+  const double turn = std::atan2(-t.m12, t.m11) * 180 / kPi;
   spec.angle = (Finite(f.escapement) ? f.escapement / 10 : 0) + (Finite(turn) ? turn : 0);
   canvas.SetFont(spec);
   if (!canvas.CanDrawText()) {
@@ -499,6 +586,7 @@ void MetafilePlayer::Text(double x, double y, const std::u32string& text, UINT o
   const GdiCanvas::ClipArea before = canvas.Clip();
   if (box && (options & 2)) {
     canvas.SetBrush(true, Resolve(state.bkColor));
+    canvas.SetBrushHatch(-1, 0, false);
     canvas.FillContours({RectContour(box[0], box[1], box[2], box[3])});
   }
   if (box && (options & 4)) canvas.CombineClip({RectContour(box[0], box[1], box[2], box[3])}, true, RGN_AND);
@@ -536,9 +624,45 @@ void MetafilePlayer::Bitmap(double x, double y, double w, double h, const GdiBit
   canvas.StretchBitmap(a.x, a.y, c.x - a.x, c.y - a.y, picture, sx, sy, sw, sh, rop, transparent);
 }
 
+void MetafilePlayer::AlphaBitmap(double x, double y, double w, double h, const GdiBitmap& picture, LONG sx, LONG sy,
+                                 LONG sw, LONG sh, int constantAlpha, bool sourceAlpha) {
+  Drew();
+  const std::vector<GdiPointD> c = RectContour(x, y, x + w, y + h);
+  if (AxisAligned()) {
+    canvas.AlphaBitmap(c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y, picture, sx, sy, sw, sh, constantAlpha, sourceAlpha);
+    return;
+  }
+  double l = c[0].x, t = c[0].y, r = l, b = t;
+  for (const GdiPointD& p : c) {
+    l = std::min(l, p.x);
+    r = std::max(r, p.x);
+    t = std::min(t, p.y);
+    b = std::max(b, p.y);
+  }
+  canvas.AlphaBitmap(l, t, r - l, b - t, picture, sx, sy, sw, sh, constantAlpha, sourceAlpha);
+}
+
+void MetafilePlayer::MappedBitmap(const GdiPointD (&corners)[3], const GdiBitmap& picture, LONG sx, LONG sy, LONG sw,
+                                  LONG sh, DWORD rop, const GdiBitmap* mask, LONG mx, LONG my, DWORD backRop) {
+  Drew();
+  ApplyTools();
+  const GdiPointD device[3] = {Map(corners[0].x, corners[0].y), Map(corners[1].x, corners[1].y),
+                               Map(corners[2].x, corners[2].y)};
+  canvas.MappedBitmap(device, picture, sx, sy, sw, sh, rop, mask, mx, my, backRop);
+}
+
 void MetafilePlayer::PatBlt(double x, double y, double w, double h, DWORD rop) {
   Drew();
   ApplyTools();
   const GdiPointD a = Map(x, y), c = Map(x + w, y + h);
   canvas.PatBlt(a.x, a.y, c.x - a.x, c.y - a.y, rop);
+}
+
+char32_t MetafileAnsiChar(BYTE c) {
+  // 0x80..0x9F hold typographic marks in this code page; 0 stands for unassigned bytes.
+  static const char16_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                     0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+  if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80]) return kHigh[c - 0x80];
+  return c;
 }

@@ -17,6 +17,8 @@ struct MfObject {
   COLORREF color = 0;
   double width = 0;  // pen width in logical units; 0 is one pixel
   bool cosmetic = false;
+  int hatch = -1;  // brush: hatch style, below 0 solid
+  int style = 0;   // pen: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
   // Font: height in logical units (above 0 cell, below 0 em, 0 default), escapement in
   // tenths of a degree.
   double height = 0;
@@ -100,8 +102,19 @@ class MetafilePlayer {
   void Arc(double l, double t, double r, double b, double xs, double ys, double xe, double ye, int kind);
   void AngleArc(double x, double y, double r, double startDegrees, double sweepDegrees);
   void SetPixel(double x, double y, COLORREF color);
-  // A region of rectangles (logical units) filled with a brush (null: the selected one).
+  // A region of rectangles (logical units) filled with a brush (null: the selected one),
+  // inverted, or framed with strokes w by h wide.
   void FillRects(const std::vector<std::vector<double>>& rects, const MfObject* brush);
+  void InvertRects(const std::vector<std::vector<double>>& rects);
+  void FrameRects(const std::vector<std::vector<double>>& rects, const MfObject& brush, double w, double h);
+  // Points with their kinds (6 move, 2 line, 4 Bezier point; 1 added closes the figure).
+  void PolyDraw(const std::vector<GdiPointD>& points, const std::vector<BYTE>& kinds);
+  // mode 0: up to the border colour; 1: the area of that colour.
+  void FloodFill(double x, double y, COLORREF color, int mode);
+  // Gradient fills: vertices (logical) with colours, rectangles (pairs of vertex numbers,
+  // horizontal or vertical) or triangles (triples).
+  void GradientFill(const std::vector<GdiPointD>& vertices, const std::vector<COLORREF>& colours,
+                    const std::vector<std::vector<size_t>>& shapes, int mode);
 
   // Paths.
   void BeginPath();
@@ -116,6 +129,7 @@ class MetafilePlayer {
   void ExcludeClipRect(double l, double t, double r, double b);
   void SelectClipRects(const std::vector<std::vector<double>>& rects, int mode, bool logical);
   void ResetClip();
+  void OffsetClip(double dx, double dy);
 
   // Text at a logical reference point; `options` as the record gives them (2 opaque,
   // 4 clipped, `box` the rectangle they use); `dx` logical advances, one a character.
@@ -127,6 +141,11 @@ class MetafilePlayer {
   void Bitmap(double x, double y, double w, double h, const GdiBitmap& picture, LONG sx, LONG sy, LONG sw, LONG sh,
               DWORD rop, COLORREF transparent = 0xFFFFFFFF);
   void PatBlt(double x, double y, double w, double h, DWORD rop);
+  // Source rectangle into a logical parallelogram (upper-left, upper-right, lower-left).
+  void MappedBitmap(const GdiPointD (&corners)[3], const GdiBitmap& picture, LONG sx, LONG sy, LONG sw, LONG sh, DWORD rop,
+                    const GdiBitmap* mask, LONG mx, LONG my, DWORD backRop);
+  void AlphaBitmap(double x, double y, double w, double h, const GdiBitmap& picture, LONG sx, LONG sy, LONG sw, LONG sh,
+                   int constantAlpha, bool sourceAlpha);
 
  private:
   struct Figure {
@@ -183,6 +202,9 @@ class MetafilePlayer {
 // `bottomUp` tells whether the file stored its rows from the bottom.
 bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_t bitsBytes, DWORD usage,
                      const std::vector<COLORREF>& palette, GdiBitmap& out, bool& bottomUp);
+
+// A character of 8-bit metafile text (Windows code page 1252, the West-European default).
+char32_t MetafileAnsiChar(BYTE c);
 
 // Record players: each walks the records of its format and plays them on the player.
 void PlayEmfRecords(const std::vector<BYTE>& data, MetafilePlayer& player);

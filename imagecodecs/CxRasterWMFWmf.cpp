@@ -193,6 +193,7 @@ bool WmfPlayback::Play(WORD function, const Params& a, bool hasBitmap) {
       MfObject o;
       o.kind = MfObject::Pen;
       o.visible = (a.U(0) & 0x0F) != 5;
+      o.style = a.U(0) & 0x0F;
       o.width = std::abs(a.S(1));
       o.color = a.U32(3);
       Create(o);
@@ -203,6 +204,7 @@ bool WmfPlayback::Play(WORD function, const Params& a, bool hasBitmap) {
       o.kind = MfObject::Brush;
       o.visible = a.U(0) != 1;
       o.color = a.U32(1);
+      if (a.U(0) == 2) o.hatch = std::min<int>(a.U(3), 6);
       Create(o);
       break;
     }
@@ -257,6 +259,21 @@ bool WmfPlayback::Play(WORD function, const Params& a, bool hasBitmap) {
       break;
     }
     case 0x06FF: Region(a); break;
+    case 0x0419: player.FloodFill(a.S(3), a.S(2), a.U32(0), 0); break;
+    case 0x0548: player.FloodFill(a.S(4), a.S(3), a.U32(1), a.U(0)); break;
+    case 0x012A: {
+      const MfObject* region = At(a.U(0));
+      if (region && region->kind == MfObject::Region) player.InvertRects(region->rects);
+      break;
+    }
+    case 0x0429: {
+      const MfObject* region = At(a.U(0));
+      const MfObject* brush = At(a.U(1));
+      if (region && brush && region->kind == MfObject::Region && brush->kind == MfObject::Brush)
+        player.FrameRects(region->rects, *brush, a.S(3), a.S(2));
+      break;
+    }
+    case 0x0220: player.OffsetClip(a.S(1), a.S(0)); break;
     case 0x0521: case 0x0A32: Text(function, a); break;
     case 0x061D: player.PatBlt(a.S(5), a.S(4), a.S(3), a.S(2), a.U32(0)); break;
     case 0x0922: case 0x0B23: case 0x0940: case 0x0B41: case 0x0F43: case 0x0D33: Dib(function, a, hasBitmap); break;
@@ -293,7 +310,7 @@ void WmfPlayback::Text(WORD function, const Params& a) {
   if (function == 0x0521) {
     const size_t n = a.U(0);
     if (2 + n > a.Bytes()) return;
-    for (size_t i = 0; i < n; ++i) text.push_back(a.p[2 + i]);
+    for (size_t i = 0; i < n; ++i) text.push_back(MetafileAnsiChar(a.p[2 + i]));
     const size_t after = 1 + (n + 1) / 2;
     y = a.S(after);
     x = a.S(after + 1);
@@ -308,7 +325,7 @@ void WmfPlayback::Text(WORD function, const Params& a) {
       at += 4;
     }
     if (2 * at + n > a.Bytes()) return;
-    for (size_t i = 0; i < n; ++i) text.push_back(a.p[2 * at + i]);
+    for (size_t i = 0; i < n; ++i) text.push_back(MetafileAnsiChar(a.p[2 * at + i]));
     at += (n + 1) / 2;
     if (at + n <= a.count)
       for (size_t i = 0; i < n; ++i) dx.push_back(a.S(at + i));

@@ -76,9 +76,30 @@ void GdiCanvas::SetBrush(bool visible, COLORREF color) {
   brushColor = color;
 }
 
+void GdiCanvas::SetBrushHatch(int hatch, COLORREF background, bool opaque) {
+  brushHatch = hatch >= 0 && hatch <= 5 ? hatch : -1;
+  hatchBackground = background;
+  hatchOpaque = opaque;
+}
+
+bool GdiCanvas::HatchInk(LONG x, LONG y) const {
+  const unsigned down = static_cast<unsigned>(x - y) & 7, up = static_cast<unsigned>(x + y) & 7;
+  switch (brushHatch) {
+    case 0: return (y & 7) == 0;
+    case 1: return (x & 7) == 0;
+    case 2: return down == 0;
+    case 3: return up == 0;
+    case 4: return (x & 7) == 0 || (y & 7) == 0;
+    case 5: return down == 0 || up == 0;
+    default: return true;
+  }
+}
+
 bool GdiCanvas::Visible(LONG x, LONG y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return false;
-  return !clip || (*clip)[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0;
+  if (!clip) return true;
+  if (x < clip->left || x >= clip->right || y < clip->top || y >= clip->bottom) return false;
+  return clip->mask.empty() || clip->mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0;
 }
 
 void GdiCanvas::Plot(LONG x, LONG y, COLORREF color) {
@@ -106,18 +127,38 @@ void GdiCanvas::Segment(double x0, double y0, double x1, double y1) {
   const double steps = std::max(std::fabs(x1 - x0), std::fabs(y1 - y0));
   const long n = static_cast<long>(std::ceil(steps));
   const int half = penWidth / 2;
+  // Dash patterns in pen widths: on, off, on, off...
+  static const double kPatterns[5][6] = {{1, 0, 0, 0, 0, 0}, {18, 6, 0, 0, 0, 0}, {3, 3, 0, 0, 0, 0},
+                                         {9, 6, 3, 6, 0, 0}, {9, 3, 3, 3, 3, 3}};
+  const double* pattern = kPatterns[penStyle];
+  double period = 0;
+  for (int k = 0; k < 6; ++k) period += pattern[k] * penWidth;
+  const double length = std::hypot(x1 - x0, y1 - y0);
   for (long i = 0; i <= n && !Exhausted(); ++i) {
     const double t = n ? static_cast<double>(i) / static_cast<double>(n) : 0.0;
-    const LONG px = static_cast<LONG>(std::floor(x0 + t * (x1 - x0)));
-    const LONG py = static_cast<LONG>(std::floor(y0 + t * (y1 - y0)));
+    if (penStyle != 0) {
+      double at = std::fmod(dashPhase + t * length, period);
+      bool on = true;
+      for (int k = 0; k < 6 && at >= pattern[k] * penWidth; ++k) {
+        at -= pattern[k] * penWidth;
+        on = !on;
+      }
+      if (!on) continue;
+    }
+    // Multiplying before dividing keeps whole-pixel steps exact (t * dx can fall just short).
+    const double step = n ? static_cast<double>(i) : 0.0, count = n ? static_cast<double>(n) : 1.0;
+    const LONG px = static_cast<LONG>(std::floor(x0 + (x1 - x0) * step / count));
+    const LONG py = static_cast<LONG>(std::floor(y0 + (y1 - y0) * step / count));
     for (int dy = -half; dy < penWidth - half; ++dy)
       for (int dx = -half; dx < penWidth - half; ++dx) Plot(px + dx, py + dy, penColor);
   }
+  if (penStyle != 0 && std::isfinite(length)) dashPhase = std::fmod(dashPhase + length, period);
 }
 
 void GdiCanvas::MoveTo(double x, double y) {
   currentX = x;
   currentY = y;
+  dashPhase = 0;
 }
 
 void GdiCanvas::LineTo(double x, double y) {
@@ -126,6 +167,7 @@ void GdiCanvas::LineTo(double x, double y) {
 }
 
 void GdiCanvas::Polyline(const std::vector<GdiPointD>& points) {
+  dashPhase = 0;
   for (size_t i = 1; i < points.size(); ++i) Segment(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
 }
 
@@ -178,7 +220,11 @@ void GdiCanvas::Scan(const GdiContours& contours, bool alternate, Span span) {
 void GdiCanvas::FillContours(const GdiContours& contours) {
   if (!brushVisible || Exhausted()) return;
   Scan(contours, alternateFill, [&](LONG y, LONG x0, LONG x1) {
-    for (LONG x = x0; x < x1; ++x) Plot(x, y, brushColor);
+    for (LONG x = x0; x < x1; ++x) {
+      if (HatchInk(x, y)) Plot(x, y, brushColor);
+      else if (hatchOpaque) Plot(x, y, hatchBackground);
+      else --budget;
+    }
   });
 }
 
@@ -217,11 +263,44 @@ void GdiCanvas::Ellipse(double left, double top, double right, double bottom) {
 }
 
 void GdiCanvas::SetClip(ClipArea area) {
-  if (area && area->size() != static_cast<size_t>(width) * static_cast<size_t>(height)) area.reset();
+  if (area && !area->mask.empty() && area->mask.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    area.reset();
   clip = std::move(area);
 }
 
+// The pixels an upright rectangle contour covers, when the contours are just that.
+static bool UprightRect(const GdiContours& area, LONG width, LONG height, LONG (&r)[4]) {
+  if (area.size() != 1 || area[0].size() != 4) return false;
+  const std::vector<GdiPointD>& p = area[0];
+  const bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!across && !down) return false;
+  double l = p[0].x, t = p[0].y, rr = p[2].x, b = p[2].y;
+  if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(rr) || !std::isfinite(b)) return false;
+  if (l > rr) std::swap(l, rr);
+  if (t > b) std::swap(t, b);
+  const auto edge = [](double v, LONG limit) { return static_cast<LONG>(std::clamp(std::ceil(v - 0.5), 0.0, static_cast<double>(limit))); };
+  r[0] = edge(l, width);
+  r[1] = edge(t, height);
+  r[2] = edge(rr, width);
+  r[3] = edge(b, height);
+  return true;
+}
+
 void GdiCanvas::CombineClip(const GdiContours& area, bool alternate, int mode) {
+  LONG rect[4];
+  if ((mode == RGN_AND || mode == RGN_COPY) && UprightRect(area, width, height, rect) && (mode == RGN_COPY || !clip || clip->mask.empty())) {
+    --budget;
+    ClipShape shape{rect[0], rect[1], rect[2], rect[3], {}};
+    if (mode == RGN_AND && clip) {
+      shape.left = std::max(shape.left, clip->left);
+      shape.top = std::max(shape.top, clip->top);
+      shape.right = std::min(shape.right, clip->right);
+      shape.bottom = std::min(shape.bottom, clip->bottom);
+    }
+    clip = std::make_shared<const ClipShape>(std::move(shape));
+    return;
+  }
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   budget -= static_cast<long long>(count);
   if (Exhausted()) return;
@@ -230,21 +309,114 @@ void GdiCanvas::CombineClip(const GdiContours& area, bool alternate, int mode) {
     std::fill(inside.begin() + static_cast<long>(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)),
               inside.begin() + static_cast<long>(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x1)), 1);
   });
-  if (mode == RGN_COPY) {
-    clip = std::make_shared<const std::vector<BYTE>>(std::move(inside));
-    return;
-  }
-  std::vector<BYTE> result = clip ? *clip : std::vector<BYTE>(count, 1);
-  for (size_t i = 0; i < count; ++i) {
-    switch (mode) {
-      case RGN_AND: result[i] = result[i] && inside[i]; break;
-      case RGN_OR: result[i] = result[i] || inside[i]; break;
-      case RGN_XOR: result[i] = (result[i] != 0) != (inside[i] != 0); break;
-      case RGN_DIFF: result[i] = result[i] && !inside[i]; break;
-      default: break;
+  std::vector<BYTE> result(count);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      const bool was = Visible(x, y), in = inside[i] != 0;
+      switch (mode) {
+        case RGN_AND: result[i] = was && in; break;
+        case RGN_OR: result[i] = was || in; break;
+        case RGN_XOR: result[i] = was != in; break;
+        case RGN_DIFF: result[i] = was && !in; break;
+        case RGN_COPY: result[i] = in; break;
+        default: result[i] = was; break;
+      }
+    }
+  clip = std::make_shared<const ClipShape>(ClipShape{0, 0, width, height, std::move(result)});
+}
+
+void GdiCanvas::OffsetClip(double dx, double dy) {
+  if (!clip || !std::isfinite(dx) || !std::isfinite(dy)) return;
+  const LONG ox = static_cast<LONG>(std::llround(std::clamp(dx, -1e9, 1e9)));
+  const LONG oy = static_cast<LONG>(std::llround(std::clamp(dy, -1e9, 1e9)));
+  const auto shift = [](LONG v, LONG by, LONG limit) {
+    return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(v) + by, 0, limit));
+  };
+  ClipShape moved{shift(clip->left, ox, width), shift(clip->top, oy, height), shift(clip->right, ox, width),
+                  shift(clip->bottom, oy, height), {}};
+  if (!clip->mask.empty()) {
+    budget -= static_cast<long long>(clip->mask.size());
+    moved.mask.assign(clip->mask.size(), 0);
+    for (LONG y = 0; y < height; ++y) {
+      const long long from = static_cast<long long>(y) - oy;
+      if (from < 0 || from >= height) continue;
+      for (LONG x = 0; x < width; ++x) {
+        const long long fx = static_cast<long long>(x) - ox;
+        if (fx >= 0 && fx < width)
+          moved.mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+              clip->mask[static_cast<size_t>(from) * static_cast<size_t>(width) + static_cast<size_t>(fx)];
+      }
     }
   }
-  clip = std::make_shared<const std::vector<BYTE>>(std::move(result));
+  clip = std::make_shared<const ClipShape>(std::move(moved));
+}
+
+void GdiCanvas::FloodFill(double x, double y, COLORREF color, bool surface) {
+  const LONG sx = PixelFloor(x), sy = PixelFloor(y);
+  if (!brushVisible || !Visible(sx, sy) || Exhausted()) return;
+  color &= 0xFFFFFF;
+  const auto fillable = [&](LONG px, LONG py) { return (GetPixel(px, py) == color) == surface; };
+  // Span by span: each pixel is filled and marked once, so the brush colour never stops a
+  // fill and the pending list holds run starts, not pixels.
+  std::vector<BYTE> done(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  budget -= static_cast<long long>(done.size());
+  const auto index = [&](LONG px, LONG py) { return static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px); };
+  const auto open = [&](LONG px, LONG py) { return !done[index(px, py)] && Visible(px, py) && fillable(px, py); };
+  std::vector<std::pair<LONG, LONG>> seeds = {{sx, sy}};
+  while (!seeds.empty() && !Exhausted()) {
+    const auto [px, py] = seeds.back();
+    seeds.pop_back();
+    if (!open(px, py)) continue;
+    LONG left = px, right = px;
+    while (left > 0 && open(left - 1, py)) --left;
+    while (right + 1 < width && open(right + 1, py)) ++right;
+    for (LONG x = left; x <= right; ++x) {
+      done[index(x, py)] = 1;
+      Plot(x, py, brushColor);
+    }
+    for (LONG ny : {py - 1, py + 1}) {
+      if (ny < 0 || ny >= height) continue;
+      bool inRun = false;
+      for (LONG x = left; x <= right; ++x) {
+        --budget;
+        const bool o = open(x, ny);
+        if (o && !inRun) seeds.push_back({x, ny});
+        inRun = o;
+      }
+    }
+  }
+}
+
+void GdiCanvas::GradientRect(double left, double top, double right, double bottom, COLORREF c0, COLORREF c1, bool vertical) {
+  const double from = vertical ? std::min(top, bottom) : std::min(left, right);
+  const double span = vertical ? std::fabs(bottom - top) : std::fabs(right - left);
+  if (!(span > 0)) return;
+  Scan({{{left, top}, {right, top}, {right, bottom}, {left, bottom}}}, true, [&](LONG py, LONG x0, LONG x1) {
+    for (LONG px = x0; px < x1; ++px) {
+      const double t = std::clamp(((vertical ? py : px) + 0.5 - from) / span, 0.0, 1.0);
+      const auto mix = [&](BYTE a, BYTE b) { return static_cast<BYTE>(std::lround(a + (b - a) * t)); };
+      Plot(px, py, RGB(mix(GetRValue(c0), GetRValue(c1)), mix(GetGValue(c0), GetGValue(c1)), mix(GetBValue(c0), GetBValue(c1))));
+    }
+  });
+}
+
+void GdiCanvas::GradientTriangle(const GdiPointD (&p)[3], const COLORREF (&c)[3]) {
+  const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+  if (!(std::fabs(area) > 1e-12) || !std::isfinite(area)) return;
+  Scan({{p[0], p[1], p[2]}}, true, [&](LONG py, LONG x0, LONG x1) {
+    for (LONG px = x0; px < x1; ++px) {
+      const double x = px + 0.5, y = py + 0.5;
+      const double w1 = ((x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (y - p[0].y)) / area;
+      const double w2 = ((p[1].x - p[0].x) * (y - p[0].y) - (x - p[0].x) * (p[1].y - p[0].y)) / area;
+      const double w0 = 1 - w1 - w2;
+      const auto mix = [&](BYTE a, BYTE b, BYTE d) {
+        return static_cast<BYTE>(std::clamp(std::lround(a * w0 + b * w1 + d * w2), 0L, 255L));
+      };
+      Plot(px, py, RGB(mix(GetRValue(c[0]), GetRValue(c[1]), GetRValue(c[2])), mix(GetGValue(c[0]), GetGValue(c[1]), GetGValue(c[2])),
+                       mix(GetBValue(c[0]), GetBValue(c[1]), GetBValue(c[2]))));
+    }
+  });
 }
 
 // Ternary raster operation: bit i of the code gives the result for pattern, source and
@@ -260,9 +432,11 @@ COLORREF GdiCanvas::Rop(DWORD rop, COLORREF s, COLORREF p, COLORREF d) {
   return out & 0xFFFFFF;
 }
 
-void GdiCanvas::StretchBitmap(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
-                              DWORD rop, COLORREF transparent) {
+template <class Put>
+void GdiCanvas::Stretch(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
+                        Put put) {
   if (Exhausted() || src.width <= 0 || src.height <= 0 || sw == 0 || sh == 0 || w == 0 || h == 0) return;
+  if (src.pixels.size() != static_cast<size_t>(src.width) * static_cast<size_t>(src.height)) return;
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
   const LONG x0 = std::max<LONG>(0, PixelFloor(std::min(x, x + w) + 0.5));
   const LONG x1 = std::min<LONG>(width, PixelFloor(std::max(x, x + w) + 0.5));
@@ -280,11 +454,68 @@ void GdiCanvas::StretchBitmap(double x, double y, double w, double h, const GdiB
       const long long srcX = static_cast<long long>(sx) + SourceIndex(u * sw);
       --budget;
       if (srcX < 0 || srcX >= src.width || !Visible(px, py)) continue;
-      const COLORREF s = src.At(static_cast<LONG>(srcX), static_cast<LONG>(srcY)) & 0xFFFFFF;
-      if (s == transparent) continue;
-      Plot(px, py, Rop(rop, s, brushColor, GetPixel(px, py)));
+      put(px, py, static_cast<size_t>(srcY) * static_cast<size_t>(src.width) + static_cast<size_t>(srcX));
     }
   }
+}
+
+void GdiCanvas::StretchBitmap(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
+                              DWORD rop, COLORREF transparent) {
+  Stretch(x, y, w, h, src, sx, sy, sw, sh, [&](LONG px, LONG py, size_t i) {
+    const COLORREF s = src.pixels[i] & 0xFFFFFF;
+    if (s != transparent) Plot(px, py, Rop(rop, s, brushColor, GetPixel(px, py)));
+  });
+}
+
+void GdiCanvas::AlphaBitmap(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
+                            int constantAlpha, bool sourceAlpha) {
+  const int ca = std::clamp(constantAlpha, 0, 255);
+  const bool perPixel = sourceAlpha && src.alpha.size() == src.pixels.size();
+  Stretch(x, y, w, h, src, sx, sy, sw, sh, [&](LONG px, LONG py, size_t i) {
+    const COLORREF s = src.pixels[i];
+    const int a = (perPixel ? src.alpha[i] : 255) * ca / 255;
+    const COLORREF d = GetPixel(px, py);
+    // Premultiplied source when it brings its own alpha, plain colour otherwise.
+    const auto mix = [&](int sc, int dc) {
+      const int v = perPixel ? sc * ca / 255 + dc * (255 - a) / 255 : (sc * a + dc * (255 - a)) / 255;
+      return static_cast<BYTE>(std::clamp(v, 0, 255));
+    };
+    Plot(px, py, RGB(mix(GetRValue(s), GetRValue(d)), mix(GetGValue(s), GetGValue(d)), mix(GetBValue(s), GetBValue(d))));
+  });
+}
+
+void GdiCanvas::MappedBitmap(const GdiPointD (&c)[3], const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh, DWORD rop,
+                             const GdiBitmap* mask, LONG mx, LONG my, DWORD backRop) {
+  if (Exhausted() || sw <= 0 || sh <= 0) return;
+  const bool hasSource = src.width > 0 && src.height > 0 &&
+                         src.pixels.size() == static_cast<size_t>(src.width) * static_cast<size_t>(src.height);
+  const GdiPointD ex{c[1].x - c[0].x, c[1].y - c[0].y}, ey{c[2].x - c[0].x, c[2].y - c[0].y};
+  const double det = ex.x * ey.y - ex.y * ey.x;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-9) return;
+  const GdiPointD d{c[1].x + ey.x, c[1].y + ey.y};  // the fourth corner
+  std::vector<GdiPointD> outline = {c[0], c[1], d, c[2]};
+  Scan({outline}, true, [&](LONG py, LONG x0, LONG x1) {
+    for (LONG px = x0; px < x1; ++px) {
+      const double qx = px + 0.5 - c[0].x, qy = py + 0.5 - c[0].y;
+      const double u = (qx * ey.y - qy * ey.x) / det, v = (ex.x * qy - ex.y * qx) / det;
+      const long long ix = SourceIndex(u * sw), iy = SourceIndex(v * sh);
+      if (ix < 0 || iy < 0 || ix >= sw || iy >= sh) continue;
+      DWORD op = rop;
+      if (mask) {
+        const long long kx = mx + ix, ky = my + iy;
+        if (kx < 0 || ky < 0 || kx >= mask->width || ky >= mask->height) continue;
+        const COLORREF m = mask->At(static_cast<LONG>(kx), static_cast<LONG>(ky));
+        if (GetRValue(m) + GetGValue(m) + GetBValue(m) < 3 * 128) op = backRop;
+      }
+      COLORREF s = 0;
+      if (hasSource) {
+        const long long fx = sx + ix, fy = sy + iy;
+        if (fx < 0 || fy < 0 || fx >= src.width || fy >= src.height) continue;
+        s = src.At(static_cast<LONG>(fx), static_cast<LONG>(fy)) & 0xFFFFFF;
+      }
+      Plot(px, py, Rop(op, s, brushColor, GetPixel(px, py)));
+    }
+  });
 }
 
 void GdiCanvas::PatBlt(double x, double y, double w, double h, DWORD rop) {
@@ -304,7 +535,18 @@ void GdiCanvas::PatBlt(double x, double y, double w, double h, DWORD rop) {
 void GdiCanvas::SetFont(const GdiFontSpec& spec) { fontSpec = spec; }
 
 bool GdiCanvas::CanDrawText() {
-  if (!font || !(font->Spec() == fontSpec)) font = std::make_unique<GdiFont>(fontSpec);
+  if (font && font->Spec() == fontSpec) return font->Ok();
+  for (const auto& f : fonts)
+    if (f->Spec() == fontSpec) {
+      font = f.get();
+      return font->Ok();
+    }
+  // Opening a font file costs about as much as drawing a large area.
+  budget -= 200000;
+  constexpr size_t kKeptFonts = 8;
+  if (fonts.size() >= kKeptFonts) fonts.erase(fonts.begin());
+  fonts.push_back(std::make_unique<GdiFont>(fontSpec));
+  font = fonts.back().get();
   return font->Ok();
 }
 

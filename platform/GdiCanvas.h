@@ -25,6 +25,7 @@ struct GdiBitmap {
   LONG width = 0;
   LONG height = 0;
   std::vector<COLORREF> pixels;
+  std::vector<BYTE> alpha;  // empty, or one premultiplied-alpha value a pixel
   COLORREF At(LONG x, LONG y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
 };
 
@@ -61,7 +62,14 @@ class GdiCanvas {
 
   // An invisible pen or brush draws nothing (the null pen and brush of the interface).
   void SetPen(bool visible, COLORREF color, int penWidth);
+  // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot; the pattern runs on along a
+  // polyline and starts again at each move.
+  void SetPenStyle(int style) { penStyle = style >= 1 && style <= 4 ? style : 0; }
   void SetBrush(bool visible, COLORREF color);
+  // Hatched brushes (0 horizontal, 1 vertical, 2 falling diagonal, 3 rising diagonal,
+  // 4 cross, 5 diagonal cross; below 0 solid) draw lines of the brush colour 8 pixels apart
+  // over the background colour when opaque, over what is there otherwise.
+  void SetBrushHatch(int hatch, COLORREF background, bool opaque);
   // true: alternate (even-odd) filling; false: winding.
   void SetAlternateFill(bool alternate) { alternateFill = alternate; }
 
@@ -75,21 +83,47 @@ class GdiCanvas {
   // Fills the contours together with the brush under the fill mode; nothing is outlined.
   void FillContours(const GdiContours& contours);
 
-  // The clip area: every pixel passes until a clip is combined in. The area is shared, so
-  // a saved state keeps its own copy cheaply; a null area means no clipping.
-  using ClipArea = std::shared_ptr<const std::vector<BYTE>>;
+  // The clip area: every pixel passes until a clip is combined in. A rectangle of pixels,
+  // and a mask over the surface once the area is not a rectangle any more; intersecting
+  // with an upright rectangle, the common case, keeps it a rectangle at no cost. The area
+  // is shared, so a saved state keeps its own copy cheaply; a null area means no clipping.
+  struct ClipShape {
+    LONG left, top, right, bottom;  // pixels left <= x < right, top <= y < bottom
+    std::vector<BYTE> mask;         // empty, or one byte a surface pixel
+  };
+  using ClipArea = std::shared_ptr<const ClipShape>;
   ClipArea Clip() const { return clip; }
   void SetClip(ClipArea area);
   // Combines the pixels whose centres the contours cover (fill mode `alternate`) with the
   // clip area: RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF (clip minus area) or RGN_COPY.
   void CombineClip(const GdiContours& area, bool alternate, int mode);
   bool Visible(LONG x, LONG y) const;
+  // Moves the clip area by whole pixels.
+  void OffsetClip(double dx, double dy);
+
+  // Fills with the brush from (x, y): the area up to pixels of `color` (surface false), or
+  // the connected area of `color` (surface true).
+  void FloodFill(double x, double y, COLORREF color, bool surface);
+  // Colour ramps: a rectangle from c0 to c1 left to right (or top to bottom), a triangle
+  // with a colour at each corner.
+  void GradientRect(double left, double top, double right, double bottom, COLORREF c0, COLORREF c1, bool vertical);
+  void GradientTriangle(const GdiPointD (&p)[3], const COLORREF (&c)[3]);
 
   // Draws the source rectangle (sx, sy, sw, sh) of the picture into the destination
   // rectangle, stretched; a negative destination width or height mirrors the picture.
   // `transparent` (when not 0xFFFFFFFF) is a source colour left undrawn.
   void StretchBitmap(double x, double y, double w, double h, const GdiBitmap& source, LONG sx, LONG sy, LONG sw, LONG sh,
                      DWORD rop, COLORREF transparent = 0xFFFFFFFF);
+  // The source rectangle drawn into the parallelogram whose corners are the upper-left,
+  // upper-right and lower-left points (device pixels). With a mask (a picture as large as
+  // the source rectangle, read from (mx, my)), light mask pixels take the raster operation
+  // `rop` and dark ones `backRop`; without one every pixel takes `rop`.
+  void MappedBitmap(const GdiPointD (&corners)[3], const GdiBitmap& source, LONG sx, LONG sy, LONG sw, LONG sh, DWORD rop,
+                    const GdiBitmap* mask, LONG mx, LONG my, DWORD backRop);
+  // The picture blended over the surface: its alpha (when it has one and `sourceAlpha`),
+  // with colours premultiplied by it, scaled by `constantAlpha` (0..255).
+  void AlphaBitmap(double x, double y, double w, double h, const GdiBitmap& source, LONG sx, LONG sy, LONG sw, LONG sh,
+                   int constantAlpha, bool sourceAlpha);
   // A rectangle painted by the raster operation with the brush (PATCOPY and friends).
   void PatBlt(double x, double y, double w, double h, DWORD rop);
 
@@ -115,7 +149,12 @@ class GdiCanvas {
   // Calls span(y, x0, x1) for the pixel runs [x0, x1) of row y inside the contours.
   template <class Span>
   void Scan(const GdiContours& contours, bool alternate, Span span);
+  // Calls put(px, py, source pixel index) for every visible surface pixel of the
+  // destination rectangle whose source lies inside the picture.
+  template <class Put>
+  void Stretch(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh, Put put);
   static COLORREF Rop(DWORD rop, COLORREF source, COLORREF pattern, COLORREF dest);
+  bool HatchInk(LONG x, LONG y) const;
 
   LONG width;
   LONG height;
@@ -124,12 +163,19 @@ class GdiCanvas {
   bool penVisible = true;
   COLORREF penColor = RGB(0, 0, 0);
   int penWidth = 1;
+  int penStyle = 0;
+  double dashPhase = 0;
   bool brushVisible = true;
   COLORREF brushColor = RGB(255, 255, 255);
+  int brushHatch = -1;
+  COLORREF hatchBackground = RGB(255, 255, 255);
+  bool hatchOpaque = false;
   bool alternateFill = true;
   double currentX = 0;
   double currentY = 0;
   GdiFontSpec fontSpec;
-  std::unique_ptr<GdiFont> font;
+  GdiFont* font = nullptr;
+  // Recently used fonts: metafiles switch between a few fonts record by record.
+  std::vector<std::unique_ptr<GdiFont>> fonts;
   long long budget = 400LL * 1000 * 1000;
 };

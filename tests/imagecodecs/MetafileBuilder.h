@@ -15,6 +15,9 @@ inline void Put16(Bytes& b, long long v) {
 inline void Put32(Bytes& b, long long v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
+inline void Put32s(Bytes& b, std::initializer_list<long long> values) {
+  for (long long v : values) Put32(b, v);
+}
 // The bits of a float, for transform records.
 inline long long F(float f) {
   DWORD bits;
@@ -23,7 +26,7 @@ inline long long F(float f) {
 }
 
 // A bottom-up BITMAPINFOHEADER, palette (COLORREFs) and rows given from the top as
-// COLORREF (24-bit) or palette indices (depth 1, 4, 8).
+// COLORREF (24 and 32 bits, alpha in the top byte) or palette indices (depth 1, 4, 8).
 struct Dib {
   Bytes info, bits;
   Dib(int width, int height, int depth, const std::vector<unsigned>& palette, const std::vector<unsigned>& topDown) {
@@ -44,7 +47,12 @@ struct Dib {
       Bytes row(stride, 0);
       for (int x = 0; x < width; ++x) {
         const unsigned v = topDown[static_cast<size_t>(y * width + x)];
-        if (depth == 24) {
+        if (depth == 32) {  // COLORREF with the alpha in the top byte
+          row[4 * x] = static_cast<BYTE>(v >> 16);
+          row[4 * x + 1] = static_cast<BYTE>(v >> 8);
+          row[4 * x + 2] = static_cast<BYTE>(v);
+          row[4 * x + 3] = static_cast<BYTE>(v >> 24);
+        } else if (depth == 24) {
           row[3 * x] = static_cast<BYTE>(v >> 16);
           row[3 * x + 1] = static_cast<BYTE>(v >> 8);
           row[3 * x + 2] = static_cast<BYTE>(v);
@@ -120,6 +128,21 @@ class Emf {
     p.insert(p.end(), dib.bits.begin(), dib.bits.end());
     return Raw(81, p);
   }
+  // EMR_ALPHABLEND of the whole picture into (x, y, w, h) with a BLENDFUNCTION.
+  Emf& AlphaBlend(int x, int y, int w, int h, const Dib& dib, int srcW, int srcH, unsigned blend) {
+    Bytes p;
+    for (long long v : {0, 0, 0, 0, x, y, w, h}) Put32(p, v);
+    Put32(p, blend);
+    for (long long v : {0, 0}) Put32(p, v);
+    for (long long v : {F(1), F(0), F(0), F(1), F(0), F(0)}) Put32(p, v);
+    const long long offBmi = 108, offBits = offBmi + static_cast<long long>(dib.info.size());
+    for (long long v : {0LL, 0LL, offBmi, static_cast<long long>(dib.info.size()), offBits,
+                        static_cast<long long>(dib.bits.size()), static_cast<long long>(srcW), static_cast<long long>(srcH)})
+      Put32(p, v);
+    p.insert(p.end(), dib.info.begin(), dib.info.end());
+    p.insert(p.end(), dib.bits.begin(), dib.bits.end());
+    return Raw(114, p);
+  }
   // EMR_EXTCREATEFONTINDIRECTW, selected.
   Emf& Font(DWORD handle, int height, int escapement = 0, const std::string& face = "Arial") {
     Bytes p;
@@ -148,13 +171,15 @@ class Emf {
     for (char c : text) Put16(p, static_cast<unsigned char>(c));
     return Raw(84, p);
   }
-  Bytes Finish() {
+  // The end-of-file record may carry the picture's palette (COLORREFs).
+  Bytes Finish(const std::vector<unsigned>& palette = {}) {
     Bytes out = b;
     Put32(out, 14);
-    Put32(out, 20);
-    Put32(out, 0);
+    Put32(out, 20 + 4 * static_cast<long long>(palette.size()));
+    Put32(out, static_cast<long long>(palette.size()));
     Put32(out, 16);
-    Put32(out, 20);
+    for (unsigned c : palette) Put32(out, c);
+    Put32(out, 20 + 4 * static_cast<long long>(palette.size()));
     for (int i = 0; i < 4; ++i) out[48 + static_cast<size_t>(i)] = static_cast<BYTE>(out.size() >> (8 * i));
     for (int i = 0; i < 4; ++i) out[52 + static_cast<size_t>(i)] = static_cast<BYTE>((records + 1) >> (8 * i));
     return out;

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <unistd.h>
 
 #include "imagecodecs/CxRasterWMF.h"
+#include "imagecodecs/CxRasterWMFPlayer.h"
 #include "platform/GdiFont.h"
 #include "tests/imagecodecs/MetafileBuilder.h"
 
@@ -173,6 +177,13 @@ TEST(WmfPlayback, BitmapsLandPixelForPixel) {
     Played p(Emf(30, 10).StretchDib(0, 0, 30, 10, pal, 3, 1).Finish());
     ExpectPixels(p, {{5, 5, kBlue}, {15, 5, kBlack}, {25, 5, kBlue}});
   }
+  // Run-length coded 8-bit rows: the bottom row a run of four blue, the top row an
+  // absolute run (black, blue, black) then one blue.
+  Dib rle(4, 2, 8, {kBlack, kBlue}, std::vector<unsigned>(8, 0));
+  rle.info[16] = 1;  // BI_RLE8
+  rle.bits = {4, 1, 0, 0, 0, 3, 0, 1, 0, 0, 1, 1, 0, 1};
+  Played r(Emf(40, 20).StretchDib(0, 0, 40, 20, rle, 4, 2).Finish());
+  ExpectPixels(r, {{5, 5, kBlack}, {15, 5, kBlue}, {25, 5, kBlack}, {35, 5, kBlue}, {5, 15, kBlue}, {25, 15, kBlue}});
   // The same through a placeable WMF's StretchDIB record.
   Bytes w;
   for (long long v : {0x0020, 0x00CC, 0, 2, 2, 0, 0, 20, 20, 5, 5}) mfbuild::Put16(w, v);
@@ -180,6 +191,176 @@ TEST(WmfPlayback, BitmapsLandPixelForPixel) {
   w.insert(w.end(), rgb.bits.begin(), rgb.bits.end());
   Played wmf(Wmf(30, 30).Raw(0x0F43, w).Finish());
   ExpectPixels(wmf, {{5, 5, kRed}, {15, 5, kGreen}, {5, 15, kBlue}, {24, 24, kWhite}, {26, 26, kWhite}});
+}
+
+TEST(WmfPlayback, AlphaBlendUsesSourceAndConstantAlpha) {
+  // Premultiplied source: a transparent pixel, an opaque red one, a half-covered blue one.
+  const Dib argb(3, 1, 32, {}, {0x00000000u, 0xFF0000FFu, 0x80800000u});
+  Played a(Emf(30, 10).Brush(1, kGreen).NoPen().Rect(0, 0, 30, 10).AlphaBlend(0, 0, 30, 10, argb, 3, 1, 0x01FF0000).Finish());
+  ExpectPixels(a, {{5, 5, kGreen}, {15, 5, kRed}, {25, 5, RGB(0, 127, 128)}});
+  // Constant alpha of one half, the source's own alpha not asked for.
+  const Dib white(1, 1, 24, {}, {kWhite});
+  Played c(Emf(10, 10).Brush(1, kBlack).NoPen().Rect(0, 0, 10, 10).AlphaBlend(0, 0, 10, 10, white, 1, 1, 0x00800000).Finish());
+  ExpectPixels(c, {{5, 5, RGB(128, 128, 128)}});
+}
+
+TEST(WmfPlayback, HatchedBrushesDrawLinesOverTheBackground) {
+  // Horizontal hatch in red: lines 8 rows apart, the rest transparent or the background colour.
+  const auto hatched = [](int bkMode) {
+    return Emf(16, 16).R(18, {bkMode}).R(25, {kBlue}).R(39, {1, 2, kRed, 0}).R(37, {1}).NoPen().Rect(0, 0, 16, 16).Finish();
+  };
+  Played transparent(hatched(1));
+  ExpectPixels(transparent, {{3, 0, kRed}, {3, 8, kRed}, {3, 3, kWhite}, {3, 12, kWhite}});
+  Played opaque(hatched(2));
+  ExpectPixels(opaque, {{3, 8, kRed}, {3, 3, kBlue}});
+  // A diagonal cross marks both diagonals.
+  Played cross(Emf(16, 16).R(39, {1, 2, kRed, 5}).R(37, {1}).NoPen().R(18, {1}).Rect(0, 0, 16, 16).Finish());
+  ExpectPixels(cross, {{5, 5, kRed}, {3, 5, kRed}, {4, 5, kWhite}});
+}
+
+TEST(WmfPlayback, FloodFillsGradientsAndPolyDraw) {
+  // A black square outline, flood-filled inside up to the border (EMF) and by surface (WMF).
+  const Emf square = Emf(30, 30).Pen(1, kBlack).Brush(2, kWhite, true).Rect(5, 5, 25, 25).Brush(3, kRed);
+  Played border(Emf(square).R(53, {15, 15, kBlack, 0}).Finish());
+  ExpectPixels(border, {{15, 15, kRed}, {6, 6, kRed}, {5, 5, kBlack}, {2, 2, kWhite}});
+  Played outside(Emf(square).R(53, {1, 1, kWhite, 1}).Finish());
+  ExpectPixels(outside, {{1, 28, kRed}, {15, 15, kWhite}, {5, 5, kBlack}});
+  Played wmf(Wmf(30, 30).R(0x02FC, {0, 0x00FF, 0, 0}).R(0x012D, {0}).R(0x0548, {1, 0xFFFF, 0x00FF, 15, 15}).Finish());
+  ExpectPixels(wmf, {{15, 15, kRed}, {0, 0, kRed}});
+  // Horizontal gradient rectangle from black to white, and a triangle with one red corner.
+  Bytes g;
+  for (long long v : {0, 0, 0, 0, 2, 1, 0}) mfbuild::Put32(g, v);
+  for (long long v : {0, 0}) mfbuild::Put32(g, v);
+  for (long long v : {0, 0, 0, 0}) mfbuild::Put16(g, v);
+  for (long long v : {100, 10}) mfbuild::Put32(g, v);
+  for (long long v : {0xFF00, 0xFF00, 0xFF00, 0}) mfbuild::Put16(g, v);
+  for (long long v : {0, 1}) mfbuild::Put32(g, v);
+  Played ramp(Emf(100, 10).Raw(118, g).Finish());
+  ASSERT_TRUE(ramp.ok) << ramp.image.GetLastErrorText();
+  EXPECT_LE(GetRValue(ramp.At(0, 5)), 3);
+  EXPECT_NEAR(GetRValue(ramp.At(50, 5)), 128, 3);
+  EXPECT_GE(GetRValue(ramp.At(99, 5)), 252);
+  // PolyDraw: move, two lines, a line that closes the figure; then a Bezier run.
+  Bytes pd;
+  for (long long v : {0, 0, 0, 0, 4}) mfbuild::Put32(pd, v);
+  for (long long v : {2, 2, 27, 2, 27, 27, 2, 27}) mfbuild::Put32(pd, v);
+  for (BYTE k : {6, 2, 2, 3}) pd.push_back(k);
+  Played poly(Emf(30, 30).Pen(1, kBlue).Raw(56, pd).Finish());
+  ExpectPixels(poly, {{15, 2, kBlue}, {27, 15, kBlue}, {15, 27, kBlue}, {2, 15, kBlue}, {15, 15, kWhite}});
+}
+
+TEST(WmfPlayback, PenStylesAndRegionOutlines) {
+  // A dashed one-pixel pen leaves gaps along a long line; a solid one does not.
+  const auto gaps = [](int style) {
+    Played p(Emf(100, 5).R(38, {1, style, 1, 0, kBlack}).R(37, {1}).R(27, {0, 2}).R(54, {100, 2}).Finish());
+    int white = 0;
+    for (LONG x = 0; x < 100; ++x) white += p.At(x, 2) == kWhite;
+    return white;
+  };
+  EXPECT_EQ(gaps(0), 0);
+  EXPECT_GT(gaps(1), 15);  // dash
+  EXPECT_GT(gaps(2), 40);  // dot
+  // FrameRgn: a 2-pixel border of a region rectangle (logical units) in the brush colour.
+  Bytes f;
+  for (long long v : {0LL, 0LL, 0LL, 0LL, 48LL, 0x80000004LL, 2LL, 2LL}) mfbuild::Put32(f, v);
+  for (long long v : {32, 1, 1, 16, 0, 0, 20, 20, 0, 0, 20, 20}) mfbuild::Put32(f, v);
+  Played frame(Emf(20, 20).Raw(72, f).Finish());
+  ExpectPixels(frame, {{0, 10, kBlack}, {1, 10, kBlack}, {2, 10, kWhite}, {19, 10, kBlack}, {10, 18, kBlack}, {10, 10, kWhite}});
+  // OffsetClipRgn moves the clip.
+  Played moved(Emf(40, 10).Brush(1, kRed).NoPen().R(30, {0, 0, 10, 10}).R(26, {20, 0}).Rect(0, 0, 40, 10).Finish());
+  ExpectPixels(moved, {{5, 5, kWhite}, {25, 5, kRed}, {35, 5, kWhite}});
+}
+
+// One record of each remaining drawing kind, checked where its fields put it.
+TEST(WmfPlayback, EmfRecordLayouts) {
+  const Emf red = Emf(40, 40).Brush(1, kRed).NoPen();
+  // RoundRect: corners cut by 20 x 20 ellipses.
+  ExpectPixels(Played(Emf(red).R(44, {0, 0, 40, 40, 20, 20}).Finish()), {{20, 20, kRed}, {20, 1, kRed}, {1, 1, kWhite}});
+  // PolyPolygon16: two separate squares.
+  Bytes pp;
+  for (long long v : {0, 0, 0, 0, 2, 8, 4, 4}) mfbuild::Put32(pp, v);
+  for (long long v : {0, 0, 10, 0, 10, 10, 0, 10, 20, 20, 30, 20, 30, 30, 20, 30}) mfbuild::Put16(pp, v);
+  ExpectPixels(Played(Emf(red).Raw(91, pp).Finish()), {{5, 5, kRed}, {25, 25, kRed}, {15, 15, kWhite}});
+  // SetPixelV.
+  ExpectPixels(Played(Emf(40, 40).R(15, {7, 9, kBlue}).Finish()), {{7, 9, kBlue}, {8, 9, kWhite}});
+  // AngleArc from the current point (10, 20): a line to the arc's start (30, 20), then the
+  // upper half circle back to (10, 20).
+  Played angle(Emf(40, 40).Pen(1, kBlack).R(27, {10, 20}).R(41, {20, 20, 10, F(0), F(180)}).Finish());
+  ExpectPixels(angle, {{20, 10, kBlack}, {20, 20, kBlack}, {20, 30, kWhite}});
+  // BitBlt without a source paints the brush (PATCOPY); with one it copies the picture.
+  Bytes pat;
+  for (long long v : {0, 0, 0, 0, 5, 5, 10, 10, 0xF00021}) mfbuild::Put32(pat, v);
+  pat.resize(92, 0);
+  ExpectPixels(Played(Emf(red).Raw(76, pat).Finish()), {{5, 5, kRed}, {14, 14, kRed}, {15, 15, kWhite}});
+  const Dib two(2, 1, 24, {}, {kGreen, kBlue});
+  Bytes blt;
+  for (long long v : {0, 0, 0, 0, 3, 4, 2, 1, 0xCC0020, 0, 0}) mfbuild::Put32(blt, v);
+  for (long long v : {F(1), F(0), F(0), F(1), F(0), F(0), 0LL, 0LL, 100LL, static_cast<long long>(two.info.size()),
+                      100LL + static_cast<long long>(two.info.size()), static_cast<long long>(two.bits.size())})
+    mfbuild::Put32(blt, v);
+  blt.insert(blt.end(), two.info.begin(), two.info.end());
+  blt.insert(blt.end(), two.bits.begin(), two.bits.end());
+  ExpectPixels(Played(Emf(10, 10).Raw(76, blt).Finish()), {{3, 4, kGreen}, {4, 4, kBlue}, {5, 4, kWhite}, {3, 5, kWhite}});
+  // SetDIBitsToDevice at (6, 2).
+  Bytes sd;
+  mfbuild::Put32s(sd, {0, 0, 0, 0, 6, 2, 0, 0, 2, 1, 76, static_cast<long long>(two.info.size()),
+                       76 + static_cast<long long>(two.info.size()), static_cast<long long>(two.bits.size()), 0, 0, 1});
+  sd.insert(sd.end(), two.info.begin(), two.info.end());
+  sd.insert(sd.end(), two.bits.begin(), two.bits.end());
+  ExpectPixels(Played(Emf(10, 10).Raw(80, sd).Finish()), {{6, 2, kGreen}, {7, 2, kBlue}, {8, 2, kWhite}});
+  // A DIB pattern brush of red and blue fills with their mean colour.
+  const Dib checker(2, 1, 24, {}, {kRed, kBlue});
+  Bytes pb;
+  mfbuild::Put32s(pb, {1, 0, 32, static_cast<long long>(checker.info.size()),
+                       32 + static_cast<long long>(checker.info.size()), static_cast<long long>(checker.bits.size())});
+  pb.insert(pb.end(), checker.info.begin(), checker.info.end());
+  pb.insert(pb.end(), checker.bits.begin(), checker.bits.end());
+  ExpectPixels(Played(Emf(10, 10).Raw(94, pb).R(37, {1}).NoPen().Rect(0, 0, 10, 10).Finish()), {{5, 5, RGB(127, 0, 127)}});
+}
+
+TEST(WmfPlayback, MaskedAndParallelogramBitmaps) {
+  const Dib two(2, 1, 24, {}, {kGreen, kBlue});
+  const long long info = static_cast<long long>(two.info.size()), bits = static_cast<long long>(two.bits.size());
+  // PlgBlt into a parallelogram turned a quarter: the source's x axis runs down the surface.
+  Bytes plg;
+  mfbuild::Put32s(plg, {0, 0, 0, 0, 10, 0, 10, 20, 0, 0, 0, 0, 2, 1});
+  mfbuild::Put32s(plg, {F(1), F(0), F(0), F(1), F(0), F(0), 0, 0, 140, info, 140 + info, bits, 0, 0, 0, 0, 0, 0, 0});
+  plg.insert(plg.end(), two.info.begin(), two.info.end());
+  plg.insert(plg.end(), two.bits.begin(), two.bits.end());
+  ExpectPixels(Played(Emf(20, 20).Raw(79, plg).Finish()), {{5, 5, kGreen}, {5, 15, kBlue}, {15, 5, kWhite}});
+  // MaskBlt: a light mask pixel copies the source, a dark one keeps the surface.
+  const Dib mask(2, 1, 1, {kBlack, kWhite}, {1, 0});
+  const long long minfo = static_cast<long long>(mask.info.size()), mbits = static_cast<long long>(mask.bits.size());
+  Bytes mb;
+  mfbuild::Put32s(mb, {0, 0, 0, 0, 4, 4, 2, 1, 0xAACC0020LL, 0, 0});
+  mfbuild::Put32s(mb, {F(1), F(0), F(0), F(1), F(0), F(0), 0, 0, 128, info, 128 + info, bits, 0, 0, 0,
+                       128 + info + bits, minfo, 128 + info + bits + minfo, mbits});
+  for (const Bytes* part : {&two.info, &two.bits, &mask.info, &mask.bits}) mb.insert(mb.end(), part->begin(), part->end());
+  ExpectPixels(Played(Emf(10, 10).Raw(78, mb).Finish()), {{4, 4, kGreen}, {5, 4, kWhite}});
+}
+
+TEST(WmfPlayback, WmfRecordLayouts) {
+  const Wmf red = Wmf(40, 40).R(0x02FC, {0, 0x00FF, 0, 0}).R(0x02FA, {5, 0, 0, 0, 0}).R(0x012D, {0}).R(0x012D, {1});
+  ExpectPixels(Played(Wmf(red).R(0x061C, {20, 20, 40, 40, 0, 0}).Finish()), {{20, 20, kRed}, {1, 1, kWhite}});
+  ExpectPixels(Played(Wmf(red).R(0x0538, {2, 4, 4, 0, 0, 10, 0, 10, 10, 0, 10, 20, 20, 30, 20, 30, 30, 20, 30}).Finish()),
+               {{5, 5, kRed}, {25, 25, kRed}, {15, 15, kWhite}});
+  ExpectPixels(Played(Wmf(red).R(0x0830, {20, 0, 0, 20, 40, 40, 0, 0}).Finish()), {{7, 7, kRed}, {16, 16, kWhite}});
+  ExpectPixels(Played(Wmf(40, 40).R(0x041F, {0x0000, 0x00FF, 9, 7}).Finish()), {{7, 9, kBlue}, {8, 9, kWhite}});
+  ExpectPixels(Played(Wmf(red).R(0x061D, {0x0021, 0x00F0, 10, 10, 5, 5}).Finish()), {{5, 5, kRed}, {15, 15, kWhite}});
+  // The window maps onto the picture: a window of 400 x 400 from (-100, -100) makes the
+  // rectangle (0, 0)-(100, 100) land at 10..20.
+  ExpectPixels(Played(Wmf(red).R(0x020B, {-100, -100}).R(0x020C, {400, 400}).R(0x041B, {100, 100, 0, 0}).Finish()),
+               {{10, 10, kRed}, {19, 19, kRed}, {9, 9, kWhite}, {20, 20, kWhite}});
+  // SaveDC, a clip, RestoreDC: the clip is gone again.
+  ExpectPixels(Played(Wmf(red).R(0x001E, {}).R(0x0416, {10, 10, 0, 0}).R(0x0127, {-1}).R(0x041B, {40, 40, 0, 0}).Finish()),
+               {{30, 30, kRed}});
+  // DIBBITBLT with a picture, at (3, 4).
+  const Dib two(2, 1, 24, {}, {kGreen, kBlue});
+  Bytes b;
+  for (long long v : {0x0020, 0x00CC, 0, 0, 1, 2, 4, 3}) mfbuild::Put16(b, v);
+  b.insert(b.end(), two.info.begin(), two.info.end());
+  b.insert(b.end(), two.bits.begin(), two.bits.end());
+  ExpectPixels(Played(Wmf(10, 10).Raw(0x0940, b).Finish()), {{3, 4, kGreen}, {4, 4, kBlue}, {5, 4, kWhite}});
 }
 
 TEST(WmfPlayback, PaletteIndicesPickPaletteColours) {
@@ -191,6 +372,10 @@ TEST(WmfPlayback, PaletteIndicesPickPaletteColours) {
   for (long long v : {0x000000FF, 0x0000FF00}) mfbuild::Put32(pal, v);
   Played p(Emf(20, 20).Raw(49, pal).R(48, {7}).R(52, {}).Brush(1, 0x01000001).NoPen().Rect(0, 0, 20, 20).Finish());
   ExpectPixels(p, {{10, 10, kGreen}});
+  // Without a palette record, the file's own palette (carried by its last record) is the
+  // one palette indices use.
+  Played own(Emf(20, 20).Brush(1, 0x01000001).NoPen().Rect(0, 0, 20, 20).Finish({kRed, kBlue}));
+  ExpectPixels(own, {{10, 10, kBlue}});
 }
 
 bool FontsInstalled() {
@@ -219,6 +404,15 @@ TEST(WmfPlayback, TextInkStaysInsideItsBox) {
   Played up(Emf(50, 120).R(18, {1}).Font(1, -20, 900).Text(10, 110, "HELLO").Finish());
   EXPECT_GT(up.Ink(10, 40, 32, 110), 150);
   EXPECT_EQ(up.Ink(0, 0, 50, 30), 0);
+  // A world transform turning by 120 degrees (counter-clockwise on screen) turns the run
+  // with it: from (60, 60) it runs up and to the left.
+  const float c = -0.5f, sn = 0.8660254f;
+  Played turned(Emf(120, 120).R(18, {1}).R(35, {F(c), F(-sn), F(sn), F(c), F(60), F(60)}).Font(1, -20)
+                    .R(22, {24}).Text(0, 0, "HELLO").Finish());
+  ASSERT_TRUE(turned.ok);
+  EXPECT_GT(turned.Ink(15, 0, 62, 62), 150);
+  EXPECT_EQ(turned.Ink(62, 0, 120, 120), 0);
+  EXPECT_EQ(turned.Ink(0, 75, 120, 120), 0);
   // A placeable WMF's TextOut, in a serif face with an opaque yellow background.
   Bytes font;
   for (long long v : {-20, 0, 0, 0, 400}) mfbuild::Put16(font, v);
@@ -237,26 +431,50 @@ TEST(WmfPlayback, TextInkStaysInsideItsBox) {
   EXPECT_EQ(w.At(5, 5), RGB(255, 255, 255));
 }
 
+TEST(WmfPlayback, AnsiTextIsReadInTheWindowsCodePage) {
+  EXPECT_EQ(MetafileAnsiChar('A'), U'A');
+  EXPECT_EQ(MetafileAnsiChar(0x80), U'\u20AC');  // euro sign
+  EXPECT_EQ(MetafileAnsiChar(0x93), U'\u201C');  // opening quotation mark
+  EXPECT_EQ(MetafileAnsiChar(0x81), U'\u0081');  // unassigned: kept
+  EXPECT_EQ(MetafileAnsiChar(0xE9), U'\u00E9');
+}
+
+TEST(WmfPlayback, TextWithoutFontFilesIsCountedNotDrawn) {
+  // With no font files to be found, a file of text alone fails naming its text record.
+  const char* before = std::getenv("QF_FONT_DIR");
+  const std::string saved = before ? before : "";
+  setenv("QF_FONT_DIR", "/nonexistent-font-folder", 1);
+  Played p(Emf(60, 30).Font(1, -20).Text(5, 5, "Hi").Finish());
+  if (before) setenv("QF_FONT_DIR", saved.c_str(), 1);
+  else unsetenv("QF_FONT_DIR");
+  EXPECT_FALSE(p.ok);
+  EXPECT_STREQ(p.image.GetLastErrorText(), "unsupported metafile record EMR_EXTTEXTOUTW");
+}
+
 TEST(WmfPlayback, UnplayableRecordsAreCountedAndNamed) {
-  // Only an EMR_PLGBLT: nothing drawn, the failure names it.
-  Played only(Emf(20, 20).R(79, {0, 0, 0, 0}).R(73, {0, 0, 0, 0}).Finish());
+  // Only an EMR_POLYTEXTOUTA and an OpenGL record: nothing drawn, the failure names the first.
+  Played only(Emf(20, 20).R(96, {0, 0, 0, 0}).R(102, {0}).Finish());
   EXPECT_FALSE(only.ok);
-  EXPECT_STREQ(only.image.GetLastErrorText(), "unsupported metafile record EMR_PLGBLT");
+  EXPECT_STREQ(only.image.GetLastErrorText(), "unsupported metafile record EMR_POLYTEXTOUTA");
   EXPECT_EQ(only.image.UnplayedRecords(), 2u);
   // Drawn records beside it: the picture is kept and the record counted.
-  Played mixed(Emf(20, 20).Brush(1, kRed).R(79, {0, 0, 0, 0}).Rect(0, 0, 20, 20).Finish());
+  Played mixed(Emf(20, 20).Brush(1, kRed).R(102, {0}).Rect(0, 0, 20, 20).Finish());
   ExpectPixels(mixed, {{10, 10, kRed}});
   EXPECT_EQ(mixed.image.UnplayedRecords(), 1u);
-  EXPECT_EQ(mixed.image.FirstUnplayedRecord(), "EMR_PLGBLT");
+  EXPECT_EQ(mixed.image.FirstUnplayedRecord(), "EMR_GLSRECORD");
   // Attribute-only records and comments are not counted; a file of them alone is a blank
   // picture, as the interface would draw it.
   Played quiet(Emf(20, 20).R(70, {0}).R(20, {13}).R(21, {3}).Finish());
   EXPECT_TRUE(quiet.ok);
   EXPECT_EQ(quiet.image.UnplayedRecords(), 0u);
-  // WMF: a flood fill alone.
-  Played wmf(Wmf(20, 20).R(0x0419, {0, 0, 5, 5}).Finish());
+  // WMF: a StretchBlt carrying a device-dependent bitmap alone.
+  Played wmf(Wmf(20, 20).R(0x0B23, {0x0020, 0x00CC, 2, 2, 0, 0, 20, 20, 0, 0, 2, 2, 1, 1, 1, 0, 0, 0}).Finish());
   EXPECT_FALSE(wmf.ok);
-  EXPECT_STREQ(wmf.image.GetLastErrorText(), "unsupported metafile record META_FLOODFILL");
+  EXPECT_STREQ(wmf.image.GetLastErrorText(), "unsupported metafile record META_STRETCHBLT");
+  // A picture drawn only with GDI+ records inside comments is not a blank success.
+  Played plus(Emf(20, 20).R(70, {8, 0x2B464D45, 0}).Finish());
+  EXPECT_FALSE(plus.ok);
+  EXPECT_STREQ(plus.image.GetLastErrorText(), "unsupported metafile record EMR_GDICOMMENT (EMF+)");
 }
 
 TEST(WmfPlayback, WmfShapesClipAndRegions) {
@@ -275,6 +493,44 @@ TEST(WmfPlayback, WmfShapesClipAndRegions) {
   // A negative object index (a hostile file) selects and deletes nothing.
   Played neg(Wmf(tools).R(0x012D, {-1}).R(0x01F0, {-2}).R(0x041B, {40, 40, 0, 0}).Finish());
   ExpectPixels(neg, {{5, 5, kRed}});
+}
+
+// Pillow reads a metafile's header (it draws metafiles only on Windows): "width height x0 y0
+// x1 y1" of its size at its own resolution and the picture's box.
+std::string PillowHeader(const Bytes& file) {
+  const std::string path = "/tmp/wmfplayback_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()) + ".wmf";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
+  const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                              "print(*im.size, *im.info['wmf_bbox'])\" " + path + " 2>/dev/null";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[256];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) out.append(chunk, n);
+    ::pclose(pipe);
+  }
+  std::remove(path.c_str());
+  return out;
+}
+
+TEST(WmfPlayback, HeadersAgreeWithPillow) {
+  if (std::system("/usr/bin/python3 -c 'from PIL import WmfImagePlugin' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Pillow is not installed";
+  // An enhanced metafile's size is its bounds; a placeable one's box at 96 units an inch
+  // is 96 pixels an inch here and 72 in Pillow.
+  for (const auto& [file, emf] : {std::make_pair(Emf(130, 70).Rect(0, 0, 5, 5).Finish(), true),
+                                  std::make_pair(Wmf(144, 80).R(0x041B, {5, 5, 0, 0}).Finish(), false)}) {
+    CxRaster probe;
+    probe.SetCancel(static_cast<DWORD>(-1));
+    ASSERT_TRUE(DecodeBytes(probe, file, FormatWmf));
+    std::istringstream in(PillowHeader(file));
+    long w = 0, h = 0, x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    ASSERT_TRUE(in >> w >> h >> x0 >> y0 >> x1 >> y1);
+    EXPECT_EQ(probe.GetWidth(), x1 - x0);
+    EXPECT_EQ(probe.GetHeight(), y1 - y0);
+    EXPECT_EQ(w, emf ? probe.GetWidth() : probe.GetWidth() * 72 / 96);
+    EXPECT_EQ(h, emf ? probe.GetHeight() : probe.GetHeight() * 72 / 96);
+  }
 }
 
 std::string Fixture(const char* name) { return std::string(QF_SOURCE_DIR) + "/tests/imagecodecs/data/wmf/" + name; }
@@ -303,6 +559,20 @@ TEST(WmfPlayback, WorkIsBoundedBySurfaceAndFile) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(p.ok);
   EXPECT_LT(seconds, 20.0);
+  EXPECT_EQ(p.image.UnplayedRecords(), 1u);
+  EXPECT_EQ(p.image.FirstUnplayedRecord(), "drawing work limit");
+  // Many small clipped drawings, as text-heavy files make them, stay well within the limit
+  // on a large picture: an upright clip rectangle costs nothing to set.
+  Emf clipped = Emf(1500, 1500).Brush(1, kRed).NoPen();
+  for (int i = 0; i < 2000; ++i) {
+    const int at = i % 1490;
+    clipped.R(33, {}).R(30, {at, at, at + 10, at + 10}).Rect(at, at, at + 20, at + 20).R(34, {-1});
+  }
+  Played many(clipped.Finish());
+  ASSERT_TRUE(many.ok);
+  EXPECT_EQ(many.image.UnplayedRecords(), 0u);
+  EXPECT_EQ(many.At(1489 + 9, 1489 + 9), kRed);
+  EXPECT_EQ(many.At(1489 + 10, 1489 + 10), kWhite);
 }
 
 TEST(WmfPlayback, DamagedFeatureFilesFailCleanly) {
@@ -315,6 +585,20 @@ TEST(WmfPlayback, DamagedFeatureFilesFailCleanly) {
                         .R(59, {}).R(27, {0, 0}).R(54, {10, 0}).R(60, {}).R(63, {0, 0, 0, 0})
                         .R(47, {0, 0, 30, 30, 30, 15, 15, 0}).Font(3, -12).Text(2, 2, "Ab").Finish();
   FuzzDecode(emf, FormatWmf, 151, 300);
+  Bytes dib;
+  for (long long v : {0x0020, 0x00CC, 0, 2, 2, 0, 0, 20, 20, 5, 5}) mfbuild::Put16(dib, v);
+  dib.insert(dib.end(), rgb.info.begin(), rgb.info.end());
+  dib.insert(dib.end(), rgb.bits.begin(), rgb.bits.end());
+  Bytes text;
+  mfbuild::Put16(text, 2);
+  text.push_back('H');
+  text.push_back('I');
+  for (long long v : {10, 10}) mfbuild::Put16(text, v);
+  const Bytes wmf = Wmf(30, 30).R(0x02FC, {2, 0x00FF, 0, 3}).R(0x012D, {0}).Raw(0x0F43, dib)
+                        .R(0x06FF, {0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 10, 5, 15, 2}).R(0x012C, {1})
+                        .R(0x0817, {20, 0, 0, 20, 30, 30, 0, 0}).Raw(0x0521, text)
+                        .R(0x0548, {1, 0xFFFF, 0x00FF, 15, 15}).Finish();
+  FuzzDecode(wmf, FormatWmf, 152, 300);
 }
 
 }  // namespace

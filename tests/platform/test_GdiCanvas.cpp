@@ -28,6 +28,20 @@ TEST(GdiCanvas, LinesWithPenAndNullPen) {
   EXPECT_EQ(canvas.GetPixel(7, 6), RGB(255, 255, 255));
 }
 
+TEST(GdiCanvas, LongLinesHaveNoGapsAndDashesDo) {
+  // Steps of a whole pixel must not round down (a line of 100 once missed pixels 29 and 58).
+  for (int style : {0, 1, 2}) {
+    GdiCanvas canvas(100, 5, RGB(255, 255, 255));
+    canvas.SetPen(true, RGB(0, 0, 0), 1);
+    canvas.SetPenStyle(style);
+    canvas.Polyline({{0, 2}, {100, 2}, {100, 4}});
+    int gaps = 0;
+    for (LONG x = 0; x < 100; ++x) gaps += canvas.GetPixel(x, 2) != RGB(0, 0, 0);
+    if (style == 0) EXPECT_EQ(gaps, 0);
+    else EXPECT_GT(gaps, 15) << style;
+  }
+}
+
 TEST(GdiCanvas, FillRulesDifferForSelfOverlap) {
   // Two overlapping squares in one outline, both drawn the same way round.
   const std::vector<GdiPointD> shape = {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0},
