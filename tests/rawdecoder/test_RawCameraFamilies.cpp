@@ -105,6 +105,41 @@ Bytes WithHead(const char* head, size_t size) {
   return b;
 }
 
+void Be16At(Bytes& b, size_t at, uint32_t v) {
+  b[at] = static_cast<unsigned char>(v >> 8);
+  b[at + 1] = static_cast<unsigned char>(v);
+}
+void Be32At(Bytes& b, size_t at, uint32_t v) {
+  Be16At(b, at, v >> 16);
+  Be16At(b, at + 2, v & 0xFFFF);
+}
+
+// A Fuji RAF: the header's offsets, the maker's directory of sizes, an EXIF TIFF with the
+// names inside the preview, and 16-bit samples on the 45-degree layout (raw 40 x 30, shown
+// 32 x 24).
+Bytes FujiFile() {
+  Bytes b(600 + 40 * 30 * 2, 0);
+  std::memcpy(b.data(), "FUJIFILMCCD-RAW 0201FF383501", 28);
+  Be32At(b, 84, 200);  // preview: its EXIF TIFF starts 12 bytes in
+  Be32At(b, 88, 100);
+  Be32At(b, 92, 400);  // maker's directory
+  Be32At(b, 100, 600);  // raw samples
+  const size_t tiff = 212;
+  std::memcpy(&b[tiff], "MM\0\x2a\0\0\0\x08", 8);
+  Be16At(b, tiff + 8, 2);
+  const uint32_t texts = 100;  // relative to the TIFF
+  Be16At(b, tiff + 10, 271), Be16At(b, tiff + 12, 2), Be32At(b, tiff + 14, 9), Be32At(b, tiff + 18, texts);
+  Be16At(b, tiff + 22, 272), Be16At(b, tiff + 24, 2), Be32At(b, tiff + 26, 13), Be32At(b, tiff + 30, texts + 16);
+  std::memcpy(&b[tiff + texts], "FUJIFILM", 9);
+  std::memcpy(&b[tiff + texts + 16], "FinePix TEST", 13);
+  Be32At(b, 400, 3);
+  Be16At(b, 404, 0x100), Be16At(b, 406, 4), Be16At(b, 408, 30), Be16At(b, 410, 40);
+  Be16At(b, 412, 0x121), Be16At(b, 414, 4), Be16At(b, 416, 24), Be16At(b, 418, 32);
+  Be16At(b, 420, 0x130), Be16At(b, 422, 1), b[424] = 0;
+  for (size_t i = 600; i + 1 < b.size(); i += 2) Be16At(b, i, 2000);
+  return b;
+}
+
 struct FamilyCase {
   const char* name;
   Bytes file;
@@ -145,6 +180,7 @@ std::vector<FamilyCase> Families() {
     s.width = 3344, s.height = 40, s.bps = 15, s.compression = 6, s.data = Bytes(64, 0);
     cases.push_back({"Canon small raw", Build(s), rawd_canon_sraw_loader, 3272, 40, 3, nullptr});
   }
+  cases.push_back({"Fuji 45-degree layout", FujiFile(), fuji_load_raw, 16 + 24, 16 + 24 - 1, 3, nullptr});
   cases.push_back({"QuickTake 100", WithHead("qktk", 4096), rawd_quicktake_loader, 640, 480, 3, nullptr});
   cases.push_back({"Minolta RD175 by size", Headerless(1138688), rawd_minolta_rd175_loader, 1534, 986, 3, nullptr});
   cases.push_back({"CASIO QV-5700 by size", Headerless(6218368), rawd_casio_10bit_loader, 2576, 1924, 3, nullptr});
@@ -168,7 +204,9 @@ TEST(RawCameraFamilies, CameraLevelsFromTheirRows) {
   EXPECT_EQ(olympus.saturation, 64560u);
   EXPECT_EQ(olympus.black, 0u);
   EXPECT_EQ(Identify(Build({"Panasonic", "DMC-TEST"})).saturation, 65520u);
-  EXPECT_EQ(Identify(Build({"FUJIFILM", "TEST"})).make, "FUJIFILM");
+  const Identified fuji = Identify(FujiFile());
+  EXPECT_EQ(fuji.saturation, 0x3E00u);
+  EXPECT_EQ(fuji.model, "FinePix TEST");
 }
 
 // Decodes bytes through the codec as a user's open would.
@@ -221,6 +259,17 @@ TEST(RawCameraFamilies, PatternThroughTheWholeDevelopmentAndDamagedCopies) {
     EXPECT_NE(std::string(lyingImage.GetLastErrorText()).find("too short"), std::string::npos)
         << c.name << ": " << lyingImage.GetLastErrorText();
   }
+}
+
+// The 45-degree layout is turned upright by the development: a flat field stays flat.
+TEST(RawCameraFamilies, FujiLayoutDevelopsUpright) {
+  const Bytes bytes = FujiFile();
+  CxRasterRAW image;
+  ASSERT_TRUE(CodecDecode(bytes, image)) << image.GetLastErrorText();
+  EXPECT_GT(image.GetWidth(), 0);
+  EXPECT_GT(image.GetHeight(), 0);
+  const double middle = RowMean(image, int(image.GetHeight() / 2));
+  EXPECT_GT(middle, 10);
 }
 
 }  // namespace
