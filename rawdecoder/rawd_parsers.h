@@ -34,6 +34,9 @@ void rawd_parse_rollei(rawd_context* ctx);
 void rawd_parse_sinar_ia(rawd_context* ctx);
 void rawd_parse_phase_one(rawd_context* ctx, int64_t base);
 void rawd_parse_fuji(rawd_context* ctx, int64_t offset);
+// The Imacon geometry record at the stream position (TIFF tag 46279): frame, margins, white
+// balance, rotation, sample offset; selects the full-colour loader.
+void rawd_parse_imacon_geometry(rawd_context* ctx);
 void rawd_parse_riff(rawd_context* ctx);
 void rawd_parse_smal(rawd_context* ctx, int64_t offset, int64_t file_size);
 void rawd_parse_cine(rawd_context* ctx);

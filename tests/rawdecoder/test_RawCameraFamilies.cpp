@@ -140,6 +140,31 @@ Bytes FujiFile() {
   return b;
 }
 
+// An Imacon file: a TIFF directory naming the maker (46275) and carrying the geometry
+// record (46279) of a 40 x 30 full-colour frame shown 36 x 26 from (2, 2), turned 90 degrees.
+Bytes ImaconFile() {
+  Bytes b = {'I', 'I'};
+  Le16(b, 42);
+  Le32(b, 8);
+  Le16(b, 2);
+  Le16(b, 46275), Le16(b, 7), Le32(b, 4), Le32(b, 0);
+  Le16(b, 46279), Le16(b, 7), Le32(b, 44), Le32(b, 64);
+  Le32(b, 0);
+  b.resize(64, 0);
+  const uint32_t dataAt = 256;
+  for (uint32_t v : {40u, 30u, 2u, 2u, 36u, 26u}) Le32(b, v);
+  for (float m : {2.0f, 1.0f, 1.5f}) {
+    uint32_t bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    Le32(b, bits);
+  }
+  Le32(b, 90);
+  Le32(b, dataAt);
+  b.resize(dataAt, 0);
+  for (int i = 0; i < 40 * 30; ++i) Le16(b, 1000), Le16(b, 2000), Le16(b, 3000);
+  return b;
+}
+
 struct FamilyCase {
   const char* name;
   Bytes file;
@@ -181,6 +206,7 @@ std::vector<FamilyCase> Families() {
     cases.push_back({"Canon small raw", Build(s), rawd_canon_sraw_loader, 3272, 40, 3, nullptr});
   }
   cases.push_back({"Fuji 45-degree layout", FujiFile(), fuji_load_raw, 16 + 24, 16 + 24 - 1, 3, nullptr});
+  cases.push_back({"Imacon geometry record", ImaconFile(), rawd_imacon_loader, 36, 26, 3, nullptr});
   cases.push_back({"QuickTake 100", WithHead("qktk", 4096), rawd_quicktake_loader, 640, 480, 3, nullptr});
   cases.push_back({"Minolta RD175 by size", Headerless(1138688), rawd_minolta_rd175_loader, 1534, 986, 3, nullptr});
   cases.push_back({"CASIO QV-5700 by size", Headerless(6218368), rawd_casio_10bit_loader, 2576, 1924, 3, nullptr});
@@ -207,6 +233,10 @@ TEST(RawCameraFamilies, CameraLevelsFromTheirRows) {
   const Identified fuji = Identify(FujiFile());
   EXPECT_EQ(fuji.saturation, 0x3E00u);
   EXPECT_EQ(fuji.model, "FinePix TEST");
+  const Identified imacon = Identify(ImaconFile());
+  EXPECT_EQ(imacon.make, "Imacon");
+  EXPECT_EQ(imacon.model, "Ixpress 0-Mp");
+  EXPECT_EQ(imacon.saturation, 0xFFFFu);
 }
 
 // Decodes bytes through the codec as a user's open would.
@@ -270,6 +300,14 @@ TEST(RawCameraFamilies, FujiLayoutDevelopsUpright) {
   EXPECT_GT(image.GetHeight(), 0);
   const double middle = RowMean(image, int(image.GetHeight() / 2));
   EXPECT_GT(middle, 10);
+}
+
+// The Imacon frame is full colour and turned by its record: the output exchanges the axes.
+TEST(RawCameraFamilies, ImaconFrameDevelopsTurned) {
+  CxRasterRAW image;
+  ASSERT_TRUE(CodecDecode(ImaconFile(), image)) << image.GetLastErrorText();
+  EXPECT_EQ(image.GetWidth(), 26);
+  EXPECT_EQ(image.GetHeight(), 36);
 }
 
 }  // namespace
