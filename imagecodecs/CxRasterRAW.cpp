@@ -109,6 +109,42 @@ bool TurnUpright(CxRaster& image, int flip) {
 
 }  // namespace
 
+bool CxRasterRAW::SaveDeveloped(const char* rawPath, const char* outPath, int outputBits, bool tiff) {
+  if (!rawPath || !outPath) return false;
+  if (outputBits != 8 && outputBits != 16) {
+    SetLastError("CxRasterRAW: output bits must be 8 or 16");
+    return false;
+  }
+  CxIOFile raw;
+  if (!raw.Open(rawPath, "rb")) {
+    SetLastError("CxRasterRAW: can't open the raw file");
+    return false;
+  }
+  try {
+    ContextHolder holder;
+    rawd_context& ctx = *holder.ctx;
+    const int quality = static_cast<int>(GetCodecOption(FormatRaw) & 3);
+    OpenAndIdentify(ctx, &raw, static_cast<DWORD>(quality), info.lastError);
+    if (!rawd_frame_fits_file(&ctx)) throw "";
+    ctx.opt_output_bits = outputBits;
+    ctx.opt_tiff = tiff ? 1 : 0;
+    std::unique_ptr<FILE, FileCloser> out(std::fopen(outPath, "wb"));
+    if (!out) throw "CxRasterRAW: can't create the output file";
+    info.lastError[0] = '\0';
+    const bool written = RawDevelopToStream(ctx, quality, out.get());
+    if (std::fclose(out.release()) != 0 || !written)
+      throw info.lastError[0] ? "" : "CxRasterRAW: can't write the output file";
+    return true;
+  } catch (const char* text) {
+    if (text && *text) SetLastError(text);
+  } catch (const rawd_failure&) {
+    // The decoder has already put its message into the last-error text.
+  } catch (const std::bad_alloc&) {
+    SetLastError("CxRasterRAW: out of memory");
+  }
+  return false;
+}
+
 bool CxRasterRAW::SaveThumbnail(const char* rawPath, const char* outPath) {
   if (!rawPath || !outPath) return false;
   CxIOFile raw;

@@ -1,5 +1,5 @@
 // Thumbnails of camera files come out upright for every orientation the camera records,
-// the mirrored ones included.
+// the mirrored ones included; developed pictures can be written at the decoder's full depth.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 
 #include "imagecodecs/CxRasterRAW.h"
 #include "imagecore/CxRaster.h"
+#include "tests/imagecodecs/RawCodecFixtures.h"
 
 namespace {
 
@@ -104,6 +105,52 @@ TEST(RawThumbnails, EveryOrientationComesOutUpright) {
     std::remove(raw.c_str());
     std::remove(out.c_str());
   }
+}
+
+std::string Shell(const std::string& command) {
+  std::string text;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
+  pclose(p);
+  return text;
+}
+
+// 16-bit PNM and TIFF as an independent reader sees them: size, depth, and the bright half of
+// the sensor picture brighter than the dark half.
+TEST(RawThumbnails, DevelopedPictureAtSixteenBits) {
+  const Bytes tiff = rawfix::BuildSensorTiff(rawfix::SensorTiff{});
+  const std::string base = "/tmp/qf_raw16_" + std::to_string(getpid());
+  const std::string raw = base + ".tif";
+  FILE* f = std::fopen(raw.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(tiff.data(), 1, tiff.size(), f);
+  std::fclose(f);
+  for (const bool asTiff : {false, true}) {
+    const std::string out = base + (asTiff ? "_out.tif" : "_out.ppm");
+    CxRasterRAW codec;
+    ASSERT_TRUE(codec.SaveDeveloped(raw.c_str(), out.c_str(), 16, asTiff)) << codec.GetLastErrorText();
+    if (!asTiff) {
+      FILE* in = std::fopen(out.c_str(), "rb");
+      ASSERT_NE(in, nullptr);
+      char head[32] = {};
+      ASSERT_EQ(std::fread(head, 1, 15, in), 15u);
+      std::fclose(in);
+      EXPECT_EQ(std::string(head, 15), "P6\n64 48\n65535\n");
+    }
+    if (std::system("command -v identify >/dev/null 2>&1") == 0) {
+      EXPECT_EQ(Shell("identify -format '%w %h %z' " + out + " 2>/dev/null"), "64 48 16") << out;
+      const std::string left = Shell("convert " + out + " -crop 16x48+4+0 -format '%[fx:mean]' info: 2>/dev/null");
+      const std::string right = Shell("convert " + out + " -crop 16x48+44+0 -format '%[fx:mean]' info: 2>/dev/null");
+      EXPECT_LT(std::stod(left.empty() ? "1" : left), std::stod(right.empty() ? "0" : right)) << out;
+    }
+    std::remove(out.c_str());
+  }
+  CxRasterRAW codec;
+  EXPECT_FALSE(codec.SaveDeveloped(raw.c_str(), (base + "_x.ppm").c_str(), 12, false));
+  EXPECT_STRNE(codec.GetLastErrorText(), "");
+  std::remove(raw.c_str());
 }
 
 }  // namespace
