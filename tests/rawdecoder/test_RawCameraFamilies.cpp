@@ -35,6 +35,7 @@ struct SensorFile {
   uint32_t bps = 16, compression = 1;
   Bytes data;          // the samples; empty: bps-wide rows, top half 300, bottom half 3000
   uint32_t tile = 0;   // non-zero: one tile of this size covers the frame
+  std::vector<int16_t> note_matrix;  // nine values x 256: a maker note's colour matrix (tag 4113)
 };
 
 Bytes Build(const SensorFile& s) {
@@ -48,7 +49,8 @@ Bytes Build(const SensorFile& s) {
       }
   }
   struct Entry { uint16_t tag, type; uint32_t count, value; };
-  const uint32_t makeAt = 400, modelAt = 464, tableAt = 528, dataAt = 1024;
+  const uint32_t makeAt = 400, modelAt = 464, tableAt = 528, exifAt = 600, noteAt = 640, matrixAt = 700;
+  const uint32_t dataAt = 1024;
   std::vector<Entry> entries = {
       {256, 4, 1, s.width}, {257, 4, 1, s.height}, {258, 3, 1, s.bps}, {259, 3, 1, s.compression},
       {262, 3, 1, 32803},   {271, 2, uint32_t(s.make.size() + 1), makeAt},
@@ -63,6 +65,7 @@ Bytes Build(const SensorFile& s) {
     entries.push_back({277, 3, 1, 1});
     entries.push_back({279, 4, 1, uint32_t(data.size())});
   }
+  if (!s.note_matrix.empty()) entries.push_back({34665, 4, 1, exifAt});
   Bytes b = {'I', 'I'};
   Le16(b, 42);
   Le32(b, 8);
@@ -76,6 +79,19 @@ Bytes Build(const SensorFile& s) {
   }
   Le32(b, 0);
   b.resize(dataAt, 0);
+  if (!s.note_matrix.empty()) {
+    Bytes exif, note, values;
+    Le16(exif, 1);
+    Le16(exif, 37500), Le16(exif, 7), Le32(exif, 18), Le32(exif, noteAt);
+    Le32(exif, 0);
+    Le16(note, 1);
+    Le16(note, 4113), Le16(note, 3), Le32(note, 9), Le32(note, matrixAt);
+    Le32(note, 0);
+    for (int16_t v : s.note_matrix) Le16(values, uint16_t(v));
+    std::copy(exif.begin(), exif.end(), b.begin() + exifAt);
+    std::copy(note.begin(), note.end(), b.begin() + noteAt);
+    std::copy(values.begin(), values.end(), b.begin() + matrixAt);
+  }
   std::memcpy(&b[makeAt], s.make.c_str(), s.make.size() + 1);
   std::memcpy(&b[modelAt], s.model.c_str(), s.model.size() + 1);
   for (int i = 0; i < 4; ++i) b[tableAt + i] = static_cast<unsigned char>(dataAt >> (8 * i));
@@ -308,6 +324,31 @@ TEST(RawCameraFamilies, ImaconFrameDevelopsTurned) {
   ASSERT_TRUE(CodecDecode(ImaconFile(), image)) << image.GetLastErrorText();
   EXPECT_EQ(image.GetWidth(), 26);
   EXPECT_EQ(image.GetHeight(), 36);
+}
+
+// Mean of one channel (0 blue, 1 green, 2 red as stored) over the picture.
+double ChannelMean(const CxRasterRAW& image, int channel) {
+  double sum = 0;
+  for (LONG y = 0; y < image.GetHeight(); ++y) {
+    const BYTE* row = image.GetBits(static_cast<DWORD>(y));
+    for (LONG x = 0; x < image.GetWidth(); ++x) sum += row[x * 3 + channel];
+  }
+  return sum / (double(image.GetWidth()) * image.GetHeight());
+}
+
+// A colour matrix in the maker notes is the camera's own: the codec develops with it.
+TEST(RawCameraFamilies, MakerNoteColourMatrixIsUsed) {
+  SensorFile plain{"TestMaker", "TM-9"};
+  plain.data.clear();
+  for (uint32_t i = 0; i < plain.width * plain.height; ++i) Le16(plain.data, 1500);
+  SensorFile reddish = plain;
+  reddish.note_matrix = {512, 0, 0, 0, 77, 0, 0, 0, 77};  // red x 2, green and blue x 0.3
+  CxRasterRAW a, b;
+  ASSERT_TRUE(CodecDecode(Build(plain), a)) << a.GetLastErrorText();
+  ASSERT_TRUE(CodecDecode(Build(reddish), b)) << b.GetLastErrorText();
+  const double plainRatio = (ChannelMean(a, 2) + 1) / (ChannelMean(a, 1) + 1);
+  const double matrixRatio = (ChannelMean(b, 2) + 1) / (ChannelMean(b, 1) + 1);
+  EXPECT_GT(matrixRatio, plainRatio * 1.5) << plainRatio << " " << matrixRatio;
 }
 
 }  // namespace
