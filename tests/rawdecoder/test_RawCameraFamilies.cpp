@@ -181,6 +181,30 @@ Bytes ImaconFile() {
   return b;
 }
 
+// A Canon CIFF file: the "HEAPCCDR" header and one heap that begins with `data_bytes` of
+// samples and holds the names record and the sensor size record; the heap ends with the
+// offset of its record table.
+Bytes CiffFile(const char* model, uint16_t raw_width, uint16_t raw_height, size_t data_bytes) {
+  Bytes b = {'I', 'I'};
+  Le32(b, 26);
+  for (char c : std::string("HEAPCCDR")) b.push_back(static_cast<unsigned char>(c));
+  b.resize(26, 0);
+  const size_t heap = b.size();
+  b.resize(b.size() + data_bytes, 0x55);
+  const size_t names = b.size();
+  const std::string text = std::string("Canon") + '\0' + "Canon " + model + '\0';
+  b.insert(b.end(), text.begin(), text.end());
+  if (b.size() & 1) b.push_back(0);
+  const size_t sizes = b.size();
+  Le16(b, 0), Le16(b, raw_width), Le16(b, raw_height);
+  const size_t table = b.size();
+  Le16(b, 2);
+  Le16(b, 0x080A), Le32(b, uint32_t(sizes - names)), Le32(b, uint32_t(names - heap));
+  Le16(b, 0x1031), Le32(b, 6), Le32(b, uint32_t(sizes - heap));
+  Le32(b, uint32_t(table - heap));
+  return b;
+}
+
 struct FamilyCase {
   const char* name;
   Bytes file;
@@ -223,6 +247,12 @@ std::vector<FamilyCase> Families() {
   }
   cases.push_back({"Fuji 45-degree layout", FujiFile(), fuji_load_raw, 16 + 24, 16 + 24 - 1, 3, nullptr});
   cases.push_back({"Imacon geometry record", ImaconFile(), rawd_imacon_loader, 36, 26, 3, nullptr});
+  cases.push_back({"Canon PowerShot 600 heap", CiffFile("PowerShot 600", 896, 613, 896 * 613 * 5 / 4),
+                   rawd_canon_600_loader, 854, 613, 4, nullptr});
+  cases.push_back({"Canon PowerShot A5 heap", CiffFile("PowerShot A5", 992, 773, 992 * 780 * 5 / 4),
+                   rawd_canon_10bit_loader, 960, 773, 4, nullptr});
+  cases.push_back({"Canon PowerShot G1 heap", CiffFile("PowerShot G1", 2144, 1560, 20000),
+                   canon_compressed_load_raw, 2144, 1560, 4, nullptr});
   cases.push_back({"QuickTake 100", WithHead("qktk", 4096), rawd_quicktake_loader, 640, 480, 3, nullptr});
   cases.push_back({"Minolta RD175 by size", Headerless(1138688), rawd_minolta_rd175_loader, 1534, 986, 3, nullptr});
   cases.push_back({"CASIO QV-5700 by size", Headerless(6218368), rawd_casio_10bit_loader, 2576, 1924, 3, nullptr});
@@ -334,6 +364,18 @@ double ChannelMean(const CxRasterRAW& image, int channel) {
     for (LONG x = 0; x < image.GetWidth(); ++x) sum += row[x * 3 + channel];
   }
   return sum / (double(image.GetWidth()) * image.GetHeight());
+}
+
+// The early PowerShots develop through their own loaders and colour handling.
+TEST(RawCameraFamilies, CanonHeapsDevelop) {
+  const Bytes files[] = {CiffFile("PowerShot 600", 896, 613, 896 * 613 * 5 / 4),
+                         CiffFile("PowerShot A5", 992, 773, 992 * 780 * 5 / 4)};
+  for (const Bytes& file : files) {
+    CxRasterRAW image;
+    ASSERT_TRUE(CodecDecode(file, image)) << image.GetLastErrorText();
+    EXPECT_GT(image.GetWidth(), 800);
+    EXPECT_GT(image.GetHeight(), 600);
+  }
 }
 
 // A colour matrix in the maker notes is the camera's own: the codec develops with it.
