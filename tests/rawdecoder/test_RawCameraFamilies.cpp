@@ -3,7 +3,9 @@
 // known pattern comes through the whole development, and cut or lying copies end with a text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,30 @@ TEST(RawCameraFamilies, CanonHeapsDevelop) {
     ASSERT_TRUE(CodecDecode(file, image)) << image.GetLastErrorText();
     EXPECT_GT(image.GetWidth(), 800);
     EXPECT_GT(image.GetHeight(), 600);
+  }
+}
+
+// Damaged copies of every family's file, with the header and the samples hit at random and
+// the file cut anywhere: any answer but a crash, and each within a bounded time.
+TEST(RawCameraFamilies, DamagedFamilyFilesEndQuickly) {
+  std::mt19937 rng(16);
+  for (const FamilyCase& c : Families()) {
+    // Frames of megapixels take their time under the sanitizers whatever the damage.
+    if (c.file.size() > 200000 || uint64_t(c.width) * c.height > 100000) continue;
+    for (int round = 0; round < 25; ++round) {
+      Bytes bytes = c.file;
+      const int hits = 1 + int(rng() % 6);
+      for (int h = 0; h < hits; ++h) {
+        const size_t span = rng() % 2 ? std::min<size_t>(bytes.size(), 1100) : bytes.size();
+        bytes[rng() % span] = static_cast<unsigned char>(rng());
+      }
+      if (rng() % 3 == 0) bytes.resize(1 + rng() % bytes.size());
+      CxRasterRAW image;
+      const auto start = std::chrono::steady_clock::now();
+      CodecDecode(bytes, image);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LT(seconds, 2.0) << c.name << " round " << round;
+    }
   }
 }
 
