@@ -233,6 +233,13 @@ std::vector<FamilyCase> Families() {
     s.tile = 64;
     cases.push_back({"Leaf tiles", Build(s), leaf_hdr_load_raw, 0, 0, 0, "RBTG"});
   }
+  {
+    SensorFile s{"NIKON CORPORATION", "NIKON D100"};
+    s.bps = 12, s.compression = 34713, s.data = Bytes(64 * 48 * 2, 0);
+    cases.push_back({"Nikon D100 marked compressed, stored packed", Build(s), rawd_packed_12_loader, 64, 48, 3, nullptr});
+    s.data = Bytes(64 * 48 * 2, 0x5A);
+    cases.push_back({"Nikon D100 compressed", Build(s), rawd_nikon_compressed_loader, 64, 48, 3, nullptr});
+  }
   cases.push_back({"Panasonic 16-bit", Build({"Panasonic", "DMC-TEST"}), unpacked_load_raw, 64, 48, 3, nullptr});
   cases.push_back({"Sony enciphered", Build({"SONY", "DSC-F828"}), sony_load_raw, 64, 48, 4, "RGBE"});
   cases.push_back({"Rollei", Build({"Rollei", "d530flex"}), rawd_rollei_loader, 64, 48, 3, nullptr});
