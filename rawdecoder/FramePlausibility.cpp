@@ -40,6 +40,8 @@ const LoaderCost kCosts[] = {
     {rawd_pentax_loader, 1},        {rawd_hasselblad_loader, 1},
     {kodak_262_load_raw, 1},        {rawd_sony_arw_loader, 1},
     {rawd_olympus_compressed_loader, 1}, {phase_one_load_raw_c, 1},
+    // Blocks of 64 samples of at least two codes (the first value and the end of the block).
+    {canon_compressed_load_raw, 2.0 / 64},
     // Reads nothing at all.
     {rawd_kodak_empty_loader, 0},
 };
