@@ -33,6 +33,9 @@ void OpenAndIdentify(rawd_context& ctx, CxFile* file, DWORD quality, char* error
   ctx.error_text = errorText;
   ctx.error_text_size = kLastErrorSize;
   if (rawd_read_options(&ctx, 0, nullptr, nullptr) != 0) throw "CxRasterRAW: unknown option";
+  // A colour matrix carried by the file (maker notes, Phase One and Leaf profiles) knows the
+  // camera better than the neutral one; without it the camera's white balance is used.
+  ctx.opt_camera_matrix = 1;
   ctx.io_ops = RawStreamTable();
   ctx.io_stream = file;
   rawd_identify_camera_file(&ctx);
@@ -94,18 +97,53 @@ struct FileCloser {
   }
 };
 
-// The decoder's orientation bits (4 swap axes, 2 mirror rows, 1 mirror columns) as the EXIF
-// orientation that turns the picture upright; the mirrored ones stay as they are.
-LONG ExifOrientationOf(int flip) {
-  switch (flip & 7) {
-    case 3: return 3;
-    case 5: return 8;
-    case 6: return 6;
-    default: return 1;
-  }
+// Turns a thumbnail stored as the camera saw it upright by the decoder's orientation bits
+// (1 mirror columns, 2 mirror rows, 4 exchange axes), in the order the decoder's own output
+// walk applies them: mirrors first, then the exchange (a quarter turn and a mirror).
+bool TurnUpright(CxRaster& image, int flip) {
+  if ((flip & 2) && !image.FlipVertical()) return false;
+  if ((flip & 1) && !image.MirrorHorizontal()) return false;
+  if (flip & 4) return image.RotateClockwise90() && image.MirrorHorizontal();
+  return true;
 }
 
 }  // namespace
+
+bool CxRasterRAW::SaveDeveloped(const char* rawPath, const char* outPath, int outputBits, bool tiff) {
+  if (!rawPath || !outPath) return false;
+  if (outputBits != 8 && outputBits != 16) {
+    SetLastError("CxRasterRAW: output bits must be 8 or 16");
+    return false;
+  }
+  CxIOFile raw;
+  if (!raw.Open(rawPath, "rb")) {
+    SetLastError("CxRasterRAW: can't open the raw file");
+    return false;
+  }
+  try {
+    ContextHolder holder;
+    rawd_context& ctx = *holder.ctx;
+    const int quality = static_cast<int>(GetCodecOption(FormatRaw) & 3);
+    OpenAndIdentify(ctx, &raw, static_cast<DWORD>(quality), info.lastError);
+    if (!rawd_frame_fits_file(&ctx)) throw "";
+    ctx.opt_output_bits = outputBits;
+    ctx.opt_tiff = tiff ? 1 : 0;
+    std::unique_ptr<FILE, FileCloser> out(std::fopen(outPath, "wb"));
+    if (!out) throw "CxRasterRAW: can't create the output file";
+    info.lastError[0] = '\0';
+    const bool written = RawDevelopToStream(ctx, quality, out.get());
+    if (std::fclose(out.release()) != 0 || !written)
+      throw info.lastError[0] ? "" : "CxRasterRAW: can't write the output file";
+    return true;
+  } catch (const char* text) {
+    if (text && *text) SetLastError(text);
+  } catch (const rawd_failure&) {
+    // The decoder has already put its message into the last-error text.
+  } catch (const std::bad_alloc&) {
+    SetLastError("CxRasterRAW: out of memory");
+  }
+  return false;
+}
 
 bool CxRasterRAW::SaveThumbnail(const char* rawPath, const char* outPath) {
   if (!rawPath || !outPath) return false;
@@ -145,7 +183,7 @@ bool CxRasterRAW::SaveThumbnail(const char* rawPath, const char* outPath) {
       if (!thumb.ResampleFast(newWidth > 0 ? newWidth : 1, newHeight > 0 ? newHeight : 1, 0))
         throw "CxRasterRAW: can't resample the thumbnail";
     }
-    if (flip) thumb.RotateByExifOrientation(ExifOrientationOf(flip));
+    if (flip && !TurnUpright(thumb, flip)) throw "CxRasterRAW: can't turn the thumbnail upright";
     if (thumb.Save(outPath, FormatJpg)) return true;
     SetLastError(thumb.GetLastErrorText());
   } catch (const char* text) {

@@ -23,4 +23,8 @@ class CxRasterRAW : public CxRaster {
   // Writes the thumbnail of the raw file at rawPath to outPath as a JPEG of at most
   // 256 pixels a side, turned upright.
   bool SaveThumbnail(const char* rawPath, const char* outPath);
+  // Develops the raw file at rawPath into a PNM (or, with `tiff`, TIFF) file at outPath with
+  // `outputBits` (8 or 16) bits a sample: the full depth of the decoder, which the 24-bit
+  // picture of Decode cannot carry.
+  bool SaveDeveloped(const char* rawPath, const char* outPath, int outputBits, bool tiff);
 };

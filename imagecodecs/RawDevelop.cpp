@@ -122,3 +122,10 @@ void RawDevelop(rawd_context& ctx, int quality, CxRaster& image) {
     }
   }
 }
+
+bool RawDevelopToStream(rawd_context& ctx, int quality, FILE* out) {
+  PrepareWorkingImage(ctx);
+  LoadRawData(ctx);
+  Develop(ctx, quality);
+  return write_ppm_tiff(&ctx, out);
+}

@@ -99,6 +99,14 @@ void NikonD1(Camera& cam) {
   cam.ctx->camera_multipliers[2] *= 0.807571f;
 }
 
+// A file marked as compressed whose data shows the zero padding of packed 12-bit rows is
+// packed 12-bit data.
+void NikonD100(Camera& cam) {
+  rawd_context* ctx = cam.ctx;
+  if (ctx->loader == rawd_nikon_compressed_loader && !rawd_nikon_is_compressed(ctx))
+    ctx->loader = rawd_packed_12_loader;
+}
+
 void NikonE900(Camera& cam) { cam.ctx->loader = rawd_nikon_e900_loader; }
 
 void NikonE990(Camera& cam) {
@@ -307,7 +315,7 @@ const ChainRow kChain[] = {
     {[](const Camera& c) { return c.ModelStarts("D40") || c.ModelStarts("D50") || c.ModelStarts("D70"); },
      nullptr},
     {MODEL("D90"), nullptr},
-    {MODEL("D100"), nullptr},
+    {MODEL("D100"), NikonD100},
     {MODEL("D200"), nullptr},
     {MODEL("D2H"), nullptr},
     {MODEL("D2X"), nullptr},

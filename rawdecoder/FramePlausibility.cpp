@@ -18,7 +18,7 @@ struct LoaderCost {
 };
 
 // Stored samples: every pixel of the frame takes its bits. Entropy-coded samples with one
-// Huffman code per sample take at least one bit. A file cut short still decodes the rows it
+// code per sample take at least one bit. A file cut short still decodes the rows it
 // holds, so only a share of this is asked for (below).
 const LoaderCost kCosts[] = {
     {unpacked_load_raw, 16},        {phase_one_load_raw, 16},
@@ -27,11 +27,23 @@ const LoaderCost kCosts[] = {
     {rawd_packed_12_loader, 12},    {olympus_e300_load_raw, 12},
     {nokia_load_raw, 10},           {rawd_casio_10bit_loader, 10},
     {rawd_canon_10bit_loader, 10},  {rawd_canon_600_loader, 10},
-    {rawd_rollei_loader, 10},       {eight_bit_load_raw, 8},
+    {rawd_rollei_loader, 10},       {rawd_nikon_e900_loader, 10},
+    {kodak_yrgb_load_raw, 12},      {fuji_load_raw, 8},
+    {eight_bit_load_raw, 8},        {rawd_kodak_dc120_loader, 8},
     {sony_arw2_load_raw, 8},        {rawd_panasonic_loader, 8},
+    {rawd_minolta_rd175_loader, 6},
+    // Block codings that spend a 4-bit length on every value, and the QuickTake's fixed steps.
+    {rawd_kodak_65000_loader, 2},   {rawd_kodak_ycbcr_loader, 2},
+    {rawd_kodak_rgb_loader, 2},     {rawd_quicktake_loader, 1},
     {rawd_lossless_jpeg_loader, 1}, {rawd_dng_ljpeg_loader, 1},
     {rawd_canon_sraw_loader, 1},    {rawd_nikon_compressed_loader, 1},
     {rawd_pentax_loader, 1},        {rawd_hasselblad_loader, 1},
+    {kodak_262_load_raw, 1},        {rawd_sony_arw_loader, 1},
+    {rawd_olympus_compressed_loader, 1}, {phase_one_load_raw_c, 1},
+    // Blocks of 64 samples of at least two codes (the first value and the end of the block).
+    {canon_compressed_load_raw, 2.0 / 64},
+    // Reads nothing at all.
+    {rawd_kodak_empty_loader, 0},
 };
 
 // Codings that may describe whole runs of samples with one code: a generous floor that still
@@ -69,7 +81,7 @@ int rawd_frame_fits_file(rawd_context* ctx) {
   const int64_t size = ctx->io_ops->tell(ctx->io_stream);
   ctx->io_ops->seek(ctx->io_stream, here, 0);
   const double bits = LeastBitsPerPixel(ctx);
-  const double least_bytes = double(FramePixels(ctx)) * bits / 8 * (bits >= 8 ? kShareOfFrameHeld : 1);
+  const double least_bytes = double(FramePixels(ctx)) * bits / 8 * (bits >= 6 ? kShareOfFrameHeld : 1);
   const char* name = ctx->input_name ? ctx->input_name : "";
   char text[160];
   if (size <= 0 || int64_t(ctx->data_offset) >= size)

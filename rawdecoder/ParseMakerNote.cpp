@@ -19,6 +19,8 @@ struct NoteState {
   int wb_index = 0;
   int version = 0;
   uint32_t serial = 0;
+  bool have_wb_block = false;
+  unsigned char wb_block[324] = {};
 };
 
 bool Starts(const char* buf, const char* text, size_t n) { return std::memcmp(buf, text, n) == 0; }
@@ -110,9 +112,30 @@ void ReadVersion(rawd_context* ctx, NoteState& st) {
       for (int c = 0; c < 4; ++c) ctx->camera_multipliers[c] = rawd_read16(ctx);
       break;
     default:
-      // Version 200 and later keep a scrambled white-balance block; its descrambling keys are
-      // not part of this decoder, so those multipliers stay as they are.
+      // Version 200 and later keep a scrambled white-balance block for a later entry.
+      if (st.version < 200) break;
+      if (st.version != 205 && !rawd_parse_skip(ctx, 280)) break;
+      st.have_wb_block = ctx->io_ops->read(ctx->io_stream, st.wb_block, 1, 324) == 324;
       break;
+  }
+}
+
+// Multipliers from the scrambled block kept at version 200..211, keyed by the serial number
+// and the shutter count stored at this entry; only when no multiplier is known yet.
+void ReadScrambledWhiteBalance(rawd_context* ctx, NoteState& st, const rawd_wb_key_tables& keys) {
+  if (!st.have_wb_block || st.version < 200 || st.version > 211 || ctx->camera_multipliers[0] != 0) return;
+  if (!keys.by_serial || !keys.by_count || !keys.multiplier_offset) return;
+  const int at = keys.multiplier_offset[st.version - 200];
+  if (at < 0 || at + 8 > int(sizeof st.wb_block)) return;
+  unsigned char count[4];
+  if (ctx->io_ops->read(ctx->io_stream, count, 1, 4) != 4) return;
+  unsigned char block[sizeof st.wb_block];
+  std::memcpy(block, st.wb_block, sizeof block);
+  rawd_descramble_wb_block(block, sizeof block, keys, st.serial, count);
+  for (int c = 0; c < 4; ++c) {
+    const unsigned char* p = block + at + 2 * c;
+    ctx->camera_multipliers[c ^ (c >> 1)] =
+        float(ctx->byte_order == 0x4949 ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
   }
 }
 
@@ -167,6 +190,7 @@ void ParseNoteEntry(rawd_context* ctx, NoteState& st, unsigned tag, unsigned typ
   if (tag == 137 && type == 4) ctx->thumb_length = rawd_read32(ctx);
   if (tag == 140 || tag == 150) ctx->meta_offset = static_cast<uint32_t>(rawd_parse_tell(ctx));
   if (tag == 151) ReadVersion(ctx, st);
+  if (tag == 167) ReadScrambledWhiteBalance(ctx, st, rawd_builtin_wb_keys());
   if (tag == 164 && type == 3 && st.wb_index >= 0 && rawd_parse_skip(ctx, 48 * int64_t(st.wb_index)))
     for (int c = 0; c < 3; ++c) ctx->camera_multipliers[c] = rawd_read16(ctx);
   if (tag == 512 && count == 3) {

@@ -346,6 +346,7 @@ void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsig
       }
       break;
     case 46275: std::strcpy(ctx->make, "Imacon"); break;
+    case 46279: rawd_parse_imacon_geometry(ctx); break;
     case 50454: case 50455: ReadNeutralText(ctx, count); break;
     case 50458:
       if (!ctx->make[0]) std::strcpy(ctx->make, "Hasselblad");

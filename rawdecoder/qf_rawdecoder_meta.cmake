@@ -19,6 +19,8 @@ if(TARGET qf_rawdecoder)
     ${CMAKE_CURRENT_LIST_DIR}/ParsePhaseOne.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParseLeafMos.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParseFuji.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ParseImacon.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WhiteBalanceDescramble.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParseFoveon.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParseMinolta.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParseRiff.cpp

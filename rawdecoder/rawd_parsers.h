@@ -34,6 +34,22 @@ void rawd_parse_rollei(rawd_context* ctx);
 void rawd_parse_sinar_ia(rawd_context* ctx);
 void rawd_parse_phase_one(rawd_context* ctx, int64_t base);
 void rawd_parse_fuji(rawd_context* ctx, int64_t offset);
+// Keys of the scrambled white-balance blocks of maker notes: two 256-byte substitution
+// tables and, per block version 200..211, the offset of the four 16-bit multipliers.
+struct rawd_wb_key_tables {
+  const unsigned char* by_serial;  // indexed by the serial number's low byte
+  const unsigned char* by_count;   // indexed by the XOR of the shutter count's four bytes
+  const int* multiplier_offset;    // 12 entries, versions 200..211; negative: none
+};
+// XORs the block with the keystream of the keys; without tables it leaves the block as it is.
+void rawd_descramble_wb_block(unsigned char* block, size_t length, const rawd_wb_key_tables& keys,
+                              uint32_t serial, const unsigned char shutter_count[4]);
+// The decoder's own keys (tables absent when it carries none).
+const rawd_wb_key_tables& rawd_builtin_wb_keys();
+
+// The Imacon geometry record at the stream position (TIFF tag 46279): frame, margins, white
+// balance, rotation, sample offset; selects the full-colour loader.
+void rawd_parse_imacon_geometry(rawd_context* ctx);
 void rawd_parse_riff(rawd_context* ctx);
 void rawd_parse_smal(rawd_context* ctx, int64_t offset, int64_t file_size);
 void rawd_parse_cine(rawd_context* ctx);

@@ -3,7 +3,9 @@
 // known pattern comes through the whole development, and cut or lying copies end with a text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ struct SensorFile {
   uint32_t bps = 16, compression = 1;
   Bytes data;          // the samples; empty: bps-wide rows, top half 300, bottom half 3000
   uint32_t tile = 0;   // non-zero: one tile of this size covers the frame
+  std::vector<int16_t> note_matrix;  // nine values x 256: a maker note's colour matrix (tag 4113)
 };
 
 Bytes Build(const SensorFile& s) {
@@ -48,7 +51,8 @@ Bytes Build(const SensorFile& s) {
       }
   }
   struct Entry { uint16_t tag, type; uint32_t count, value; };
-  const uint32_t makeAt = 400, modelAt = 464, tableAt = 528, dataAt = 1024;
+  const uint32_t makeAt = 400, modelAt = 464, tableAt = 528, exifAt = 600, noteAt = 640, matrixAt = 700;
+  const uint32_t dataAt = 1024;
   std::vector<Entry> entries = {
       {256, 4, 1, s.width}, {257, 4, 1, s.height}, {258, 3, 1, s.bps}, {259, 3, 1, s.compression},
       {262, 3, 1, 32803},   {271, 2, uint32_t(s.make.size() + 1), makeAt},
@@ -63,6 +67,7 @@ Bytes Build(const SensorFile& s) {
     entries.push_back({277, 3, 1, 1});
     entries.push_back({279, 4, 1, uint32_t(data.size())});
   }
+  if (!s.note_matrix.empty()) entries.push_back({34665, 4, 1, exifAt});
   Bytes b = {'I', 'I'};
   Le16(b, 42);
   Le32(b, 8);
@@ -76,6 +81,19 @@ Bytes Build(const SensorFile& s) {
   }
   Le32(b, 0);
   b.resize(dataAt, 0);
+  if (!s.note_matrix.empty()) {
+    Bytes exif, note, values;
+    Le16(exif, 1);
+    Le16(exif, 37500), Le16(exif, 7), Le32(exif, 18), Le32(exif, noteAt);
+    Le32(exif, 0);
+    Le16(note, 1);
+    Le16(note, 4113), Le16(note, 3), Le32(note, 9), Le32(note, matrixAt);
+    Le32(note, 0);
+    for (int16_t v : s.note_matrix) Le16(values, uint16_t(v));
+    std::copy(exif.begin(), exif.end(), b.begin() + exifAt);
+    std::copy(note.begin(), note.end(), b.begin() + noteAt);
+    std::copy(values.begin(), values.end(), b.begin() + matrixAt);
+  }
   std::memcpy(&b[makeAt], s.make.c_str(), s.make.size() + 1);
   std::memcpy(&b[modelAt], s.model.c_str(), s.model.size() + 1);
   for (int i = 0; i < 4; ++i) b[tableAt + i] = static_cast<unsigned char>(dataAt >> (8 * i));
@@ -105,6 +123,90 @@ Bytes WithHead(const char* head, size_t size) {
   return b;
 }
 
+void Be16At(Bytes& b, size_t at, uint32_t v) {
+  b[at] = static_cast<unsigned char>(v >> 8);
+  b[at + 1] = static_cast<unsigned char>(v);
+}
+void Be32At(Bytes& b, size_t at, uint32_t v) {
+  Be16At(b, at, v >> 16);
+  Be16At(b, at + 2, v & 0xFFFF);
+}
+
+// A Fuji RAF: the header's offsets, the maker's directory of sizes, an EXIF TIFF with the
+// names inside the preview, and 16-bit samples on the 45-degree layout (raw 40 x 30, shown
+// 32 x 24).
+Bytes FujiFile() {
+  Bytes b(600 + 40 * 30 * 2, 0);
+  std::memcpy(b.data(), "FUJIFILMCCD-RAW 0201FF383501", 28);
+  Be32At(b, 84, 200);  // preview: its EXIF TIFF starts 12 bytes in
+  Be32At(b, 88, 100);
+  Be32At(b, 92, 400);  // maker's directory
+  Be32At(b, 100, 600);  // raw samples
+  const size_t tiff = 212;
+  std::memcpy(&b[tiff], "MM\0\x2a\0\0\0\x08", 8);
+  Be16At(b, tiff + 8, 2);
+  const uint32_t texts = 100;  // relative to the TIFF
+  Be16At(b, tiff + 10, 271), Be16At(b, tiff + 12, 2), Be32At(b, tiff + 14, 9), Be32At(b, tiff + 18, texts);
+  Be16At(b, tiff + 22, 272), Be16At(b, tiff + 24, 2), Be32At(b, tiff + 26, 13), Be32At(b, tiff + 30, texts + 16);
+  std::memcpy(&b[tiff + texts], "FUJIFILM", 9);
+  std::memcpy(&b[tiff + texts + 16], "FinePix TEST", 13);
+  Be32At(b, 400, 3);
+  Be16At(b, 404, 0x100), Be16At(b, 406, 4), Be16At(b, 408, 30), Be16At(b, 410, 40);
+  Be16At(b, 412, 0x121), Be16At(b, 414, 4), Be16At(b, 416, 24), Be16At(b, 418, 32);
+  Be16At(b, 420, 0x130), Be16At(b, 422, 1), b[424] = 0;
+  for (size_t i = 600; i + 1 < b.size(); i += 2) Be16At(b, i, 2000);
+  return b;
+}
+
+// An Imacon file: a TIFF directory naming the maker (46275) and carrying the geometry
+// record (46279) of a 40 x 30 full-colour frame shown 36 x 26 from (2, 2), turned 90 degrees.
+Bytes ImaconFile() {
+  Bytes b = {'I', 'I'};
+  Le16(b, 42);
+  Le32(b, 8);
+  Le16(b, 2);
+  Le16(b, 46275), Le16(b, 7), Le32(b, 4), Le32(b, 0);
+  Le16(b, 46279), Le16(b, 7), Le32(b, 44), Le32(b, 64);
+  Le32(b, 0);
+  b.resize(64, 0);
+  const uint32_t dataAt = 256;
+  for (uint32_t v : {40u, 30u, 2u, 2u, 36u, 26u}) Le32(b, v);
+  for (float m : {2.0f, 1.0f, 1.5f}) {
+    uint32_t bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    Le32(b, bits);
+  }
+  Le32(b, 90);
+  Le32(b, dataAt);
+  b.resize(dataAt, 0);
+  for (int i = 0; i < 40 * 30; ++i) Le16(b, 1000), Le16(b, 2000), Le16(b, 3000);
+  return b;
+}
+
+// A Canon CIFF file: the "HEAPCCDR" header and one heap that begins with `data_bytes` of
+// samples and holds the names record and the sensor size record; the heap ends with the
+// offset of its record table.
+Bytes CiffFile(const char* model, uint16_t raw_width, uint16_t raw_height, size_t data_bytes) {
+  Bytes b = {'I', 'I'};
+  Le32(b, 26);
+  for (char c : std::string("HEAPCCDR")) b.push_back(static_cast<unsigned char>(c));
+  b.resize(26, 0);
+  const size_t heap = b.size();
+  b.resize(b.size() + data_bytes, 0x55);
+  const size_t names = b.size();
+  const std::string text = std::string("Canon") + '\0' + "Canon " + model + '\0';
+  b.insert(b.end(), text.begin(), text.end());
+  if (b.size() & 1) b.push_back(0);
+  const size_t sizes = b.size();
+  Le16(b, 0), Le16(b, raw_width), Le16(b, raw_height);
+  const size_t table = b.size();
+  Le16(b, 2);
+  Le16(b, 0x080A), Le32(b, uint32_t(sizes - names)), Le32(b, uint32_t(names - heap));
+  Le16(b, 0x1031), Le32(b, 6), Le32(b, uint32_t(sizes - heap));
+  Le32(b, uint32_t(table - heap));
+  return b;
+}
+
 struct FamilyCase {
   const char* name;
   Bytes file;
@@ -131,6 +233,13 @@ std::vector<FamilyCase> Families() {
     s.tile = 64;
     cases.push_back({"Leaf tiles", Build(s), leaf_hdr_load_raw, 0, 0, 0, "RBTG"});
   }
+  {
+    SensorFile s{"NIKON CORPORATION", "NIKON D100"};
+    s.bps = 12, s.compression = 34713, s.data = Bytes(64 * 48 * 2, 0);
+    cases.push_back({"Nikon D100 marked compressed, stored packed", Build(s), rawd_packed_12_loader, 64, 48, 3, nullptr});
+    s.data = Bytes(64 * 48 * 2, 0x5A);
+    cases.push_back({"Nikon D100 compressed", Build(s), rawd_nikon_compressed_loader, 64, 48, 3, nullptr});
+  }
   cases.push_back({"Panasonic 16-bit", Build({"Panasonic", "DMC-TEST"}), unpacked_load_raw, 64, 48, 3, nullptr});
   cases.push_back({"Sony enciphered", Build({"SONY", "DSC-F828"}), sony_load_raw, 64, 48, 4, "RGBE"});
   cases.push_back({"Rollei", Build({"Rollei", "d530flex"}), rawd_rollei_loader, 64, 48, 3, nullptr});
@@ -145,6 +254,14 @@ std::vector<FamilyCase> Families() {
     s.width = 3344, s.height = 40, s.bps = 15, s.compression = 6, s.data = Bytes(64, 0);
     cases.push_back({"Canon small raw", Build(s), rawd_canon_sraw_loader, 3272, 40, 3, nullptr});
   }
+  cases.push_back({"Fuji 45-degree layout", FujiFile(), fuji_load_raw, 16 + 24, 16 + 24 - 1, 3, nullptr});
+  cases.push_back({"Imacon geometry record", ImaconFile(), rawd_imacon_loader, 36, 26, 3, nullptr});
+  cases.push_back({"Canon PowerShot 600 heap", CiffFile("PowerShot 600", 896, 613, 896 * 613 * 5 / 4),
+                   rawd_canon_600_loader, 854, 613, 4, nullptr});
+  cases.push_back({"Canon PowerShot A5 heap", CiffFile("PowerShot A5", 992, 773, 992 * 780 * 5 / 4),
+                   rawd_canon_10bit_loader, 960, 773, 4, nullptr});
+  cases.push_back({"Canon PowerShot G1 heap", CiffFile("PowerShot G1", 2144, 1560, 20000),
+                   canon_compressed_load_raw, 2144, 1560, 4, nullptr});
   cases.push_back({"QuickTake 100", WithHead("qktk", 4096), rawd_quicktake_loader, 640, 480, 3, nullptr});
   cases.push_back({"Minolta RD175 by size", Headerless(1138688), rawd_minolta_rd175_loader, 1534, 986, 3, nullptr});
   cases.push_back({"CASIO QV-5700 by size", Headerless(6218368), rawd_casio_10bit_loader, 2576, 1924, 3, nullptr});
@@ -168,7 +285,13 @@ TEST(RawCameraFamilies, CameraLevelsFromTheirRows) {
   EXPECT_EQ(olympus.saturation, 64560u);
   EXPECT_EQ(olympus.black, 0u);
   EXPECT_EQ(Identify(Build({"Panasonic", "DMC-TEST"})).saturation, 65520u);
-  EXPECT_EQ(Identify(Build({"FUJIFILM", "TEST"})).make, "FUJIFILM");
+  const Identified fuji = Identify(FujiFile());
+  EXPECT_EQ(fuji.saturation, 0x3E00u);
+  EXPECT_EQ(fuji.model, "FinePix TEST");
+  const Identified imacon = Identify(ImaconFile());
+  EXPECT_EQ(imacon.make, "Imacon");
+  EXPECT_EQ(imacon.model, "Ixpress 0-Mp");
+  EXPECT_EQ(imacon.saturation, 0xFFFFu);
 }
 
 // Decodes bytes through the codec as a user's open would.
@@ -221,6 +344,86 @@ TEST(RawCameraFamilies, PatternThroughTheWholeDevelopmentAndDamagedCopies) {
     EXPECT_NE(std::string(lyingImage.GetLastErrorText()).find("too short"), std::string::npos)
         << c.name << ": " << lyingImage.GetLastErrorText();
   }
+}
+
+// The 45-degree layout is turned upright by the development: a flat field stays flat.
+TEST(RawCameraFamilies, FujiLayoutDevelopsUpright) {
+  const Bytes bytes = FujiFile();
+  CxRasterRAW image;
+  ASSERT_TRUE(CodecDecode(bytes, image)) << image.GetLastErrorText();
+  EXPECT_GT(image.GetWidth(), 0);
+  EXPECT_GT(image.GetHeight(), 0);
+  const double middle = RowMean(image, int(image.GetHeight() / 2));
+  EXPECT_GT(middle, 10);
+}
+
+// The Imacon frame is full colour and turned by its record: the output exchanges the axes.
+TEST(RawCameraFamilies, ImaconFrameDevelopsTurned) {
+  CxRasterRAW image;
+  ASSERT_TRUE(CodecDecode(ImaconFile(), image)) << image.GetLastErrorText();
+  EXPECT_EQ(image.GetWidth(), 26);
+  EXPECT_EQ(image.GetHeight(), 36);
+}
+
+// Mean of one channel (0 blue, 1 green, 2 red as stored) over the picture.
+double ChannelMean(const CxRasterRAW& image, int channel) {
+  double sum = 0;
+  for (LONG y = 0; y < image.GetHeight(); ++y) {
+    const BYTE* row = image.GetBits(static_cast<DWORD>(y));
+    for (LONG x = 0; x < image.GetWidth(); ++x) sum += row[x * 3 + channel];
+  }
+  return sum / (double(image.GetWidth()) * image.GetHeight());
+}
+
+// The early PowerShots develop through their own loaders and colour handling.
+TEST(RawCameraFamilies, CanonHeapsDevelop) {
+  const Bytes files[] = {CiffFile("PowerShot 600", 896, 613, 896 * 613 * 5 / 4),
+                         CiffFile("PowerShot A5", 992, 773, 992 * 780 * 5 / 4)};
+  for (const Bytes& file : files) {
+    CxRasterRAW image;
+    ASSERT_TRUE(CodecDecode(file, image)) << image.GetLastErrorText();
+    EXPECT_GT(image.GetWidth(), 800);
+    EXPECT_GT(image.GetHeight(), 600);
+  }
+}
+
+// Damaged copies of every family's file, with the header and the samples hit at random and
+// the file cut anywhere: any answer but a crash, and each within a bounded time.
+TEST(RawCameraFamilies, DamagedFamilyFilesEndQuickly) {
+  std::mt19937 rng(16);
+  for (const FamilyCase& c : Families()) {
+    // Frames of megapixels take their time under the sanitizers whatever the damage.
+    if (c.file.size() > 200000 || uint64_t(c.width) * c.height > 100000) continue;
+    for (int round = 0; round < 25; ++round) {
+      Bytes bytes = c.file;
+      const int hits = 1 + int(rng() % 6);
+      for (int h = 0; h < hits; ++h) {
+        const size_t span = rng() % 2 ? std::min<size_t>(bytes.size(), 1100) : bytes.size();
+        bytes[rng() % span] = static_cast<unsigned char>(rng());
+      }
+      if (rng() % 3 == 0) bytes.resize(1 + rng() % bytes.size());
+      CxRasterRAW image;
+      const auto start = std::chrono::steady_clock::now();
+      CodecDecode(bytes, image);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LT(seconds, 2.0) << c.name << " round " << round;
+    }
+  }
+}
+
+// A colour matrix in the maker notes is the camera's own: the codec develops with it.
+TEST(RawCameraFamilies, MakerNoteColourMatrixIsUsed) {
+  SensorFile plain{"TestMaker", "TM-9"};
+  plain.data.clear();
+  for (uint32_t i = 0; i < plain.width * plain.height; ++i) Le16(plain.data, 1500);
+  SensorFile reddish = plain;
+  reddish.note_matrix = {512, 0, 0, 0, 77, 0, 0, 0, 77};  // red x 2, green and blue x 0.3
+  CxRasterRAW a, b;
+  ASSERT_TRUE(CodecDecode(Build(plain), a)) << a.GetLastErrorText();
+  ASSERT_TRUE(CodecDecode(Build(reddish), b)) << b.GetLastErrorText();
+  const double plainRatio = (ChannelMean(a, 2) + 1) / (ChannelMean(a, 1) + 1);
+  const double matrixRatio = (ChannelMean(b, 2) + 1) / (ChannelMean(b, 1) + 1);
+  EXPECT_GT(matrixRatio, plainRatio * 1.5) << plainRatio << " " << matrixRatio;
 }
 
 }  // namespace

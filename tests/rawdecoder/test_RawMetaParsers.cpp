@@ -933,3 +933,26 @@ TEST(RawMetaFuzz, MutatedStructuresParseSafelyAndQuickly) {
   }
 }
 }  // namespace
+
+// The keystream: the accumulator starts at the shutter-count table's byte and grows by the
+// serial table's byte times a counter from 0x60; descrambling twice restores the block.
+TEST(RawWhiteBalanceDescramble, KeystreamFromBothTables) {
+  unsigned char by_serial[256] = {}, by_count[256] = {};
+  by_serial[0x34] = 3;                 // serial ...0x34
+  by_count[0x01 ^ 0x02 ^ 0x04 ^ 0x08] = 5;  // shutter count bytes
+  const rawd_wb_key_tables keys{by_serial, by_count, nullptr};
+  const unsigned char count[4] = {0x01, 0x02, 0x04, 0x08};
+  unsigned char block[3] = {0, 0, 0};
+  rawd_descramble_wb_block(block, 3, keys, 0x1234, count);
+  // 5 + 3 x 0x60 = 293 -> 0x25; + 3 x 0x61 -> 0x48; + 3 x 0x62 -> 0x6E (all modulo 256)
+  EXPECT_EQ(block[0], 0x25);
+  EXPECT_EQ(block[1], 0x48);
+  EXPECT_EQ(block[2], 0x6E);
+  rawd_descramble_wb_block(block, 3, keys, 0x1234, count);
+  EXPECT_EQ(block[0] | block[1] | block[2], 0);
+  const rawd_wb_key_tables none{nullptr, nullptr, nullptr};
+  unsigned char kept[2] = {7, 9};
+  rawd_descramble_wb_block(kept, 2, none, 1, count);
+  EXPECT_EQ(kept[0], 7);
+  EXPECT_EQ(kept[1], 9);
+}

@@ -1,0 +1,156 @@
+// Thumbnails of camera files come out upright for every orientation the camera records,
+// the mirrored ones included; developed pictures can be written at the decoder's full depth.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "imagecodecs/CxRasterRAW.h"
+#include "imagecore/CxRaster.h"
+#include "tests/imagecodecs/RawCodecFixtures.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void Le16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+void Le32(Bytes& b, uint32_t v) {
+  Le16(b, v & 0xFFFF);
+  Le16(b, v >> 16);
+}
+
+struct Entry {
+  uint16_t tag, type;
+  uint32_t count, value;
+};
+
+void Directory(Bytes& b, const std::vector<Entry>& entries, uint32_t next) {
+  Le16(b, uint16_t(entries.size()));
+  for (const Entry& e : entries) {
+    Le16(b, e.tag);
+    Le16(b, e.type);
+    Le32(b, e.count);
+    if (e.type == 3) Le16(b, e.value), Le16(b, 0);
+    else Le32(b, e.value);
+  }
+  Le32(b, next);
+}
+
+const int kThumbW = 40, kThumbH = 30;
+
+// A sensor directory with the given TIFF orientation, and an 8-bit RGB thumbnail whose top
+// left quarter is white and the rest black.
+Bytes CameraFileWithThumbnail(int orientation) {
+  const uint32_t makeAt = 300, modelAt = 340, thumbAt = 512;
+  const uint32_t thumbBytes = kThumbW * kThumbH * 3, rawAt = thumbAt + thumbBytes;
+  const uint32_t rawW = 64, rawH = 48;
+  Bytes b = {'I', 'I'};
+  Le16(b, 42);
+  Le32(b, 8);
+  Directory(b, {{256, 4, 1, rawW}, {257, 4, 1, rawH}, {258, 3, 1, 16}, {259, 3, 1, 1}, {262, 3, 1, 32803},
+                {271, 2, 10, makeAt}, {272, 2, 5, modelAt}, {273, 4, 1, rawAt}, {274, 3, 1, uint32_t(orientation)},
+                {277, 3, 1, 1}, {279, 4, 1, rawW * rawH * 2}},
+            200);
+  b.resize(200, 0);
+  Directory(b, {{256, 4, 1, kThumbW}, {257, 4, 1, kThumbH}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                {273, 4, 1, thumbAt}, {277, 3, 1, 3}, {279, 4, 1, thumbBytes}},
+            0);
+  b.resize(thumbAt, 0);
+  for (const char* text : {"TestMaker"}) std::copy(text, text + 10, b.begin() + makeAt);
+  for (const char* text : {"TM-2"}) std::copy(text, text + 5, b.begin() + modelAt);
+  for (int r = 0; r < kThumbH; ++r)
+    for (int c = 0; c < kThumbW; ++c)
+      for (int k = 0; k < 3; ++k) b.push_back(r < kThumbH / 2 && c < kThumbW / 2 ? 255 : 0);
+  for (uint32_t i = 0; i < rawW * rawH; ++i) Le16(b, 1000);
+  return b;
+}
+
+double Brightness(const CxRaster& image, int x, int y) {
+  const BYTE* row = image.GetBits(static_cast<DWORD>(image.GetHeight() - 1 - y));
+  return (row[x * 3] + row[x * 3 + 1] + row[x * 3 + 2]) / 3.0;
+}
+
+TEST(RawThumbnails, EveryOrientationComesOutUpright) {
+  // TIFF orientation -> the corner where the camera's top-left quarter belongs, and whether
+  // the axes are exchanged.
+  struct Case {
+    int orientation;
+    bool right, bottom, swapped;
+  };
+  const Case cases[] = {{1, false, false, false}, {2, true, false, false}, {3, true, true, false},
+                        {4, false, true, false},  {5, false, false, true}, {6, true, false, true},
+                        {7, true, true, true},    {8, false, true, true}};
+  const std::string dir = "/tmp/qf_rawthumb_" + std::to_string(getpid());
+  for (const Case& c : cases) {
+    const std::string raw = dir + "_in.tif", out = dir + "_out.jpg";
+    const Bytes bytes = CameraFileWithThumbnail(c.orientation);
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    CxRasterRAW codec;
+    ASSERT_TRUE(codec.SaveThumbnail(raw.c_str(), out.c_str())) << c.orientation << " " << codec.GetLastErrorText();
+    CxRaster thumb(out.c_str(), FormatUnknown);
+    ASSERT_TRUE(thumb.IsValid()) << c.orientation;
+    const int w = thumb.GetWidth(), h = thumb.GetHeight();
+    EXPECT_EQ(w, c.swapped ? kThumbH : kThumbW) << c.orientation;
+    const int x = c.right ? w * 3 / 4 : w / 4, y = c.bottom ? h * 3 / 4 : h / 4;
+    EXPECT_GT(Brightness(thumb, x, y), 200) << "orientation " << c.orientation;
+    EXPECT_LT(Brightness(thumb, w - 1 - x, h - 1 - y), 50) << "orientation " << c.orientation;
+    std::remove(raw.c_str());
+    std::remove(out.c_str());
+  }
+}
+
+std::string Shell(const std::string& command) {
+  std::string text;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
+  pclose(p);
+  return text;
+}
+
+// 16-bit PNM and TIFF as an independent reader sees them: size, depth, and the bright half of
+// the sensor picture brighter than the dark half.
+TEST(RawThumbnails, DevelopedPictureAtSixteenBits) {
+  const Bytes tiff = rawfix::BuildSensorTiff(rawfix::SensorTiff{});
+  const std::string base = "/tmp/qf_raw16_" + std::to_string(getpid());
+  const std::string raw = base + ".tif";
+  FILE* f = std::fopen(raw.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(tiff.data(), 1, tiff.size(), f);
+  std::fclose(f);
+  for (const bool asTiff : {false, true}) {
+    const std::string out = base + (asTiff ? "_out.tif" : "_out.ppm");
+    CxRasterRAW codec;
+    ASSERT_TRUE(codec.SaveDeveloped(raw.c_str(), out.c_str(), 16, asTiff)) << codec.GetLastErrorText();
+    if (!asTiff) {
+      FILE* in = std::fopen(out.c_str(), "rb");
+      ASSERT_NE(in, nullptr);
+      char head[32] = {};
+      ASSERT_EQ(std::fread(head, 1, 15, in), 15u);
+      std::fclose(in);
+      EXPECT_EQ(std::string(head, 15), "P6\n64 48\n65535\n");
+    }
+    if (std::system("command -v identify >/dev/null 2>&1") == 0) {
+      EXPECT_EQ(Shell("identify -format '%w %h %z' " + out + " 2>/dev/null"), "64 48 16") << out;
+      const std::string left = Shell("convert " + out + " -crop 16x48+4+0 -format '%[fx:mean]' info: 2>/dev/null");
+      const std::string right = Shell("convert " + out + " -crop 16x48+44+0 -format '%[fx:mean]' info: 2>/dev/null");
+      EXPECT_LT(std::stod(left.empty() ? "1" : left), std::stod(right.empty() ? "0" : right)) << out;
+    }
+    std::remove(out.c_str());
+  }
+  CxRasterRAW codec;
+  EXPECT_FALSE(codec.SaveDeveloped(raw.c_str(), (base + "_x.ppm").c_str(), 12, false));
+  EXPECT_STRNE(codec.GetLastErrorText(), "");
+  std::remove(raw.c_str());
+}
+
+}  // namespace
