@@ -330,6 +330,21 @@ bool CxRasterGIF::Decode(CxFile* file) {
     if (keepAll && frames.size() * static_cast<unsigned long long>(screenPixels) > kKeepBudget)
       throw "GIF: too many frames of this size to keep";
     std::unique_ptr<CxRaster> chosen;
+    // A frame's picture is done: its timing and place, a copy kept for an animation, and
+    // the one asked for chosen.
+    const auto finishFrame = [&](std::unique_ptr<CxRaster> image, const Frame& f, size_t i) {
+      image->SetFrameDelay(f.delay);
+      image->SetDisposalMethod(f.disposal);
+      image->SetOffset(f.left, f.top);
+      image->SetRetrieveAllFrames(0);
+      image->SetFrameIndex(static_cast<LONG>(i));
+      if (keepAll) {
+        auto copy = std::make_unique<CxRaster>(*image);
+        if (!copy->IsValid()) throw "GIF: out of memory";
+        AppendFrame(std::move(copy));
+      }
+      if (i == static_cast<size_t>(info.frameIndex)) chosen = std::move(image);
+    };
     std::vector<BYTE> pixels;
     for (size_t i = 0; i <= last; ++i) {
       if (info.cancel) throw "";
@@ -383,18 +398,7 @@ bool CxRasterGIF::Decode(CxFile* file) {
       if (tablesDiffer) {
         // Frames up to this one drew through different colour tables: no one palette holds
         // the picture, so it is given in true colour.
-        auto image = ComposedInColour(*this, rgb, painted, screenW, screenH, firstTransparent >= 0);
-        image->SetFrameDelay(f.delay);
-        image->SetDisposalMethod(f.disposal);
-        image->SetOffset(f.left, f.top);
-        image->SetRetrieveAllFrames(0);
-        image->SetFrameIndex(static_cast<LONG>(i));
-        if (keepAll) {
-          auto copy = std::make_unique<CxRaster>(*image);
-          if (!copy->IsValid()) throw "GIF: out of memory";
-          AppendFrame(std::move(copy));
-        }
-        if (i == static_cast<size_t>(info.frameIndex)) chosen = std::move(image);
+        finishFrame(ComposedInColour(*this, rgb, painted, screenW, screenH, firstTransparent >= 0), f, i);
         continue;
       }
       // This frame as a picture: the composed canvas in the frame's colours.
@@ -409,18 +413,8 @@ bool CxRasterGIF::Decode(CxFile* file) {
       for (LONG y = 0; y < screenH; ++y)
         for (LONG x = 0; x < screenW; ++x)
           image->WritePixelIndex(x, screenH - 1 - y, static_cast<BYTE>(canvas[static_cast<size_t>(y) * screenW + x] & mask));
-      image->SetFrameDelay(f.delay);
-      image->SetDisposalMethod(f.disposal);
       image->SetBackgroundIndex(f.transparent);
-      image->SetOffset(f.left, f.top);
-      image->SetRetrieveAllFrames(0);
-      image->SetFrameIndex(static_cast<LONG>(i));
-      if (keepAll) {
-        auto copy = std::make_unique<CxRaster>(*image);
-        if (!copy->IsValid()) throw "GIF: out of memory";
-        AppendFrame(std::move(copy));
-      }
-      if (i == static_cast<size_t>(info.frameIndex)) chosen = std::move(image);
+      finishFrame(std::move(image), f, i);
     }
     const LONG frameCount = static_cast<LONG>(frames.size());
     if (trueColor) {
