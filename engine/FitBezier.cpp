@@ -290,56 +290,29 @@ void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int 
     {
         CBezierSegment& seg = segments[static_cast<size_t>(k)];
         const int target = vertexIndex[vertex];
-        int end;
-        if (TrySpan(pts, count, start, target, arm, tolerance, seg))
+        // The span grows one vertex at a time while it fits. Fits are not monotone in
+        // the end (a longer span can fit where a shorter one failed), so no vertex is
+        // skipped; the first vertex that does not fit ends the growth.
+        const int end = TrySpan(pts, count, start, target, arm, tolerance, seg)
+                            ? target
+                            : HalveToFittingEnd(pts, count, start, target, arm, tolerance, seg);
+        if (end == target)
         {
             if (vertex == last)
                 break;
-            // Grow the span over the following vertices. Spans that fit come before the
-            // first one that does not, so gallop forward and bisect instead of trying
-            // every vertex: a long straight run then costs a logarithmic number of fits.
-            int good = vertex;
-            int bad = -1;
-            for (int step = 1;; step *= 2)
-            {
-                const int cand = std::min(good + step, last);
-                if (!TrySpan(pts, count, start, vertexIndex[cand], arm, tolerance, seg))
-                {
-                    bad = cand;
-                    break;
-                }
-                good = cand;
-                if (cand == last)
-                    break;
-                if (step > last)
-                    step = last;
-            }
-            if (bad < 0)
-                break; // the span reaches the last vertex; its fit is the stored one
-            while (bad - good > 1)
-            {
-                const int mid = good + (bad - good) / 2;
-                if (TrySpan(pts, count, start, vertexIndex[mid], arm, tolerance, seg))
-                    good = mid;
-                else
-                    bad = mid;
-            }
-            vertex = bad;
-            end = HalveToFittingEnd(pts, count, start, vertexIndex[vertex], arm, tolerance, seg);
+            ++vertex;
+            continue;
         }
-        else
-        {
-            end = HalveToFittingEnd(pts, count, start, target, arm, tolerance, seg);
-        }
-        if (end <= start)
+        int cut = end;
+        if (cut <= start)
         {
             // Cannot happen with a positive tolerance (two neighbours always fit); kept so
             // that a broken invariant ends the walk instead of looping.
-            end = start + 1;
-            FitBezierSegment(pts, count, start, end, seg, arm);
+            cut = start + 1;
+            FitBezierSegment(pts, count, start, cut, seg, arm);
         }
         ++k;
-        start = end;
+        start = cut;
         if (start >= count - 1 || k >= count)
         {
             segCount = k;
