@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/CProgress.h"
+#include "engine/StrokeCheck.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 
@@ -23,7 +24,17 @@ struct CArcSearch
     double minLength = 0.0;
     double relTolerance = 0.05;
     long long missLimit = 1;
+    const CStrokeCheck* stroke = nullptr;
 };
+
+// The arc test, and with a stroke check also that the arc stays on the ink: a run
+// whose arc would leave the stroke counts as a run that does not pass.
+bool PassesArcTest(const CVecCont& c, int s, int e, double width, const CArcSearch& p, CVecArc& arc)
+{
+    if (!TestArc(c, s, e, p.minLength, width, p.relTolerance, arc))
+        return false;
+    return !p.stroke || p.stroke->ArcOnStroke(arc, CStrokeCheck::ReachFor(width));
+}
 
 // Squared distance of both kinds of samples (points and edge midpoints) of s..e,
 // summed through f(dsq) and averaged.
@@ -105,7 +116,7 @@ int ScanUpwards(const CVecCont& c, int s, int firstEnd, const CArcSearch& p, dou
     int bestEnd = -1;
     for (int i = s + 3; i <= n - 1; ++i)
     {
-        if (i >= firstEnd && TestArc(c, s, i, p.minLength, width, p.relTolerance, trial))
+        if (i >= firstEnd && PassesArcTest(c, s, i, width, p, trial))
         {
             best = trial;
             bestEnd = i;
@@ -143,7 +154,7 @@ int ScanDownwards(const CVecCont& c, int s, int firstEnd, const CArcSearch& p, d
     CVecArc best;
     for (int e = n - 1; e >= firstEnd; --e)
     {
-        if (!TestArc(c, s, e, p.minLength, width, p.relTolerance, best))
+        if (!PassesArcTest(c, s, e, width, p, best))
             continue;
         if (!(best.GetSweepAngle() >= p.minAngle))
             return -1;
@@ -426,10 +437,12 @@ bool TestArc(const CVecCont& contour, int s, int e, double minLength, double wid
 }
 
 void RecognizeArcs(std::list<CVecCont>& contours, double minAngle, double minLength, double /*unused*/,
-                   double relTolerance, double missLimit, std::vector<CVecArc>& arcs, CProgress* progress)
+                   double relTolerance, double missLimit, std::vector<CVecArc>& arcs, CProgress* progress,
+                   const CStrokeCheck* stroke)
 {
     arcs.clear();
     CArcSearch params;
+    params.stroke = stroke;
     params.minAngle = minAngle;
     params.minLength = minLength;
     params.relTolerance = relTolerance;
