@@ -3,6 +3,7 @@
 // and growing one vertex at a time) on random and drawn contours: every arc and every
 // segment must come out bit for bit the same.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <list>
@@ -310,6 +311,34 @@ TEST(ExactSearches, ArcSearchMatchesThePlainSearch)
         const CVecCont c = DrawnTrace(rng, i % 3);
         ExpectSameArcs(c, cases[(i / 3) % 3], label++);
     }
+}
+
+TEST(ExactSearches, ArcSearchOfAWholeListIsTheSameForAnyThreadCount)
+{
+    // Contours are searched side by side; the arcs and the rewritten list must come
+    // out in the order of a search on one thread.
+    std::mt19937 rng(5150);
+    std::list<CVecCont> one;
+    for (int i = 0; i < 150; ++i)
+        one.push_back(i % 2 ? DrawnTrace(rng, i % 3) : RandomTrace(rng));
+    std::list<CVecCont> four = one;
+    std::vector<CVecArc> arcsOne, arcsFour;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    RecognizeArcs(one, 0.8, 10.0, 0.0, 0.05, 10000.0, arcsOne, nullptr);
+    omp_set_num_threads(4);
+    RecognizeArcs(four, 0.8, 10.0, 0.0, 0.05, 10000.0, arcsFour, nullptr);
+    omp_set_num_threads(saved);
+    EXPECT_GT(arcsOne.size(), 20u);
+    ASSERT_EQ(arcsOne.size(), arcsFour.size());
+    for (size_t i = 0; i < arcsOne.size(); ++i)
+        EXPECT_TRUE(arcsOne[i].cx == arcsFour[i].cx && arcsOne[i].cy == arcsFour[i].cy &&
+                    arcsOne[i].radius == arcsFour[i].radius && arcsOne[i].start == arcsFour[i].start)
+            << i;
+    ASSERT_EQ(one.size(), four.size());
+    auto it = four.begin();
+    for (const CVecCont& c : one)
+        EXPECT_EQ(c.Vector(), (it++)->Vector());
 }
 
 TEST(ExactSearches, BezierGrowthMatchesOneVertexAtATime)
