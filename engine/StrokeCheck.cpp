@@ -27,6 +27,11 @@ bool CStrokeCheck::NearInk(const C2DPoint& p, double reach) const
     if (!m_cells || !std::isfinite(p.x) || !std::isfinite(p.y) || !(reach >= 0.0))
         return false;
     const double r2 = reach * reach;
+    // Most samples of a curve that fits lie on the ink: try the nearest pixel first.
+    const double nx = std::floor(p.x + 0.5), ny = std::floor(p.y + 0.5);
+    if ((nx - p.x) * (nx - p.x) + (ny - p.y) * (ny - p.y) <= r2 && std::fabs(nx) < 1e9 && std::fabs(ny) < 1e9 &&
+        IsInk(static_cast<int>(nx), static_cast<int>(ny)))
+        return true;
     const double lx = std::max(-1.0, std::ceil(p.x - reach)), hx = std::min(double(m_cols), std::floor(p.x + reach));
     const double ly = std::max(-1.0, std::ceil(p.y - reach)), hy = std::min(double(m_rows), std::floor(p.y + reach));
     for (int y = static_cast<int>(ly); y <= static_cast<int>(hy); ++y)
