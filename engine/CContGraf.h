@@ -158,6 +158,11 @@ public:
     // width (radians) over [0, pi), the last one possibly narrower. Empty for a width
     // that is not positive.
     std::vector<double> DirectionHistogram(double binWidth) const;
+    // Moves every free end (a top with one rib) onto the crossing of the line through
+    // its end segment with the nearest other rib contour whose box, grown by that
+    // contour's average width, holds the end and whose crossing lies within that
+    // width of it; the top moves along. Answers the number of ends moved.
+    int ExtendFreeEndsToContours();
 
     std::vector<CJoinCandidate>& JoinCandidates() { return m_candidates; }
     const std::vector<CJoinCandidate*>& CandidateOrder() const { return m_order; }

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "engine/CContGraf.h"
+#include "geometry/C2DBox.h"
 #include "geometry/CVecCont.h"
 
 namespace
@@ -27,6 +28,19 @@ bool LineCrossing(const C2DPoint& a, const C2DPoint& b, const C2DPoint& c, const
         return false;
     const double t = Cross(c - a, v) / den;
     out = a + u * t;
+    return std::isfinite(out.x) && std::isfinite(out.y);
+}
+// Crossing of the line through n and e with the segment a-b (its ends included).
+bool LineMeetsSegment(const C2DPoint& n, const C2DPoint& e, const C2DPoint& a, const C2DPoint& b, C2DPoint& out)
+{
+    const C2DPoint d = e - n, s = b - a;
+    const double den = Cross(d, s);
+    if (den == 0.0 || !std::isfinite(den))
+        return false;
+    const double u = Cross(a - n, d) / den;
+    if (!(u >= 0.0 && u <= 1.0))
+        return false;
+    out = a + s * u;
     return std::isfinite(out.x) && std::isfinite(out.y);
 }
 } // namespace
@@ -235,4 +249,52 @@ std::vector<double> CContGraf::DirectionHistogram(double binWidth) const
         }
     }
     return bins;
+}
+
+int CContGraf::ExtendFreeEndsToContours()
+{
+    int moved = 0;
+    for (CTopData& top : m_tops)
+    {
+        if (!top.alive || top.RibCount() != 1 || !top.ribs[0] || !top.ribs[0]->contour)
+            continue;
+        const CRibData& rib = *top.ribs[0];
+        CVecCont& c = *rib.contour;
+        if (c.Size() < 2)
+            continue;
+        const bool atEnd = top.ends[0] != 0;
+        const C2DPoint e = atEnd ? c.back() : c.front();
+        const C2DPoint n = atEnd ? c[static_cast<size_t>(c.Size() - 2)] : c[1];
+        double best = 1e300;
+        C2DPoint target;
+        for (const CRibData& other : m_ribs)
+        {
+            if (!other.alive || &other == &rib || !other.contour || other.contour->Size() < 2)
+                continue;
+            const CVecCont& o = *other.contour;
+            const double w = o.GetAverageWidth();
+            const C2DBox b = o.GetBox();
+            if (!(b.x0 - w <= e.x && e.x <= b.x1 + w && b.y0 - w <= e.y && e.y <= b.y1 + w))
+                continue;
+            for (int i = 1; i < o.Size(); ++i)
+            {
+                C2DPoint x;
+                if (!LineMeetsSegment(n, e, o[static_cast<size_t>(i - 1)], o[static_cast<size_t>(i)], x))
+                    continue;
+                const double d = Distance(x, e);
+                if (d <= w && d < best)
+                {
+                    best = d;
+                    target = x;
+                }
+            }
+        }
+        if (best > 1e299)
+            continue;
+        (atEnd ? c.back() : c.front()) = target;
+        top.x = target.x;
+        top.y = target.y;
+        ++moved;
+    }
+    return moved;
 }

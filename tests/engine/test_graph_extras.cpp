@@ -169,3 +169,26 @@ TEST(GraphExtras, StrictBridgeNeedsLongNeighbours)
     list.back().Vector() = {{2, 0}, {2.5, -5}};
     EXPECT_FALSE(g.IsStrictBridge(bridge, 2.0));
 }
+
+TEST(GraphExtras, FreeEndsReachTheLineTheyStopShortOf)
+{
+    // A bar 2 wide along y = 0; a stem stopping 1.5 short of it, one stopping 5 short,
+    // and a slanted one whose line meets the bar 1.8 from its end.
+    std::list<CVecCont> list = {Line({{0, 0}, {40, 0}}, 2), Line({{20, 20}, {20, 1.5}}),
+                                Line({{30, 20}, {30, 5}}), Line({{5, 11}, {10, 1}})};
+    CContGraf g;
+    g.BuildFromContours(list);
+    EXPECT_EQ(g.ExtendFreeEndsToContours(), 2);
+    auto it = list.begin();
+    ++it;
+    EXPECT_EQ(it->back(), C2DPoint(20, 0));
+    ++it;
+    EXPECT_EQ(it->back(), C2DPoint(30, 5));
+    ++it;
+    EXPECT_NEAR(it->back().x, 10.5, 1e-12);
+    EXPECT_NEAR(it->back().y, 0.0, 1e-12);
+    // The bar's own ends have no contour ahead of them within reach.
+    EXPECT_EQ(list.front().front(), C2DPoint(0, 0));
+    EXPECT_EQ(list.front().back(), C2DPoint(40, 0));
+    ExpectConsistent(g);
+}
