@@ -1,11 +1,12 @@
 // Times the centreline route (vectorisation mode 0) stage by stage on a 1-bit image.
 //
-//   centerline_bench IMAGE [--threads N] [--repeat N] [--speckle PER_MILLE] [--full]
+//   centerline_bench IMAGE [--threads N] [--repeat N] [--speckle PER_MILLE] [--full] [--bezier]
 //
 // Prints the route's own stage report, then one summary line:
 //   total_s=<s> mpx_per_s=<v> noise=<level> contours=<n> points=<n> arcs=<n> threads=<n> digest=<hex>
 // --full turns on every optional stage: smart tracing, arc recognition, ortho
-// correction and a 1-pixel grid snap. --speckle flips that share of pixels at random (fixed seed) to exercise the noise
+// correction and a 1-pixel grid snap; --bezier fits cubic splines (which turns arc
+// recognition and ortho correction off). --speckle flips that share of pixels at random (fixed seed) to exercise the noise
 // filter. total_s is the best of the repeats and covers the route alone (noise analysis to
 // ortho correction), not the image load.
 #include <QImage>
@@ -30,7 +31,7 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: centerline_bench IMAGE [--threads N] [--repeat N] [--speckle PER_MILLE] [--full]\n");
+    std::fprintf(stderr, "usage: centerline_bench IMAGE [--threads N] [--repeat N] [--speckle PER_MILLE] [--full] [--bezier]\n");
     return 2;
 }
 } // namespace
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     int repeat = 1;
     int speckle = 0;
     bool full = false;
+    bool bezier = false;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -60,6 +62,8 @@ int main(int argc, char** argv)
         }
         else if (arg == "--full")
             full = true;
+        else if (arg == "--bezier")
+            bezier = true;
         else if (arg == "--speckle" && i + 1 < argc)
             speckle = std::atoi(argv[++i]);
         else
@@ -96,6 +100,7 @@ int main(int argc, char** argv)
     {
         CVecEngine engine;
         engine.m_options.VecMode = 0;
+        engine.m_options.IsBezier = bezier;
         if (full)
         {
             CVecOptions& o = engine.m_options;

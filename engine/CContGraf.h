@@ -130,6 +130,40 @@ public:
     // no direction to measure.
     bool GapCosines(const CTopData& t, const CTopData& b, double& cosT, double& cosB) const;
 
+    // ---- offered operations that the routes do not call ----
+    // One rib per contour of the vector, ends grouped into tops as BuildFromContours
+    // groups them. The vector must not reallocate while the graph refers to it.
+    void BuildFromContourVector(std::vector<CVecCont>& contours);
+    // As BuildFromContours, but ends whose x and y each lie within the tolerance of a
+    // group's first end (in x order) join that group; the top takes the mean of its
+    // ends, and every rib end is moved onto its top.
+    void BuildFromContoursWithTolerance(std::list<CVecCont>& contours, double tolerance);
+    // Moves a three-way top to the mean of the pairwise crossings of the lines through
+    // each rib's end point and the contour point next to it, and puts the ribs' end
+    // points there. With a positive minimum spacing the top stays when two of its rib
+    // ends lie closer than that to each other. False when the top stays.
+    bool PlaceJunctionAtCrossings(CTopData& top, double minSpacing);
+    // Direction from one end of the rib into it (0 its start, 1 its end), measured as
+    // RibAzimuth measures it.
+    double RibAzimuthAtEnd(const CRibData& rib, int end) const;
+    // Square of the folded difference of the two ribs' directions at the top.
+    double SquaredAzimuthDifference(const CRibData& a, const CRibData& b, const CTopData& top) const;
+    // A stricter bridge: both tops three-way and distinct, the rib no longer than the
+    // length, and every other rib at both tops at least three times as long.
+    bool IsStrictBridge(const CRibData& rib, double length) const;
+    // Removes every rib with exactly one free end that is not longer than the factor
+    // times its own average width; answers the number removed.
+    int RemoveShortDeadEnds(double factor);
+    // Lengths of all rib contour segments summed per direction bin: bins of the given
+    // width (radians) over [0, pi), the last one possibly narrower. Empty for a width
+    // that is not positive.
+    std::vector<double> DirectionHistogram(double binWidth) const;
+    // Moves every free end (a top with one rib) onto the crossing of the line through
+    // its end segment with the nearest other rib contour whose box, grown by that
+    // contour's average width, holds the end and whose crossing lies within that
+    // width of it; the top moves along. Answers the number of ends moved.
+    int ExtendFreeEndsToContours();
+
     std::vector<CJoinCandidate>& JoinCandidates() { return m_candidates; }
     const std::vector<CJoinCandidate*>& CandidateOrder() const { return m_order; }
     std::vector<CVecCont>& ExtraContours() { return m_extra; }

@@ -151,6 +151,11 @@ public:
     // ---- region labelling ----
     int LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<int>& labels);
     int LabelRegions(const CArray2D<BYTE>& classes, int classCount, CArray2D<int>& labels, CProgress* progress);
+    // One run of label cells written by region labelling: image row y, columns x0..x1.
+    struct CLabelSpan
+    {
+        int y, x0, x1, value;
+    };
 
     // ---- report texts ----
     std::string RasterStatsText() const;
@@ -191,6 +196,11 @@ private:
     // sets the offsets; the cells' contents are left to the caller.
     bool ReserveCells(int width, int height);
     bool ResetLabelMap();
+    // The fills that label the regions of one class inside the box [x0, x1] x [y0, y1]
+    // (which must hold every pixel of the class), in the order they are applied: outer
+    // outlines with their region numbers from 1, holes with 0. Answers the region count.
+    int ClassFillSpans(const CArray2D<BYTE>& classes, int value, int x0, int y0, int x1, int y1,
+                       std::vector<CLabelSpan>& spans);
     // Marks a walked cell with a table value and the current layer.
     void MarkCell(BYTE& cell, BYTE value) const;
 

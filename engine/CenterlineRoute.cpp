@@ -16,6 +16,7 @@
 #include "engine/RecognizeArcs.h"
 #include "engine/SkeletonNoiseFilter.h"
 #include "engine/SmoothContours.h"
+#include "engine/StrokeCheck.h"
 #include "imagecore/CxRaster.h"
 
 namespace
@@ -126,15 +127,19 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
     if (!CloseStage(progress))
         return false;
 
+    // Fitted arcs and curves must stay on the ink the skeleton came from; the matrix
+    // still holds it (every cell the thinning peeled or kept).
+    const CStrokeCheck stroke(engine.Cells(), engine.Rows(), engine.Cols());
+    const CStrokeCheck* check = engine.Cells() ? &stroke : nullptr;
     if (o.IsArcRecognize && !o.IsBezier)
     {
         RecognizeArcs(contours, o.MinAngle, o.MinArcLength, 0.0, kArcTolerance, kArcMissLimit, engine.m_arcs,
-                      &progress);
+                      &progress, check);
         if (!CloseStage(progress))
             return false;
     }
 
-    SmoothContours(engine, graph);
+    SmoothContours(engine, graph, check);
     if (!CloseStage(progress))
         return false;
 

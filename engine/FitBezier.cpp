@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/StrokeCheck.h"
 #include "geometry/C2DBox.h"
 #include "geometry/CVecCont.h"
 #include "geometry/CubicBezier.h"
@@ -136,25 +137,29 @@ bool SpanWithin(const C2DPoint* pts, int count, int a, int b, const CBezierSegme
     return true;
 }
 
-// Builds the segment for a..b and tells whether it stays strictly within tolerance.
+// Builds the segment for a..b and tells whether it stays strictly within tolerance
+// and, with a stroke check, on the ink. A span of two neighbours is never refused by
+// the stroke check, so the fit always advances.
 bool TrySpan(const C2DPoint* pts, int count, int a, int b, double armFactor, double tolerance,
-             CBezierSegment& segment)
+             CBezierSegment& segment, const CStrokeCheck* stroke, double reach)
 {
     FitBezierSegment(pts, count, a, b, segment, armFactor);
-    return SpanWithin(pts, count, a, b, segment, tolerance);
+    if (!SpanWithin(pts, count, a, b, segment, tolerance))
+        return false;
+    return !stroke || b - a < 2 || stroke->SegmentOnStroke(segment, reach);
 }
 
 // Halving search for the end of a span from start that fits, below a failing target.
 // Always ends right after a successful trial, so segment holds the accepted span.
 int HalveToFittingEnd(const C2DPoint* pts, int count, int start, int target, double armFactor, double tolerance,
-                      CBezierSegment& segment)
+                      CBezierSegment& segment, const CStrokeCheck* stroke, double reach)
 {
     int good = start;
     int bad = target;
     int h = (good + bad) / 2;
     for (;;)
     {
-        if (TrySpan(pts, count, start, h, armFactor, tolerance, segment))
+        if (TrySpan(pts, count, start, h, armFactor, tolerance, segment, stroke, reach))
         {
             const int mid = (bad + h) / 2;
             if (mid == h)
@@ -272,7 +277,8 @@ void DensifyPolyline(CVecCont& contour, double tolerance, std::vector<int>& vert
 }
 
 void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int vertexCount,
-                    std::vector<CBezierSegment>& segments, int& segCount, double shapePercent, double tolerance)
+                    std::vector<CBezierSegment>& segments, int& segCount, double shapePercent, double tolerance,
+                    const CStrokeCheck* stroke, double reach)
 {
     segCount = 0;
     // Without a positive tolerance no span of inner points fits and the walk could not
@@ -290,56 +296,29 @@ void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int 
     {
         CBezierSegment& seg = segments[static_cast<size_t>(k)];
         const int target = vertexIndex[vertex];
-        int end;
-        if (TrySpan(pts, count, start, target, arm, tolerance, seg))
+        // The span grows one vertex at a time while it fits. Fits are not monotone in
+        // the end (a longer span can fit where a shorter one failed), so no vertex is
+        // skipped; the first vertex that does not fit ends the growth.
+        const int end = TrySpan(pts, count, start, target, arm, tolerance, seg, stroke, reach)
+                            ? target
+                            : HalveToFittingEnd(pts, count, start, target, arm, tolerance, seg, stroke, reach);
+        if (end == target)
         {
             if (vertex == last)
                 break;
-            // Grow the span over the following vertices. Spans that fit come before the
-            // first one that does not, so gallop forward and bisect instead of trying
-            // every vertex: a long straight run then costs a logarithmic number of fits.
-            int good = vertex;
-            int bad = -1;
-            for (int step = 1;; step *= 2)
-            {
-                const int cand = std::min(good + step, last);
-                if (!TrySpan(pts, count, start, vertexIndex[cand], arm, tolerance, seg))
-                {
-                    bad = cand;
-                    break;
-                }
-                good = cand;
-                if (cand == last)
-                    break;
-                if (step > last)
-                    step = last;
-            }
-            if (bad < 0)
-                break; // the span reaches the last vertex; its fit is the stored one
-            while (bad - good > 1)
-            {
-                const int mid = good + (bad - good) / 2;
-                if (TrySpan(pts, count, start, vertexIndex[mid], arm, tolerance, seg))
-                    good = mid;
-                else
-                    bad = mid;
-            }
-            vertex = bad;
-            end = HalveToFittingEnd(pts, count, start, vertexIndex[vertex], arm, tolerance, seg);
+            ++vertex;
+            continue;
         }
-        else
-        {
-            end = HalveToFittingEnd(pts, count, start, target, arm, tolerance, seg);
-        }
-        if (end <= start)
+        int cut = end;
+        if (cut <= start)
         {
             // Cannot happen with a positive tolerance (two neighbours always fit); kept so
             // that a broken invariant ends the walk instead of looping.
-            end = start + 1;
-            FitBezierSegment(pts, count, start, end, seg, arm);
+            cut = start + 1;
+            FitBezierSegment(pts, count, start, cut, seg, arm);
         }
         ++k;
-        start = end;
+        start = cut;
         if (start >= count - 1 || k >= count)
         {
             segCount = k;
@@ -349,7 +328,7 @@ void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int 
     segCount = k + 1;
 }
 
-void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target)
+void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target, const CStrokeCheck* stroke)
 {
     if (!(tolerance > 0.0) || source.Size() < 2)
     {
@@ -367,7 +346,7 @@ void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target)
     std::vector<CBezierSegment> segments(static_cast<size_t>(count));
     int k = 0;
     FitBezierSpans(source.GetData(), count, vertexIndex.data(), static_cast<int>(vertexIndex.size()), segments, k,
-                   kShapePercent, tolerance);
+                   kShapePercent, tolerance, stroke, CStrokeCheck::ReachFor(source.GetAverageWidth()));
     if (k <= 0)
         return;
     std::vector<C2DPoint> points(static_cast<size_t>(k) + 1);

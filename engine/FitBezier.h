@@ -8,6 +8,7 @@
 
 #include "geometry/C2DPoint.h"
 
+class CStrokeCheck;
 class CVecCont;
 
 // One cubic segment: end points first, then the two control points.
@@ -23,7 +24,9 @@ struct CBezierSegment
 // the spline flag of target (source and target may be the same contour). A tolerance
 // that is not positive, or a contour of fewer than 2 points, fits nothing: the target
 // then takes the source's points as they are.
-void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target);
+// With a stroke check, a span whose curve would leave the ink by more than half the
+// contour's width plus a pixel does not fit, and the span falls back to a shorter one.
+void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target, const CStrokeCheck* stroke = nullptr);
 
 // Inserts evenly spaced points into the edges longer than the step (the tolerance,
 // at least 1) of a contour of three or more points. vertexIndex gets, for every
@@ -34,7 +37,8 @@ void DensifyPolyline(CVecCont& contour, double tolerance, std::vector<int>& vert
 // (0) when there is nothing to fit or the tolerance is not positive. shapePercent is
 // the control arm length in percent of half the chord.
 void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int vertexCount,
-                    std::vector<CBezierSegment>& segments, int& segCount, double shapePercent, double tolerance);
+                    std::vector<CBezierSegment>& segments, int& segCount, double shapePercent, double tolerance,
+                    const CStrokeCheck* stroke = nullptr, double reach = 0.0);
 
 // One segment from point a to point b with arms armFactor * half the chord.
 void FitBezierSegment(const C2DPoint* pts, int count, int a, int b, CBezierSegment& segment, double armFactor);

@@ -1,25 +1,72 @@
 // Labelling the 4-connected regions of a class raster through outline tracing and
 // scanline filling: every pixel is visited by the matrix set-up, the raster scan and
-// at most one fill per outline.
+// at most one fill per outline. Each class is traced inside the box its pixels span,
+// and classes without pixels cost nothing, so many small classes stay cheap.
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <numeric>
 
 #include "engine/CVecEngine.h"
 
-int CVecEngine::LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<int>& labels)
+namespace
+{
+// Where one class value occurs: its pixel count and the box around its pixels.
+struct CClassBox
+{
+    long long count = 0;
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+};
+
+void FindClassBoxes(const CArray2D<BYTE>& classes, CClassBox (&boxes)[256])
 {
     const int rows = classes.GetRows(), cols = classes.GetCols();
-    labels.Resize(rows, cols);
-    Clear();
-    if (labels.IsEmpty() || classes.IsEmpty() || !AllocMatrix(cols, rows))
-        return 0;
-    BYTE* cells = m_cells.get();
-    long long count = 0;
     for (int y = 0; y < rows; ++y)
     {
         const BYTE* src = classes.Row(y);
-        BYTE* dst = cells + PointToIndex(0, y);
         for (int x = 0; x < cols; ++x)
+        {
+            CClassBox& b = boxes[src[x]];
+            ++b.count;
+            b.x0 = std::min(b.x0, x);
+            b.x1 = std::max(b.x1, x);
+            b.y0 = std::min(b.y0, y);
+            b.y1 = std::max(b.y1, y);
+        }
+    }
+}
+
+void FillSpans(const std::vector<CVecEngine::CLabelSpan>& spans, int* out, int cols)
+{
+    for (const CVecEngine::CLabelSpan& s : spans)
+    {
+        int* row = out + static_cast<size_t>(s.y) * static_cast<size_t>(cols);
+        std::fill(row + s.x0, row + s.x1 + 1, s.value);
+    }
+}
+} // namespace
+
+int CVecEngine::ClassFillSpans(const CArray2D<BYTE>& classes, int value, int x0, int y0, int x1, int y1,
+                               std::vector<CLabelSpan>& spans)
+{
+    spans.clear();
+    Clear();
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    if (w <= 0 || h <= 0 || !ReserveCells(w, h))
+        return 0;
+    // Every cell is written once, the frame included; the box is small next to the
+    // thread start-up a parallel fill would cost when many classes are labelled.
+    BYTE* cells = m_cells.get();
+    std::memset(cells, 0, static_cast<size_t>(m_cols));
+    std::memset(cells + static_cast<CellIndex>(m_rows - 1) * m_cols, 0, static_cast<size_t>(m_cols));
+    long long count = 0;
+    for (int y = 0; y < h; ++y)
+    {
+        const BYTE* src = classes.Row(y0 + y) + x0;
+        BYTE* dst = cells + PointToIndex(0, y);
+        dst[-1] = 0;
+        dst[w] = 0;
+        for (int x = 0; x < w; ++x)
         {
             const BYTE v = src[x] == value ? 1 : 0;
             dst[x] = v;
@@ -39,7 +86,6 @@ int CVecEngine::LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<in
     CChainCont::OutlineStepOffsets(m_cols, table);
     std::vector<CellIndex> edge;
     int counter = 1;
-    int* out = labels.Data();
     for (const CChainCont& chain : m_chains)
     {
         if (chain.codes.empty())
@@ -65,10 +111,28 @@ int CVecEngine::LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<in
             const CIntPoint b = IndexToPoint(edge[i + 1] - e);
             if (a.y != b.y || b.x < a.x)
                 continue;
-            std::fill(out + static_cast<size_t>(a.y) * cols + a.x, out + static_cast<size_t>(a.y) * cols + b.x + 1, fill);
+            spans.push_back(CLabelSpan{a.y + y0, a.x + x0, b.x + x0, fill});
         }
     }
     return counter - 1;
+}
+
+int CVecEngine::LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<int>& labels)
+{
+    const int rows = classes.GetRows(), cols = classes.GetCols();
+    labels.Resize(rows, cols);
+    Clear();
+    if (labels.IsEmpty() || classes.IsEmpty() || value < 0 || value > 255)
+        return 0;
+    CClassBox boxes[256];
+    FindClassBoxes(classes, boxes);
+    const CClassBox& b = boxes[value];
+    if (b.count == 0)
+        return 0;
+    std::vector<CLabelSpan> spans;
+    const int regions = ClassFillSpans(classes, value, b.x0, b.y0, b.x1, b.y1, spans);
+    FillSpans(spans, labels.Data(), cols);
+    return regions;
 }
 
 int CVecEngine::LabelRegions(const CArray2D<BYTE>& classes, int classCount, CArray2D<int>& labels,
@@ -77,9 +141,15 @@ int CVecEngine::LabelRegions(const CArray2D<BYTE>& classes, int classCount, CArr
     const int rows = classes.GetRows(), cols = classes.GetCols();
     labels.Resize(rows, cols);
     int g = 0;
-    CArray2D<int> temp;
     const size_t total = labels.Size();
     int* out = labels.Data();
+    CClassBox boxes[256];
+    if (total > 0)
+        FindClassBoxes(classes, boxes);
+    // One class's labels before they are offset into the result; only the cells its
+    // fills touched are read and cleared again, so the buffer serves every class.
+    CArray2D<int> temp;
+    std::vector<CLabelSpan> spans;
     for (int i = 0; i < classCount; ++i)
     {
         if (progress)
@@ -89,14 +159,32 @@ int CVecEngine::LabelRegions(const CArray2D<BYTE>& classes, int classCount, CArr
             if (progress->HasNoSteps())
                 return g + 1;
         }
-        const int h = LabelClass(classes, i, temp);
-        const int* t = temp.Data();
-        if (h > 0 && t)
-            for (size_t p = 0; p < total; ++p)
-                if (t[p] != 0)
-                    out[p] = g + t[p];
+        if (i > 255 || boxes[i].count == 0)
+            continue; // no pixel of this class: no region, nothing to offset
+        const CClassBox& b = boxes[i];
+        Clear();
+        const int h = ClassFillSpans(classes, i, b.x0, b.y0, b.x1, b.y1, spans);
+        if (h <= 0)
+            continue;
+        if (temp.IsEmpty())
+            temp.Resize(rows, cols);
+        int* t = temp.Data();
+        FillSpans(spans, t, cols);
+        for (const CLabelSpan& s : spans)
+        {
+            const size_t base = static_cast<size_t>(s.y) * static_cast<size_t>(cols);
+            for (int x = s.x0; x <= s.x1; ++x)
+                if (t[base + x] != 0)
+                    out[base + x] = g + t[base + x];
+        }
+        for (const CLabelSpan& s : spans)
+        {
+            int* row = t + static_cast<size_t>(s.y) * static_cast<size_t>(cols);
+            std::fill(row + s.x0, row + s.x1 + 1, 0);
+        }
         g += h;
     }
+    Clear();
     // Renumber in raster order of each label's first pixel; labels without pixels
     // keep their old order in front.
     std::vector<long long> firstPixel(static_cast<size_t>(g) + 1, -1);

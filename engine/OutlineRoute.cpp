@@ -10,7 +10,6 @@
 #include "engine/SimplifyOutline.h"
 #include "imagecore/CxRaster.h"
 
-#include <omp.h>
 
 namespace
 {
@@ -153,37 +152,29 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
         ink = InkMatrix{inkCells, m_cols, m_rows};
     const size_t n = chains.size();
     std::vector<CVecCont> converted(n);
-    // The chains are shared out to the threads one at a time from a common counter,
-    // in one parallel region: outline sizes vary by orders of magnitude, and a region
-    // per block of chains costs more than the small chains themselves. Progress and
-    // the stop flag are handled by the calling thread alone (OpenMP's thread 0), at
-    // every hundredth of the list it reaches; a stop lets the chains already taken
-    // finish and takes no more. Every chain writes only its own contour, so the result
-    // does not depend on the number of threads.
-    const size_t step = n / 100 + 1;
+    // The chains are shared out to the threads one at a time from a common counter:
+    // outline sizes vary by orders of magnitude. Progress and the stop flag are
+    // handled by the calling thread between blocks of chains, outside any parallel
+    // region, since a window's callback is not safe to call from a worker (or while
+    // the workers wait on it). Blocks are a hundredth of the list but never so small
+    // that starting the threads costs more than the chains. Every chain writes only
+    // its own contour, so the result does not depend on the number of threads.
+    const size_t step = std::max<size_t>(n / 100 + 1, 256);
     const CVecOptions options = m_options;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> halt{Stopped()};
-#pragma omp parallel if (n >= 32)
+    for (size_t first = 0; first < n; first += step)
     {
-        const bool reporter = omp_get_thread_num() == 0;
+        if (m_progress.StepCount() != 0)
+            m_progress.ReportStepValue(static_cast<double>(first) / static_cast<double>(n));
+        if (Stopped())
+            break;
+        const size_t last = std::min(n, first + step);
+        std::atomic<size_t> next{first};
+#pragma omp parallel if (last - first >= 32)
         for (;;)
         {
-            if (halt.load(std::memory_order_relaxed))
-                break;
             const size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= n)
+            if (i >= last)
                 break;
-            if (reporter && i % step == 0)
-            {
-                if (m_progress.StepCount() != 0)
-                    m_progress.ReportStepValue(static_cast<double>(i) / static_cast<double>(n));
-                if (Stopped())
-                {
-                    halt.store(true, std::memory_order_relaxed);
-                    break;
-                }
-            }
             ConvertOutline(chains[i], options, ink, converted[i]);
         }
     }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/CProgress.h"
+#include "engine/StrokeCheck.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 
@@ -13,8 +14,9 @@ namespace
 constexpr int kRefineIterations = 100;
 // A run of fewer points than this is never tested.
 constexpr int kMinRunPoints = 4;
-// Contours up to this many points are searched over every pair of start and end.
-constexpr int kExhaustivePoints = 100;
+// Below this much work (sum of squared point counts) a block of contours is searched
+// on the calling thread: starting threads would cost more than they save.
+constexpr double kParallelWork = 40000.0;
 
 struct CArcSearch
 {
@@ -22,7 +24,17 @@ struct CArcSearch
     double minLength = 0.0;
     double relTolerance = 0.05;
     long long missLimit = 1;
+    const CStrokeCheck* stroke = nullptr;
 };
+
+// The arc test, and with a stroke check also that the arc stays on the ink: a run
+// whose arc would leave the stroke counts as a run that does not pass.
+bool PassesArcTest(const CVecCont& c, int s, int e, double width, const CArcSearch& p, CVecArc& arc)
+{
+    if (!TestArc(c, s, e, p.minLength, width, p.relTolerance, arc))
+        return false;
+    return !p.stroke || p.stroke->ArcOnStroke(arc, CStrokeCheck::ReachFor(width));
+}
 
 // Squared distance of both kinds of samples (points and edge midpoints) of s..e,
 // summed through f(dsq) and averaged.
@@ -58,8 +70,12 @@ bool LongEnough(const CVecCont& c, int s, int e, double minLength)
     return !(sum < minLength);
 }
 
-// Shortest end e >= s + 3 whose run is long enough; -1 when no run from s is.
-int ShortestRunEnd(const CVecCont& c, int s, double minLength)
+// First end e >= s + 3 whose run passes the length test, -1 when none does. The
+// test walks the edges from s with a running sum; edge lengths are not negative and
+// rounding is monotone, so once that sum reaches the minimum it stays there: every
+// shorter run fails the arc test and every longer one passes this part of it. A start
+// without such an end leaves none to later starts either (their sums are no larger).
+int FirstLongEnoughEnd(const CVecCont& c, int s, double minLength)
 {
     const int n = c.Size();
     const int first = s + kMinRunPoints - 1;
@@ -75,45 +91,6 @@ int ShortestRunEnd(const CVecCont& c, int s, double minLength)
     return -1;
 }
 
-// Longest end b with TestArc(s, b) true, for a start whose shortest run passes.
-// A run that strays from its circle does not come back to it when it grows, so the
-// passing ends form a prefix: gallop outwards and bisect the first failure instead
-// of testing every end (each test costs the length of the run).
-int LongestPassingEnd(const CVecCont& c, int s, int shortest, double width, const CArcSearch& p, CVecArc& best)
-{
-    const int last = c.Size() - 1;
-    int good = shortest;
-    int bad = -1;
-    CVecArc trial;
-    for (int step = 1; good < last; step = std::min(step * 2, last))
-    {
-        const int cand = std::min(good + step, last);
-        if (!TestArc(c, s, cand, p.minLength, width, p.relTolerance, trial))
-        {
-            bad = cand;
-            break;
-        }
-        good = cand;
-        best = trial;
-    }
-    if (bad < 0)
-        return good;
-    while (bad - good > 1)
-    {
-        const int mid = good + (bad - good) / 2;
-        if (TestArc(c, s, mid, p.minLength, width, p.relTolerance, trial))
-        {
-            good = mid;
-            best = trial;
-        }
-        else
-        {
-            bad = mid;
-        }
-    }
-    return good;
-}
-
 void AcceptArc(CVecArc arc, int s, int e, std::vector<CVecArc>& arcs, std::vector<int>& breaks)
 {
     arc.id = 0;
@@ -124,98 +101,88 @@ void AcceptArc(CVecArc arc, int s, int e, std::vector<CVecArc>& arcs, std::vecto
     breaks.push_back(e);
 }
 
-// Every start against every end: for each start the longest passing run is taken,
-// even when it lies beyond runs that fail. Cubic in the point count, so kept for short
-// contours (simplified traces are short).
+// The scan of one start, end by end upwards: the latest passing run is the best one,
+// and it is judged when missLimit failures follow it or the last end is reached. A
+// best run too flat to accept lets the scan go on. Answers the index after which the
+// search resumes, or -1 when this start gave no arc. Runs shorter than firstEnd fail
+// the length test and count as failures without being tried.
+int ScanUpwards(const CVecCont& c, int s, int firstEnd, const CArcSearch& p, double width,
+                std::vector<CVecArc>& arcs, std::vector<int>& breaks)
+{
+    const int n = c.Size();
+    bool found = false;
+    long long misses = 0;
+    CVecArc best, trial;
+    int bestEnd = -1;
+    for (int i = s + 3; i <= n - 1; ++i)
+    {
+        if (i >= firstEnd && PassesArcTest(c, s, i, width, p, trial))
+        {
+            best = trial;
+            bestEnd = i;
+            misses = 0;
+            found = true;
+            continue;
+        }
+        ++misses;
+        if ((misses >= p.missLimit || i == n - 1) && found)
+        {
+            misses = 0;
+            found = false;
+            if (best.GetSweepAngle() >= p.minAngle)
+            {
+                AcceptArc(best, s, bestEnd, arcs, breaks);
+                return i + 1;
+            }
+        }
+    }
+    if (found && best.GetSweepAngle() >= p.minAngle)
+    {
+        AcceptArc(best, s, bestEnd, arcs, breaks);
+        return n;
+    }
+    return -1;
+}
+
+// The same scan when the miss limit exceeds the contour: the best run can then only
+// be judged at the last end, so it is the longest passing run. Trying the ends from
+// the last one downwards finds it with the first pass and skips every shorter run.
+int ScanDownwards(const CVecCont& c, int s, int firstEnd, const CArcSearch& p, double width,
+                  std::vector<CVecArc>& arcs, std::vector<int>& breaks)
+{
+    const int n = c.Size();
+    CVecArc best;
+    for (int e = n - 1; e >= firstEnd; --e)
+    {
+        if (!PassesArcTest(c, s, e, width, p, best))
+            continue;
+        if (!(best.GetSweepAngle() >= p.minAngle))
+            return -1;
+        AcceptArc(best, s, e, arcs, breaks);
+        return n;
+    }
+    return -1;
+}
+
+// Every start against every end, as the search is defined: for each start the best
+// passing run is taken, even when it lies beyond runs that fail. Only runs that cannot
+// pass are skipped, so the arcs are those of the plain search.
 void SearchAllRuns(const CVecCont& c, const CArcSearch& p, double width, std::vector<CVecArc>& arcs,
                    std::vector<int>& breaks)
 {
     const int n = c.Size();
+    // After a pass, misses count from 0; they reach the limit before the last end only
+    // when the limit is below the number of ends that follow a start.
+    const bool judgedAtLastEnd = p.missLimit >= static_cast<long long>(n);
     int s = 0;
     while (s < n - 3)
     {
-        bool found = false;
-        long long misses = 0;
-        CVecArc best, trial;
-        int bestEnd = -1;
-        int resume = -1;
-        for (int i = s + 3; i <= n - 1; ++i)
-        {
-            if (TestArc(c, s, i, p.minLength, width, p.relTolerance, trial))
-            {
-                best = trial;
-                bestEnd = i;
-                misses = 0;
-                found = true;
-                continue;
-            }
-            ++misses;
-            if ((misses >= p.missLimit || i == n - 1) && found)
-            {
-                misses = 0;
-                found = false;
-                if (best.GetSweepAngle() >= p.minAngle)
-                {
-                    AcceptArc(best, s, bestEnd, arcs, breaks);
-                    resume = i + 1;
-                    break;
-                }
-            }
-        }
-        if (resume < 0 && found && best.GetSweepAngle() >= p.minAngle)
-        {
-            AcceptArc(best, s, bestEnd, arcs, breaks);
-            resume = n;
-        }
+        const int firstEnd = FirstLongEnoughEnd(c, s, p.minLength);
+        if (firstEnd < 0)
+            break;
+        const int resume = judgedAtLastEnd ? ScanDownwards(c, s, firstEnd, p, width, arcs, breaks)
+                                           : ScanUpwards(c, s, firstEnd, p, width, arcs, breaks);
         s = resume >= 0 ? resume : s + 1;
-    }
-}
-
-// The same search for long contours, without trying every end from every start:
-// a start is searched only when its shortest run passes, the longest passing run is
-// found by galloping, and a start whose run is too flat lets the search step over
-// part of that run.
-void SearchGrowingRuns(const CVecCont& c, const CArcSearch& p, double width, std::vector<CVecArc>& arcs,
-                       std::vector<int>& breaks)
-{
-    const int n = c.Size();
-    int s = 0;
-    while (s < n - 3)
-    {
-        CVecArc best;
-        int end = -1;
-        // A closed run to the last point is the longest candidate of all.
-        if (c[static_cast<size_t>(s)] == c[static_cast<size_t>(n - 1)] &&
-            TestArc(c, s, n - 1, p.minLength, width, p.relTolerance, best))
-        {
-            end = n - 1;
-        }
-        else
-        {
-            const int shortest = ShortestRunEnd(c, s, p.minLength);
-            if (shortest < 0)
-                break; // later starts have even shorter runs
-            if (TestArc(c, s, shortest, p.minLength, width, p.relTolerance, best))
-                end = LongestPassingEnd(c, s, shortest, width, p, best);
-        }
-        if (end < 0)
-        {
-            ++s;
-            continue;
-        }
-        if (best.GetSweepAngle() >= p.minAngle)
-        {
-            AcceptArc(best, s, end, arcs, breaks);
-            // The search goes on only after missLimit failed tests behind the arc.
-            const long long resume = static_cast<long long>(end) + p.missLimit + 1;
-            if (resume > n - 1)
-                break;
-            s = static_cast<int>(resume);
-            continue;
-        }
-        // Too flat: later starts inside the same run sweep even less. Step over part
-        // of it so that a long gentle curve is not refitted from every one of its points.
-        s += std::max(1, (end - s) / 8);
     }
 }
 
@@ -226,12 +193,39 @@ void SearchContour(const CVecCont& c, const CArcSearch& p, std::vector<CVecArc>&
     const int n = c.Size();
     breaks.clear();
     breaks.push_back(0);
-    const double width = c.GetAverageWidth();
-    if (n <= kExhaustivePoints)
-        SearchAllRuns(c, p, width, arcs, breaks);
-    else
-        SearchGrowingRuns(c, p, width, arcs, breaks);
+    SearchAllRuns(c, p, c.GetAverageWidth(), arcs, breaks);
     breaks.push_back(n - 1);
+}
+
+// The arcs and break list of one contour.
+struct CContourArcs
+{
+    std::vector<CVecArc> arcs;
+    std::vector<int> breaks;
+};
+
+// Searches contours first..last-1 into found. Each search reads its own contour
+// only, so they run side by side when the block holds enough work to share.
+void SearchBlock(const std::vector<std::list<CVecCont>::iterator>& order, long long first, long long last,
+                 const CArcSearch& p, std::vector<CContourArcs>& found)
+{
+    const long long count = last - first;
+    found.assign(static_cast<size_t>(count), CContourArcs());
+    // A run costs about its length in every refinement pass, and a start tries every
+    // end: the square of the point count is a fair, cheap measure of a contour's work.
+    double work = 0.0;
+    for (long long f = first; f < last; ++f)
+    {
+        const double n = static_cast<double>(order[static_cast<size_t>(f)]->Size());
+        work += n * n;
+    }
+    const bool share = work > kParallelWork;
+#pragma omp parallel for schedule(dynamic, 1) if (share)
+    for (long long k = 0; k < count; ++k)
+    {
+        CContourArcs& result = found[static_cast<size_t>(k)];
+        SearchContour(*order[static_cast<size_t>(first + k)], p, result.arcs, result.breaks);
+    }
 }
 
 // Cuts c at the break list into pieces with the contour's width statistics.
@@ -443,10 +437,12 @@ bool TestArc(const CVecCont& contour, int s, int e, double minLength, double wid
 }
 
 void RecognizeArcs(std::list<CVecCont>& contours, double minAngle, double minLength, double /*unused*/,
-                   double relTolerance, double missLimit, std::vector<CVecArc>& arcs, CProgress* progress)
+                   double relTolerance, double missLimit, std::vector<CVecArc>& arcs, CProgress* progress,
+                   const CStrokeCheck* stroke)
 {
     arcs.clear();
     CArcSearch params;
+    params.stroke = stroke;
     params.minAngle = minAngle;
     params.minLength = minLength;
     params.relTolerance = relTolerance;
@@ -459,28 +455,34 @@ void RecognizeArcs(std::list<CVecCont>& contours, double minAngle, double minLen
     else
         params.missLimit = 1000000000000000LL;
 
-    const long long total = static_cast<long long>(contours.size());
+    std::vector<std::list<CVecCont>::iterator> order;
+    order.reserve(contours.size());
+    for (auto it = contours.begin(); it != contours.end(); ++it)
+        order.push_back(it);
+    const long long total = static_cast<long long>(order.size());
     const long long reportStep = total / 100 > 99 ? total / 100 : 100;
     std::list<CVecCont> collected;
-    std::vector<int> breaks;
-    long long index = 0;
-    for (auto it = contours.begin(); it != contours.end(); ++index)
+    std::vector<CContourArcs> found;
+    for (long long first = 0; first < total; first += reportStep)
     {
-        if (progress && index % reportStep == 0 &&
-            !progress->SetStepValue(static_cast<double>(index) / static_cast<double>(total)))
+        // The callback runs here, on the calling thread, between blocks of searches.
+        if (progress && !progress->SetStepValue(static_cast<double>(first) / static_cast<double>(total)))
             break;
-        const size_t before = arcs.size();
-        SearchContour(*it, params, arcs, breaks);
-        if (arcs.size() == before)
+        const long long last = std::min(total, first + reportStep);
+        SearchBlock(order, first, last, params, found);
+        for (long long f = first; f < last; ++f)
         {
-            ++it;
-            continue;
+            CContourArcs& result = found[static_cast<size_t>(f - first)];
+            if (result.arcs.empty())
+                continue;
+            auto it = order[static_cast<size_t>(f)];
+            arcs.insert(arcs.end(), result.arcs.begin(), result.arcs.end());
+            std::list<CVecCont> pieces;
+            CutPieces(*it, result.breaks, pieces);
+            JoinAcrossClosingPoint(pieces);
+            collected.splice(collected.end(), pieces);
+            contours.erase(it);
         }
-        std::list<CVecCont> pieces;
-        CutPieces(*it, breaks, pieces);
-        JoinAcrossClosingPoint(pieces);
-        collected.splice(collected.end(), pieces);
-        it = contours.erase(it);
     }
     contours.splice(contours.end(), collected);
 }

@@ -8,6 +8,7 @@
 #include "geometry/C2DPoint.h"
 
 class CProgress;
+class CStrokeCheck;
 class CVecArc;
 class CVecCont;
 
@@ -17,9 +18,12 @@ class CVecCont;
 // relTolerance: mean radial deviation allowed, relative to the radius; missLimit: failed
 // tests after the best run before the search takes it. The fourth value is unused.
 // A callback that answers false ends the stage; the pieces of contours already
-// split are still put back, so no drawing is lost.
+// split are still put back, so no drawing is lost. With a stroke check, an arc that
+// would leave the ink (by more than half the contour's width plus a pixel) does not
+// pass, and the search settles for a shorter run or none.
 void RecognizeArcs(std::list<CVecCont>& contours, double minAngle, double minLength, double unused,
-                   double relTolerance, double missLimit, std::vector<CVecArc>& arcs, CProgress* progress);
+                   double relTolerance, double missLimit, std::vector<CVecArc>& arcs, CProgress* progress,
+                   const CStrokeCheck* stroke = nullptr);
 
 // Points s..e form an acceptable arc of a contour of width W; the arc is written out.
 bool TestArc(const CVecCont& contour, int s, int e, double minLength, double width, double relTolerance,

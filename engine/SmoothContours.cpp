@@ -27,7 +27,7 @@ C2DPointArr CollectFixedNodes(const CContGraf& graph)
 }
 
 void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNodes, const CVecOptions& options,
-                       const CProgress* progress)
+                       const CProgress* progress, const CStrokeCheck* stroke)
 {
     const double tolerance = options.SmoothTolerance;
     const double halfTolerance = tolerance * 0.5;
@@ -53,7 +53,7 @@ void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNo
             continue;
         if (bezier)
         {
-            FitBezierContour(c, tolerance, c);
+            FitBezierContour(c, tolerance, c, stroke);
         }
         else
         {
@@ -74,8 +74,8 @@ void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNo
     }
 }
 
-void SmoothContours(CVecEngine& engine, const CContGraf& graph)
+void SmoothContours(CVecEngine& engine, const CContGraf& graph, const CStrokeCheck* stroke)
 {
     const C2DPointArr nodes = CollectFixedNodes(graph);
-    SmoothContourList(engine.Contours(), nodes, engine.Options(), &engine.Progress());
+    SmoothContourList(engine.Contours(), nodes, engine.Options(), &engine.Progress(), stroke);
 }

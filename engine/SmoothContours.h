@@ -9,6 +9,7 @@
 
 class CContGraf;
 class CProgress;
+class CStrokeCheck;
 class CVecCont;
 class CVecEngine;
 class CVecOptions;
@@ -20,9 +21,10 @@ C2DPointArr CollectFixedNodes(const CContGraf& graph);
 // Smooths the contours in place against the sorted fixed nodes (reads IsSmooth,
 // IsBezier and SmoothTolerance). Contours are skipped once the progress object's stop
 // flag is set; progress may be null. The result does not depend on the thread count.
+// With a stroke check, Bezier spans stay on the ink (see FitBezierContour).
 void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNodes, const CVecOptions& options,
-                       const CProgress* progress);
+                       const CProgress* progress, const CStrokeCheck* stroke = nullptr);
 
 // The stage on an engine: its result list, options and progress, with the fixed nodes
 // of the graph.
-void SmoothContours(CVecEngine& engine, const CContGraf& graph);
+void SmoothContours(CVecEngine& engine, const CContGraf& graph, const CStrokeCheck* stroke = nullptr);

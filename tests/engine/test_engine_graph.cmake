@@ -6,5 +6,6 @@ qf_test(test_engine_graph
     ${CMAKE_CURRENT_LIST_DIR}/test_graph_snap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_graph_trace.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_graph_skeleton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_graph_extras.cpp
   DEPS qf_engine
   TIMEOUT 120)

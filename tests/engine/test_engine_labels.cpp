@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "engine/CVecEngine.h"
 #include "tests/engine/EngineTestRasters.h"
 
@@ -150,4 +154,64 @@ TEST(RegionLabels, AStopFlagLeftByAnEarlierRunDoesNotHideRegions)
     EXPECT_EQ(labels(2, 2), 2);
     // The flag is the run's, and stays as the run left it.
     EXPECT_TRUE(e.m_progress.IsStopped());
+}
+
+TEST(RegionLabels, SparseClassValuesAndClassesBeyondTheCount)
+{
+    // Few of 256 values occur; classes at or above the count stay unlabelled (0). The
+    // labels must be those of labelling every class in turn over the whole raster:
+    // regions of class i offset by the regions of the classes before it, then
+    // renumbered by first pixel in raster order, labels without pixels first.
+    std::mt19937 rng(99);
+    const BYTE values[] = {0, 3, 17, 200, 255};
+    for (int round = 0; round < 60; ++round)
+    {
+        const int w = 1 + static_cast<int>(rng() % 24), h = 1 + static_cast<int>(rng() % 18);
+        CArray2D<BYTE> classes(h, w);
+        // Copies of the pixel a few steps up-left make blobs with holes and islands.
+        const int step = 1 + static_cast<int>(rng() % 3);
+        std::vector<int> kind(static_cast<size_t>(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const bool copy = rng() % 7 < 5 && x >= step && y >= step;
+                kind[static_cast<size_t>(y * w + x)] =
+                    copy ? kind[static_cast<size_t>((y - step) * w + x - step)] : static_cast<int>(rng() % 5);
+                classes(y, x) = values[kind[static_cast<size_t>(y * w + x)]];
+            }
+        const int counts[] = {256, 18, 4, 300};
+        const int n = counts[round % 4];
+        CArray2D<int> want(h, w);
+        int g = 0;
+        for (int i = 0; i < n && i < 256; ++i)
+        {
+            CArray2D<int> t;
+            const int regions = BfsLabels(classes, i, t);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (t(y, x) != 0)
+                        want(y, x) = g + t(y, x);
+            g += regions;
+        }
+        std::vector<long long> first(static_cast<size_t>(g) + 1, -1);
+        for (int p = 0; p < w * h; ++p)
+            if (first[static_cast<size_t>(want(p / w, p % w))] < 0)
+                first[static_cast<size_t>(want(p / w, p % w))] = p;
+        std::vector<int> order(first.size());
+        for (size_t j = 0; j < order.size(); ++j)
+            order[j] = static_cast<int>(j);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return first[static_cast<size_t>(a)] < first[static_cast<size_t>(b)]; });
+        std::vector<int> renumber(order.size());
+        for (size_t j = 0; j < order.size(); ++j)
+            renumber[static_cast<size_t>(order[j])] = static_cast<int>(j);
+
+        CVecEngine e;
+        CArray2D<int> got;
+        ASSERT_EQ(e.LabelRegions(classes, n, got, nullptr), g + 1) << "round " << round;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(got(y, x), renumber[static_cast<size_t>(want(y, x))]) << "round " << round << " at " << x
+                                                                                 << "," << y;
+    }
 }

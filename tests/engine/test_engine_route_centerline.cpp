@@ -681,3 +681,47 @@ TEST(CenterlineRoute, SkeletonOnlyRunKeepsItsChainsWhateverTheLastAnswer)
     EXPECT_FALSE(engine.m_chains.empty());
     EXPECT_NE(engine.Cells(), nullptr);
 }
+
+TEST(CenterlineRoute, CirclesAndHalfRingsBecomeArcs)
+{
+    // A ring and, beside it, the upper half of a ring, both 3 pixels wide.
+    const double ringX = 55, ringY = 60, ringR = 40;
+    const double halfX = 145, halfY = 75, halfR = 45;
+    auto distance = [&](double x, double y) {
+        const double ring = std::fabs(std::hypot(x - ringX, y - ringY) - ringR);
+        double half = std::fabs(std::hypot(x - halfX, y - halfY) - halfR);
+        if (y > halfY)
+            half = std::min(std::hypot(x - halfX + halfR, y - halfY), std::hypot(x - halfX - halfR, y - halfY));
+        return std::min(ring, half);
+    };
+    CxRaster image;
+    const int w = 200, h = 120;
+    image.Create(w, h, 1, 0);
+    image.SetPaletteColor(0, 255, 255, 255);
+    image.SetPaletteColor(1, 0, 0, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.SetPixelIndex(x, y, static_cast<BYTE>(distance(x, y) <= 1.5 ? 1 : 0));
+    CVecEngine engine;
+    engine.m_options = LineOptions();
+    engine.m_options.IsArcRecognize = true;
+    engine.m_options.MinAngle = 1.0;
+    engine.m_options.MinArcLength = 20.0;
+    VectorizeCenterline(engine, image, {}, nullptr);
+    const CVecArc* ring = nullptr;
+    const CVecArc* half = nullptr;
+    for (const CVecArc& a : engine.m_arcs)
+        (std::hypot(a.cx - ringX, a.cy - ringY) < 10 ? ring : half) = &a;
+    ASSERT_EQ(engine.m_arcs.size(), 2u);
+    ASSERT_TRUE(ring && half);
+    EXPECT_TRUE(ring->full);
+    EXPECT_NEAR(ring->cx, ringX, 1.0);
+    EXPECT_NEAR(ring->cy, ringY, 1.0);
+    EXPECT_NEAR(ring->radius, ringR, 1.0);
+    EXPECT_FALSE(half->full);
+    EXPECT_NEAR(half->cx, halfX, 1.0);
+    EXPECT_NEAR(half->cy, halfY, 1.0);
+    EXPECT_NEAR(half->radius, halfR, 1.0);
+    EXPECT_GT(half->GetSweepAngle(), 0.8 * M_PI);
+    EXPECT_LT(half->GetSweepAngle(), 1.1 * M_PI);
+}

@@ -1,0 +1,193 @@
+// Fitted arcs and Bezier spans of the centreline route stay on the ink: a curve that
+// would leave the stroke by more than half its width plus a pixel is turned down and
+// the fit falls back to a shorter span.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <list>
+#include <vector>
+
+#include "engine/CVecEngine.h"
+#include "engine/CenterlineRoute.h"
+#include "engine/FitBezier.h"
+#include "engine/RecognizeArcs.h"
+#include "engine/StrokeCheck.h"
+#include "geometry/CVecArc.h"
+#include "geometry/CVecCont.h"
+#include "imagecore/CxRaster.h"
+
+namespace
+{
+constexpr double kPi = 3.141592653589793;
+
+// A bordered matrix of w x h pixels whose ink is where the predicate holds.
+struct CInk
+{
+    int w, h;
+    std::vector<BYTE> cells;
+    template <class F>
+    CInk(int width, int height, F ink) : w(width), h(height), cells(static_cast<size_t>((width + 2) * (height + 2)), 0)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                cells[static_cast<size_t>((y + 1) * (w + 2) + x + 1)] = ink(x, y) ? 1 : 0;
+    }
+    CStrokeCheck Check() const { return CStrokeCheck(cells.data(), h + 2, w + 2); }
+    // Plain distance from p to the nearest ink pixel centre.
+    double Distance(const C2DPoint& p) const
+    {
+        double best = 1e100;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (cells[static_cast<size_t>((y + 1) * (w + 2) + x + 1)])
+                    best = std::min(best, std::hypot(x - p.x, y - p.y));
+        return best;
+    }
+};
+
+C2DPoint BezierAt(const CVecCont& c, int seg, double t)
+{
+    const C2DPoint p0 = c[static_cast<size_t>(seg)], p3 = c[static_cast<size_t>(seg) + 1];
+    const C2DPoint c1 = c.ctrl[2 * static_cast<size_t>(seg)], c2 = c.ctrl[2 * static_cast<size_t>(seg) + 1];
+    const double u = 1.0 - t;
+    return p0 * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) + p3 * (t * t * t);
+}
+
+// The farthest any point of the spline lies from ink, sampled finely.
+double WorstBezierOffset(const CVecCont& c, const CInk& ink)
+{
+    double worst = 0.0;
+    for (int seg = 0; seg + 1 < c.Size(); ++seg)
+        for (int i = 0; i <= 40; ++i)
+            worst = std::max(worst, ink.Distance(BezierAt(c, seg, i / 40.0)));
+    return worst;
+}
+} // namespace
+
+TEST(StrokeCheck, NearInkCountsPixelCentresWithinReach)
+{
+    const CInk ink(5, 5, [](int x, int y) { return x == 2 && y == 2; });
+    const CStrokeCheck check = ink.Check();
+    EXPECT_TRUE(check.NearInk(C2DPoint(2, 2), 0.0));
+    EXPECT_TRUE(check.NearInk(C2DPoint(3.5, 2), 1.5));
+    EXPECT_FALSE(check.NearInk(C2DPoint(3.6, 2), 1.5));
+    EXPECT_TRUE(check.NearInk(C2DPoint(3, 3), 1.5));
+    EXPECT_FALSE(check.NearInk(C2DPoint(-40, 2), 3.0));   // outside the image
+    EXPECT_FALSE(check.NearInk(C2DPoint(std::nan(""), 2), 3.0));
+    EXPECT_DOUBLE_EQ(CStrokeCheck::ReachFor(3.0), 2.5);
+}
+
+TEST(StrokeCheck, ArcThatLeavesTheInkFallsBackToTheInkedRun)
+{
+    // Points of a half circle, but ink only under its first 110 degrees: the arc of the
+    // whole run would cross paper, so the search settles for a run on the ink.
+    const C2DPoint centre(50, 50);
+    const double r = 30;
+    CVecCont c;
+    for (int i = 0; i <= 94; ++i)
+    {
+        const double a = kPi * i / 94;
+        c.push_back(centre + C2DPoint(std::cos(a), std::sin(a)) * r);
+    }
+    const CInk ink(100, 100, [&](int x, int y) {
+        const double a = std::atan2(y - centre.y, x - centre.x);
+        return std::fabs(std::hypot(x - centre.x, y - centre.y) - r) < 1.0 && a >= -0.01 && a <= 110 * kPi / 180;
+    });
+    const CStrokeCheck check = ink.Check();
+    const double minAngle = 60 * kPi / 180;
+    std::list<CVecCont> plain{c}, checked{c};
+    std::vector<CVecArc> plainArcs, checkedArcs;
+    RecognizeArcs(plain, minAngle, 10.0, 0.0, 0.05, 10000.0, plainArcs, nullptr);
+    RecognizeArcs(checked, minAngle, 10.0, 0.0, 0.05, 10000.0, checkedArcs, nullptr, &check);
+    ASSERT_EQ(plainArcs.size(), 1u);
+    EXPECT_NEAR(plainArcs[0].GetSweepAngle(), kPi, 0.05);
+    ASSERT_EQ(checkedArcs.size(), 1u);
+    const CVecArc& arc = checkedArcs[0];
+    EXPECT_GE(arc.GetSweepAngle(), minAngle);
+    EXPECT_LE(arc.GetSweepAngle(), 112 * kPi / 180);
+    for (int i = 0; i <= 100; ++i)
+        EXPECT_LE(ink.Distance(arc.PointAtAngle(arc.start + arc.GetSweepAngle() * i / 100)), 1.5 + 1e-9);
+    // The part beyond the ink stays a polyline.
+    EXPECT_FALSE(checked.empty());
+
+    // Without any ink under it the run gives no arc and the contour is left alone.
+    const CInk paper(100, 100, [](int, int) { return false; });
+    const CStrokeCheck none = paper.Check();
+    std::list<CVecCont> blank{c};
+    RecognizeArcs(blank, minAngle, 10.0, 0.0, 0.05, 10000.0, checkedArcs, nullptr, &none);
+    EXPECT_TRUE(checkedArcs.empty());
+    ASSERT_EQ(blank.size(), 1u);
+    EXPECT_EQ(blank.front().Vector(), c.Vector());
+}
+
+TEST(StrokeCheck, BezierSpansStayOnTheInk)
+{
+    // A thin V: with a loose tolerance the spline would cut the corner across paper.
+    const std::vector<C2DPoint> v = {{10, 10}, {40, 70}, {70, 10}};
+    auto onV = [&](int x, int y) {
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+        {
+            const C2DPoint a = v[i], b = v[i + 1], p(x, y);
+            const double t = std::max(0.0, std::min(1.0, Dot(p - a, b - a) / Dot(b - a, b - a)));
+            if (abs(p - (a + (b - a) * t)) < 0.8)
+                return true;
+        }
+        return false;
+    };
+    const CInk ink(80, 80, onV);
+    const CStrokeCheck check = ink.Check();
+    CVecCont plain, checked;
+    plain.Vector() = v;
+    checked.Vector() = v;
+    FitBezierContour(plain, 4.0, plain);
+    FitBezierContour(checked, 4.0, checked, &check);
+    // Width 1 (no samples): reach 1.5.
+    EXPECT_GT(WorstBezierOffset(plain, ink), 1.5);
+    EXPECT_LE(WorstBezierOffset(checked, ink), 1.5 + 1e-9);
+    EXPECT_EQ(checked.front(), v.front());
+    EXPECT_EQ(checked.back(), v.back());
+}
+
+TEST(StrokeCheck, CentrelineCurvesOfADrawingLieOnItsInk)
+{
+    // A ring, a half ring, an S and a bent stroke, 3 pixels wide.
+    auto distance = [](double x, double y) {
+        double d = std::fabs(std::hypot(x - 40, y - 40) - 25);
+        const double half = y <= 40 ? std::fabs(std::hypot(x - 120, y - 40) - 28) : 1e9;
+        d = std::min(d, half);
+        const double s = std::fabs(y - 100 - 15 * std::sin((x - 20) / 12.0));
+        if (x >= 20 && x <= 140)
+            d = std::min(d, s * 0.8);
+        return d;
+    };
+    CxRaster image;
+    const int w = 160, h = 130;
+    image.Create(w, h, 1, 0);
+    image.SetPaletteColor(0, 255, 255, 255);
+    image.SetPaletteColor(1, 0, 0, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.SetPixelIndex(x, y, static_cast<BYTE>(distance(x, y) <= 1.5 ? 1 : 0));
+    const CInk ink(w, h, [&](int x, int y) { return distance(x, y) <= 1.5; });
+    for (bool bezier : {false, true})
+    {
+        CVecEngine engine;
+        engine.m_options.VecMode = 0;
+        engine.m_options.IsBezier = bezier;
+        engine.m_options.SmoothTolerance = 3.0;
+        engine.m_options.IsArcRecognize = !bezier;
+        engine.m_options.MinAngle = 0.8;
+        engine.m_options.MinArcLength = 15.0;
+        VectorizeCenterline(engine, image, {}, nullptr);
+        ASSERT_FALSE(engine.m_contours.empty());
+        for (const CVecArc& a : engine.m_arcs)
+            for (int i = 0; i <= 200; ++i)
+                EXPECT_LE(ink.Distance(a.PointAtAngle(a.start + a.GetSweepAngle() * i / 200)), 1.5 * 2 + 1.0);
+        if (bezier)
+            for (const CVecCont& c : engine.m_contours)
+                if (c.spline)
+                    EXPECT_LE(WorstBezierOffset(c, ink), 0.5 * c.GetAverageWidth() + 1.0 + 1e-9);
+        if (!bezier)
+            EXPECT_GE(engine.m_arcs.size(), 2u);
+    }
+}
