@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <openjpeg.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -167,8 +168,8 @@ Bytes WriteWithOpenJpeg(const std::vector<std::pair<OPJ_UINT32, OPJ_UINT32>>& si
   std::vector<opj_image_cmptparm_t> parts(sizes.size());
   for (size_t c = 0; c < sizes.size(); ++c) {
     std::memset(&parts[c], 0, sizeof(parts[c]));
-    parts[c].dx = sizes[0].first / sizes[c].first;
-    parts[c].dy = sizes[0].second / sizes[c].second;
+    parts[c].dx = (sizes[0].first + sizes[c].first - 1) / sizes[c].first;
+    parts[c].dy = (sizes[0].second + sizes[c].second - 1) / sizes[c].second;
     parts[c].w = sizes[c].first;
     parts[c].h = sizes[c].second;
     parts[c].prec = prec;
@@ -214,19 +215,53 @@ TEST(Jpeg2000Decode, TwelveBitGreyIsShiftedToEightBits) {
   }
 }
 
-TEST(Jpeg2000Decode, ComponentsOfDifferentSizesAreFrames) {
-  const Bytes bytes = WriteWithOpenJpeg({{8, 8}, {4, 4}, {4, 4}}, 8, [](OPJ_UINT32 c, OPJ_UINT32 x, OPJ_UINT32 y) {
+TEST(Jpeg2000Decode, TwoComponentsOfDifferentSizesAreFrames) {
+  const Bytes bytes = WriteWithOpenJpeg({{8, 8}, {4, 4}}, 8, [](OPJ_UINT32 c, OPJ_UINT32 x, OPJ_UINT32 y) {
     return static_cast<int>(c * 60 + x + y);
   });
   ASSERT_FALSE(bytes.empty());
   CxRaster second;
   ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatJpc, second, 1)) << second.GetLastErrorText();
-  EXPECT_EQ(second.GetFrameCount(), 3);
+  EXPECT_EQ(second.GetFrameCount(), 2);
   EXPECT_EQ(second.GetWidth(), 4);
   EXPECT_EQ(second.GetPixelIndex(0, 3), 60);  // component 1, top left
   CxRaster beyond;
-  EXPECT_FALSE(tj::DecodeFromMemory(bytes, FormatJpc, beyond, 3));
+  EXPECT_FALSE(tj::DecodeFromMemory(bytes, FormatJpc, beyond, 2));
   EXPECT_STREQ(beyond.GetLastErrorText(), "wrong frame!");
+}
+
+// Luma at full size and chroma at half size each way (4:2:0, odd sides so the last chroma
+// sample covers one column and one row): a colour picture of the luma's size, as
+// opj_decompress -upsample gives it. The two differ by the rounding of the YCbCr
+// conversion alone (up to 2 in green).
+TEST(Jpeg2000Decode, SubsampledChromaIsColourOfTheLumaSize) {
+  const auto value = [](OPJ_UINT32 c, OPJ_UINT32 x, OPJ_UINT32 y) {
+    return static_cast<int>(c == 0 ? 60 + x * 4 + y * 3 : (c == 1 ? 100 + x * 5 : 90 + y * 9) % 256);
+  };
+  const Bytes bytes = WriteWithOpenJpeg({{37, 29}, {19, 15}, {19, 15}}, 8, value);
+  ASSERT_FALSE(bytes.empty());
+  CxRaster image;
+  ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatJpc, image)) << image.GetLastErrorText();
+  EXPECT_EQ(image.GetBpp(), 24);
+  EXPECT_EQ(image.GetWidth(), 37);
+  EXPECT_EQ(image.GetHeight(), 29);
+  // Pixels that share a chroma sample differ by their luma alone.
+  const RGBQUAD a = tj::TopColor(image, 4, 6), b = tj::TopColor(image, 5, 7);
+  EXPECT_NEAR(b.rgbRed - a.rgbRed, 7, 1);
+  EXPECT_NEAR(b.rgbBlue - a.rgbBlue, 7, 1);
+  // Hand-computed corner: Y 60, Cb 100, Cr 90.
+  const RGBQUAD corner = tj::TopColor(image, 0, 0);
+  EXPECT_NEAR(corner.rgbRed, 60 + 1.402 * (90 - 128), 1);
+  EXPECT_NEAR(corner.rgbGreen, 60 - 0.344136 * (100 - 128) - 0.714136 * (90 - 128), 1);
+  EXPECT_NEAR(corner.rgbBlue, 60 + 1.772 * (100 - 128), 1);
+  if (std::system("command -v opj_decompress >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_decompress is missing";
+  const std::string path = tj::ScratchPath("420.j2k");
+  tj::WriteFile(path, bytes);
+  const std::string command = "opj_decompress -upsample -i " + path + " -o " + path + ".ppm >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  CxRaster theirs;
+  ASSERT_TRUE(tj::DecodeFromMemory(tj::ReadFile(path + ".ppm"), FormatPnm, theirs));
+  EXPECT_TRUE(tj::SameColors(image, theirs, 2));
 }
 
 TEST(PlainFormats, PnmPgxAndSunRasterRoundTrips) {
