@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imagecodecs/CodecGuards.h"
+#include "imagecodecs/J2kCompleteRows.h"
 #include "imagecodecs/JasPlainFormats.h"
 
 namespace {
@@ -193,8 +194,14 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
     std::memcpy(info.lastError, strictText, sizeof(strictText));
     return false;
   }
-  const std::string text = codecguard::TruncatedText("JPEG-2000", static_cast<unsigned long long>(GetHeight()),
-                                                     static_cast<unsigned long long>(GetHeight()));
+  // The rows counted are those of tiles whose data is all there; the others hold what the
+  // data that arrived gave (a coarser picture, or nothing where a tile never came).
+  const unsigned long long height = static_cast<unsigned long long>(GetHeight());
+  const long long complete =
+      lenient.image ? J2kCompleteRows(file, start, lenient.formatId == FormatJp2, *lenient.image) : -1;
+  const unsigned long long rows =
+      complete < 0 ? height : std::min(height, static_cast<unsigned long long>(complete));
+  const std::string text = codecguard::TruncatedText("JPEG-2000", rows, height);
   SetLastError(text.c_str());
   return true;
 }

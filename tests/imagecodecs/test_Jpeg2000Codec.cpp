@@ -356,3 +356,66 @@ TEST(PlainFormats, MalformedFilesFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows from the top where two pictures of one size agree on every pixel.
+LONG RowsAlike(const CxRaster& a, const CxRaster& b, LONG from, LONG to) {
+  for (LONG y = from; y < to; ++y) {
+    for (LONG x = 0; x < a.GetWidth(); ++x) {
+      const RGBQUAD p = tj::TopColor(a, x, y), q = tj::TopColor(b, x, y);
+      if (p.rgbRed != q.rgbRed || p.rgbGreen != q.rgbGreen || p.rgbBlue != q.rgbBlue) return y - from;
+    }
+  }
+  return to - from;
+}
+
+}  // namespace
+
+// Files tiled 16 x 16 by opj_compress, cut in the middle: the text counts the rows of the
+// rows of tiles whose data is all there, and those rows are exactly the whole file's. A file
+// of one tile cut short has no row at full quality.
+TEST(Jpeg2000Decode, CutFilesCountTheRowsOfWholeTiles) {
+  if (std::system("command -v opj_compress >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_compress is missing";
+  CxRaster picture;
+  MakeColour(picture, 64, 48);
+  const std::string source = tj::ScratchPath("source.ppm");
+  tj::WriteFile(source, tj::EncodeToMemory(picture, FormatPnm));
+  const struct {
+    const char* name;
+    const char* options;
+    DWORD format;
+    bool tiled;
+  } cases[] = {{"tiled.j2k", "-t 16,16 -n 3", FormatJpc, true},
+               {"tiled.jp2", "-t 16,16 -n 3", FormatJp2, true},
+               {"single.j2k", "-n 3", FormatJpc, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tj::ScratchPath(c.name);
+    ASSERT_EQ(std::system(("opj_compress -i " + source + " -o " + path + " " + c.options + " >/dev/null 2>&1").c_str()), 0);
+    const Bytes whole = tj::ReadFile(path);
+    CxRaster full;
+    ASSERT_TRUE(tj::DecodeFromMemory(whole, c.format, full)) << full.GetLastErrorText();
+    EXPECT_STREQ(full.GetLastErrorText(), "");
+    ASSERT_TRUE(tj::SameColors(picture, full));
+    CxRaster cut;
+    ASSERT_TRUE(tj::DecodeFromMemory(Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)),
+                                     FormatUnknown, cut))
+        << cut.GetLastErrorText();
+    const std::string text = cut.GetLastErrorText();
+    const std::string prefix = "JPEG-2000: file truncated: ";
+    ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+    const long rows = std::stol(text.substr(prefix.size()));
+    EXPECT_EQ(text, prefix + std::to_string(rows) + " of 48 rows decoded");
+    if (!c.tiled) {
+      EXPECT_EQ(rows, 0);
+      continue;
+    }
+    EXPECT_EQ(rows % 16, 0);
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 48);
+    EXPECT_EQ(RowsAlike(cut, picture, 0, rows), rows);
+    // The row of tiles the cut went through is not whole.
+    EXPECT_LT(RowsAlike(cut, picture, rows, rows + 16), 16);
+  }
+}
