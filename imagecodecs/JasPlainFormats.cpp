@@ -1,5 +1,6 @@
-// PNM and PGX for the JPEG 2000 family codec. Headers come from outside: every number is
-// bounded, and the picture must fit in the bytes that follow before anything is allocated.
+// PNM, PGX and Sun raster for the JPEG 2000 family codec. Headers come from outside: every
+// number is bounded, and the bytes that follow must hold a row at least and be in proportion
+// to the picture before anything is allocated; a file cut short gives the rows it holds.
 #include "imagecodecs/JasPlainFormats.h"
 
 #include <cstdio>
