@@ -1,16 +1,13 @@
 #pragma once
 // Checks shared by the small codecs before they trust sizes read from a file: a file from
 // outside may claim any dimensions, so nothing is allocated until the claim fits both a sane
-// pixel budget and what the bytes left in the file could possibly encode.
+// byte budget and what the bytes left in the file could possibly encode.
 #include "imagecore/CxFile.h"
 #include "platform/WinTypes.h"
 
 #include <string>
 
 namespace codecguard {
-
-// Largest picture a codec will allocate (pixels).
-constexpr unsigned long long kMaxPixels = 1ULL << 27;
 
 // Largest decoded raster a codec will allocate, in bytes of padded rows. A budget in bytes
 // rather than pixels lets the large 1-bit scans users vectorise through (an A0 sheet at
@@ -39,17 +36,6 @@ inline long long BytesLeft(CxFile* file) {
   const LONG pos = file->Tell();
   const LONG size = file->Size();
   return (size > pos && pos >= 0) ? static_cast<long long>(size - pos) : 0;
-}
-
-// True when width x height is within the budget and could come from `bytes` bytes of a
-// coding that yields at most `pixelsPerByte` pixels a byte.
-inline bool Plausible(unsigned long long width, unsigned long long height, long long bytes,
-                      unsigned long long pixelsPerByte) {
-  if (width == 0 || height == 0) return false;
-  const unsigned long long pixels = width * height;
-  if (width > 0xFFFFFFULL || height > 0xFFFFFFULL || pixels > kMaxPixels) return false;
-  if (bytes < 0) bytes = 0;
-  return pixels <= static_cast<unsigned long long>(bytes) * pixelsPerByte + pixelsPerByte;
 }
 
 inline WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }

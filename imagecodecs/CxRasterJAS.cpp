@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imagecodecs/CodecGuards.h"
+#include "imagecodecs/J2kCompleteRows.h"
 #include "imagecodecs/JasPlainFormats.h"
 
 namespace {
@@ -133,6 +135,12 @@ struct CxRasterJAS::Session {
   DWORD formatId = 0;
   bool lenient = false;           // decode what a damaged code stream holds
   bool codeStreamFailed = false;  // the header was sound, the data behind it was not
+  // Rows from the top that hold decoded samples: a plain file that ends early has fewer
+  // than its height, and the rows after them stay as Create leaves them.
+  OPJ_UINT32 rowsValid = 0xFFFFFFFFu;
+  OPJ_UINT32 rowsTotal = 0;
+  const char* formatName = "";
+  bool greyAlpha = false;  // a PAM of grey and alpha samples
   ~Session() {
     if (image) opj_image_destroy(image);
     if (codec) opj_destroy_codec(codec);
@@ -160,6 +168,9 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
     Session session;
     try {
       DecodeBody(session, file);
+      if (session.rowsValid < session.rowsTotal) {
+        SetLastError(codecguard::TruncatedText(session.formatName, session.rowsValid, session.rowsTotal).c_str());
+      }
       return true;
     } catch (const JasFailure& failure) {
       if (failure.text && *failure.text) std::snprintf(info.lastError, kLastErrorSize, "%s", failure.text);
@@ -183,8 +194,14 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
     std::memcpy(info.lastError, strictText, sizeof(strictText));
     return false;
   }
-  const std::string text = codecguard::TruncatedText("JPEG-2000", static_cast<unsigned long long>(GetHeight()),
-                                                     static_cast<unsigned long long>(GetHeight()));
+  // The rows counted are those of tiles whose data is all there; the others hold what the
+  // data that arrived gave (a coarser picture, or nothing where a tile never came).
+  const unsigned long long height = static_cast<unsigned long long>(GetHeight());
+  const long long complete =
+      lenient.image ? J2kCompleteRows(file, start, lenient.formatId == FormatJp2, *lenient.image) : -1;
+  const unsigned long long rows =
+      complete < 0 ? height : std::min(height, static_cast<unsigned long long>(complete));
+  const std::string text = codecguard::TruncatedText("JPEG-2000", rows, height);
   SetLastError(text.c_str());
   return true;
 }
@@ -201,8 +218,13 @@ void CxRasterJAS::ReadPlain(Session& s, CxFile* file) {
   const char* error = nullptr;
   if (!ReadJasPlainHeader(file, plain, error)) throw JasFailure{error};
   if (info.cancel == static_cast<DWORD>(-1)) StoreDimensions(s.formatId, plain.width, plain.height);
-  s.image = ReadJasPlainImage(file, plain, error);
+  OPJ_UINT32 rows = 0;
+  s.image = ReadJasPlainImage(file, plain, rows, error);
   if (!s.image) throw JasFailure{error ? error : "error: cannot allocate memory"};
+  s.rowsValid = rows;
+  s.rowsTotal = plain.height;
+  s.formatName = plain.kind == 'G' ? "PGX" : (plain.kind == 'R' ? "Sun raster" : "PNM");
+  s.greyAlpha = plain.kind == '7' && plain.components == 2;
 }
 
 void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
@@ -273,26 +295,22 @@ void CxRasterJAS::DecodeBody(Session& s, CxFile* file) {
     }
   }
   const opj_image_comp_t& first = img->comps[0];
-  const int shift = first.prec > 8 ? static_cast<int>(first.prec) - 8 : 0;
-  auto sample = [shift](const opj_image_comp_t& comp, size_t at) {
-    OPJ_INT32 v = comp.data[at];
-    if (comp.sgnd) v += 1 << (comp.prec - 1);  // signed samples centred on zero
-    return static_cast<BYTE>(std::clamp(v >> shift, 0, 255));
-  };
-
-  // Three components of one size and one precision (or all of at most 8 bits) are colour;
-  // so are four or more of one size and at most 8 bits, the fourth being alpha. Any other
-  // set is grey frames.
-  auto sameSize = [&](const opj_image_comp_t& c) { return c.w == first.w && c.h == first.h; };
-  auto all3 = [&](auto test) { return std::all_of(img->comps, img->comps + 3, test); };
-  const bool rgb = img->numcomps == 3 && all3(sameSize) &&
-                   (all3([&](const opj_image_comp_t& c) { return c.prec == first.prec; }) ||
-                    all3([](const opj_image_comp_t& c) { return c.prec <= 8; }));
-  const bool rgba = img->numcomps >= 4 && std::all_of(img->comps, img->comps + 4, [&](const opj_image_comp_t& c) {
-                      return sameSize(c) && c.prec <= 8;
-                    });
+  const OPJ_UINT32 rows = std::min(s.rowsValid, first.h);
+  if (s.greyAlpha) {
+    PutGreyAlpha(*img, s.formatId, rows);
+    return;
+  }
+  // Three or more components of at most 8 bits are colour, the fourth being alpha; so are
+  // three of one wider precision. Smaller (subsampled) components are spread over the
+  // pixels of the first. Any other set is grey frames.
+  auto narrow = [](const opj_image_comp_t& c) { return c.prec <= 8; };
+  const bool rgb = img->numcomps == 3 && (std::all_of(img->comps, img->comps + 3, narrow) ||
+                                          std::all_of(img->comps, img->comps + 3, [&](const opj_image_comp_t& c) {
+                                            return c.prec == first.prec;
+                                          }));
+  const bool rgba = img->numcomps >= 4 && std::all_of(img->comps, img->comps + 4, narrow);
   if (rgb || rgba) {
-    PutColour(*img, s.formatId, rgba);
+    PutColour(*img, s.formatId, rgba, rows);
     return;
   }
   info.frameCount = static_cast<LONG>(img->numcomps);
@@ -300,10 +318,16 @@ void CxRasterJAS::DecodeBody(Session& s, CxFile* file) {
     throw JasFailure{"wrong frame!"};
   }
   const opj_image_comp_t& comp = img->comps[info.frameIndex];
+  const int shift = first.prec > 8 ? static_cast<int>(first.prec) - 8 : 0;
+  auto sample = [shift](const opj_image_comp_t& c, size_t at) {
+    OPJ_INT32 v = c.data[at];
+    if (c.sgnd) v += 1 << (c.prec - 1);  // signed samples centred on zero
+    return static_cast<BYTE>(std::clamp(v >> shift, 0, 255));
+  };
   const DWORD bpp = std::min<DWORD>(comp.prec, 8);
   if (!Create(comp.w, comp.h, bpp, s.formatId)) throw JasFailure{""};
   SetGrayPalette();
-  for (OPJ_UINT32 y = 0; y < comp.h; ++y) {
+  for (OPJ_UINT32 y = 0; y < std::min(rows, comp.h); ++y) {
     const LONG row = static_cast<LONG>(comp.h - 1 - y);
     for (OPJ_UINT32 x = 0; x < comp.w; ++x) {
       WritePixelIndex(static_cast<LONG>(x), row, sample(comp, static_cast<size_t>(y) * comp.w + x));
@@ -311,30 +335,72 @@ void CxRasterJAS::DecodeBody(Session& s, CxFile* file) {
   }
 }
 
-// The colour components (and alpha) share one size.
-void CxRasterJAS::PutColour(const opj_image_t& img, DWORD formatId, bool withAlpha) {
+namespace {
+
+// A sample with the component's full scale at 255: narrow components are stretched, wide
+// ones shifted down.
+int FullScale(const opj_image_comp_t& comp, size_t at) {
+  OPJ_INT32 v = comp.data[at];
+  if (comp.sgnd) v += 1 << (comp.prec - 1);  // signed samples centred on zero
+  if (comp.prec < 8) {
+    const int top = (1 << comp.prec) - 1;
+    return std::clamp(v, 0, top) * 255 / top;
+  }
+  return std::clamp(v >> (static_cast<int>(comp.prec) - 8), 0, 255);
+}
+
+// For each of `count` columns (or rows) of the first component, the sample of another
+// component that covers it on the reference grid: a subsampled component repeats each
+// sample over the pixels it stands for.
+std::vector<size_t> GridMap(OPJ_UINT32 count, OPJ_UINT32 firstOrigin, OPJ_UINT32 firstStep, OPJ_UINT32 origin,
+                            OPJ_UINT32 step, OPJ_UINT32 size) {
+  std::vector<size_t> map(count);
+  for (OPJ_UINT32 i = 0; i < count; ++i) {
+    const unsigned long long at = (static_cast<unsigned long long>(firstOrigin) + i) * std::max(firstStep, 1u) /
+                                  std::max(step, 1u);
+    map[i] = static_cast<size_t>(std::min<unsigned long long>(at > origin ? at - origin : 0, size - 1));
+  }
+  return map;
+}
+
+struct ComponentGrid {
+  std::vector<size_t> columns, rows;
+};
+
+ComponentGrid GridOf(const opj_image_comp_t& first, const opj_image_comp_t& comp) {
+  return ComponentGrid{GridMap(first.w, first.x0, first.dx, comp.x0, comp.dx, comp.w),
+                       GridMap(first.h, first.y0, first.dy, comp.y0, comp.dy, comp.h)};
+}
+
+bool SameGrid(const opj_image_comp_t& a, const opj_image_comp_t& b) {
+  return a.w == b.w && a.h == b.h && a.dx == b.dx && a.dy == b.dy;
+}
+
+}  // namespace
+
+// The picture has the first component's size; the others are spread over it.
+void CxRasterJAS::PutColour(const opj_image_t& img, DWORD formatId, bool withAlpha, OPJ_UINT32 rows) {
   const opj_image_comp_t* comps = img.comps;
   const OPJ_UINT32 width = comps[0].w;
   const OPJ_UINT32 height = comps[0].h;
   if (!Create(width, height, 24, formatId)) throw JasFailure{""};
   if (withAlpha && !CreateAlphaPlane()) throw JasFailure{"error: cannot allocate memory"};
-  auto sample = [](const opj_image_comp_t& comp, OPJ_UINT32 x, OPJ_UINT32 y) {
-    OPJ_INT32 v = comp.data[static_cast<size_t>(y) * comp.w + x];
-    if (comp.sgnd) v += 1 << (comp.prec - 1);  // signed samples centred on zero
-    if (comp.prec < 8) {  // full scale of a narrow sample is full scale of a byte
-      const int top = (1 << comp.prec) - 1;
-      return std::clamp(v, 0, top) * 255 / top;
-    }
-    return std::clamp(v >> (static_cast<int>(comp.prec) - 8), 0, 255);
-  };
-  const bool ycc = img.color_space == OPJ_CLRSPC_SYCC;
+  const int count = withAlpha ? 4 : 3;
+  ComponentGrid grids[4];
+  for (int c = 0; c < count; ++c) grids[c] = GridOf(comps[0], comps[c]);
+  // Chroma at a coarser grid than luma means YCbCr wherever the file does not say otherwise.
+  const bool subsampled = !SameGrid(comps[0], comps[1]) || !SameGrid(comps[0], comps[2]);
+  const bool ycc = img.color_space == OPJ_CLRSPC_SYCC ||
+                   (subsampled && (img.color_space == OPJ_CLRSPC_UNSPECIFIED || img.color_space == OPJ_CLRSPC_UNKNOWN));
   const int centre = 1 << 7;
-  for (OPJ_UINT32 y = 0; y < height; ++y) {
+  for (OPJ_UINT32 y = 0; y < rows; ++y) {
     BYTE* out = GetBits(height - 1 - y);
     for (OPJ_UINT32 x = 0; x < width; ++x) {
-      int r = sample(comps[0], x, y);
-      int g = sample(comps[1], x, y);
-      int b = sample(comps[2], x, y);
+      int v[4] = {};
+      for (int c = 0; c < count; ++c) {
+        v[c] = FullScale(comps[c], grids[c].rows[y] * comps[c].w + grids[c].columns[x]);
+      }
+      int r = v[0], g = v[1], b = v[2];
       if (ycc) {
         const int yy = r, cb = g - centre, cr = b - centre;
         r = static_cast<int>(yy + 1.402 * cr);
@@ -344,8 +410,26 @@ void CxRasterJAS::PutColour(const opj_image_t& img, DWORD formatId, bool withAlp
       out[3 * x] = static_cast<BYTE>(std::clamp(b, 0, 255));
       out[3 * x + 1] = static_cast<BYTE>(std::clamp(g, 0, 255));
       out[3 * x + 2] = static_cast<BYTE>(std::clamp(r, 0, 255));
-      if (withAlpha) *AlphaPointerAt(static_cast<LONG>(x), static_cast<LONG>(height - 1 - y)) =
-          static_cast<BYTE>(sample(comps[3], x, y));
+      if (withAlpha) *AlphaPointerAt(static_cast<LONG>(x), static_cast<LONG>(height - 1 - y)) = static_cast<BYTE>(v[3]);
+    }
+  }
+}
+
+// Grey and alpha samples of one size, already brought to 8 bits by the plain reader.
+void CxRasterJAS::PutGreyAlpha(const opj_image_t& img, DWORD formatId, OPJ_UINT32 rows) {
+  const opj_image_comp_t& grey = img.comps[0];
+  const opj_image_comp_t& alpha = img.comps[1];
+  if (!Create(grey.w, grey.h, 8, formatId)) throw JasFailure{""};
+  SetGrayPalette();
+  if (!CreateAlphaPlane()) throw JasFailure{"error: cannot allocate memory"};
+  for (OPJ_UINT32 y = 0; y < rows; ++y) {
+    const LONG row = static_cast<LONG>(grey.h - 1 - y);
+    BYTE* out = GetBits(static_cast<DWORD>(row));
+    BYTE* a = AlphaPointerAt(0, row);
+    for (OPJ_UINT32 x = 0; x < grey.w; ++x) {
+      const size_t at = static_cast<size_t>(y) * grey.w + x;
+      out[x] = static_cast<BYTE>(FullScale(grey, at));
+      a[x] = static_cast<BYTE>(FullScale(alpha, at));
     }
   }
 }

@@ -20,11 +20,16 @@ class CxRasterJAS : public CxRaster {
   CxRasterJAS(const CxRasterJAS&) = delete;
   CxRasterJAS& operator=(const CxRasterJAS&) = delete;
 
-  // Three components of one size and precision become a 24-bit image, as do four or more
-  // of one size and at most 8 bits, the fourth an alpha plane; any other set of
-  // components is a set of grey frames, of which ImageInfo::frameIndex is decoded (the
+  // Three components of at most 8 bits (or of one precision) become a 24-bit image, as do
+  // four or more of at most 8 bits, the fourth an alpha plane; components smaller than
+  // the first (subsampled chroma) are spread over its pixels. A PAM of grey and alpha is
+  // an 8-bit grey image with an alpha plane. Any other set of components is a set of grey
+  // frames, of which ImageInfo::frameIndex is decoded (the
   // component count goes to ImageInfo::frameCount). Precision above 8 is shifted down to
-  // 8 bits. With ImageInfo::cancel = -1 only width, height and type are stored.
+  // 8 bits. With ImageInfo::cancel = -1 only width, height and type are stored. A file
+  // that ends early still succeeds, with the last-error text "<format>: file truncated: N of
+  // M rows decoded": plain files give their complete rows (the rest as Create leaves it);
+  // JPEG 2000 gives what its data holds and counts the rows of tiles that arrived whole.
   bool Decode(CxFile* file, DWORD formatId);
   // 24-bit images as three sRGB components, grey-ramp palette images as one grey
   // component, precision 8. The JPEG quality picks the coding: 100 keeps every bit
@@ -39,6 +44,8 @@ class CxRasterJAS : public CxRaster {
   void ReadPlain(Session& session, CxFile* file);
   // Dimensions-only decoding: stores them and the type, then ends the decode.
   void StoreDimensions(DWORD formatId, DWORD width, DWORD height);
-  void PutColour(const opj_image_t& image, DWORD formatId, bool withAlpha);
+  // The first `rows` rows from the top are written; the rest stay as Create leaves them.
+  void PutColour(const opj_image_t& image, DWORD formatId, bool withAlpha, OPJ_UINT32 rows);
+  void PutGreyAlpha(const opj_image_t& image, DWORD formatId, OPJ_UINT32 rows);
   void EncodeBody(Session& session, CxFile* file, DWORD formatId);
 };

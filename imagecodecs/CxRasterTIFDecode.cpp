@@ -209,7 +209,6 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
 
   if (rgba) {
     ReadRgbaPage(tif, state);
-    state.rowsDecoded = state.height;
   } else if (state.directRgb) {
     ReadStripPage(tif, state);
     // As the RGBA reader does for colour pages: flips and mirrors, no quarter turns.
@@ -224,35 +223,103 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
 void CxRasterTIF::ReadRgbaPage(TIFF* tif, DecodeState& state) {
   std::vector<uint32_t> raster;
   Allocate(raster, static_cast<size_t>(state.width) * state.height, "No space for raster buffer");
-  if (!TIFFReadRGBAImage(tif, state.width, state.height, raster.data(), 1)) {
-    throw TiffFailure{"Corrupted TIFF file!"};
+  if (TIFFReadRGBAImage(tif, state.width, state.height, raster.data(), 1)) {
+    // The raster's rows run from the bottom, as the image stores them.
+    for (uint32_t y = 0; y < state.height; ++y) {
+      if (info.cancel) throw TiffFailure{"Cancelled"};
+      StoreRgbaRow(tif, state, raster.data() + static_cast<size_t>(y) * state.width, state.width, 0, y);
+    }
+    state.rowsDecoded = state.height;
+    return;
   }
-  // libtiff multiplies colours by an unassociated alpha; the image keeps them as stored.
+  // The whole page could not be read: a page whose data ends early gives the strips (or rows
+  // of tiles) it holds, read again one by one from the top. Pages stored in another
+  // orientation, and pages of which not one strip reads, fail.
+  if (state.orientation != ORIENTATION_TOPLEFT) throw TiffFailure{"Corrupted TIFF file!"};
+  state.rowsDecoded = TIFFIsTiled(tif) ? ReadRgbaTiles(tif, state) : ReadRgbaStrips(tif, state);
+  if (state.rowsDecoded == 0) throw TiffFailure{"Corrupted TIFF file!"};
+}
+
+// Strips from the top until one fails; the rows of the strips read.
+uint32_t CxRasterTIF::ReadRgbaStrips(TIFF* tif, DecodeState& state) {
+  const uint32_t rows = std::max<uint32_t>(1, std::min(state.rowsPerStrip, state.height));
+  std::vector<uint32_t> strip;
+  Allocate(strip, static_cast<size_t>(state.width) * rows, "No space for raster buffer");
+  uint32_t done = 0;
+  while (done < state.height) {
+    if (info.cancel) throw TiffFailure{"Cancelled"};
+    if (!TIFFReadRGBAStrip(tif, done, strip.data())) break;
+    // Each strip comes bottom row first.
+    const uint32_t nrow = std::min(rows, state.height - done);
+    for (uint32_t j = 0; j < nrow; ++j) {
+      StoreRgbaRow(tif, state, strip.data() + static_cast<size_t>(nrow - 1 - j) * state.width, state.width, 0,
+                   state.height - 1 - (done + j));
+    }
+    done += nrow;
+  }
+  return done;
+}
+
+// Rows of tiles from the top until a tile fails; the rows of the tile rows read whole.
+uint32_t CxRasterTIF::ReadRgbaTiles(TIFF* tif, DecodeState& state) {
+  uint32_t tileWidth = 0, tileLength = 0;
+  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+  if (tileWidth == 0 || tileLength == 0 || static_cast<uint64_t>(tileWidth) * tileLength > (1ULL << 28)) return 0;
+  std::vector<uint32_t> tile;
+  Allocate(tile, static_cast<size_t>(tileWidth) * tileLength, "No space for raster buffer");
+  uint32_t done = 0;
+  while (done < state.height) {
+    const uint32_t nrow = std::min(tileLength, state.height - done);
+    for (uint32_t col = 0; col < state.width; col += tileWidth) {
+      if (info.cancel) throw TiffFailure{"Cancelled"};
+      // A failed tile ends the picture at the row of tiles above it: the tiles of its row
+      // already stored go back to what Create left, like the rows below.
+      if (!TIFFReadRGBATile(tif, col, done, tile.data())) {
+        for (uint32_t j = 0; j < nrow; ++j) {
+          const uint32_t storedRow = state.height - 1 - (done + j);
+          std::memset(GetBits(storedRow), 0, 3 * static_cast<size_t>(state.width));
+          if (HasAlphaPlane()) std::memset(AlphaPointerAt(0, static_cast<LONG>(storedRow)), 255, state.width);
+        }
+        return done;
+      }
+      // Each tile comes bottom row first, a partial tile in its top-left corner.
+      const uint32_t columns = std::min(tileWidth, state.width - col);
+      for (uint32_t j = 0; j < nrow; ++j) {
+        StoreRgbaRow(tif, state, tile.data() + static_cast<size_t>(tileLength - 1 - j) * tileWidth, columns, col,
+                     state.height - 1 - (done + j));
+      }
+    }
+    done += nrow;
+  }
+  return done;
+}
+
+// `count` RGBA words into stored row `storedRow` from column `x0`. libtiff multiplies colours
+// by an unassociated alpha; the image keeps them as stored.
+void CxRasterTIF::StoreRgbaRow(TIFF* tif, DecodeState& state, const uint32_t* in, uint32_t count, uint32_t x0,
+                               uint32_t storedRow) {
   uint16_t extraCount = 0;
   uint16_t* extra = nullptr;
   const bool unassociated = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) &&
                             extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
   const bool withAlpha = state.samples == 4 && HasAlphaPlane();
-  for (uint32_t y = 0; y < state.height; ++y) {
-    if (info.cancel) throw TiffFailure{"Cancelled"};
-    const uint32_t* in = raster.data() + static_cast<size_t>(y) * state.width;
-    BYTE* out = GetBits(y);
-    for (uint32_t x = 0; x < state.width; ++x) {
-      const uint32_t w = in[x];
-      BYTE r = static_cast<BYTE>(TIFFGetR(w));
-      BYTE g = static_cast<BYTE>(TIFFGetG(w));
-      BYTE b = static_cast<BYTE>(TIFFGetB(w));
-      const BYTE a = static_cast<BYTE>(TIFFGetA(w));
-      if (withAlpha && unassociated && a != 0 && a != 255) {
-        r = static_cast<BYTE>(std::min(255, (r * 255 + a / 2) / a));
-        g = static_cast<BYTE>(std::min(255, (g * 255 + a / 2) / a));
-        b = static_cast<BYTE>(std::min(255, (b * 255 + a / 2) / a));
-      }
-      out[3 * x] = b;
-      out[3 * x + 1] = g;
-      out[3 * x + 2] = r;
-      if (withAlpha) SetAlphaAt(static_cast<LONG>(x), static_cast<LONG>(y), a);
+  BYTE* out = GetBits(storedRow) + 3 * static_cast<size_t>(x0);
+  for (uint32_t x = 0; x < count; ++x) {
+    const uint32_t w = in[x];
+    BYTE r = static_cast<BYTE>(TIFFGetR(w));
+    BYTE g = static_cast<BYTE>(TIFFGetG(w));
+    BYTE b = static_cast<BYTE>(TIFFGetB(w));
+    const BYTE a = static_cast<BYTE>(TIFFGetA(w));
+    if (withAlpha && unassociated && a != 0 && a != 255) {
+      r = static_cast<BYTE>(std::min(255, (r * 255 + a / 2) / a));
+      g = static_cast<BYTE>(std::min(255, (g * 255 + a / 2) / a));
+      b = static_cast<BYTE>(std::min(255, (b * 255 + a / 2) / a));
     }
+    out[3 * x] = b;
+    out[3 * x + 1] = g;
+    out[3 * x + 2] = r;
+    if (withAlpha) SetAlphaAt(static_cast<LONG>(x0 + x), static_cast<LONG>(storedRow), a);
   }
 }
 

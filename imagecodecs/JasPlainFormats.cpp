@@ -1,5 +1,6 @@
-// PNM and PGX for the JPEG 2000 family codec. Headers come from outside: every number is
-// bounded, and the picture must fit in the bytes that follow before anything is allocated.
+// PNM, PGX and Sun raster for the JPEG 2000 family codec. Headers come from outside: every
+// number is bounded, and the bytes that follow must hold a row at least and be in proportion
+// to the picture before anything is allocated; a file cut short gives the rows it holds.
 #include "imagecodecs/JasPlainFormats.h"
 
 #include <cstdio>
@@ -50,8 +51,8 @@ OPJ_UINT32 PrecisionOf(OPJ_UINT32 maxValue) {
   return bits;
 }
 
-// A PAM header after "P7": lines of a keyword and a value up to ENDHDR. The colour samples
-// are kept (1 grey, 3 colour); a trailing alpha sample is read past.
+// A PAM header after "P7": lines of a keyword and a value up to ENDHDR. Every sample is a
+// component: grey, grey and alpha, colour, colour and alpha.
 bool ReadPamHeader(CxFile* file, JasPlainHeader& h) {
   constexpr OPJ_UINT32 kSide = 0xFFFFFF;
   OPJ_UINT32 depth = 0;
@@ -91,7 +92,7 @@ bool ReadPamHeader(CxFile* file, JasPlainHeader& h) {
   }
   if (!haveWidth || !haveHeight || !haveMax || depth == 0) return false;
   h.fileSamples = depth;
-  h.components = depth >= 3 ? 3 : 1;
+  h.components = depth;
   return true;
 }
 
@@ -109,6 +110,16 @@ size_t SunRowBytes(OPJ_UINT32 width, OPJ_UINT32 depth) {
   return ((static_cast<size_t>(width) * depth + 15) / 16) * 2;
 }
 
+// A file cut short decodes the rows it has, but it must hold one row at least, and a few
+// bytes may not claim a picture out of all proportion to them.
+constexpr unsigned long long kCutAmplification = 1024;
+constexpr unsigned long long kCutSlack = 1ULL << 20;
+
+bool CouldHold(long long left, unsigned long long need, OPJ_UINT32 height) {
+  const unsigned long long have = left > 0 ? static_cast<unsigned long long>(left) : 0;
+  return have >= need / height && need <= have * kCutAmplification + kCutSlack;
+}
+
 // The Sun raster header after the first two magic bytes.
 bool ReadSunHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
   BYTE rest[30];
@@ -124,8 +135,8 @@ bool ReadSunHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
   if (h.width == 0 || h.height == 0 || h.width > 0xFFFFFF || h.height > 0xFFFFFF) return false;
   if (h.depth != 1 && h.depth != 8 && h.depth != 24 && h.depth != 32) return false;
   if (h.rasterType > 3 || mapType > 2) return false;
-  const long long left = codecguard::BytesLeft(file);
-  if (mapLength > static_cast<unsigned long long>(left)) return false;
+  const long long mapLeft = codecguard::BytesLeft(file);
+  if (mapLength > static_cast<unsigned long long>(mapLeft)) return false;
   if (mapType == 1 && mapLength > 0) {
     if (mapLength % 3 != 0 || mapLength > 3 * 256) return false;
     h.colorMap.resize(mapLength);
@@ -140,7 +151,7 @@ bool ReadSunHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
   const unsigned long long bytes = static_cast<unsigned long long>(SunRowBytes(h.width, h.depth)) * h.height;
   const unsigned long long need = h.rasterType == 2 ? bytes / 86 : bytes;
   if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(h.width) * h.components, h.height, 32) ||
-      need > static_cast<unsigned long long>(codecguard::BytesLeft(file))) {
+      !CouldHold(codecguard::BytesLeft(file), need, h.height)) {
     error = "error: cannot load image data: the picture does not fit in the file";
     return false;
   }
@@ -185,13 +196,14 @@ class SunRowReader {
   BYTE value_ = 0;
 };
 
-opj_image_t* ReadSunImage(CxFile* file, const JasPlainHeader& h, opj_image_t* image) {
+// The complete rows of a Sun raster read into the image.
+OPJ_UINT32 ReadSunImage(CxFile* file, const JasPlainHeader& h, opj_image_t* image) {
   std::vector<BYTE> row(SunRowBytes(h.width, h.depth));
   SunRowReader reader(file, h.rasterType == 2);
   const size_t w = h.width;
   const size_t mapEntries = h.colorMap.size() / 3;
   for (OPJ_UINT32 y = 0; y < h.height; ++y) {
-    if (!reader.Read(row.data(), row.size())) return nullptr;
+    if (!reader.Read(row.data(), row.size())) return y;
     for (size_t x = 0; x < w; ++x) {
       const size_t at = static_cast<size_t>(y) * w + x;
       if (h.depth == 1) {
@@ -211,7 +223,7 @@ opj_image_t* ReadSunImage(CxFile* file, const JasPlainHeader& h, opj_image_t* im
       }
     }
   }
-  return image;
+  return h.height;
 }
 
 bool WriteSunImage(CxFile* file, const opj_image_t* image) {
@@ -299,10 +311,13 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
     h.fileSamples = h.components;
     h.precision = PrecisionOf(h.maxValue);
   }
-  if (h.formatId == FormatPnm && h.kind != '1' && h.kind != '4' && h.maxValue != 1 && h.maxValue != 255 &&
-      h.maxValue != 65535) {
+  const bool pamAlpha = h.kind == '7' && (h.fileSamples == 2 || h.fileSamples == 4);
+  if ((h.formatId == FormatPnm && h.kind != '1' && h.kind != '4' && h.maxValue != 1 && h.maxValue != 255 &&
+       h.maxValue != 65535) ||
+      (pamAlpha && h.maxValue != 255)) {
     // Any other maxval is full scale too: samples become 8-bit values with maxval at 255,
-    // where a shift by the bit count would leave white at 248 or 250.
+    // where a shift by the bit count would leave white at 248 or 250. Alpha is kept only
+    // with colour of at most 8 bits, so a PAM with alpha comes down to 8 bits as well.
     h.rescale = true;
     h.precision = 8;
   }
@@ -320,10 +335,9 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
     case '7': need = samples * (h.maxValue > 255 ? 2 : 1); break;
     default: need = samples * (h.precision > 16 ? 4 : (h.precision > 8 ? 2 : 1)); break;
   }
-  const long long left = codecguard::BytesLeft(file);
   // Every sample becomes a 32-bit value of the decoder's component planes.
   if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(h.width) * h.fileSamples, h.height, 32) ||
-      need > static_cast<unsigned long long>(left)) {
+      !CouldHold(codecguard::BytesLeft(file), need, h.height)) {
     error = "error: cannot load image data: the picture does not fit in the file";
     return false;
   }
@@ -331,9 +345,103 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
   return true;
 }
 
-opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& h, const char*& error) {
+namespace {
+
+enum class SampleRead { Done, End, Bad };
+
+// Skips white space and comments before a plain-text sample; End when the file ends first.
+SampleRead SkipToSample(CxFile* file, int& c) {
+  c = file->GetC();
+  while (c != -1 && (IsSpace(c) || c == '#')) {
+    if (c == '#') {
+      while (c != -1 && c != '\n') c = file->GetC();
+    }
+    c = file->GetC();
+  }
+  return c == -1 ? SampleRead::End : SampleRead::Done;
+}
+
+// One sample of a PNM or PGX file (not PBM raw bits).
+SampleRead ReadSample(CxFile* file, const JasPlainHeader& h, OPJ_INT32& value) {
+  if (h.kind == '1') {
+    int ch = 0;
+    if (SkipToSample(file, ch) == SampleRead::End) return SampleRead::End;
+    if (ch != '0' && ch != '1') return SampleRead::Bad;
+    value = ch == '1' ? 0 : 1;  // PBM 1 is black
+    return SampleRead::Done;
+  }
+  if (h.kind == '2' || h.kind == '3') {
+    int ch = 0;
+    if (SkipToSample(file, ch) == SampleRead::End) return SampleRead::End;
+    file->Seek(-1, SEEK_CUR);
+    OPJ_UINT32 v = 0;
+    if (!ReadNumber(file, true, h.maxValue, v)) return SampleRead::Bad;
+    value = static_cast<OPJ_INT32>(v);
+    return SampleRead::Done;
+  }
+  const size_t bytes =
+      h.kind == 'G' ? (h.precision > 16 ? 4 : (h.precision > 8 ? 2 : 1)) : (h.maxValue > 255 ? 2 : 1);
+  BYTE b[4] = {};
+  if (file->Read(b, 1, bytes) != bytes) return SampleRead::End;
+  uint32_t u = 0;
+  for (size_t k = 0; k < bytes; ++k) {
+    const size_t at = (h.kind != 'G' || h.bigEndian) ? k : bytes - 1 - k;
+    u = (u << 8) | b[at];
+  }
+  if (h.kind != 'G') {
+    value = static_cast<OPJ_INT32>(u > h.maxValue ? h.maxValue : u);
+    return SampleRead::Done;
+  }
+  const uint32_t mask = h.precision >= 32 ? 0xFFFFFFFFu : ((1u << h.precision) - 1);
+  u &= mask;
+  value = static_cast<OPJ_INT32>(u);
+  if (h.isSigned && h.precision < 32 && (u >> (h.precision - 1)) & 1) {
+    value = static_cast<OPJ_INT32>(static_cast<long long>(u) - (1LL << h.precision));
+  }
+  return SampleRead::Done;
+}
+
+// One row of a raw PBM; false when the file ends inside it.
+bool ReadPbmRow(CxFile* file, const JasPlainHeader& h, OPJ_INT32* out) {
+  std::string row((h.width + 7) / 8, '\0');
+  if (file->Read(&row[0], 1, row.size()) != row.size()) return false;
+  for (OPJ_UINT32 x = 0; x < h.width; ++x) {
+    out[x] = 1 - ((static_cast<BYTE>(row[x / 8]) >> (7 - x % 8)) & 1);  // PBM 1 is black
+  }
+  return true;
+}
+
+// The complete rows read into the image; Bad for a malformed sample.
+SampleRead ReadSampleRows(CxFile* file, const JasPlainHeader& h, opj_image_t* image, OPJ_UINT32& rows) {
+  const size_t perRow = static_cast<size_t>(h.width);
+  for (rows = 0; rows < h.height; ++rows) {
+    const size_t base = static_cast<size_t>(rows) * perRow;
+    if (h.kind == '4') {
+      if (!ReadPbmRow(file, h, image->comps[0].data + base)) return SampleRead::End;
+      continue;
+    }
+    for (OPJ_UINT32 x = 0; x < h.width; ++x) {
+      for (OPJ_UINT32 c = 0; c < h.fileSamples; ++c) {
+        OPJ_INT32 value = 0;
+        const SampleRead got = ReadSample(file, h, value);
+        if (got != SampleRead::Done) return got;
+        if (h.rescale) {
+          value = static_cast<OPJ_INT32>((static_cast<uint64_t>(value) * 255 + h.maxValue / 2) / h.maxValue);
+        }
+        image->comps[c].data[base + x] = value;
+      }
+    }
+  }
+  return SampleRead::Done;
+}
+
+}  // namespace
+
+opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& h, OPJ_UINT32& rows, const char*& error) {
   error = "error: cannot load image data";
-  opj_image_cmptparm_t parts[3];
+  rows = 0;
+  if (h.components == 0 || h.components > 4) return nullptr;
+  opj_image_cmptparm_t parts[4];
   std::memset(parts, 0, sizeof(parts));
   for (OPJ_UINT32 c = 0; c < h.components; ++c) {
     parts[c].dx = parts[c].dy = 1;
@@ -342,76 +450,16 @@ opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& h, const char
     parts[c].prec = h.precision;
     parts[c].sgnd = h.isSigned ? 1 : 0;
   }
-  opj_image_t* image = opj_image_create(h.components, parts, h.components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+  opj_image_t* image = opj_image_create(h.components, parts, h.components >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
   if (!image) return nullptr;
   image->x1 = h.width;
   image->y1 = h.height;
   if (h.kind == 'R') {
-    if (!ReadSunImage(file, h, image)) {
-      opj_image_destroy(image);
-      return nullptr;
-    }
+    rows = ReadSunImage(file, h, image);
     error = nullptr;
     return image;
   }
-  const size_t perRow = static_cast<size_t>(h.width);
-  bool ok = true;
-  for (OPJ_UINT32 y = 0; y < h.height && ok; ++y) {
-    if (h.kind == '4') {
-      std::string row((h.width + 7) / 8, '\0');
-      ok = file->Read(&row[0], 1, row.size()) == row.size();
-      for (OPJ_UINT32 x = 0; ok && x < h.width; ++x) {
-        const int bit = (static_cast<BYTE>(row[x / 8]) >> (7 - x % 8)) & 1;
-        image->comps[0].data[y * perRow + x] = 1 - bit;  // PBM 1 is black
-      }
-      continue;
-    }
-    for (OPJ_UINT32 x = 0; x < h.width && ok; ++x) {
-      for (OPJ_UINT32 c = 0; c < h.fileSamples && ok; ++c) {
-        OPJ_INT32 value = 0;
-        if (h.kind == '1') {
-          int ch = file->GetC();
-          while (ch != -1 && (IsSpace(ch) || ch == '#')) {
-            if (ch == '#') {
-              while (ch != -1 && ch != '\n') ch = file->GetC();
-            }
-            ch = file->GetC();
-          }
-          ok = ch == '0' || ch == '1';
-          value = ch == '1' ? 0 : 1;
-        } else if (h.kind == '2' || h.kind == '3') {
-          OPJ_UINT32 v = 0;
-          ok = ReadNumber(file, true, h.maxValue, v);
-          value = static_cast<OPJ_INT32>(v);
-        } else {
-          const size_t bytes = h.kind == 'G' ? (h.precision > 16 ? 4 : (h.precision > 8 ? 2 : 1))
-                                             : (h.maxValue > 255 ? 2 : 1);
-          BYTE b[4] = {};
-          ok = file->Read(b, 1, bytes) == bytes;
-          uint32_t u = 0;
-          for (size_t k = 0; k < bytes; ++k) {
-            const size_t at = (h.kind != 'G' || h.bigEndian) ? k : bytes - 1 - k;
-            u = (u << 8) | b[at];
-          }
-          if (h.kind == 'G') {
-            const uint32_t mask = h.precision >= 32 ? 0xFFFFFFFFu : ((1u << h.precision) - 1);
-            u &= mask;
-            value = static_cast<OPJ_INT32>(u);
-            if (h.isSigned && h.precision < 32 && (u >> (h.precision - 1)) & 1) {
-              value = static_cast<OPJ_INT32>(static_cast<long long>(u) - (1LL << h.precision));
-            }
-          } else {
-            value = static_cast<OPJ_INT32>(u > h.maxValue ? h.maxValue : u);
-          }
-        }
-        if (h.rescale) {
-          value = static_cast<OPJ_INT32>((static_cast<uint64_t>(value) * 255 + h.maxValue / 2) / h.maxValue);
-        }
-        if (c < h.components) image->comps[c].data[y * perRow + x] = value;
-      }
-    }
-  }
-  if (!ok) {
+  if (ReadSampleRows(file, h, image, rows) == SampleRead::Bad) {
     opj_image_destroy(image);
     return nullptr;
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The plain members of the JPEG 2000 family codec, which OpenJPEG's library does not code:
-// PNM (P1 to P6, and PAM: P7 of 1 to 4 samples), PGX and Sun raster (standard, RGB and run-length types; depths 1, 8, 24
+// PNM (P1 to P6, and PAM: P7 of 1 to 4 samples, the second or fourth alpha), PGX and Sun raster (standard, RGB and run-length types; depths 1, 8, 24
 // and 32; an RGB colour map expands 8-bit pictures to colour). They are read into and written from an OpenJPEG image, so the
 // codec maps their components onto the raster exactly as it does for JPEG 2000.
 #include <openjpeg.h>
@@ -20,8 +20,8 @@ struct JasPlainHeader {
   bool isSigned = false;
   bool bigEndian = true;  // PGX sample order
   OPJ_UINT32 maxValue = 1;
-  // PNM only: samples a pixel has in the file (a PAM alpha sample is read and not kept), and
-  // whether samples are rescaled so that maxValue becomes 255 (maxvals other than 2^n - 1).
+  // PNM only: samples a pixel has in the file, and whether samples are rescaled so that
+  // maxValue becomes 255 (maxvals other than 2^n - 1, and 16-bit PAM with alpha).
   OPJ_UINT32 fileSamples = 1;
   bool rescale = false;
   // Sun raster only.
@@ -36,9 +36,11 @@ DWORD DetectJasPlainFormat(const BYTE* head, size_t count);
 // Reads the header at the file's position, leaving the file at the first sample. False
 // with a text for a malformed or implausible header.
 bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& header, const char*& error);
-// A new image of the header's components, filled from the file; null with a text when the
-// samples are cut short or malformed. The caller destroys it (opj_image_destroy).
-opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& header, const char*& error);
+// A new image of the header's components, filled from the file; null with a text when a
+// sample is malformed. A file that ends early gives the image with `rows` (the complete rows
+// from the top) below the height; the rows after them hold zero samples. The caller
+// destroys the image (opj_image_destroy).
+opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& header, OPJ_UINT32& rows, const char*& error);
 // Writes the image's components of precision up to 8 as binary PNM (P5 grey, P6 colour),
 // as a one-component PGX, or as a standard Sun raster (depth 8 grey or 24 colour). False when a write fails or the shape does not fit.
 bool WriteJasPlainImage(CxFile* file, DWORD formatId, const opj_image_t* image);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <openjpeg.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -167,8 +168,8 @@ Bytes WriteWithOpenJpeg(const std::vector<std::pair<OPJ_UINT32, OPJ_UINT32>>& si
   std::vector<opj_image_cmptparm_t> parts(sizes.size());
   for (size_t c = 0; c < sizes.size(); ++c) {
     std::memset(&parts[c], 0, sizeof(parts[c]));
-    parts[c].dx = sizes[0].first / sizes[c].first;
-    parts[c].dy = sizes[0].second / sizes[c].second;
+    parts[c].dx = (sizes[0].first + sizes[c].first - 1) / sizes[c].first;
+    parts[c].dy = (sizes[0].second + sizes[c].second - 1) / sizes[c].second;
     parts[c].w = sizes[c].first;
     parts[c].h = sizes[c].second;
     parts[c].prec = prec;
@@ -214,19 +215,53 @@ TEST(Jpeg2000Decode, TwelveBitGreyIsShiftedToEightBits) {
   }
 }
 
-TEST(Jpeg2000Decode, ComponentsOfDifferentSizesAreFrames) {
-  const Bytes bytes = WriteWithOpenJpeg({{8, 8}, {4, 4}, {4, 4}}, 8, [](OPJ_UINT32 c, OPJ_UINT32 x, OPJ_UINT32 y) {
+TEST(Jpeg2000Decode, TwoComponentsOfDifferentSizesAreFrames) {
+  const Bytes bytes = WriteWithOpenJpeg({{8, 8}, {4, 4}}, 8, [](OPJ_UINT32 c, OPJ_UINT32 x, OPJ_UINT32 y) {
     return static_cast<int>(c * 60 + x + y);
   });
   ASSERT_FALSE(bytes.empty());
   CxRaster second;
   ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatJpc, second, 1)) << second.GetLastErrorText();
-  EXPECT_EQ(second.GetFrameCount(), 3);
+  EXPECT_EQ(second.GetFrameCount(), 2);
   EXPECT_EQ(second.GetWidth(), 4);
   EXPECT_EQ(second.GetPixelIndex(0, 3), 60);  // component 1, top left
   CxRaster beyond;
-  EXPECT_FALSE(tj::DecodeFromMemory(bytes, FormatJpc, beyond, 3));
+  EXPECT_FALSE(tj::DecodeFromMemory(bytes, FormatJpc, beyond, 2));
   EXPECT_STREQ(beyond.GetLastErrorText(), "wrong frame!");
+}
+
+// Luma at full size and chroma at half size each way (4:2:0, odd sides so the last chroma
+// sample covers one column and one row): a colour picture of the luma's size, as
+// opj_decompress -upsample gives it. The two differ by the rounding of the YCbCr
+// conversion alone (up to 2 in green).
+TEST(Jpeg2000Decode, SubsampledChromaIsColourOfTheLumaSize) {
+  const auto value = [](OPJ_UINT32 c, OPJ_UINT32 x, OPJ_UINT32 y) {
+    return static_cast<int>(c == 0 ? 60 + x * 4 + y * 3 : (c == 1 ? 100 + x * 5 : 90 + y * 9) % 256);
+  };
+  const Bytes bytes = WriteWithOpenJpeg({{37, 29}, {19, 15}, {19, 15}}, 8, value);
+  ASSERT_FALSE(bytes.empty());
+  CxRaster image;
+  ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatJpc, image)) << image.GetLastErrorText();
+  EXPECT_EQ(image.GetBpp(), 24);
+  EXPECT_EQ(image.GetWidth(), 37);
+  EXPECT_EQ(image.GetHeight(), 29);
+  // Pixels that share a chroma sample differ by their luma alone.
+  const RGBQUAD a = tj::TopColor(image, 4, 6), b = tj::TopColor(image, 5, 7);
+  EXPECT_NEAR(b.rgbRed - a.rgbRed, 7, 1);
+  EXPECT_NEAR(b.rgbBlue - a.rgbBlue, 7, 1);
+  // Hand-computed corner: Y 60, Cb 100, Cr 90.
+  const RGBQUAD corner = tj::TopColor(image, 0, 0);
+  EXPECT_NEAR(corner.rgbRed, 60 + 1.402 * (90 - 128), 1);
+  EXPECT_NEAR(corner.rgbGreen, 60 - 0.344136 * (100 - 128) - 0.714136 * (90 - 128), 1);
+  EXPECT_NEAR(corner.rgbBlue, 60 + 1.772 * (100 - 128), 1);
+  if (std::system("command -v opj_decompress >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_decompress is missing";
+  const std::string path = tj::ScratchPath("420.j2k");
+  tj::WriteFile(path, bytes);
+  const std::string command = "opj_decompress -upsample -i " + path + " -o " + path + ".ppm >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  CxRaster theirs;
+  ASSERT_TRUE(tj::DecodeFromMemory(tj::ReadFile(path + ".ppm"), FormatPnm, theirs));
+  EXPECT_TRUE(tj::SameColors(image, theirs, 2));
 }
 
 TEST(PlainFormats, PnmPgxAndSunRasterRoundTrips) {
@@ -321,3 +356,66 @@ TEST(PlainFormats, MalformedFilesFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows from the top where two pictures of one size agree on every pixel.
+LONG RowsAlike(const CxRaster& a, const CxRaster& b, LONG from, LONG to) {
+  for (LONG y = from; y < to; ++y) {
+    for (LONG x = 0; x < a.GetWidth(); ++x) {
+      const RGBQUAD p = tj::TopColor(a, x, y), q = tj::TopColor(b, x, y);
+      if (p.rgbRed != q.rgbRed || p.rgbGreen != q.rgbGreen || p.rgbBlue != q.rgbBlue) return y - from;
+    }
+  }
+  return to - from;
+}
+
+}  // namespace
+
+// Files tiled 16 x 16 by opj_compress, cut in the middle: the text counts the rows of the
+// rows of tiles whose data is all there, and those rows are exactly the whole file's. A file
+// of one tile cut short has no row at full quality.
+TEST(Jpeg2000Decode, CutFilesCountTheRowsOfWholeTiles) {
+  if (std::system("command -v opj_compress >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_compress is missing";
+  CxRaster picture;
+  MakeColour(picture, 64, 48);
+  const std::string source = tj::ScratchPath("source.ppm");
+  tj::WriteFile(source, tj::EncodeToMemory(picture, FormatPnm));
+  const struct {
+    const char* name;
+    const char* options;
+    DWORD format;
+    bool tiled;
+  } cases[] = {{"tiled.j2k", "-t 16,16 -n 3", FormatJpc, true},
+               {"tiled.jp2", "-t 16,16 -n 3", FormatJp2, true},
+               {"single.j2k", "-n 3", FormatJpc, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tj::ScratchPath(c.name);
+    ASSERT_EQ(std::system(("opj_compress -i " + source + " -o " + path + " " + c.options + " >/dev/null 2>&1").c_str()), 0);
+    const Bytes whole = tj::ReadFile(path);
+    CxRaster full;
+    ASSERT_TRUE(tj::DecodeFromMemory(whole, c.format, full)) << full.GetLastErrorText();
+    EXPECT_STREQ(full.GetLastErrorText(), "");
+    ASSERT_TRUE(tj::SameColors(picture, full));
+    CxRaster cut;
+    ASSERT_TRUE(tj::DecodeFromMemory(Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)),
+                                     FormatUnknown, cut))
+        << cut.GetLastErrorText();
+    const std::string text = cut.GetLastErrorText();
+    const std::string prefix = "JPEG-2000: file truncated: ";
+    ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+    const long rows = std::stol(text.substr(prefix.size()));
+    EXPECT_EQ(text, prefix + std::to_string(rows) + " of 48 rows decoded");
+    if (!c.tiled) {
+      EXPECT_EQ(rows, 0);
+      continue;
+    }
+    EXPECT_EQ(rows % 16, 0);
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 48);
+    EXPECT_EQ(RowsAlike(cut, picture, 0, rows), rows);
+    // The row of tiles the cut went through is not whole.
+    EXPECT_LT(RowsAlike(cut, picture, rows, rows + 16), 16);
+  }
+}

@@ -1,0 +1,128 @@
+// Walks the markers of a JPEG 2000 code stream by their lengths only: the main header up to
+// the first tile part, then each tile part by its declared length. Everything read is bounded
+// by the bytes the file has.
+#include "imagecodecs/J2kCompleteRows.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxTiles = 1u << 20;
+
+uint32_t Be16(const BYTE* p) { return (uint32_t{p[0]} << 8) | p[1]; }
+uint32_t Be32(const BYTE* p) { return (Be16(p) << 16) | Be16(p + 2); }
+
+bool ReadAt(CxFile* file, long long at, BYTE* out, size_t n) {
+  if (at < 0 || at > 0x7FFFFFFFLL) return false;
+  return file->Seek(static_cast<LONG>(at), SEEK_SET) && file->Read(out, 1, n) == n;
+}
+
+// The code stream's first byte and the byte after its end: a JP2 file's contiguous code
+// stream box, else the whole file from `start`. False when there is none.
+bool FindCodeStream(CxFile* file, long long start, long long fileEnd, bool jp2, long long& begin, long long& end) {
+  begin = start;
+  end = fileEnd;
+  if (!jp2) return true;
+  for (long long box = start; box + 8 <= fileEnd;) {
+    BYTE head[16];
+    if (!ReadAt(file, box, head, 8)) return false;
+    uint64_t length = Be32(head);
+    long long header = 8;
+    if (length == 1) {
+      if (!ReadAt(file, box + 8, head + 8, 8)) return false;
+      length = (uint64_t{Be32(head + 8)} << 32) | Be32(head + 12);
+      header = 16;
+    }
+    if (std::memcmp(head + 4, "jp2c", 4) == 0) {
+      begin = box + header;
+      if (length != 0 && length >= static_cast<uint64_t>(header) &&
+          length - header < static_cast<uint64_t>(fileEnd - begin)) {
+        end = begin + static_cast<long long>(length - header);
+      }
+      return true;
+    }
+    if (length < static_cast<uint64_t>(header) || length > static_cast<uint64_t>(fileEnd - box)) return false;
+    box += static_cast<long long>(length);
+  }
+  return false;
+}
+
+struct TileState {
+  bool seen = false;
+  bool whole = true;      // every tile part seen lies in the file
+  bool lastSeen = false;  // the part numbered last of the tile's declared count was seen
+};
+
+}  // namespace
+
+long long J2kCompleteRows(CxFile* file, LONG start, bool jp2, const opj_image_t& image) {
+  const LONG fileSize = file->Size();
+  long long pos = 0, end = 0;
+  if (start < 0 || fileSize <= start || !FindCodeStream(file, start, fileSize, jp2, pos, end)) return -1;
+  // SOC, then the SIZ segment: Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz.
+  BYTE siz[4 + 4 + 32];
+  if (!ReadAt(file, pos, siz, sizeof(siz)) || Be16(siz) != 0xFF4F || Be16(siz + 2) != 0xFF51) return -1;
+  const BYTE* f = siz + 8;
+  const uint64_t ysiz = Be32(f + 4), xsiz = Be32(f);
+  const uint64_t xt = Be32(f + 16), yt = Be32(f + 20), xto = Be32(f + 24), yto = Be32(f + 28);
+  if (xt == 0 || yt == 0 || xto >= xsiz || yto >= ysiz) return -1;
+  const uint64_t across = (xsiz - xto + xt - 1) / xt, down = (ysiz - yto + yt - 1) / yt;
+  if (across * down > kMaxTiles) return -1;
+  std::vector<TileState> tiles(static_cast<size_t>(across * down));
+
+  // Main header segments up to the first tile part.
+  pos += 2;
+  BYTE marker[12];
+  for (;;) {
+    if (!ReadAt(file, pos, marker, 4) || marker[0] != 0xFF) return -1;
+    if (Be16(marker) == 0xFF90) break;
+    const uint32_t length = Be16(marker + 2);
+    if (length < 2) return -1;
+    pos += 2 + length;
+  }
+  // Tile parts: SOT, Lsot, Isot, Psot, TPsot, TNsot. A Psot of 0 runs to the end marker.
+  BYTE last[2] = {};
+  const bool endMarker = ReadAt(file, end - 2, last, 2) && Be16(last) == 0xFFD9;
+  bool reachedEnd = false;
+  while (pos + 12 <= end && ReadAt(file, pos, marker, 12)) {
+    if (Be16(marker) == 0xFFD9) {
+      reachedEnd = true;
+      break;
+    }
+    if (Be16(marker) != 0xFF90 || Be16(marker + 2) != 10) break;
+    const uint32_t index = Be16(marker + 4);
+    const uint32_t length = Be32(marker + 6);
+    if (index >= tiles.size() || (length != 0 && length < 14)) break;
+    TileState& tile = tiles[index];
+    const long long partEnd = length == 0 ? end - 2 : pos + length;
+    const bool whole = length == 0 ? endMarker : partEnd <= end;
+    tile.seen = true;
+    tile.whole = tile.whole && whole;
+    if (marker[11] != 0 && marker[10] + 1 == marker[11]) tile.lastSeen = true;
+    if (!whole) break;
+    pos = partEnd;
+    if (pos + 2 <= end && ReadAt(file, pos, last, 2) && Be16(last) == 0xFFD9) {
+      reachedEnd = true;
+      break;
+    }
+  }
+
+  // Leading rows of tiles that are whole, as an edge on the reference grid.
+  uint64_t edge = std::max<uint64_t>(yto, image.y0);
+  for (uint64_t row = 0; row < down; ++row) {
+    const auto first = tiles.begin() + static_cast<long>(row * across);
+    const bool whole = std::all_of(first, first + static_cast<long>(across), [&](const TileState& t) {
+      return t.seen && t.whole && (t.lastSeen || reachedEnd);
+    });
+    if (!whole) break;
+    edge = std::min<uint64_t>(ysiz, yto + (row + 1) * yt);
+  }
+  const opj_image_comp_t& luma = image.comps[0];
+  const uint64_t dy = std::max<OPJ_UINT32>(luma.dy, 1);
+  const uint64_t top = (static_cast<uint64_t>(image.y0) + dy - 1) / dy;
+  const uint64_t bottom = (edge + dy - 1) / dy;
+  return static_cast<long long>(std::min<uint64_t>(bottom > top ? bottom - top : 0, luma.h));
+}

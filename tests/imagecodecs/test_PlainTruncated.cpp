@@ -1,0 +1,177 @@
+// PNM, PAM, PGX and Sun raster files written by ImageMagick and OpenJPEG's tools: whole files
+// decode as ImageMagick reads them (alpha included), and copies cut short decode the rows
+// they hold, leave the rest as Create leaves it and say so in the last-error text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imagecodecs/CodecGuards.h"
+#include "tests/imagecodecs/CodecDataFiles.h"
+#include "tests/imagecodecs/TiffJ2kFixtures.h"
+
+namespace {
+
+using tj::Bytes;
+
+struct PlainFile {
+  const char* name;
+  const char* format;   // the name in the truncation text
+  size_t rowBytes;      // bytes of one row of a binary coding, 0 for plain text
+};
+
+// Every fixture is 23 x 17 pixels, its samples at the end of the file.
+constexpr LONG kWidth = 23;
+constexpr LONG kHeight = 17;
+
+const PlainFile kFiles[] = {
+    {"plain_p1.pbm", "PNM", 0},         {"plain_p2.pgm", "PNM", 0},         {"plain_p3.ppm", "PNM", 0},
+    {"plain_p4.pbm", "PNM", 3},         {"plain_p5_16bit.pgm", "PNM", 46},  {"plain_p6.ppm", "PNM", 69},
+    {"plain_p7_rgba.pam", "PNM", 92},   {"plain_p7_grey_alpha.pam", "PNM", 46},
+    {"plain_pgx.pgx", "PGX", 23},       {"plain_sun24.ras", "Sun raster", 70},
+    {"plain_sun8.ras", "Sun raster", 24},
+};
+
+std::string ExpectedName(const std::string& name) { return name.substr(0, name.rfind('.')) + ".expected.pam"; }
+
+// Rows [from, to) counted from the top match the independent reader's pixels and alpha.
+::testing::AssertionResult RowsMatch(const CxRaster& image, const ExpectedPixels& e, LONG from, LONG to) {
+  for (LONG y = from; y < to; ++y) {
+    for (LONG x = 0; x < e.width; ++x) {
+      const RGBQUAD c = TopDownPixel(image, x, y);
+      const BYTE* p = e.At(x, y);
+      const BYTE a = image.HasAlphaPlane() ? image.GetAlphaAt(x, image.GetHeight() - 1 - y) : 255;
+      if (c.rgbRed != p[0] || c.rgbGreen != p[1] || c.rgbBlue != p[2] || a != p[3]) {
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << int(c.rgbRed) << ","
+                                             << int(c.rgbGreen) << "," << int(c.rgbBlue) << "," << int(a);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Rows [from, to) hold what Create leaves: zero bits, which every palette here shows as
+// black, and an opaque alpha plane.
+::testing::AssertionResult RowsUntouched(const CxRaster& image, LONG from, LONG to) {
+  for (LONG y = from; y < to; ++y) {
+    for (LONG x = 0; x < image.GetWidth(); ++x) {
+      const RGBQUAD c = TopDownPixel(image, x, y);
+      const BYTE a = image.HasAlphaPlane() ? image.GetAlphaAt(x, image.GetHeight() - 1 - y) : 255;
+      if (c.rgbRed || c.rgbGreen || c.rgbBlue || a != 255) {
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " was written";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Rows decoded, from a truncation text of the format; -1 when the text is not one.
+long RowsDecoded(const std::string& text, const std::string& format) {
+  const std::string prefix = format + ": file truncated: ";
+  if (text.rfind(prefix, 0) != 0) return -1;
+  const long rows = std::stol(text.substr(prefix.size()));
+  return text == codecguard::TruncatedText(format.c_str(), static_cast<unsigned long long>(rows), kHeight) ? rows : -1;
+}
+
+}  // namespace
+
+TEST(PlainFiles, WholeFilesMatchImageMagick) {
+  for (const PlainFile& f : kFiles) {
+    SCOPED_TRACE(f.name);
+    CxRaster image;
+    ASSERT_TRUE(DecodeDataFile(image, f.name, FormatUnknown)) << image.GetLastErrorText();
+    EXPECT_STREQ(image.GetLastErrorText(), "");
+    const ExpectedPixels e = ReadExpected(ExpectedName(f.name));
+    ASSERT_EQ(e.channels, 4);
+    ASSERT_EQ(image.GetWidth(), kWidth);
+    ASSERT_EQ(image.GetHeight(), kHeight);
+    EXPECT_TRUE(RowsMatch(image, e, 0, kHeight));
+  }
+}
+
+TEST(PlainFiles, PamAlphaIsKept) {
+  CxRaster rgba;
+  ASSERT_TRUE(DecodeDataFile(rgba, "pam_p7_rgba.pam", FormatPnm)) << rgba.GetLastErrorText();
+  EXPECT_EQ(rgba.GetBpp(), 24);
+  EXPECT_TRUE(rgba.HasAlphaPlane());
+  EXPECT_TRUE(MatchesExpected(rgba, ReadExpected("pam_p7_rgba.expected.pam")));
+  CxRaster grey;
+  ASSERT_TRUE(DecodeDataFile(grey, "plain_p7_grey_alpha.pam", FormatPnm)) << grey.GetLastErrorText();
+  EXPECT_EQ(grey.GetBpp(), 8);
+  EXPECT_TRUE(grey.IsGrayScale());
+  EXPECT_TRUE(grey.HasAlphaPlane());
+  // A 16-bit PAM with alpha comes down to 8 bits; a one-bit one is stretched to full scale.
+  const struct {
+    std::string head;
+    Bytes samples;
+    BYTE alpha;
+  } narrowWide[] = {
+      {"P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 65535\nENDHDR\n", {0xFF, 0xFF, 0, 0, 0x80, 0, 0x40, 0x00}, 64},
+      {"P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 1\nENDHDR\n", {1, 1}, 255},
+  };
+  for (const auto& c : narrowWide) {
+    Bytes file(c.head.begin(), c.head.end());
+    file.insert(file.end(), c.samples.begin(), c.samples.end());
+    CxRaster image;
+    ASSERT_TRUE(tj::DecodeFromMemory(file, FormatPnm, image)) << image.GetLastErrorText();
+    ASSERT_TRUE(image.HasAlphaPlane());
+    EXPECT_EQ(image.GetAlphaAt(0, 0), c.alpha);
+    EXPECT_EQ(image.GetPixelColor(0, 0, false).rgbRed, 255);
+  }
+}
+
+TEST(PlainFiles, CutCopiesDecodeTheRowsTheyHold) {
+  for (const PlainFile& f : kFiles) {
+    const Bytes whole = ReadDataFile(f.name);
+    ASSERT_FALSE(whole.empty()) << f.name;
+    const ExpectedPixels e = ReadExpected(ExpectedName(f.name));
+    const size_t dataStart = whole.size() - f.rowBytes * kHeight;
+    // Binary codings: inside row 5 and at the end of row 11. Plain text: a third and two
+    // thirds of the file.
+    std::vector<size_t> cuts;
+    if (f.rowBytes) {
+      cuts = {dataStart + 5 * f.rowBytes + f.rowBytes / 2, dataStart + 11 * f.rowBytes};
+    } else {
+      cuts = {whole.size() / 3, whole.size() * 2 / 3};
+    }
+    for (size_t cut : cuts) {
+      SCOPED_TRACE(std::string(f.name) + " cut at " + std::to_string(cut));
+      CxRaster image;
+      ASSERT_TRUE(tj::DecodeFromMemory(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), FormatUnknown,
+                                       image))
+          << image.GetLastErrorText();
+      const long rows = RowsDecoded(image.GetLastErrorText(), f.format);
+      ASSERT_GE(rows, 0) << image.GetLastErrorText();
+      ASSERT_LT(rows, kHeight);
+      if (f.rowBytes) {
+        EXPECT_EQ(static_cast<size_t>(rows), (cut - dataStart) / f.rowBytes);
+      } else {
+        EXPECT_GT(rows, 0);
+      }
+      EXPECT_TRUE(RowsMatch(image, e, 0, rows));
+      EXPECT_TRUE(RowsUntouched(image, rows, kHeight));
+    }
+  }
+}
+
+TEST(PlainFiles, CutHeadersAndEmptyDataFail) {
+  for (const PlainFile& f : kFiles) {
+    SCOPED_TRACE(f.name);
+    const Bytes whole = ReadDataFile(f.name);
+    // Cut inside the header, or (binary codings) after it with less than a row: a file must
+    // hold one row at least.
+    std::vector<size_t> cuts = {9};
+    if (f.rowBytes) {
+      const size_t dataStart = whole.size() - f.rowBytes * kHeight;
+      cuts.push_back(dataStart);
+      cuts.push_back(dataStart + f.rowBytes - 1);
+    }
+    for (size_t cut : cuts) {
+      CxRaster image;
+      EXPECT_FALSE(tj::DecodeFromMemory(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), FormatUnknown,
+                                        image))
+          << cut;
+      EXPECT_STRNE(image.GetLastErrorText(), "");
+    }
+  }
+}
