@@ -3,6 +3,8 @@
 // format id (0: automatic detection).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "fuzz/FuzzChecks.h"
@@ -23,6 +25,13 @@ bool DecodeFrame(std::vector<uint8_t>& bytes, LONG frameIndex, LONG& frameCount)
   image.SetRetrieveAllFrames(frameIndex == 0 ? 1 : 0);
   const bool ok = image.Decode(bytes.data(), static_cast<LONG>(bytes.size()), QF_FUZZ_FORMAT);
   frameCount = image.GetFrameCount();
+  // For triage: what the reader made of the file.
+  if (std::getenv("QF_FUZZ_VERBOSE")) {
+    std::fprintf(stderr, "frame %d: %s %ld x %ld, %ld bpp, type %lu, %ld frames, \"%s\"\n", static_cast<int>(frameIndex),
+                 ok ? "decoded" : "refused", static_cast<long>(image.GetWidth()), static_cast<long>(image.GetHeight()),
+                 static_cast<long>(image.GetBpp()), static_cast<unsigned long>(image.GetType()),
+                 static_cast<long>(frameCount), image.GetLastErrorText());
+  }
   qffuzz::TouchRaster(image);
   if (!ok) return false;
   if (!image.IsValid()) qffuzz::Fail("decode answered success without an image");
