@@ -19,6 +19,14 @@ namespace {
 // Frames a caller pages through; enough to reach every per-frame path.
 constexpr LONG kMaxFrames = 8;
 
+// The JPEG 2000 codec reads the whole family (JP2, code stream, PGX, PNM, Sun raster) and
+// names the member it found, whichever member id it was asked for.
+bool SameFamily(DWORD decoded, DWORD asked) {
+  if (asked == 0 || decoded == asked) return true;
+  const auto member = [](DWORD id) { return id >= FormatJp2 && id <= FormatRas; };
+  return member(decoded) && member(asked);
+}
+
 bool DecodeFrame(std::vector<uint8_t>& bytes, LONG frameIndex, LONG& frameCount) {
   CxRaster image;
   image.SetFrameIndex(frameIndex);
@@ -35,7 +43,7 @@ bool DecodeFrame(std::vector<uint8_t>& bytes, LONG frameIndex, LONG& frameCount)
   qffuzz::TouchRaster(image);
   if (!ok) return false;
   if (!image.IsValid()) qffuzz::Fail("decode answered success without an image");
-  if (QF_FUZZ_FORMAT != 0 && image.GetType() != QF_FUZZ_FORMAT) qffuzz::Fail("decoded image has another format id");
+  if (!SameFamily(image.GetType(), QF_FUZZ_FORMAT)) qffuzz::Fail("decoded image has another format id");
   return true;
 }
 
