@@ -3,9 +3,9 @@
 // the others still run. Arguments are files or folders (every file inside, sorted).
 //
 // A file whose name holds "truncated" is a file cut short: its reader must refuse it. One
-// whose name holds "timeout" once hung a reader on a few hundred bytes; a sound reader is
-// done with it at once, so it gets a tighter limit (QF_FUZZ_REPLAY_HANG_SECONDS, 3 s) and
-// may not take more than 512 MiB either. No file may take more than 2 GiB.
+// whose name holds "timeout" or "oom" once hung a reader or made it take gigabytes on a few
+// hundred bytes; a sound reader is done with it at once, so it gets a tighter limit
+// (QF_FUZZ_REPLAY_HANG_SECONDS, 3 s, and 512 MiB). No file may take more than 2 GiB.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -55,7 +55,8 @@ double SecondsFrom(const char* variable, double fallback) {
 // Empty when the file passed, else why it failed.
 std::string Judge(const std::string& path, double seconds) {
   long maxMegabytes = 2048;
-  if (fs::path(path).filename().string().find("timeout") != std::string::npos) {
+  const std::string name = fs::path(path).filename().string();
+  if (name.find("timeout") != std::string::npos || name.find("oom") != std::string::npos) {
     seconds = std::min(seconds, SecondsFrom("QF_FUZZ_REPLAY_HANG_SECONDS", 3.0));
     maxMegabytes = 512;
   }
