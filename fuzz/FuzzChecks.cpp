@@ -53,11 +53,17 @@ void TouchAt(const CxRaster& image, int depth) {
     for (LONG x : xs) TouchPixel(image, x, y);
   }
   if (depth >= kMaxTouchDepth) return;
+  // The counts tell how many the file holds; the images held may be fewer (a decode that
+  // kept one frame), and the first missing one ends the walk.
   for (LONG i = 0; i < image.GetLayerCount(); ++i) {
-    if (const CxRaster* layer = image.GetLayer(i)) TouchAt(*layer, depth + 1);
+    const CxRaster* layer = image.GetLayer(i);
+    if (!layer) break;
+    TouchAt(*layer, depth + 1);
   }
   for (LONG i = 0; i < image.GetFrameCount(); ++i) {
-    if (const CxRaster* frame = image.GetFrame(i)) TouchAt(*frame, depth + 1);
+    const CxRaster* frame = image.GetFrame(i);
+    if (!frame) break;
+    TouchAt(*frame, depth + 1);
   }
 }
 

@@ -44,7 +44,7 @@ void MapCorners(const CGeoTransform& transform) {
     int y = 0;
     transform.WorldToPixelRounded(world, x, y);
     transform.ImagePointToPixel(back, x, y);
-    qffuzz::ConsumeValue(x + y);
+    qffuzz::ConsumeValue(static_cast<double>(x) + y);
   }
   double ew = 0.0;
   double eh = 0.0;

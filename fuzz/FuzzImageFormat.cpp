@@ -3,6 +3,8 @@
 // format id (0: automatic detection).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +20,14 @@ namespace {
 // Frames a caller pages through; enough to reach every per-frame path.
 constexpr LONG kMaxFrames = 8;
 
+// The JPEG 2000 codec reads the whole family (JP2, code stream, PGX, PNM, Sun raster) and
+// names the member it found, whichever member id it was asked for.
+bool SameFamily(DWORD decoded, DWORD asked) {
+  if (asked == 0 || decoded == asked) return true;
+  const auto member = [](DWORD id) { return id >= FormatJp2 && id <= FormatRas; };
+  return member(decoded) && member(asked);
+}
+
 // A decode that succeeded on a file cut short must say so in the last-error text; only a
 // success without that note passes the file off as sound.
 bool NotedAsTruncated(const CxRaster& image) {
@@ -30,11 +40,18 @@ bool DecodeFrame(std::vector<uint8_t>& bytes, LONG frameIndex, LONG& frameCount,
   image.SetRetrieveAllFrames(frameIndex == 0 ? 1 : 0);
   const bool ok = image.Decode(bytes.data(), static_cast<LONG>(bytes.size()), QF_FUZZ_FORMAT);
   frameCount = image.GetFrameCount();
+  // For triage: what the reader made of the file.
+  if (std::getenv("QF_FUZZ_VERBOSE")) {
+    std::fprintf(stderr, "frame %d: %s %ld x %ld, %ld bpp, type %lu, %ld frames, \"%s\"\n", static_cast<int>(frameIndex),
+                 ok ? "decoded" : "refused", static_cast<long>(image.GetWidth()), static_cast<long>(image.GetHeight()),
+                 static_cast<long>(image.GetBpp()), static_cast<unsigned long>(image.GetType()),
+                 static_cast<long>(frameCount), image.GetLastErrorText());
+  }
   qffuzz::TouchRaster(image);
   sound = ok && !NotedAsTruncated(image);
   if (!ok) return false;
   if (!image.IsValid()) qffuzz::Fail("decode answered success without an image");
-  if (QF_FUZZ_FORMAT != 0 && image.GetType() != QF_FUZZ_FORMAT) qffuzz::Fail("decoded image has another format id");
+  if (!SameFamily(image.GetType(), QF_FUZZ_FORMAT)) qffuzz::Fail("decoded image has another format id");
   return true;
 }
 

@@ -2,8 +2,12 @@
 // of its own under a time limit, so one crash, hang or sanitizer report names its file and
 // the others still run. Arguments are files or folders (every file inside, sorted).
 //
-// A file whose name holds "truncated" is a file cut short: its reader must refuse it.
+// A file whose name holds "truncated" is a file cut short: its reader must refuse it. One
+// whose name holds "timeout" or "oom" once hung a reader or made it take gigabytes on a few
+// hundred bytes; a sound reader is done with it at once, so it gets a tighter limit
+// (QF_FUZZ_REPLAY_HANG_SECONDS, 3 s, and 512 MiB). No file may take more than 2 GiB.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,15 +46,28 @@ int RunOne(const std::string& path) {
   return kExitRefusedAsExpected;
 }
 
+double SecondsFrom(const char* variable, double fallback) {
+  const char* text = std::getenv(variable);
+  const double value = text ? std::atof(text) : 0.0;
+  return value > 0 ? value : fallback;
+}
+
 // Empty when the file passed, else why it failed.
 std::string Judge(const std::string& path, double seconds) {
+  long maxMegabytes = 2048;
+  const std::string name = fs::path(path).filename().string();
+  if (name.find("timeout") != std::string::npos || name.find("oom") != std::string::npos) {
+    seconds = std::min(seconds, SecondsFrom("QF_FUZZ_REPLAY_HANG_SECONDS", 3.0));
+    maxMegabytes = 512;
+  }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) return "cannot start a process";
   if (child == 0) std::exit(RunOne(path));  // exit, not _exit: the leak check runs at exit
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
+  rusage usage{};
+  while (wait4(child, &status, WNOHANG, &usage) == 0) {
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     if (spent.count() > seconds) {
       kill(child, SIGKILL);
@@ -62,6 +79,10 @@ std::string Judge(const std::string& path, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (WIFSIGNALED(status)) return "crash: signal " + std::to_string(WTERMSIG(status));
+  const long megabytes = usage.ru_maxrss / 1024;
+  if (megabytes > maxMegabytes) {
+    return "memory: " + std::to_string(megabytes) + " MiB, over " + std::to_string(maxMegabytes) + " MiB";
+  }
   const int code = WEXITSTATUS(status);
   if (code == kExitCutFileAccepted) return "a file cut short was reported as read";
   if (code == kExitUnreadable) return "cannot read the file";
@@ -91,8 +112,7 @@ std::vector<std::string> Inputs(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* limit = std::getenv("QF_FUZZ_REPLAY_SECONDS");
-  const double seconds = limit && std::atof(limit) > 0 ? std::atof(limit) : 10.0;
+  const double seconds = SecondsFrom("QF_FUZZ_REPLAY_SECONDS", 10.0);
   const std::vector<std::string> files = Inputs(argc, argv);
   if (files.empty()) {
     std::fprintf(stderr, "no input files\n");
