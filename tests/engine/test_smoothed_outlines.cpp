@@ -61,6 +61,22 @@ std::vector<Edge> ClosedOutlineEdges(const CChainCont& c)
     return edges;
 }
 
+// Each pixel repeated sx times across and each row sy times down: stretching one way
+// turns the one-pixel steps of a random grid into two-pixel ones.
+Rows Stretch(const Rows& rows, int sx, int sy)
+{
+    Rows out;
+    for (const std::string& r : rows)
+    {
+        std::string wide;
+        for (char c : r)
+            wide.append(static_cast<size_t>(sx), c);
+        for (int k = 0; k < sy; ++k)
+            out.push_back(wide);
+    }
+    return out;
+}
+
 std::vector<Edge> TracedEdges(const Rows& rows)
 {
     CxRaster image;
@@ -145,11 +161,11 @@ TEST(SmoothedOutlines, FlattenedChainsAreTheOutlinesOfTheFilledMatrix)
     // together, are exactly the outlines traced again from the filled-back matrix; the
     // ink and the holes keep their number.
     std::mt19937 rng(20261212);
-    int flattened = 0;
+    int flattened[2] = {0, 0}, startsMoved[2] = {0, 0};
     for (int round = 0; round < 300; ++round)
     {
         const int w = 4 + round % 13, h = 4 + (round * 7) % 11;
-        const Rows rows = RandomGrid(rng, w, h, 45 + round % 30);
+        const Rows rows = Stretch(RandomGrid(rng, w, h, 45 + round % 30), round % 3 == 1 ? 2 : 1, round % 3 == 2 ? 2 : 1);
         SCOPED_TRACE(::testing::PrintToString(rows));
         CxRaster image;
         MakeBw(image, rows);
@@ -161,8 +177,11 @@ TEST(SmoothedOutlines, FlattenedChainsAreTheOutlinesOfTheFilledMatrix)
         for (CChainCont& c : chains)
         {
             const CChainCont before = c;
-            flattened += e.RemoveOutlineZigzags(c);
+            const int n = e.RemoveOutlineZigzags(c);
+            flattened[c.inner != 0] += n;
+            startsMoved[c.inner != 0] += n > 0 && c.startCell != before.startCell;
             EXPECT_EQ(c.inner, before.inner);
+            EXPECT_EQ(c.codes.size(), before.codes.size() - 2 * static_cast<size_t>(n));
             const std::vector<Edge> one = ClosedOutlineEdges(c);
             expected.insert(expected.end(), one.begin(), one.end());
         }
@@ -174,7 +193,11 @@ TEST(SmoothedOutlines, FlattenedChainsAreTheOutlinesOfTheFilledMatrix)
         EXPECT_EQ(inkAfter.total, inkBefore.total);
         EXPECT_EQ(bgAfter.total, bgBefore.total);
     }
-    EXPECT_GT(flattened, 50);
+    // Steps on outer outlines and around holes, some of them where an outline starts.
+    EXPECT_GT(flattened[0], 100);
+    EXPECT_GT(flattened[1], 10);
+    EXPECT_GT(startsMoved[0], 0);
+    EXPECT_GT(startsMoved[1], 0);
 }
 
 TEST(SmoothedOutlines, ChainsThatAreNotClosedOutlinesAreLeftAlone)
