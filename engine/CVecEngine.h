@@ -64,6 +64,15 @@ public:
     bool InitLabelMatrix(const CxRaster& image);
     // The matrix for thinning, with specks, pinholes, bumps and dents cleaned off.
     bool InitCleanMatrix(const CxRaster& image);
+    // The matrix with every outline's two-pixel steps flattened (see
+    // RemoveOutlineZigzags). False when the matrix cannot be built or the tracing was
+    // stopped. The chain list is left empty.
+    bool InitMatrixFromSmoothedOutlines(const CxRaster& image);
+    // Flattens, in one pass along a closed outline of this matrix, every one-pixel step
+    // out and back over two pixels of a straight run whose pixels just behind the two
+    // stepped edges (one further into the ink) are ink; reads the ink bits of the
+    // matrix, changes only the chain. Answers the number of steps flattened.
+    int RemoveOutlineZigzags(CChainCont& chain) const;
     bool InitLabelMatrixFromArray(const CArray2D<int>& labels);
     // A matrix of (height + 2) x (width + 2) cells, all 0. Used by the fills and by
     // callers that set the cells themselves.
