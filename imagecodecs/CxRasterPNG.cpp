@@ -148,6 +148,14 @@ bool CxRasterPNG::DecodeRows(ReadState& state) {
   png_set_read_fn(state.png, &state.hooks, OnRead);
   png_set_user_limits(state.png, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(state.png, kMaxChunkBytes);
+  // The picture needs none of the text, profile or palette-suggestion chunks, and libpng
+  // allocates each of them whole at the length the file declares, limit or not: a 110-byte
+  // file declaring a 1.5 GB text chunk made it ask for 1.5 GB. Skipped, they are read past.
+  static const png_byte kSkipped[] = {'t', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0',
+                                      'i', 'T', 'X', 't', '\0', 'i', 'C', 'C', 'P', '\0',
+                                      's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0'};
+  png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, kSkipped,
+                              static_cast<int>(sizeof(kSkipped) / 5));
   // libpng reads image data in pieces of this size and fails a piece the file cannot fill
   // whole: small pieces keep the rows of a file cut short close to all it holds.
   png_set_compression_buffer_size(state.png, kIdatPiece);
