@@ -159,6 +159,24 @@ std::vector<double> FixedSamples()
         std::memcpy(&bits, &pattern, sizeof(bits));
         values.push_back(bits);
     }
+    // Halves at the last decimal and their neighbours, mapped pixel coordinates, and the
+    // largest magnitudes written through whole digits.
+    for (int decimals = 0; decimals <= 12; ++decimals)
+    {
+        const double scale = std::pow(10.0, decimals);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const double tie = (static_cast<double>(small(random)) + 0.5) / scale;
+            values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)});
+        }
+        const double top = 4503599627370496.0 / scale;
+        values.insert(values.end(), {top, -top, std::nextafter(top, 0.0), std::nextafter(top, 1e300)});
+    }
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double pixel = 0.5 * static_cast<double>(small(random) / 10);
+        values.insert(values.end(), {pixel * 25.4 / 300.0, -pixel * 2.54 / 600.0, pixel / 72.0});
+    }
     return values;
 }
 } // namespace
@@ -176,7 +194,7 @@ TEST_P(TextLineDecimals, NumbersAreWhatPrintfWrites)
     EXPECT_TRUE(actual == expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Precisions, TextLineDecimals, ::testing::Values(0, 3, 4, 6, 16));
+INSTANTIATE_TEST_SUITE_P(Precisions, TextLineDecimals, ::testing::Values(0, 2, 3, 4, 6, 11, 12, 16));
 
 TEST(TextLine, TextLongerThanItsBufferKeepsItsPlace)
 {
