@@ -211,17 +211,16 @@ struct SquaredSpanDistance
         }
     }
 
+    // Both answers are worked out and one is picked: a scan over a long outline goes
+    // through without a branch that depends on the point.
     double operator()(const C2DPoint& p) const
     {
         const double px = p.x - ax, py = p.y - ay;
         const double t = px * ux + py * uy;
-        if (t >= 0.0 && t <= length)
-        {
-            const double c = px * uy - py * ux;
-            return c * c;
-        }
+        const double c = px * uy - py * ux;
         const double qx = p.x - bx, qy = p.y - by;
-        return std::min(px * px + py * py, qx * qx + qy * qy);
+        const double ends = std::min(px * px + py * py, qx * qx + qy * qy);
+        return t >= 0.0 && t <= length ? c * c : ends;
     }
 };
 } // namespace
@@ -252,11 +251,9 @@ void MarkSplitPointsKeepingPixels(const C2DPointArr& input, double tolerance, st
         for (int i = (a + 2) & ~1; i < b; i += 2)
         {
             const double v = dist(pts[i]);
-            if (v > best)
-            {
-                best = v;
-                d = i;
-            }
+            const bool farther = v > best;
+            d = farther ? i : d;
+            best = farther ? v : best;
         }
         if (d < 0)
         {
