@@ -3,6 +3,7 @@
 // reference drawing is held to files written by the earlier printf-based writers, through
 // the save dispatcher as the program calls it, and CTextLine's numbers to printf's.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cfloat>
 #include <clocale>
@@ -100,6 +101,43 @@ TEST(TextBytes, SvgCompoundPathsMatchTheReferenceFile)
                        false, true, 0xFF19FF),
               0);
     ExpectReference(ReadFile(path), "drawing_reference_compound.svg");
+}
+
+// A drawing too large for one thread: its elements are formatted in blocks on several
+// threads, and the file must be the one a single thread writes.
+TEST(TextBytes, SvgOfManyPointsIsTheSameOnAnyNumberOfThreads)
+{
+    ScratchDir dir;
+    const Drawing reference = TextReferenceDrawing();
+    Drawing d = reference;
+    d.contours.clear();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coordinate(-5.0, 140.0);
+    for (int copy = 0; copy < 900; ++copy)
+    {
+        for (const CVecCont& c : reference.contours)
+            d.contours.push_back(c);
+        std::vector<C2DPoint> points(static_cast<size_t>(1 + copy % 700));
+        for (C2DPoint& p : points)
+            p = C2DPoint(coordinate(random), coordinate(random));
+        d.contours.push_back(Polyline(points, RGB(copy % 256, 7, 9), copy % 2 == 0, copy % 3 == 0));
+    }
+    const int threadsBefore = omp_get_max_threads();
+    auto save = [&](int threads, const char* name) {
+        omp_set_num_threads(threads);
+        const std::string path = dir.File(name);
+        EXPECT_EQ(SaveVectors(path.c_str(), SaveFormatSvg, d.size, &d.contours, &d.arcs, &d.points, d.transform,
+                              CUnitsType(), CImageResolution(), CUnitsValue(4, 1, 0.2)),
+                  SaveOk);
+        return ReadFile(SaveVectorsOutputPath(path, SaveFormatSvg));
+    };
+    const std::string one = save(1, "one");
+    const std::string four = save(4, "four");
+    omp_set_num_threads(threadsBefore);
+    ASSERT_GT(one.size(), 4000000u);
+    EXPECT_EQ(one.size(), four.size());
+    EXPECT_TRUE(one == four);
+    EXPECT_EQ(one.compare(one.size() - 11, 11, "</g>\n</svg>"), 0);
 }
 
 namespace
