@@ -265,7 +265,9 @@ void WriteElements(const SvgContext& ctx, const std::list<CVecCont>& contours)
         block.last = i;
         blocks.push_back(std::move(block));
     }
-    const size_t round = 4 * static_cast<size_t>(threads);
+    // Enough blocks a round to keep every thread busy, and a bound on the text held
+    // (about 16 MB) on a machine of many cores.
+    const size_t round = std::min<size_t>(4 * static_cast<size_t>(threads), 32);
     for (size_t from = 0; from < blocks.size(); from += round)
     {
         const long long to = static_cast<long long>(std::min(blocks.size(), from + round));
