@@ -1,6 +1,6 @@
 // Draws a synthetic line drawing for the vectorisation benchmark: straight lines,
-// circles and short handwriting-like strokes, 1 to 4 pixels wide, in black on white, about 3% ink, saved
-// as a 1-bit PNG.
+// circles and short handwriting-like strokes, 1 to 4 pixels wide, in black on white,
+// about 3% ink, saved as a 1-bit PNG.
 //
 //   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json]
 //
