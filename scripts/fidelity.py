@@ -178,7 +178,8 @@ def plain_skeleton(ink):
         for step in (0, 1):
             p = np.pad(img, 1)
             # Neighbours clockwise from north: n, ne, e, se, s, sw, w, nw.
-            nb = [p[:-2, 1:-1], p[:-2, 2:], p[1:-1, 2:], p[2:, 2:], p[2:, 1:-1], p[2:, :-2], p[1:-1, :-2], p[:-2, :-2]]
+            nb = [p[:-2, 1:-1], p[:-2, 2:], p[1:-1, 2:], p[2:, 2:],
+                  p[2:, 1:-1], p[2:, :-2], p[1:-1, :-2], p[:-2, :-2]]
             count = sum(n.astype(np.int32) for n in nb)
             turns = sum(((nb[i] == 0) & (nb[(i + 1) % 8] == 1)).astype(np.int32) for i in range(8))
             n, e, s, w = nb[0], nb[2], nb[4], nb[6]
