@@ -45,26 +45,47 @@ CGeoTransform RunTransform(const CxRaster& image, int unitsIndex) {
   return transform;
 }
 
-void AppendFlipped(const std::list<CVecCont>& fromContours, const std::vector<CVecArc>& fromArcs, int height,
-                   std::list<CVecCont>& contours, std::vector<CVecArc>& arcs) {
-  // The engine counts rows up from the bottom with pixel centres on whole numbers; the
-  // document has image coordinates (see CGeoTransform.h): the flip and a half-pixel shift.
-  for (const CVecCont& contour : fromContours) {
-    contours.push_back(contour);
-    CVecCont& c = contours.back();
-    for (C2DPoint& p : c) {
-      p = CGeoTransform::DocumentFromEngine(p, height);
-    }
-    for (C2DPoint& p : c.Ctrl()) {
-      p = CGeoTransform::DocumentFromEngine(p, height);
-    }
+namespace {
+
+// The engine counts rows up from the bottom with pixel centres on whole numbers; the
+// document has image coordinates (see CGeoTransform.h): the flip and a half-pixel shift.
+void FlipToDocument(CVecCont& c, int height) {
+  for (C2DPoint& p : c) {
+    p = CGeoTransform::DocumentFromEngine(p, height);
   }
+  for (C2DPoint& p : c.Ctrl()) {
+    p = CGeoTransform::DocumentFromEngine(p, height);
+  }
+}
+
+void AppendFlippedArcs(const std::vector<CVecArc>& fromArcs, int height, std::vector<CVecArc>& arcs) {
   for (const CVecArc& arc : fromArcs) {
     arcs.push_back(arc);
     const C2DPoint centre = CGeoTransform::DocumentFromEngine(C2DPoint(arc.cx, arc.cy), height);
     arcs.back().cx = centre.x;
     arcs.back().cy = centre.y;
   }
+}
+
+}  // namespace
+
+void AppendFlipped(const std::list<CVecCont>& fromContours, const std::vector<CVecArc>& fromArcs, int height,
+                   std::list<CVecCont>& contours, std::vector<CVecArc>& arcs) {
+  for (const CVecCont& contour : fromContours) {
+    contours.push_back(contour);
+    FlipToDocument(contours.back(), height);
+  }
+  AppendFlippedArcs(fromArcs, height, arcs);
+}
+
+void AppendFlipped(std::list<CVecCont>&& fromContours, const std::vector<CVecArc>& fromArcs, int height,
+                   std::list<CVecCont>& contours, std::vector<CVecArc>& arcs) {
+  // A large drawing's points were copied once more here than they were traced.
+  for (CVecCont& contour : fromContours) {
+    FlipToDocument(contour, height);
+  }
+  contours.splice(contours.end(), fromContours);
+  AppendFlippedArcs(fromArcs, height, arcs);
 }
 
 bool VectorizeImage(std::vector<CVecArc>& arcs, CxRaster& image, const CVecOptions& options, int unitsIndex,
@@ -82,6 +103,6 @@ bool VectorizeImage(std::vector<CVecArc>& arcs, CxRaster& image, const CVecOptio
   } else if (options.VecMode == 1) {
     engine.VectorizeOutline(image, colours, &MainWindowProgress);
   }
-  AppendFlipped(engine.Contours(), engine.Arcs(), image.GetHeight(), contours, arcs);
+  AppendFlipped(std::move(engine.Contours()), engine.Arcs(), image.GetHeight(), contours, arcs);
   return false;
 }

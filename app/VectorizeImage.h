@@ -26,3 +26,6 @@ CGeoTransform RunTransform(const CxRaster& image, int unitsIndex);
 // point, control point and arc centre; every other field is kept.
 void AppendFlipped(const std::list<CVecCont>& fromContours, const std::vector<CVecArc>& fromArcs, int height,
                    std::list<CVecCont>& contours, std::vector<CVecArc>& arcs);
+// The same, moving the contours over instead of copying them; fromContours ends empty.
+void AppendFlipped(std::list<CVecCont>&& fromContours, const std::vector<CVecArc>& fromArcs, int height,
+                   std::list<CVecCont>& contours, std::vector<CVecArc>& arcs);

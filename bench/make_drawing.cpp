@@ -1,6 +1,6 @@
 // Draws a synthetic line drawing for the vectorisation benchmark: straight lines,
-// circles and short handwriting-like strokes in black on white, about 3% ink, saved
-// as a 1-bit PNG.
+// circles and short handwriting-like strokes, 1 to 4 pixels wide, in black on white,
+// about 3% ink, saved as a 1-bit PNG.
 //
 //   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json]
 //
@@ -98,8 +98,8 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count, std::vector<
         const double kind = unit(rng);
         if (kind < 0.35)
         {
-            // A straight line of a drawing: long, 2 to 5 pixels wide.
-            const double width = 2 + 3 * unit(rng);
+            // A straight line of a drawing: long, 1 to 4 pixels wide.
+            const double width = 1 + 3 * unit(rng);
             p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
             const double x = pos(rng), y = pos(rng);
             const double len = size * (0.02 + 0.1 * unit(rng));
@@ -117,7 +117,7 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count, std::vector<
         }
         else if (kind < 0.55)
         {
-            const double width = 2 + 2 * unit(rng);
+            const double width = 1 + 3 * unit(rng);
             p.setPen(QPen(Qt::black, width));
             p.setBrush(Qt::NoBrush);
             const double r = size * (0.003 + 0.03 * unit(rng));
@@ -137,7 +137,7 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count, std::vector<
         else
         {
             // A word of text-like strokes: a run of small loops and hooks.
-            const double width = 2 + unit(rng);
+            const double width = 1 + 2 * unit(rng);
             p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap));
             double x = pos(rng);
             const double y = pos(rng);

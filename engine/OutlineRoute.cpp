@@ -85,6 +85,18 @@ struct InkMatrix
             return false;
         return (cells[static_cast<CellIndex>(y + 1) * cols + (x + 1)] & 1) != 0;
     }
+    // Starts loading the rows of cells next to an outline corner.
+    void Prefetch(const C2DPoint& corner) const
+    {
+        const int x = static_cast<int>(corner.x), y = static_cast<int>(corner.y);
+        if (x < 0 || y < 1 || x > cols - 3 || y > rows - 4)
+            return;
+        const BYTE* row = cells + static_cast<CellIndex>(y + 1) * cols + (x + 1);
+        __builtin_prefetch(row - 2 * static_cast<CellIndex>(cols));
+        __builtin_prefetch(row - cols);
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + cols);
+    }
     // A pixel whose neighbours on two opposite sides are both unlike it.
     bool Thin(int x, int y) const
     {
@@ -102,8 +114,13 @@ void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<u
     for (int i = 0; i + 1 < n; ++i)
         area += staircase[i].x * staircase[i + 1].y - staircase[i + 1].x * staircase[i].y;
     const double inside = area >= 0.0 ? 1.0 : -1.0;
+    // The cells around an outline that runs up or down are a row apart each, and the
+    // matrix is far larger than any cache: the rows a few edges ahead are asked for early.
+    constexpr int kAhead = 16;
     for (int k = 0; k + 1 < n; ++k)
     {
+        if (k + kAhead < n)
+            ink.Prefetch(staircase[k + kAhead]);
         const C2DPoint& a = staircase[k];
         const C2DPoint& b = staircase[k + 1];
         const double mx = 0.5 * (a.x + b.x), my = 0.5 * (a.y + b.y);

@@ -1,7 +1,12 @@
 #include "export/WriteSVG.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <omp.h>
 
 #include "export/CGeoTransform.h"
 #include "export/CTextLine.h"
@@ -187,6 +192,101 @@ void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCon
     WriteUserDataAndClose(ctx.f, first.userData);
 }
 
+void WriteSvgElement(const SvgContext& ctx, const CVecCont& c)
+{
+    if (c.spline)
+        WriteSvgBezier(ctx, c);
+    else
+        WriteSvgPolyline(ctx, c);
+}
+
+// A run of consecutive contours whose elements are formatted together.
+struct ElementBlock
+{
+    size_t first = 0, last = 0;
+    std::string text;
+    bool formatted = false;
+};
+
+// The block's elements as the stream would have received them, through a memory stream
+// of its own; `formatted` stays false when none could be opened.
+void FormatBlock(const SvgContext& ctx, const std::vector<const CVecCont*>& items, ElementBlock& block)
+{
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&data, &size);
+    if (!memory)
+        return;
+    const SvgContext local{memory, ctx.transform, ctx.scale, ctx.strokeWidth};
+    for (size_t i = block.first; i < block.last; ++i)
+        WriteSvgElement(local, *items[i]);
+    const bool ok = std::fclose(memory) == 0;
+    if (ok && data)
+    {
+        block.text.assign(data, size);
+        block.formatted = true;
+    }
+    std::free(data);
+}
+
+// Points per block, and the points a file must have before its elements are formatted on
+// several threads: below that, starting them costs more than they save.
+constexpr size_t kBlockPoints = 16384;
+constexpr size_t kParallelPoints = 200000;
+
+// One element per contour, in the list's order. A large drawing's elements are formatted
+// a round of blocks at a time on all threads and written in order, so the file is byte
+// for byte the one a single thread writes and only a round is held in memory.
+void WriteElements(const SvgContext& ctx, const std::list<CVecCont>& contours)
+{
+    std::vector<const CVecCont*> items;
+    items.reserve(contours.size());
+    size_t points = 0;
+    for (const CVecCont& c : contours)
+    {
+        items.push_back(&c);
+        points += static_cast<size_t>(c.Size());
+    }
+    const int threads = omp_get_max_threads();
+    if (points < kParallelPoints || threads < 2)
+    {
+        for (const CVecCont* c : items)
+            WriteSvgElement(ctx, *c);
+        return;
+    }
+    std::vector<ElementBlock> blocks;
+    for (size_t i = 0; i < items.size();)
+    {
+        ElementBlock block;
+        block.first = i;
+        size_t inBlock = 0;
+        while (i < items.size() && (inBlock == 0 || inBlock < kBlockPoints))
+            inBlock += static_cast<size_t>(items[i++]->Size()) + 1;
+        block.last = i;
+        blocks.push_back(std::move(block));
+    }
+    // Enough blocks a round to keep every thread busy, and a bound on the text held
+    // (about 16 MB) on a machine of many cores.
+    const size_t round = std::min<size_t>(4 * static_cast<size_t>(threads), 32);
+    for (size_t from = 0; from < blocks.size(); from += round)
+    {
+        const long long to = static_cast<long long>(std::min(blocks.size(), from + round));
+#pragma omp parallel for schedule(dynamic, 1)
+        for (long long b = static_cast<long long>(from); b < to; ++b)
+            FormatBlock(ctx, items, blocks[static_cast<size_t>(b)]);
+        for (size_t b = from; b < static_cast<size_t>(to); ++b)
+        {
+            ElementBlock& block = blocks[b];
+            if (block.formatted)
+                std::fwrite(block.text.data(), 1, block.text.size(), ctx.f);
+            else
+                for (size_t i = block.first; i < block.last; ++i)
+                    WriteSvgElement(ctx, *items[i]);
+            std::string().swap(block.text);
+        }
+    }
+}
+
 // Output scale and unit suffix of a unit index.
 void SvgUnits(int units, double& scale, const char*& suffix)
 {
@@ -280,13 +380,7 @@ int WriteSVG(const char* path, const int* imageSize, const std::list<CVecCont>* 
         {
             if (oneElementPerContour)
             {
-                for (const CVecCont& c : *contours)
-                {
-                    if (c.spline)
-                        WriteSvgBezier(ctx, c);
-                    else
-                        WriteSvgPolyline(ctx, c);
-                }
+                WriteElements(ctx, *contours);
             }
             else
             {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """How closely the written vectors lie on the drawing they came from.
 
-    fidelity.py DRAWING.png TRUTH.json OUTLINE.svg CENTRELINE.dxf [POTRACE.svg]
+    fidelity.py [--plain-skeleton] DRAWING.png TRUTH.json OUTLINE.svg CENTRELINE.dxf [POTRACE.svg]
 
 DRAWING.png and TRUTH.json come from bench/make_drawing (--truth); OUTLINE.svg is the
 outline route's SVG and CENTRELINE.dxf the centreline route's DXF, both written with
@@ -10,6 +10,11 @@ rsvg-convert at the drawing's own size and compared pixel by pixel with the draw
 the outline SVG once as written and once with its strokes at width 0;
 the DXF is read with ezdxf and its entities are sampled and compared with the centre
 lines that were drawn. Prints one "name: value" line per figure.
+
+--plain-skeleton also scores the pixel centres of a plain thinning of the drawing (two-pass
+parallel thinning, written here) against the same centre lines: how much of the drawn
+centre lines any skeleton of the bitmap can find (strokes drawn over each other or doubling
+back inside their own width leave no trace of their own). It takes a minute at 2000 x 2000.
 
 Needs Debian's python3-numpy, python3-pil, python3-scipy, python3-ezdxf and
 librsvg2-bin (rsvg-convert).
@@ -164,7 +169,46 @@ def centreline(truth, dxf_path):
     print(f"circles_as_arcs: {hit}/{len(circles)} ({100 * share:.1f}%) arcs_written: {len(arcs)}")
 
 
+def plain_skeleton(ink):
+    """Pixel centres of the two-subiteration parallel thinning of the ink."""
+    img = ink.astype(np.uint8)
+    changed = True
+    while changed:
+        changed = False
+        for step in (0, 1):
+            p = np.pad(img, 1)
+            # Neighbours clockwise from north: n, ne, e, se, s, sw, w, nw.
+            nb = [p[:-2, 1:-1], p[:-2, 2:], p[1:-1, 2:], p[2:, 2:],
+                  p[2:, 1:-1], p[2:, :-2], p[1:-1, :-2], p[:-2, :-2]]
+            count = sum(n.astype(np.int32) for n in nb)
+            turns = sum(((nb[i] == 0) & (nb[(i + 1) % 8] == 1)).astype(np.int32) for i in range(8))
+            n, e, s, w = nb[0], nb[2], nb[4], nb[6]
+            if step == 0:
+                side = ((n * e * s) == 0) & ((e * s * w) == 0)
+            else:
+                side = ((n * e * w) == 0) & ((n * s * w) == 0)
+            remove = (img == 1) & (count >= 2) & (count <= 6) & (turns == 1) & side
+            if remove.any():
+                img[remove] = 0
+                changed = True
+    ys, xs = np.nonzero(img)
+    return np.stack([xs + 0.5, ys + 0.5], axis=1)
+
+
+def score_points(name, gt, found):
+    gt_tree, found_tree = cKDTree(gt), cKDTree(found)
+    d_found, _ = gt_tree.query(found)
+    d_gt, _ = found_tree.query(gt)
+    for tol in (1.0, 2.0):
+        p = float(np.mean(d_found <= tol))
+        r = float(np.mean(d_gt <= tol))
+        f1 = 2 * p * r / (p + r) if p + r else 0.0
+        print(f"{name}_precision_{tol:.0f}px: {p:.4f} {name}_recall_{tol:.0f}px: {r:.4f} {name}_f1_{tol:.0f}px: {f1:.4f}")
+
+
 def main(argv):
+    skeleton = "--plain-skeleton" in argv
+    argv = [a for a in argv if a != "--plain-skeleton"]
     if len(argv) < 5:
         print(__doc__, file=sys.stderr)
         return 2
@@ -180,6 +224,8 @@ def main(argv):
     if len(argv) > 5:
         compare_masks("potrace", ink, render_svg(argv[5], w, h))
     centreline(truth, centre_dxf)
+    if skeleton:
+        score_points("plain_skeleton", truth_samples(truth, 0.25), plain_skeleton(ink))
     return 0
 
 

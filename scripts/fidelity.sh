@@ -6,6 +6,9 @@
 #
 #   scripts/fidelity.sh BUILD_DIR [SIZE] [WORK_DIR]
 #
+# FIDELITY_SKELETON=1 also scores a plain thinning of the drawing (fidelity.py
+# --plain-skeleton): the share of the drawn centre lines a skeleton can find at all.
+#
 # BUILD_DIR is an optimised build with -DQF_BUILD_BENCH=ON (make_drawing, vectorize_bench).
 set -euo pipefail
 build=${1:?usage: fidelity.sh BUILD_DIR [SIZE] [WORK_DIR]}
@@ -31,5 +34,7 @@ if command -v potrace >/dev/null; then
     potrace_svg=("$work/potrace.svg")
 fi
 echo "== figures"
-/usr/bin/python3 "$here/fidelity.py" "$work/drawing.png" "$work/truth.json" "$work/outline.svg" "$work/centre.dxf" \
+skeleton=()
+[ "${FIDELITY_SKELETON:-0}" = 1 ] && skeleton=(--plain-skeleton)
+/usr/bin/python3 "$here/fidelity.py" "${skeleton[@]}" "$work/drawing.png" "$work/truth.json" "$work/outline.svg" "$work/centre.dxf" \
     "${potrace_svg[@]}"

@@ -89,33 +89,44 @@ C2DBox BoxOf(const std::list<CVecCont>& contours) {
 }  // namespace
 
 TEST(AppendFlipped, PointsControlPointsAndArcCentres) {
-  const int H = 50;
-  std::list<CVecCont> from(1);
-  from.front().Add(C2DPoint{3, 0});
-  from.front().Add(C2DPoint{4, 50});
-  from.front().Add(C2DPoint{5, 20.5});
-  from.front().id = 7;
-  std::vector<CVecArc> arcs{CVecArc(C2DPoint{10, 12}, 4.0, 0.25, 2.5, false)};
-  std::list<CVecCont> contours;
-  std::vector<CVecArc> outArcs;
-  contours.push_back(CVecCont());  // the driver appends
-  AppendFlipped(from, arcs, H, contours, outArcs);
-  ASSERT_EQ(contours.size(), 2u);
-  const CVecCont& c = contours.back();
-  // Engine rows count up from the bottom with centres on whole numbers; the document
-  // has image coordinates: y' = H - 0.5 - y, x' = x + 0.5.
-  EXPECT_EQ(c[0].y, 49.5);
-  EXPECT_EQ(c[1].y, -0.5);
-  EXPECT_EQ(c[2].y, 29.0);
-  EXPECT_EQ(c[0].x, 3.5);
-  EXPECT_EQ(c[2].x, 5.5);
-  EXPECT_EQ(c.id, 7);
-  ASSERT_EQ(outArcs.size(), 1u);
-  EXPECT_EQ(outArcs[0].cx, 10.5);
-  EXPECT_EQ(outArcs[0].cy, 37.5);
-  EXPECT_EQ(outArcs[0].start, 0.25);
-  EXPECT_EQ(outArcs[0].end, 2.5);
-  EXPECT_EQ(outArcs[0].radius, 4.0);
+  // Copied from the engine's list or moved out of it, the result is the same.
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved" : "copied");
+    const int H = 50;
+    std::list<CVecCont> from(1);
+    from.front().Add(C2DPoint{3, 0});
+    from.front().Add(C2DPoint{4, 50});
+    from.front().Add(C2DPoint{5, 20.5});
+    from.front().id = 7;
+    std::vector<CVecArc> arcs{CVecArc(C2DPoint{10, 12}, 4.0, 0.25, 2.5, false)};
+    std::list<CVecCont> contours;
+    std::vector<CVecArc> outArcs;
+    contours.push_back(CVecCont());  // the driver appends
+    if (moved) {
+      AppendFlipped(std::move(from), arcs, H, contours, outArcs);
+      EXPECT_TRUE(from.empty());
+    } else {
+      AppendFlipped(from, arcs, H, contours, outArcs);
+      ASSERT_EQ(from.size(), 1u);
+      EXPECT_EQ(from.front()[0].y, 0.0);
+    }
+    ASSERT_EQ(contours.size(), 2u);
+    const CVecCont& c = contours.back();
+    // Engine rows count up from the bottom with centres on whole numbers; the document
+    // has image coordinates: y' = H - 0.5 - y, x' = x + 0.5.
+    EXPECT_EQ(c[0].y, 49.5);
+    EXPECT_EQ(c[1].y, -0.5);
+    EXPECT_EQ(c[2].y, 29.0);
+    EXPECT_EQ(c[0].x, 3.5);
+    EXPECT_EQ(c[2].x, 5.5);
+    EXPECT_EQ(c.id, 7);
+    ASSERT_EQ(outArcs.size(), 1u);
+    EXPECT_EQ(outArcs[0].cx, 10.5);
+    EXPECT_EQ(outArcs[0].cy, 37.5);
+    EXPECT_EQ(outArcs[0].start, 0.25);
+    EXPECT_EQ(outArcs[0].end, 2.5);
+    EXPECT_EQ(outArcs[0].radius, 4.0);
+  }
 }
 
 TEST(VectorizeImage, TransformUsesTheUnitAndTheImageResolution) {

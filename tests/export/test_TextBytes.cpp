@@ -3,6 +3,7 @@
 // reference drawing is held to files written by the earlier printf-based writers, through
 // the save dispatcher as the program calls it, and CTextLine's numbers to printf's.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cfloat>
 #include <clocale>
@@ -102,6 +103,43 @@ TEST(TextBytes, SvgCompoundPathsMatchTheReferenceFile)
     ExpectReference(ReadFile(path), "drawing_reference_compound.svg");
 }
 
+// A drawing too large for one thread: its elements are formatted in blocks on several
+// threads, and the file must be the one a single thread writes.
+TEST(TextBytes, SvgOfManyPointsIsTheSameOnAnyNumberOfThreads)
+{
+    ScratchDir dir;
+    const Drawing reference = TextReferenceDrawing();
+    Drawing d = reference;
+    d.contours.clear();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coordinate(-5.0, 140.0);
+    for (int copy = 0; copy < 900; ++copy)
+    {
+        for (const CVecCont& c : reference.contours)
+            d.contours.push_back(c);
+        std::vector<C2DPoint> points(static_cast<size_t>(1 + copy % 700));
+        for (C2DPoint& p : points)
+            p = C2DPoint(coordinate(random), coordinate(random));
+        d.contours.push_back(Polyline(points, RGB(copy % 256, 7, 9), copy % 2 == 0, copy % 3 == 0));
+    }
+    const int threadsBefore = omp_get_max_threads();
+    auto save = [&](int threads, const char* name) {
+        omp_set_num_threads(threads);
+        const std::string path = dir.File(name);
+        EXPECT_EQ(SaveVectors(path.c_str(), SaveFormatSvg, d.size, &d.contours, &d.arcs, &d.points, d.transform,
+                              CUnitsType(), CImageResolution(), CUnitsValue(4, 1, 0.2)),
+                  SaveOk);
+        return ReadFile(SaveVectorsOutputPath(path, SaveFormatSvg));
+    };
+    const std::string one = save(1, "one");
+    const std::string four = save(4, "four");
+    omp_set_num_threads(threadsBefore);
+    ASSERT_GT(one.size(), 4000000u);
+    EXPECT_EQ(one.size(), four.size());
+    EXPECT_TRUE(one == four);
+    EXPECT_EQ(one.compare(one.size() - 11, 11, "</g>\n</svg>"), 0);
+}
+
 namespace
 {
 // What CTextLine put into a stream for the values, one per line.
@@ -159,6 +197,24 @@ std::vector<double> FixedSamples()
         std::memcpy(&bits, &pattern, sizeof(bits));
         values.push_back(bits);
     }
+    // Halves at the last decimal and their neighbours, mapped pixel coordinates, and the
+    // largest magnitudes written through whole digits.
+    for (int decimals = 0; decimals <= 12; ++decimals)
+    {
+        const double scale = std::pow(10.0, decimals);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const double tie = (static_cast<double>(small(random)) + 0.5) / scale;
+            values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)});
+        }
+        const double top = 4503599627370496.0 / scale;
+        values.insert(values.end(), {top, -top, std::nextafter(top, 0.0), std::nextafter(top, 1e300)});
+    }
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double pixel = 0.5 * static_cast<double>(small(random) / 10);
+        values.insert(values.end(), {pixel * 25.4 / 300.0, -pixel * 2.54 / 600.0, pixel / 72.0});
+    }
     return values;
 }
 } // namespace
@@ -176,7 +232,7 @@ TEST_P(TextLineDecimals, NumbersAreWhatPrintfWrites)
     EXPECT_TRUE(actual == expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Precisions, TextLineDecimals, ::testing::Values(0, 3, 4, 6, 16));
+INSTANTIATE_TEST_SUITE_P(Precisions, TextLineDecimals, ::testing::Values(0, 2, 3, 4, 6, 11, 12, 16));
 
 TEST(TextLine, TextLongerThanItsBufferKeepsItsPlace)
 {
