@@ -19,10 +19,14 @@ TEST_PACKAGES=(
 
 # clang and its libFuzzer runtime, for scripts/fuzz.sh only (not part of CI).
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The peers and readers the benchmarks measure against, for scripts/fidelity.sh and the
+# codec benchmark only (not part of CI).
+BENCH_PACKAGES=(python3-numpy python3-scipy python3-pil python3-ezdxf librsvg2-bin potrace imagemagick)
 
 want=("${BUILD_PACKAGES[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${TEST_PACKAGES[@]}"); fi
 if [ "${1:-}" = "--fuzz" ]; then want+=("${FUZZ_PACKAGES[@]}"); fi
+if [ "${1:-}" = "--bench" ]; then want+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${want[@]}"; do
