@@ -18,6 +18,20 @@ bool FiniteEnds(const CVecCont& c)
            std::isfinite(c.back().y);
 }
 
+// Both ends of a new rib, start first, as candidates for grouping into tops.
+void PushRibEnds(CRibData& rib, const CVecCont& c, std::vector<CGraphEnd>& ends)
+{
+    CGraphEnd e;
+    e.rib = &rib;
+    e.x = c.front().x;
+    e.y = c.front().y;
+    ends.push_back(e);
+    e.x = c.back().x;
+    e.y = c.back().y;
+    e.end = 1;
+    ends.push_back(e);
+}
+
 // Crossing of the line through a and b with the line through c and d; false when
 // they are parallel or a line has no direction.
 bool LineCrossing(const C2DPoint& a, const C2DPoint& b, const C2DPoint& c, const C2DPoint& d, C2DPoint& out)
@@ -55,15 +69,7 @@ void CContGraf::BuildFromContourVector(std::vector<CVecCont>& contours)
             continue;
         CRibData& rib = NewRib();
         rib.contour = &c;
-        CGraphEnd e;
-        e.rib = &rib;
-        e.x = c.front().x;
-        e.y = c.front().y;
-        ends.push_back(e);
-        e.x = c.back().x;
-        e.y = c.back().y;
-        e.end = 1;
-        ends.push_back(e);
+        PushRibEnds(rib, c, ends);
     }
     GroupEndsIntoTops(ends);
 }
@@ -78,15 +84,7 @@ void CContGraf::BuildFromContoursWithTolerance(std::list<CVecCont>& contours, do
             continue;
         CRibData& rib = NewRib();
         rib.contour = &c;
-        CGraphEnd e;
-        e.rib = &rib;
-        e.x = c.front().x;
-        e.y = c.front().y;
-        ends.push_back(e);
-        e.x = c.back().x;
-        e.y = c.back().y;
-        e.end = 1;
-        ends.push_back(e);
+        PushRibEnds(rib, c, ends);
     }
     const double t = std::isfinite(tolerance) ? std::max(0.0, tolerance) : 0.0;
     std::vector<size_t> order(ends.size());
