@@ -11,12 +11,7 @@
 #include <vector>
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
-using tiffbytes::Le16;
-using tiffbytes::Le32;
-using tiffbytes::LeFloat;
-using tiffbytes::MetaBlock;
+using namespace tiffbytes;
 
 Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());

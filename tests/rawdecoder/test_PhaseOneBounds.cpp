@@ -14,12 +14,7 @@
 #include <vector>
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
-using tiffbytes::Le16;
-using tiffbytes::Le32;
-using tiffbytes::LeFloat;
-using tiffbytes::MetaBlock;
+using namespace tiffbytes;
 
 void Fill(LoaderRig& rig, int base) {
   rig.Allocate();
