@@ -330,10 +330,10 @@ std::vector<GdiPointD> MetafilePlayer::RectContour(double l, double t, double r,
 
 void MetafilePlayer::Rectangle(double l, double t, double r, double b) {
   if (!inPath && AxisAligned()) {
-    const GdiPointD a = Map(l, t), c = Map(r, b);
+    const UprightBox box = BoxAround({Map(l, t), Map(r, b)});
     Drew();
     ApplyTools();
-    canvas.Rectangle(std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y));
+    canvas.Rectangle(box.l, box.t, box.r, box.b);
     return;
   }
   Emit({Figure{RectContour(l, t, r, b), true}}, true);
@@ -354,10 +354,10 @@ void MetafilePlayer::RoundRect(double l, double t, double r, double b, double w,
 
 void MetafilePlayer::Ellipse(double l, double t, double r, double b) {
   if (!inPath && AxisAligned()) {
-    const GdiPointD a = Map(l, t), c = Map(r, b);
+    const UprightBox box = BoxAround({Map(l, t), Map(r, b)});
     Drew();
     ApplyTools();
-    canvas.Ellipse(std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y));
+    canvas.Ellipse(box.l, box.t, box.r, box.b);
     return;
   }
   const double rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
