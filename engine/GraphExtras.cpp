@@ -18,6 +18,31 @@ bool FiniteEnds(const CVecCont& c)
            std::isfinite(c.back().y);
 }
 
+// One new rib per contour whose ends are finite, and both ends of each (start first) as
+// candidates for grouping into tops.
+template <class Contours>
+std::vector<CGraphEnd> NewRibsWithEnds(CContGraf& graph, Contours& contours)
+{
+    std::vector<CGraphEnd> ends;
+    for (CVecCont& c : contours)
+    {
+        if (!FiniteEnds(c))
+            continue;
+        CRibData& rib = graph.NewRib();
+        rib.contour = &c;
+        CGraphEnd e;
+        e.rib = &rib;
+        e.x = c.front().x;
+        e.y = c.front().y;
+        ends.push_back(e);
+        e.x = c.back().x;
+        e.y = c.back().y;
+        e.end = 1;
+        ends.push_back(e);
+    }
+    return ends;
+}
+
 // Crossing of the line through a and b with the line through c and d; false when
 // they are parallel or a line has no direction.
 bool LineCrossing(const C2DPoint& a, const C2DPoint& b, const C2DPoint& c, const C2DPoint& d, C2DPoint& out)
@@ -48,46 +73,14 @@ bool LineMeetsSegment(const C2DPoint& n, const C2DPoint& e, const C2DPoint& a, c
 void CContGraf::BuildFromContourVector(std::vector<CVecCont>& contours)
 {
     Clear();
-    std::vector<CGraphEnd> ends;
-    for (CVecCont& c : contours)
-    {
-        if (!FiniteEnds(c))
-            continue;
-        CRibData& rib = NewRib();
-        rib.contour = &c;
-        CGraphEnd e;
-        e.rib = &rib;
-        e.x = c.front().x;
-        e.y = c.front().y;
-        ends.push_back(e);
-        e.x = c.back().x;
-        e.y = c.back().y;
-        e.end = 1;
-        ends.push_back(e);
-    }
+    std::vector<CGraphEnd> ends = NewRibsWithEnds(*this, contours);
     GroupEndsIntoTops(ends);
 }
 
 void CContGraf::BuildFromContoursWithTolerance(std::list<CVecCont>& contours, double tolerance)
 {
     Clear();
-    std::vector<CGraphEnd> ends;
-    for (CVecCont& c : contours)
-    {
-        if (!FiniteEnds(c))
-            continue;
-        CRibData& rib = NewRib();
-        rib.contour = &c;
-        CGraphEnd e;
-        e.rib = &rib;
-        e.x = c.front().x;
-        e.y = c.front().y;
-        ends.push_back(e);
-        e.x = c.back().x;
-        e.y = c.back().y;
-        e.end = 1;
-        ends.push_back(e);
-    }
+    std::vector<CGraphEnd> ends = NewRibsWithEnds(*this, contours);
     const double t = std::isfinite(tolerance) ? std::max(0.0, tolerance) : 0.0;
     std::vector<size_t> order(ends.size());
     std::iota(order.begin(), order.end(), size_t(0));

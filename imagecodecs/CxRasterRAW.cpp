@@ -49,6 +49,21 @@ void OpenAndIdentify(rawd_context& ctx, CxFile* file, DWORD quality, char* error
   if (ctx.width == 0 || ctx.height == 0) throw "CxRasterRAW: the raw image has no size";
 }
 
+// The last-error text for the failure being handled: a thrown text, an empty one when the
+// text is already in place, nothing when the decoder has written its own message, and one
+// for memory running out. Anything else goes on to the caller unchanged.
+const char* FailureText() {
+  try {
+    throw;
+  } catch (const char* text) {
+    return text && *text ? text : nullptr;
+  } catch (const rawd_failure&) {
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return "CxRasterRAW: out of memory";
+  }
+}
+
 }  // namespace
 
 bool CxRasterRAW::Decode(CxFile* file) {
@@ -74,12 +89,8 @@ bool CxRasterRAW::Decode(CxFile* file) {
     if (std::strstr(info.lastError, "Unexpected end of file"))
       SetLastError("CxRasterRAW: file truncated: Unexpected end of file in the raw data");
     return true;
-  } catch (const char* text) {
-    if (text && *text) SetLastError(text);
-  } catch (const rawd_failure&) {
-    // The decoder has already put its message into the last-error text.
-  } catch (const std::bad_alloc&) {
-    SetLastError("CxRasterRAW: out of memory");
+  } catch (...) {
+    if (const char* text = FailureText()) SetLastError(text);
   }
   return false;
 }
@@ -135,12 +146,8 @@ bool CxRasterRAW::SaveDeveloped(const char* rawPath, const char* outPath, int ou
     if (std::fclose(out.release()) != 0 || !written)
       throw info.lastError[0] ? "" : "CxRasterRAW: can't write the output file";
     return true;
-  } catch (const char* text) {
-    if (text && *text) SetLastError(text);
-  } catch (const rawd_failure&) {
-    // The decoder has already put its message into the last-error text.
-  } catch (const std::bad_alloc&) {
-    SetLastError("CxRasterRAW: out of memory");
+  } catch (...) {
+    if (const char* text = FailureText()) SetLastError(text);
   }
   return false;
 }
@@ -186,12 +193,8 @@ bool CxRasterRAW::SaveThumbnail(const char* rawPath, const char* outPath) {
     if (flip && !TurnUpright(thumb, flip)) throw "CxRasterRAW: can't turn the thumbnail upright";
     if (thumb.Save(outPath, FormatJpg)) return true;
     SetLastError(thumb.GetLastErrorText());
-  } catch (const char* text) {
-    if (text && *text) SetLastError(text);
-  } catch (const rawd_failure&) {
-    // The decoder has already put its message into the last-error text.
-  } catch (const std::bad_alloc&) {
-    SetLastError("CxRasterRAW: out of memory");
+  } catch (...) {
+    if (const char* text = FailureText()) SetLastError(text);
   }
   return false;
 }

@@ -30,6 +30,21 @@ double MmPerUnit(int mode) {
 
 bool Finite(double v) { return std::isfinite(v) && std::fabs(v) < 1e12; }
 
+// The upright box that holds the given corners: left, top, right, bottom.
+struct UprightBox {
+  double l, t, r, b;
+};
+UprightBox BoxAround(const std::vector<GdiPointD>& c) {
+  UprightBox box{c[0].x, c[0].y, c[0].x, c[0].y};
+  for (const GdiPointD& p : c) {
+    box.l = std::min(box.l, p.x);
+    box.r = std::max(box.r, p.x);
+    box.t = std::min(box.t, p.y);
+    box.b = std::max(box.b, p.y);
+  }
+  return box;
+}
+
 }  // namespace
 
 MfXform MfXform::Then(const MfXform& b) const {
@@ -315,10 +330,10 @@ std::vector<GdiPointD> MetafilePlayer::RectContour(double l, double t, double r,
 
 void MetafilePlayer::Rectangle(double l, double t, double r, double b) {
   if (!inPath && AxisAligned()) {
-    const GdiPointD a = Map(l, t), c = Map(r, b);
+    const UprightBox box = BoxAround({Map(l, t), Map(r, b)});
     Drew();
     ApplyTools();
-    canvas.Rectangle(std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y));
+    canvas.Rectangle(box.l, box.t, box.r, box.b);
     return;
   }
   Emit({Figure{RectContour(l, t, r, b), true}}, true);
@@ -339,10 +354,10 @@ void MetafilePlayer::RoundRect(double l, double t, double r, double b, double w,
 
 void MetafilePlayer::Ellipse(double l, double t, double r, double b) {
   if (!inPath && AxisAligned()) {
-    const GdiPointD a = Map(l, t), c = Map(r, b);
+    const UprightBox box = BoxAround({Map(l, t), Map(r, b)});
     Drew();
     ApplyTools();
-    canvas.Ellipse(std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y));
+    canvas.Ellipse(box.l, box.t, box.r, box.b);
     return;
   }
   const double rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
@@ -609,15 +624,8 @@ void MetafilePlayer::Bitmap(double x, double y, double w, double h, const GdiBit
   ApplyTools();
   if (!AxisAligned()) {
     // A turned picture is drawn into the box that holds its turned corners.
-    const std::vector<GdiPointD> c = RectContour(x, y, x + w, y + h);
-    double l = c[0].x, t = c[0].y, r = l, b = t;
-    for (const GdiPointD& p : c) {
-      l = std::min(l, p.x);
-      r = std::max(r, p.x);
-      t = std::min(t, p.y);
-      b = std::max(b, p.y);
-    }
-    canvas.StretchBitmap(l, t, r - l, b - t, picture, sx, sy, sw, sh, rop, transparent);
+    const UprightBox box = BoxAround(RectContour(x, y, x + w, y + h));
+    canvas.StretchBitmap(box.l, box.t, box.r - box.l, box.b - box.t, picture, sx, sy, sw, sh, rop, transparent);
     return;
   }
   const GdiPointD a = Map(x, y), c = Map(x + w, y + h);
@@ -632,14 +640,8 @@ void MetafilePlayer::AlphaBitmap(double x, double y, double w, double h, const G
     canvas.AlphaBitmap(c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y, picture, sx, sy, sw, sh, constantAlpha, sourceAlpha);
     return;
   }
-  double l = c[0].x, t = c[0].y, r = l, b = t;
-  for (const GdiPointD& p : c) {
-    l = std::min(l, p.x);
-    r = std::max(r, p.x);
-    t = std::min(t, p.y);
-    b = std::max(b, p.y);
-  }
-  canvas.AlphaBitmap(l, t, r - l, b - t, picture, sx, sy, sw, sh, constantAlpha, sourceAlpha);
+  const UprightBox box = BoxAround(c);
+  canvas.AlphaBitmap(box.l, box.t, box.r - box.l, box.b - box.t, picture, sx, sy, sw, sh, constantAlpha, sourceAlpha);
 }
 
 void MetafilePlayer::MappedBitmap(const GdiPointD (&corners)[3], const GdiBitmap& picture, LONG sx, LONG sy, LONG sw,

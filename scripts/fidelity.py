@@ -148,14 +148,7 @@ def centreline(truth, dxf_path):
     if len(found) == 0:
         print("centre_f1_1px: 0.0000")
         return
-    gt_tree, found_tree = cKDTree(gt), cKDTree(found)
-    d_found, idx = gt_tree.query(found)
-    d_gt, _ = found_tree.query(gt)
-    for tol in (1.0, 2.0):
-        p = float(np.mean(d_found <= tol))
-        r = float(np.mean(d_gt <= tol))
-        f1 = 2 * p * r / (p + r) if p + r else 0.0
-        print(f"centre_precision_{tol:.0f}px: {p:.4f} centre_recall_{tol:.0f}px: {r:.4f} centre_f1_{tol:.0f}px: {f1:.4f}")
+    d_found, idx = score_points("centre", gt, found)
     near = d_found <= 2.0
     print(f"centre_median_offset_px: {np.median(d_found[near]) if near.any() else float('nan'):.3f}")
     off = gt[idx[near]] - found[near]
@@ -196,14 +189,17 @@ def plain_skeleton(ink):
 
 
 def score_points(name, gt, found):
+    """Prints precision, recall and F1 at 1 and 2 px; returns each found point's distance
+    to the truth and the nearest truth point's index."""
     gt_tree, found_tree = cKDTree(gt), cKDTree(found)
-    d_found, _ = gt_tree.query(found)
+    d_found, idx = gt_tree.query(found)
     d_gt, _ = found_tree.query(gt)
     for tol in (1.0, 2.0):
         p = float(np.mean(d_found <= tol))
         r = float(np.mean(d_gt <= tol))
         f1 = 2 * p * r / (p + r) if p + r else 0.0
         print(f"{name}_precision_{tol:.0f}px: {p:.4f} {name}_recall_{tol:.0f}px: {r:.4f} {name}_f1_{tol:.0f}px: {f1:.4f}")
+    return d_found, idx
 
 
 def main(argv):

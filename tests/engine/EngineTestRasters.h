@@ -26,6 +26,18 @@ inline void MakeBw(CxRaster& image, const std::vector<std::string>& rows, int in
         }
 }
 
+// A w x h 1-bit raster, palette entry 0 white and entry 1 black, inked where ink(x, y) holds.
+template <class Ink>
+inline void DrawBw(CxRaster& image, int w, int h, Ink ink)
+{
+    image.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 1, 0);
+    image.SetPaletteColor(0, 255, 255, 255);
+    image.SetPaletteColor(1, 0, 0, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.SetPixelIndex(x, y, static_cast<BYTE>(ink(x, y) ? 1 : 0));
+}
+
 // A random ink grid with the given ink probability in percent.
 inline std::vector<std::string> RandomGrid(std::mt19937& rng, int w, int h, int percent)
 {

@@ -13,6 +13,7 @@
 #include "engine/CenterlineRoute.h"
 #include "export/CGeoTransform.h"
 #include "imagecore/CxRaster.h"
+#include "tests/engine/EngineTestRasters.h"
 
 namespace
 {
@@ -696,12 +697,7 @@ TEST(CenterlineRoute, CirclesAndHalfRingsBecomeArcs)
     };
     CxRaster image;
     const int w = 200, h = 120;
-    image.Create(w, h, 1, 0);
-    image.SetPaletteColor(0, 255, 255, 255);
-    image.SetPaletteColor(1, 0, 0, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.SetPixelIndex(x, y, static_cast<BYTE>(distance(x, y) <= 1.5 ? 1 : 0));
+    DrawBw(image, w, h, [&](int x, int y) { return distance(x, y) <= 1.5; });
     CVecEngine engine;
     engine.m_options = LineOptions();
     engine.m_options.IsArcRecognize = true;

@@ -15,6 +15,7 @@
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 #include "imagecore/CxRaster.h"
+#include "tests/engine/EngineTestRasters.h"
 
 namespace
 {
@@ -162,12 +163,7 @@ TEST(StrokeCheck, CentrelineCurvesOfADrawingLieOnItsInk)
     };
     CxRaster image;
     const int w = 160, h = 130;
-    image.Create(w, h, 1, 0);
-    image.SetPaletteColor(0, 255, 255, 255);
-    image.SetPaletteColor(1, 0, 0, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.SetPixelIndex(x, y, static_cast<BYTE>(distance(x, y) <= 1.5 ? 1 : 0));
+    DrawBw(image, w, h, [&](int x, int y) { return distance(x, y) <= 1.5; });
     const CInk ink(w, h, [&](int x, int y) { return distance(x, y) <= 1.5; });
     for (bool bezier : {false, true})
     {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -69,10 +70,11 @@ inline Bytes WritePngRaw(int width, int height, int colorType, int bitDepth,
   return out;
 }
 
-// Writes a JPEG with libjpeg from top-down interleaved rows.
-inline Bytes WriteJpegRaw(int width, int height, int components, J_COLOR_SPACE space,
-                          const std::vector<Bytes>& rows, int densityUnit = 1, int xDensity = 72,
-                          int yDensity = 72) {
+// Compresses top-down interleaved rows with libjpeg; `setup` adjusts the parameters after
+// libjpeg's defaults are set.
+template <class Setup>
+inline Bytes CompressJpeg(int width, int height, int components, J_COLOR_SPACE space,
+                          const std::vector<Bytes>& rows, Setup setup) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -85,11 +87,7 @@ inline Bytes WriteJpegRaw(int width, int height, int components, J_COLOR_SPACE s
   cinfo.input_components = components;
   cinfo.in_color_space = space;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 95, TRUE);
-  cinfo.write_JFIF_header = TRUE;
-  cinfo.density_unit = static_cast<UINT8>(densityUnit);
-  cinfo.X_density = static_cast<UINT16>(xDensity);
-  cinfo.Y_density = static_cast<UINT16>(yDensity);
+  setup(cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   for (const Bytes& r : rows) {
     JSAMPROW row = const_cast<JSAMPROW>(r.data());
@@ -102,6 +100,38 @@ inline Bytes WriteJpegRaw(int width, int height, int components, J_COLOR_SPACE s
   return out;
 }
 
+// Writes a JPEG with libjpeg from top-down interleaved rows.
+inline Bytes WriteJpegRaw(int width, int height, int components, J_COLOR_SPACE space,
+                          const std::vector<Bytes>& rows, int densityUnit = 1, int xDensity = 72,
+                          int yDensity = 72) {
+  return CompressJpeg(width, height, components, space, rows, [&](jpeg_compress_struct& cinfo) {
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    cinfo.write_JFIF_header = TRUE;
+    cinfo.density_unit = static_cast<UINT8>(densityUnit);
+    cinfo.X_density = static_cast<UINT16>(xDensity);
+    cinfo.Y_density = static_cast<UINT16>(yDensity);
+  });
+}
+
+// CRC-32 as PNG chunks carry it.
+inline png_uint_32 Crc32(const BYTE* p, size_t n) {
+  png_uint_32 c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+// Writes the bytes as the file at path; false when it cannot be created.
+inline bool WriteFileBytes(const std::string& path, const Bytes& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return true;
+}
+
 // A 24-bit colour image with smooth gradients (JPEG-friendly).
 inline void MakeSmoothRgb(CxRaster& image, LONG width, LONG height) {
   image.Create(static_cast<DWORD>(width), static_cast<DWORD>(height), 24, 0);
@@ -109,6 +139,15 @@ inline void MakeSmoothRgb(CxRaster& image, LONG width, LONG height) {
     for (LONG x = 0; x < width; ++x)
       image.SetPixelColor(x, y, RGBQUAD{static_cast<BYTE>(x * 255 / width), static_cast<BYTE>(y * 255 / height),
                                         static_cast<BYTE>((x + y) * 127 / (width + height)), 0});
+}
+
+// A small smooth colour JPEG from our own encoder.
+inline Bytes SmallJpeg(LONG width = 16, LONG height = 8) {
+  CxRaster image;
+  MakeSmoothRgb(image, width, height);
+  Bytes file;
+  EncodeTo<CxRasterJPG>(image, file);
+  return file;
 }
 
 inline int MaxChannelDifference(const CxRaster& a, const CxRaster& b) {

@@ -6,18 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/rawdecoder/TiffBytes.h"
+
 namespace rawfix {
 
 using Bytes = std::vector<uint8_t>;
-
-inline void Le16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Le32(Bytes& b, uint32_t v) {
-  Le16(b, v & 0xFFFF);
-  Le16(b, v >> 16);
-}
+using tiffbytes::Le16;
+using tiffbytes::Le32;
 
 // Sensor picture: the left half reads `dark`, the right half `bright`.
 struct SensorTiff {
@@ -31,15 +26,11 @@ struct SensorTiff {
 };
 
 inline Bytes BuildSensorTiff(const SensorTiff& s) {
-  struct Entry {
-    uint16_t tag, type;
-    uint32_t count, value;
-  };
   const uint32_t textAt = 512;  // make and model texts
   const uint32_t modelAt = textAt + 64;
   const uint32_t dataAt = 1024;
   const uint32_t dataBytes = uint32_t(s.width) * s.height * 2;
-  const Entry entries[] = {
+  const std::vector<tiffbytes::TiffEntry> entries = {
       {256, 4, 1, s.width},           {257, 4, 1, s.height},
       {258, 3, 1, 16},                {259, 3, 1, 1},
       {262, 3, 1, 32803},             {271, 2, uint32_t(s.make.size() + 1), textAt},
@@ -49,18 +40,7 @@ inline Bytes BuildSensorTiff(const SensorTiff& s) {
   Bytes b = {'I', 'I'};
   Le16(b, 42);
   Le32(b, 8);
-  const uint16_t n = sizeof entries / sizeof entries[0];
-  Le16(b, n);
-  for (const Entry& e : entries) {
-    Le16(b, e.tag);
-    Le16(b, e.type);
-    Le32(b, e.count);
-    if (e.type == 3)
-      Le16(b, e.value), Le16(b, 0);
-    else
-      Le32(b, e.value);
-  }
-  Le32(b, 0);
+  tiffbytes::WriteDirectory(b, entries, 0);
   b.resize(textAt, 0);
   b.insert(b.end(), s.make.begin(), s.make.end());
   b.resize(modelAt, 0);

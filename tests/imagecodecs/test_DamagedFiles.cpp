@@ -34,23 +34,6 @@ bool DecodeBytes(CxRaster& image, const Bytes& bytes, DWORD formatId) {
   return image.Decode(const_cast<BYTE*>(bytes.data()), static_cast<LONG>(bytes.size()), formatId);
 }
 
-Bytes SmallJpeg(LONG width = 16, LONG height = 8) {
-  CxRaster image;
-  MakeSmoothRgb(image, width, height);
-  Bytes file;
-  EncodeTo<CxRasterJPG>(image, file);
-  return file;
-}
-
-png_uint_32 Crc32(const BYTE* p, size_t n) {
-  png_uint_32 c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return c ^ 0xFFFFFFFFu;
-}
-
 bool StartsWith(const char* text, const std::string& prefix) { return std::string(text).rfind(prefix, 0) == 0; }
 
 // Rows decoded, from a truncation text; -1 when the text is not one.
@@ -147,37 +130,18 @@ namespace {
 // A 64 x 64 colour JPEG written with libjpeg: baseline, with a restart marker every MCU
 // row, or progressive.
 Bytes PatternJpeg(int kind) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &mem, &size);
-  cinfo.image_width = 64;
-  cinfo.image_height = 64;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  if (kind == 1) cinfo.restart_in_rows = 1;
-  if (kind == 2) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  BYTE row[64 * 3];
-  for (int y = 0; y < 64; ++y) {
+  std::vector<Bytes> rows(64, Bytes(64 * 3));
+  for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       const RGBQUAD c = Pattern(x, y);
-      row[3 * x] = c.rgbRed;
-      row[3 * x + 1] = c.rgbGreen;
-      row[3 * x + 2] = c.rgbBlue;
+      rows[static_cast<size_t>(y)][3 * x] = c.rgbRed;
+      rows[static_cast<size_t>(y)][3 * x + 1] = c.rgbGreen;
+      rows[static_cast<size_t>(y)][3 * x + 2] = c.rgbBlue;
     }
-    JSAMPROW r = row;
-    jpeg_write_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  Bytes out(mem, mem + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(mem);
-  return out;
+  return CompressJpeg(64, 64, 3, JCS_RGB, rows, [kind](jpeg_compress_struct& cinfo) {
+    if (kind == 1) cinfo.restart_in_rows = 1;
+    if (kind == 2) jpeg_simple_progression(&cinfo);
+  });
 }
 
 }  // namespace
@@ -270,10 +234,7 @@ TEST(DamagedFiles, ExtractThumbnailFromJpeg) {
   const std::string dir = ::testing::TempDir();
   const std::string source = dir + "/qf_extract_source.jpg";
   const std::string target = dir + "/qf_extract_thumb.jpg";
-  FILE* f = std::fopen(source.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
+  ASSERT_TRUE(WriteFileBytes(source, file));
   ASSERT_TRUE(CxRaster::ExtractThumbnail(source.c_str(), target.c_str(), FormatJpg));
   CxRaster saved;
   ASSERT_TRUE(saved.LoadFromFile(target.c_str(), FormatJpg)) << saved.GetLastErrorText();
@@ -281,9 +242,7 @@ TEST(DamagedFiles, ExtractThumbnailFromJpeg) {
   EXPECT_EQ(saved.GetHeight(), 24);
   EXPECT_FALSE(CxRaster::ExtractThumbnail(source.c_str(), target.c_str(), FormatPng));
   const Bytes plain = SmallJpeg();
-  f = std::fopen(source.c_str(), "wb");
-  std::fwrite(plain.data(), 1, plain.size(), f);
-  std::fclose(f);
+  ASSERT_TRUE(WriteFileBytes(source, plain));
   const std::string other = dir + "/qf_extract_none.jpg";
   EXPECT_FALSE(CxRaster::ExtractThumbnail(source.c_str(), other.c_str(), FormatJpg));
   EXPECT_FALSE(std::ifstream(other).good());

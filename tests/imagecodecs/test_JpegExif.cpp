@@ -11,14 +11,6 @@
 
 namespace {
 
-Bytes SmallJpeg(LONG width = 16, LONG height = 8) {
-  CxRaster image;
-  MakeSmoothRgb(image, width, height);
-  Bytes file;
-  EncodeTo<CxRasterJPG>(image, file);
-  return file;
-}
-
 std::vector<ExifDirectory> CameraDirectories(const ExifBuilder& b, uint16_t orientation) {
   ExifDirectory ifd0;
   ifd0.entries = {b.Ascii(271, "Quillcam"), b.Ascii(272, "Model Q-1"), b.Short(274, orientation),
@@ -244,10 +236,7 @@ TEST(JpegExif, SaveExifThumbnailTurnsItUpright) {
   const std::string dir = ::testing::TempDir();
   const std::string source = dir + "/pngjpeg_exif_source.jpg";
   const std::string target = dir + "/pngjpeg_exif_thumb.jpg";
-  FILE* f = std::fopen(source.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
+  ASSERT_TRUE(WriteFileBytes(source, file));
   CxRasterJPG codec;
   ASSERT_TRUE(codec.SaveExifThumbnail(source.c_str(), target.c_str()));
   CxRaster saved;

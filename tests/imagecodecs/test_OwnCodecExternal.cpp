@@ -11,9 +11,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "imagecodecs/CxRasterGIF.h"
 #include "tests/imagecodecs/OwnCodecFixtures.h"
@@ -21,6 +23,16 @@
 namespace {
 
 bool QtCanRead(const char* format) { return QImageReader::supportedImageFormats().contains(format); }
+
+// The three frames written as one animated GIF; empty when the writer fails.
+QByteArray AnimatedGif(const std::vector<std::unique_ptr<CxRaster>>& frames) {
+  CxRaster* list[3] = {frames[0].get(), frames[1].get(), frames[2].get()};
+  CxRasterGIF writer;
+  CxMemFile mem;
+  mem.Open();
+  if (!writer.Encode(&mem, list, 3)) return QByteArray();
+  return QByteArray(reinterpret_cast<const char*>(mem.GetBuffer(false)), mem.Size());
+}
 
 QImage QtDecode(const Bytes& file, const char* format) {
   QImage image;
@@ -77,12 +89,8 @@ TEST(QtReadsOurFiles, AnimationFrames) {
     f->SetFrameDelay(10 * (i + 1));
     frames.push_back(std::move(f));
   }
-  CxRaster* list[3] = {frames[0].get(), frames[1].get(), frames[2].get()};
-  CxRasterGIF writer;
-  CxMemFile mem;
-  mem.Open();
-  ASSERT_TRUE(writer.Encode(&mem, list, 3));
-  QByteArray bytes(reinterpret_cast<const char*>(mem.GetBuffer(false)), mem.Size());
+  QByteArray bytes = AnimatedGif(frames);
+  ASSERT_FALSE(bytes.isEmpty());
   QBuffer buffer(&bytes);
   QImageReader reader(&buffer, "gif");
   EXPECT_EQ(reader.imageCount(), 3);
@@ -103,12 +111,8 @@ TEST(QtReadsOurFiles, AnimationFramesOfDifferentPalettes) {
       f->SetPaletteColor(k, static_cast<BYTE>(k * (i + 1)), static_cast<BYTE>(255 - k), static_cast<BYTE>(40 * i));
     frames.push_back(std::move(f));
   }
-  CxRaster* list[3] = {frames[0].get(), frames[1].get(), frames[2].get()};
-  CxRasterGIF writer;
-  CxMemFile mem;
-  mem.Open();
-  ASSERT_TRUE(writer.Encode(&mem, list, 3));
-  QByteArray bytes(reinterpret_cast<const char*>(mem.GetBuffer(false)), mem.Size());
+  QByteArray bytes = AnimatedGif(frames);
+  ASSERT_FALSE(bytes.isEmpty());
   QBuffer buffer(&bytes);
   QImageReader reader(&buffer, "gif");
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(SameAsQt(*frames[static_cast<size_t>(i)], reader.read(), false)) << i;

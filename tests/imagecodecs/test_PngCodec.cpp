@@ -8,15 +8,6 @@
 
 namespace {
 
-png_uint_32 Crc32(const BYTE* p, size_t n) {
-  png_uint_32 c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return c ^ 0xFFFFFFFFu;
-}
-
 void ExpectSamePixels(const CxRaster& a, const CxRaster& b, bool withAlpha) {
   ASSERT_EQ(a.GetWidth(), b.GetWidth());
   ASSERT_EQ(a.GetHeight(), b.GetHeight());

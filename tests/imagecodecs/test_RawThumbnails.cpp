@@ -10,36 +10,15 @@
 #include "imagecodecs/CxRasterRAW.h"
 #include "imagecore/CxRaster.h"
 #include "tests/imagecodecs/RawCodecFixtures.h"
+#include "tests/rawdecoder/TiffBytes.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void Le16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void Le32(Bytes& b, uint32_t v) {
-  Le16(b, v & 0xFFFF);
-  Le16(b, v >> 16);
-}
-
-struct Entry {
-  uint16_t tag, type;
-  uint32_t count, value;
-};
-
-void Directory(Bytes& b, const std::vector<Entry>& entries, uint32_t next) {
-  Le16(b, uint16_t(entries.size()));
-  for (const Entry& e : entries) {
-    Le16(b, e.tag);
-    Le16(b, e.type);
-    Le32(b, e.count);
-    if (e.type == 3) Le16(b, e.value), Le16(b, 0);
-    else Le32(b, e.value);
-  }
-  Le32(b, next);
-}
+using tiffbytes::Le16;
+using tiffbytes::Le32;
+using tiffbytes::WriteDirectory;
 
 const int kThumbW = 40, kThumbH = 30;
 
@@ -52,12 +31,12 @@ Bytes CameraFileWithThumbnail(int orientation) {
   Bytes b = {'I', 'I'};
   Le16(b, 42);
   Le32(b, 8);
-  Directory(b, {{256, 4, 1, rawW}, {257, 4, 1, rawH}, {258, 3, 1, 16}, {259, 3, 1, 1}, {262, 3, 1, 32803},
+  WriteDirectory(b, {{256, 4, 1, rawW}, {257, 4, 1, rawH}, {258, 3, 1, 16}, {259, 3, 1, 1}, {262, 3, 1, 32803},
                 {271, 2, 10, makeAt}, {272, 2, 5, modelAt}, {273, 4, 1, rawAt}, {274, 3, 1, uint32_t(orientation)},
                 {277, 3, 1, 1}, {279, 4, 1, rawW * rawH * 2}},
             200);
   b.resize(200, 0);
-  Directory(b, {{256, 4, 1, kThumbW}, {257, 4, 1, kThumbH}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+  WriteDirectory(b, {{256, 4, 1, kThumbW}, {257, 4, 1, kThumbH}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
                 {273, 4, 1, thumbAt}, {277, 3, 1, 3}, {279, 4, 1, thumbBytes}},
             0);
   b.resize(thumbAt, 0);

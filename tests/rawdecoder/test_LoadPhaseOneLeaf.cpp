@@ -2,6 +2,7 @@
 #include "rawdecoder/LoaderSupport.h"
 #include "rawdecoder/rawd_loaders2.h"
 #include "tests/rawdecoder/LoaderTestRig.h"
+#include "tests/rawdecoder/PhaseOneMetaBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,41 +11,7 @@
 #include <vector>
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
-void Put16(Bytes& b, unsigned v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void PutFloat(Bytes& b, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, sizeof v);
-  Put32(b, v);
-}
-
-// Metadata block with one directory of (tag, length, data) entries; data offsets are
-// relative to the block.
-Bytes MetaBlock(const std::vector<std::pair<uint32_t, Bytes>>& entries) {
-  Bytes b;
-  Put16(b, 0x4949);
-  for (int i = 0; i < 6; ++i) b.push_back(0);
-  Put32(b, 12);  // directory right after this header
-  Put32(b, uint32_t(entries.size()));
-  Put32(b, 0);
-  uint32_t data_at = uint32_t(b.size() + 12 * entries.size());
-  for (const auto& e : entries) {
-    Put32(b, e.first);
-    Put32(b, uint32_t(e.second.size()));
-    Put32(b, data_at);
-    data_at += uint32_t(e.second.size());
-  }
-  for (const auto& e : entries) b.insert(b.end(), e.second.begin(), e.second.end());
-  return b;
-}
+using namespace tiffbytes;
 
 Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -62,14 +29,14 @@ TEST(LoadPhaseOne, UncompressedUndoesKeyInterleave) {
   const unsigned ka = 0x1234, kb = 0xA5A5, mask = 0x5555;
   const unsigned want[2][4] = {{1000, 2000, 3000, 4000}, {5, 6, 65535, 0}};
   Bytes bytes;
-  Put16(bytes, ka);
-  Put16(bytes, kb);
+  Le16(bytes, ka);
+  Le16(bytes, kb);
   for (const auto& row : want)
     for (int c = 0; c < 4; c += 2) {
       const unsigned a = (row[c] & mask) | (row[c + 1] & ~mask);
       const unsigned b = (row[c + 1] & mask) | (row[c] & ~mask);
-      Put16(bytes, (a ^ ka) & 0xFFFF);
-      Put16(bytes, (b ^ kb) & 0xFFFF);
+      Le16(bytes, (a ^ ka) & 0xFFFF);
+      Le16(bytes, (b ^ kb) & 0xFFFF);
     }
   LoaderRig rig(bytes, 4, 2, 3, 2);
   rig.ctx->phase_one.format = 1;
@@ -106,9 +73,9 @@ Bytes CompressedRow(const std::vector<int>& samples) {
 TEST(LoadPhaseOne, CompressedRowsWithBlackPairs) {
   const std::vector<int> row = {50, 60, 40, 70, 167, 100, 168, 99, 1234, 4321};
   Bytes bytes;
-  Put32(bytes, 0);          // row offset, at 0
-  Put16(bytes, 2);          // black pair at 4: left 2, right 6
-  Put16(bytes, 6);
+  Le32(bytes, 0);          // row offset, at 0
+  Le16(bytes, 2);          // black pair at 4: left 2, right 6
+  Le16(bytes, 6);
   const Bytes data = CompressedRow(row);
   bytes.insert(bytes.end(), data.begin(), data.end());
   for (int i = 0; i < 8; ++i) bytes.push_back(0);
@@ -127,7 +94,7 @@ TEST(LoadPhaseOne, CompressedRowsWithBlackPairs) {
 TEST(LoadPhaseOne, CompressedFormat5MapsSmallSamples) {
   const std::vector<int> row = {50, 60, 40, 70, 167, 100, 168, 99, 1234, 4321};
   Bytes bytes;
-  Put32(bytes, 0);
+  Le32(bytes, 0);
   const Bytes data = CompressedRow(row);
   bytes.insert(bytes.end(), data.begin(), data.end());
   LoaderRig rig(bytes, 10, 1, 10, 1);
@@ -141,7 +108,7 @@ TEST(LoadPhaseOne, CompressedFormat5MapsSmallSamples) {
 TEST(PhaseOneCorrect, DefectPixelAndIgnoredColumn) {
   Bytes defects;
   // Pixel at (2, 2), then a column past the image which must be ignored.
-  for (unsigned v : {2u, 2u, 129u, 0u, 40u, 0u, 131u, 0u}) Put16(defects, v);
+  for (unsigned v : {2u, 2u, 129u, 0u, 40u, 0u, 131u, 0u}) Le16(defects, v);
   const Bytes meta = MetaBlock({{0x400, defects}});
   LoaderRig rig(meta, 5, 5, 5, 5);
   FillGradient(rig);
@@ -160,7 +127,7 @@ TEST(PhaseOneCorrect, DefectPixelAndIgnoredColumn) {
 
 TEST(PhaseOneCorrect, CubicCurveAndNoLinearisationWithoutTable) {
   Bytes curve;
-  for (float p : {5.0f, 0.0f, 0.0f, 0.0f}) PutFloat(curve, p);
+  for (float p : {5.0f, 0.0f, 0.0f, 0.0f}) LeFloat(curve, p);
   const Bytes meta = MetaBlock({{0x41A, curve}});
   LoaderRig rig(meta, 4, 3, 4, 3);
   FillGradient(rig);
@@ -184,17 +151,17 @@ TEST(PhaseOneCorrect, SkippedInHalfSizeOrWithoutMetadata) {
 
 TEST(PhaseOneCorrect, HostileMetadataDoesNotFault) {
   Bytes flat;
-  for (unsigned v : {0u, 0u, 8u, 2u, 4u, 1u, 0u, 0u}) Put16(flat, v);
-  for (int i = 0; i < 64; ++i) Put16(flat, 32768 + i * 100);
+  for (unsigned v : {0u, 0u, 8u, 2u, 4u, 1u, 0u, 0u}) Le16(flat, v);
+  for (int i = 0; i < 64; ++i) Le16(flat, 32768 + i * 100);
   Bytes lin(36, 0);
-  Put16(lin, 7);
+  Le16(lin, 7);
   Bytes head;
-  for (uint32_t v : {0u, 3u, 2u, 2u, 1u, 0u, 0u, 0u, 0u}) Put32(head, v);
-  Put16(head, 0);
-  for (int i = 0; i < 20; ++i) PutFloat(head, 0.01f * i);
-  for (int i = 0; i < 20; ++i) Put16(head, uint16_t(i * 40));
+  for (uint32_t v : {0u, 3u, 2u, 2u, 1u, 0u, 0u, 0u, 0u}) Le32(head, v);
+  Le16(head, 0);
+  for (int i = 0; i < 20; ++i) LeFloat(head, 0.01f * i);
+  for (int i = 0; i < 20; ++i) Le16(head, uint16_t(i * 40));
   Bytes defects;
-  for (unsigned v : {1u, 0u, 131u, 0u, 0u, 9u, 129u, 0u}) Put16(defects, v);
+  for (unsigned v : {1u, 0u, 131u, 0u, 0u, 9u, 129u, 0u}) Le16(defects, v);
   const Bytes meta = MetaBlock({{0x401, Bytes(64, 0x3F)}, {0x416, flat}, {0x40B, flat},
                                 {0x419, Bytes(36, 0x41)}, {0x400, defects}, {0x412, lin}});
   const Bytes good = Concat(meta, head);
@@ -208,9 +175,9 @@ TEST(PhaseOneCorrect, HostileMetadataDoesNotFault) {
 TEST(LoadLeaf, TiledPlanesWithoutPattern) {
   Bytes bytes;
   // Three planes of one tile each: table of offsets, then 2 x 2 samples per plane.
-  for (uint32_t p = 0; p < 3; ++p) Put32(bytes, 12 + 8 * p);
+  for (uint32_t p = 0; p < 3; ++p) Le32(bytes, 12 + 8 * p);
   for (int p = 0; p < 3; ++p)
-    for (int i = 0; i < 4; ++i) Put16(bytes, unsigned(1000 * p + i));
+    for (int i = 0; i < 4; ++i) Le16(bytes, unsigned(1000 * p + i));
   LoaderRig rig(bytes, 2, 2, 2, 2, 0);
   rig.ctx->tiff_samples = 3;
   rig.ctx->tile_length = 2;
@@ -225,9 +192,9 @@ TEST(LoadLeaf, TiledPlanesWithoutPattern) {
 TEST(LoadLeaf, PatternReadsSelectedShotWithMargins) {
   Bytes bytes;
   // Two planes, tiles of one row: four tile offsets.
-  for (uint32_t t = 0; t < 4; ++t) Put32(bytes, 16 + 6 * t);
+  for (uint32_t t = 0; t < 4; ++t) Le32(bytes, 16 + 6 * t);
   for (int t = 0; t < 4; ++t)
-    for (int i = 0; i < 3; ++i) Put16(bytes, unsigned(100 * t + i));
+    for (int i = 0; i < 3; ++i) Le16(bytes, unsigned(100 * t + i));
   LoaderRig rig(bytes, 2, 2, 2, 1);
   rig.ctx->tiff_samples = 2;
   rig.ctx->tile_length = 1;
@@ -242,14 +209,14 @@ TEST(LoadLeaf, PatternReadsSelectedShotWithMargins) {
 
 TEST(LoadPhaseOneLeaf, TruncatedAndMutatedStreams) {
   Bytes p1;
-  Put32(p1, 0x5A5A1234);
-  for (int i = 0; i < 64; ++i) Put16(p1, unsigned(i * 999));
+  Le32(p1, 0x5A5A1234);
+  for (int i = 0; i < 64; ++i) Le16(p1, unsigned(i * 999));
   FuzzLoader(p1, phase_one_load_raw, [](LoaderRig& r) {
     r.ctx->raw_width = 7; r.ctx->raw_height = 4; r.ctx->width = 8; r.ctx->height = 4;
     r.ctx->left_margin = 2; r.ctx->data_offset = 4;
   });
   Bytes p1c;
-  for (uint32_t i = 0; i < 4; ++i) Put32(p1c, i * 12);
+  for (uint32_t i = 0; i < 4; ++i) Le32(p1c, i * 12);
   const Bytes row = CompressedRow({50, 60, 40, 70, 167, 100, 168, 99, 1234, 4321});
   for (int i = 0; i < 4; ++i) p1c.insert(p1c.end(), row.begin(), row.end());
   FuzzLoader(p1c, phase_one_load_raw_c, [](LoaderRig& r) {
@@ -257,8 +224,8 @@ TEST(LoadPhaseOneLeaf, TruncatedAndMutatedStreams) {
     r.ctx->data_offset = 16; r.ctx->phase_one.black_offset = 2;
   });
   Bytes leaf;
-  for (uint32_t t = 0; t < 4; ++t) Put32(leaf, 16 + 8 * t);
-  for (int i = 0; i < 16; ++i) Put16(leaf, unsigned(i));
+  for (uint32_t t = 0; t < 4; ++t) Le32(leaf, 16 + 8 * t);
+  for (int i = 0; i < 16; ++i) Le16(leaf, unsigned(i));
   FuzzLoader(leaf, leaf_hdr_load_raw, [](LoaderRig& r) {
     r.ctx->raw_width = 4; r.ctx->raw_height = 2; r.ctx->width = 5; r.ctx->height = 2;
     r.ctx->tiff_samples = 2; r.ctx->tile_length = 1; r.ctx->filter_pattern = 0;
@@ -268,10 +235,10 @@ TEST(LoadPhaseOneLeaf, TruncatedAndMutatedStreams) {
 TEST(PhaseOneCorrect, FlatFieldScalesFirstBlock) {
   Bytes flat;
   // Origin (0, 0), span 4 columns in steps of 2, 2 rows in steps of 1.
-  for (unsigned v : {0u, 0u, 4u, 2u, 2u, 1u, 0u, 0u}) Put16(flat, v);
+  for (unsigned v : {0u, 0u, 4u, 2u, 2u, 1u, 0u, 0u}) Le16(flat, v);
   for (int y = 0; y < 2; ++y) {
-    Put16(flat, 16384);  // 0.5
-    Put16(flat, 32768);  // 1.0
+    Le16(flat, 16384);  // 0.5
+    Le16(flat, 32768);  // 1.0
   }
   const Bytes meta = MetaBlock({{0x416, flat}});
   LoaderRig rig(meta, 4, 2, 4, 2);
@@ -287,10 +254,10 @@ TEST(PhaseOneCorrect, FlatFieldScalesFirstBlock) {
 TEST(PhaseOneCorrect, LinearisationByClosestTable) {
   auto table = [](unsigned selector) {
     Bytes b;
-    for (uint32_t v : {0u, 2u, 2u, 1u, 1u, 0u, 0u, 0u, 0u}) Put32(b, v);
-    Put16(b, selector);
-    for (float f : {0.0f, 2.0f, 0.0f, 2.0f}) PutFloat(b, f);
-    for (unsigned x : {0u, 10u, 0u, 10u}) Put16(b, x);
+    for (uint32_t v : {0u, 2u, 2u, 1u, 1u, 0u, 0u, 0u, 0u}) Le32(b, v);
+    Le16(b, selector);
+    for (float f : {0.0f, 2.0f, 0.0f, 2.0f}) LeFloat(b, f);
+    for (unsigned x : {0u, 10u, 0u, 10u}) Le16(b, x);
     return b;
   };
   // Two candidate tables; the one whose selector is nearest tag_21a (7) is used. The other
@@ -312,7 +279,7 @@ TEST(PhaseOneCorrect, LinearisationByClosestTable) {
 TEST(PhaseOneCorrect, PolynomialCurveFromSplitColumn) {
   Bytes poly(4, 0);
   // p1 = 7 and p6 = 0, so p3 becomes 1 and the curve is v + 7.
-  for (float p : {0.0f, 7.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) PutFloat(poly, p);
+  for (float p : {0.0f, 7.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) LeFloat(poly, p);
   const Bytes meta = MetaBlock({{0x419, poly}});
   LoaderRig rig(meta, 4, 2, 4, 2);
   FillGradient(rig);
@@ -325,7 +292,7 @@ TEST(PhaseOneCorrect, PolynomialCurveFromSplitColumn) {
 
 TEST(PhaseOneCorrect, DefectColumnInterpolated) {
   Bytes defects;
-  for (unsigned v : {3u, 0u, 131u, 0u}) Put16(defects, v);
+  for (unsigned v : {3u, 0u, 131u, 0u}) Le16(defects, v);
   const Bytes meta = MetaBlock({{0x400, defects}});
   LoaderRig rig(meta, 7, 6, 7, 6);
   FillGradient(rig);

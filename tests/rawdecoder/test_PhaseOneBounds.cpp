@@ -3,6 +3,7 @@
 #include "rawdecoder/LoaderSupport.h"
 #include "rawdecoder/rawd_loaders2.h"
 #include "tests/rawdecoder/LoaderTestRig.h"
+#include "tests/rawdecoder/PhaseOneMetaBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,41 +14,7 @@
 #include <vector>
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
-void Put16(Bytes& b, unsigned v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void PutFloat(Bytes& b, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, sizeof v);
-  Put32(b, v);
-}
-
-// Metadata block: a directory of `count` entries (tag, length, data offset relative to the
-// block) followed by the payloads; `count` may lie about the entries that follow.
-Bytes MetaBlock(const std::vector<std::pair<uint32_t, Bytes>>& entries, uint32_t count) {
-  Bytes b;
-  Put16(b, 0x4949);
-  for (int i = 0; i < 6; ++i) b.push_back(0);
-  Put32(b, 12);
-  Put32(b, count);
-  Put32(b, 0);
-  uint32_t data_at = uint32_t(b.size() + 12 * entries.size());
-  for (const auto& e : entries) {
-    Put32(b, e.first);
-    Put32(b, uint32_t(e.second.size()));
-    Put32(b, data_at);
-    data_at += uint32_t(e.second.size());
-  }
-  for (const auto& e : entries) b.insert(b.end(), e.second.begin(), e.second.end());
-  return b;
-}
+using namespace tiffbytes;
 
 void Fill(LoaderRig& rig, int base) {
   rig.Allocate();
@@ -63,7 +30,7 @@ double Seconds(LoaderRig& rig, rawd_load_raw_fn fn) {
 
 Bytes Cubic(float p0) {
   Bytes b;
-  for (float p : {p0, 0.0f, 0.0f, 0.0f}) PutFloat(b, p);
+  for (float p : {p0, 0.0f, 0.0f, 0.0f}) LeFloat(b, p);
   return b;
 }
 }  // namespace
@@ -80,7 +47,7 @@ TEST(PhaseOneBounds, RepeatedOrOversizedListsAreRefused) {
   for (int i = 0; i < 200; ++i) repeated.push_back({0x41A, Cubic(3)});
   Bytes columns;
   for (int i = 0; i < 5000; ++i)
-    for (unsigned v : {unsigned(i % 8), 0u, 131u, 0u}) Put16(columns, v);
+    for (unsigned v : {unsigned(i % 8), 0u, 131u, 0u}) Le16(columns, v);
   const Case cases[] = {
       {"200 curves", MetaBlock(repeated, 200), 103},
       {"count past the block", MetaBlock({{0x41A, Cubic(3)}}, 100000000), 100},
@@ -105,12 +72,12 @@ TEST(PhaseOneBounds, LinearisationMatchesTheLinearSearchOnUnsortedTables) {
   const unsigned xs[2][5] = {{40, 90, 60, 300, 200}, {10, 500, 80, 120, 700}};
   const float ys[2][5] = {{0.1f, 0.4f, 0.2f, 0.9f, 0.5f}, {0.3f, 0.6f, 0.05f, 0.7f, 0.2f}};
   Bytes lin;
-  for (uint32_t v : {0u, 5u, 5u, 1u, 1u, 0u, 0u, 0u, 0u}) Put32(lin, v);
-  Put16(lin, 0);
+  for (uint32_t v : {0u, 5u, 5u, 1u, 1u, 0u, 0u, 0u, 0u}) Le32(lin, v);
+  Le16(lin, 0);
   for (const auto& band : ys)
-    for (float f : band) PutFloat(lin, f);
+    for (float f : band) LeFloat(lin, f);
   for (const auto& band : xs)
-    for (unsigned x : band) Put16(lin, x);
+    for (unsigned x : band) Le16(lin, x);
   // The entry's payload is the table itself: nine sizes, then the selector (tag_21a is 0).
   const Bytes meta = MetaBlock({{0x412, lin}}, 1);
   const int width = 6, height = 4;
@@ -155,10 +122,10 @@ TEST(PhaseOneBounds, LinearisationMatchesTheLinearSearchOnUnsortedTables) {
 TEST(PhaseOneBounds, LongLinearisationTableStaysFast) {
   const unsigned n = 30000;
   Bytes lin;
-  for (uint32_t v : {0u, n, 0u, 1u, 1u, 0u, 0u, 0u, 0u}) Put32(lin, v);
-  Put16(lin, 0);
-  for (unsigned i = 0; i < n; ++i) PutFloat(lin, 0.0f);
-  for (unsigned i = 0; i < n; ++i) Put16(lin, 60000 + i % 7);
+  for (uint32_t v : {0u, n, 0u, 1u, 1u, 0u, 0u, 0u, 0u}) Le32(lin, v);
+  Le16(lin, 0);
+  for (unsigned i = 0; i < n; ++i) LeFloat(lin, 0.0f);
+  for (unsigned i = 0; i < n; ++i) Le16(lin, 60000 + i % 7);
   const Bytes meta = MetaBlock({{0x412, lin}}, 1);
   LoaderRig rig(meta, 200, 200, 200, 200);
   Fill(rig, 1000);
@@ -172,7 +139,7 @@ TEST(PhaseOneBounds, LongLinearisationTableStaysFast) {
 TEST(PhaseOneBounds, ExtremeBlackLevelsDoNotOverflow) {
   for (int black : {INT_MIN, INT_MAX, -1}) {
     Bytes p1c;
-    Put32(p1c, 0);  // one row offset
+    Le32(p1c, 0);  // one row offset
     Bytes row;
     for (int i = 0; i < 8; ++i) row.push_back(0xFF);
     Bytes bytes = p1c;

@@ -16,19 +16,14 @@
 #include "rawdecoder/rawd_loaders2.h"
 #include "rawdecoder/rawd_loaders3.h"
 #include "tests/rawdecoder/RawTestStream.h"
+#include "tests/rawdecoder/TiffBytes.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void Le16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void Le32(Bytes& b, uint32_t v) {
-  Le16(b, v & 0xFFFF);
-  Le16(b, v >> 16);
-}
+using tiffbytes::Le16;
+using tiffbytes::Le32;
 
 // A little-endian TIFF with one sensor directory and its samples.
 struct SensorFile {
@@ -50,10 +45,9 @@ Bytes Build(const SensorFile& s) {
         else Le16(data, v);
       }
   }
-  struct Entry { uint16_t tag, type; uint32_t count, value; };
   const uint32_t makeAt = 400, modelAt = 464, tableAt = 528, exifAt = 600, noteAt = 640, matrixAt = 700;
   const uint32_t dataAt = 1024;
-  std::vector<Entry> entries = {
+  std::vector<tiffbytes::TiffEntry> entries = {
       {256, 4, 1, s.width}, {257, 4, 1, s.height}, {258, 3, 1, s.bps}, {259, 3, 1, s.compression},
       {262, 3, 1, 32803},   {271, 2, uint32_t(s.make.size() + 1), makeAt},
       {272, 2, uint32_t(s.model.size() + 1), modelAt}};
@@ -71,15 +65,7 @@ Bytes Build(const SensorFile& s) {
   Bytes b = {'I', 'I'};
   Le16(b, 42);
   Le32(b, 8);
-  Le16(b, uint16_t(entries.size()));
-  for (const Entry& e : entries) {
-    Le16(b, e.tag);
-    Le16(b, e.type);
-    Le32(b, e.count);
-    if (e.type == 3) Le16(b, e.value), Le16(b, 0);
-    else Le32(b, e.value);
-  }
-  Le32(b, 0);
+  tiffbytes::WriteDirectory(b, entries, 0);
   b.resize(dataAt, 0);
   if (!s.note_matrix.empty()) {
     Bytes exif, note, values;

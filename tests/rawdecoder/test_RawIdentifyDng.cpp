@@ -4,6 +4,7 @@
 #include "imagecodecs/CxRasterRAW.h"
 #include "rawdecoder/rawd_loaders.h"
 #include "tests/rawdecoder/RawTestStream.h"
+#include "tests/rawdecoder/TiffBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,8 @@
 namespace {
 using Bytes = std::vector<unsigned char>;
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using tiffbytes::Le16;
+using tiffbytes::Le32;
 
 struct DngSpec {
   uint16_t width = 40;
@@ -67,16 +62,16 @@ Bytes BuildDng(const DngSpec& s) {
       {50717, 3, 1, s.white},
   };
   Bytes b = {'I', 'I'};
-  Put16(b, 42);
-  Put32(b, 8);
-  Put16(b, sizeof entries / sizeof entries[0]);
+  Le16(b, 42);
+  Le32(b, 8);
+  Le16(b, sizeof entries / sizeof entries[0]);
   for (const Entry& e : entries) {
-    Put16(b, e.tag);
-    Put16(b, e.type);
-    Put32(b, e.count);
-    Put32(b, e.value);
+    Le16(b, e.tag);
+    Le16(b, e.type);
+    Le32(b, e.count);
+    Le32(b, e.value);
   }
-  Put32(b, 0);
+  Le32(b, 0);
   b.resize(makeAt, 0);
   const char make[] = "Quillcam", model[] = "QC-1";
   b.insert(b.end(), make, make + sizeof make);
@@ -84,7 +79,7 @@ Bytes BuildDng(const DngSpec& s) {
   b.insert(b.end(), model, model + sizeof model);
   b.resize(dataAt, 0);
   for (int y = 0; y < s.height; ++y)
-    for (int x = 0; x < s.width; ++x) Put16(b, x < s.width / 2 ? s.dark : s.bright);
+    for (int x = 0; x < s.width; ++x) Le16(b, x < s.width / 2 ? s.dark : s.bright);
   return b;
 }
 

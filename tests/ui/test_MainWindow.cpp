@@ -710,12 +710,3 @@ TEST_F(MainWindowTest, RealPromptsAnswerThroughTheirDialogs)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    MainWindowTestHome();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

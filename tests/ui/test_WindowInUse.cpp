@@ -715,12 +715,3 @@ TEST_F(WindowInUse, ViewsShowThinLinesAtFitAndExactPixelsAt100)
     EXPECT_LE(view->CachedRasterSize().width(), view->viewport()->width() * 2);
 }
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    MainWindowTestHome();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,6 +4,7 @@ if(TARGET qf_ui)
   qf_test(test_ui_windowuse
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/test_WindowInUse.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/MainWindowTestMain.cpp
       ${CMAKE_CURRENT_LIST_DIR}/test_ReduceImage.cpp
       ${CMAKE_CURRENT_LIST_DIR}/ScriptedMainWindow.h
     DEPS qf_ui Qt5::Widgets Qt5::Test
