@@ -49,6 +49,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 # One thread per fuzzing process: the decoders' OpenMP loops would otherwise take every core.
 export OMP_NUM_THREADS=${OMP_NUM_THREADS:-1}
+# Targets whose reader takes a path write each input to a scratch file: keep those in memory.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
 count() { find "$1" -maxdepth 1 -name "$2-*" 2>/dev/null | wc -l; }
 
