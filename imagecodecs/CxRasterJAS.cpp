@@ -64,6 +64,10 @@ void Quiet(const char*, void*) {}
 
 // Wavelet coding with every coefficient zero reaches a few thousand pixels a byte at most.
 constexpr unsigned long long kMaxPixelsPerByte = 65536;
+// What a tile part cut short may declare beyond the end of the file before the lenient
+// retry is refused: the file's own size times this, or the slack, whichever is more.
+constexpr long long kLenientGrowth = 64;
+constexpr long long kLenientSlack = 16LL << 20;
 constexpr unsigned long long kMinTileBytes = 14;  // SOT segment and SOD marker
 
 const BYTE kJp2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
@@ -164,6 +168,7 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   if (!file) return false;
   const LONG start = file->Tell();
   bool retryLenient = false;
+  bool isJp2 = false;
   {
     Session session;
     try {
@@ -178,9 +183,16 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
         return true;
       }
       retryLenient = session.codeStreamFailed;
+      isJp2 = session.formatId == FormatJp2;
     }
   }
-  if (!retryLenient || !file->Seek(start, SEEK_SET)) return false;
+  if (!retryLenient) return false;
+  // A cut tile part is read leniently at the length it declares; a genuine file cut short
+  // declares at most what it lost, a few hostile bytes may declare gigabytes.
+  const long long fileBytes = file->Size() - start;
+  const long long overshoot = J2kTilePartOvershoot(file, start, isJp2);
+  if (overshoot < 0 || overshoot > std::max<long long>(kLenientSlack, fileBytes * kLenientGrowth)) return false;
+  if (!file->Seek(start, SEEK_SET)) return false;
   // A code stream that failed only once its header was read is tried again leniently:
   // a file that ends early then gives what its data holds (a coarser picture, or the tiles
   // that arrived) instead of nothing, and the text says it was cut short.

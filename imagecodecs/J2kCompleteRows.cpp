@@ -50,6 +50,21 @@ bool FindCodeStream(CxFile* file, long long start, long long fileEnd, bool jp2, 
   return false;
 }
 
+// Steps from the start of the code stream over SOC and the main header to the first tile
+// part. False when a marker is missing or a segment length is impossible.
+bool SkipMainHeader(CxFile* file, long long& pos) {
+  BYTE marker[4];
+  if (!ReadAt(file, pos, marker, 2) || Be16(marker) != 0xFF4F) return false;
+  pos += 2;
+  for (;;) {
+    if (!ReadAt(file, pos, marker, 4) || marker[0] != 0xFF) return false;
+    if (Be16(marker) == 0xFF90) return true;
+    const uint32_t length = Be16(marker + 2);
+    if (length < 2) return false;
+    pos += 2 + length;
+  }
+}
+
 struct TileState {
   bool seen = false;
   bool whole = true;      // every tile part seen lies in the file
@@ -125,4 +140,21 @@ long long J2kCompleteRows(CxFile* file, LONG start, bool jp2, const opj_image_t&
   const uint64_t top = (static_cast<uint64_t>(image.y0) + dy - 1) / dy;
   const uint64_t bottom = (edge + dy - 1) / dy;
   return static_cast<long long>(std::min<uint64_t>(bottom > top ? bottom - top : 0, luma.h));
+}
+
+long long J2kTilePartOvershoot(CxFile* file, LONG start, bool jp2) {
+  const LONG fileSize = file->Size();
+  long long pos = 0, end = 0;
+  if (start < 0 || fileSize <= start || !FindCodeStream(file, start, fileSize, jp2, pos, end)) return -1;
+  if (!SkipMainHeader(file, pos)) return -1;
+  BYTE marker[12];
+  while (pos + 12 <= end && ReadAt(file, pos, marker, 12)) {
+    if (Be16(marker) != 0xFF90 || Be16(marker + 2) != 10) return 0;
+    const uint32_t length = Be32(marker + 6);
+    if (length == 0) return 0;  // runs to the end marker: nothing declared beyond the file
+    if (length < 14) return -1;
+    if (pos + length > end) return pos + length - end;
+    pos += length;
+  }
+  return 0;
 }

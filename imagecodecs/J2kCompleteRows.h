@@ -11,3 +11,9 @@
 // every tile part is wholly in the file. `start` is where the JP2 file or code stream begins.
 // -1 when the stream cannot be walked.
 long long J2kCompleteRows(CxFile* file, LONG start, bool jp2, const opj_image_t& image);
+
+// Bytes the first tile part cut short declares beyond the end of the code stream (0 when
+// every tile part up to the end lies in the file), -1 when the stream cannot be walked.
+// OpenJPEG's lenient mode allocates a cut tile part at its declared length, so a few bytes
+// can declare gigabytes: this is what the codec bounds before it asks for that mode.
+long long J2kTilePartOvershoot(CxFile* file, LONG start, bool jp2);
