@@ -180,7 +180,12 @@ bool CxRasterRAW::SaveThumbnail(const char* rawPath, const char* outPath) {
     }
 
     CxRaster thumb(outPath, FormatUnknown);
-    if (!thumb.IsValid()) return true;
+    if (!thumb.IsValid()) {
+      // Whatever the file held where its thumbnail should be is no picture: reporting the
+      // extraction as done would hand the caller a file no reader can show.
+      std::remove(outPath);
+      throw "CxRasterRAW: the thumbnail is no readable picture";
+    }
     const LONG width = thumb.GetWidth();
     const LONG height = thumb.GetHeight();
     const LONG larger = width > height ? width : height;
