@@ -25,11 +25,23 @@ struct JasFailure {
 struct StreamTarget {
   CxFile* file;
   LONG start;
+  // Zero bytes served past the end of a file cut short, up to the end its last tile part
+  // declares: OpenJPEG's lenient mode otherwise parses the part's missing bytes from
+  // memory it never filled, and what it reads there depends on whatever lay in the heap.
+  long long padding = 0;
+  long long served = 0;  // zero bytes already served past the end
 };
 
 OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T count, void* data) {
   auto* target = static_cast<StreamTarget*>(data);
-  const size_t n = target->file->Read(buffer, 1, count);
+  size_t n = target->served > 0 ? 0 : target->file->Read(buffer, 1, count);
+  if (n < count && target->padding > target->served) {
+    const size_t zeros = static_cast<size_t>(std::min<long long>(
+        static_cast<long long>(count - n), target->padding - target->served));
+    std::memset(static_cast<BYTE*>(buffer) + n, 0, zeros);
+    target->served += static_cast<long long>(zeros);
+    n += zeros;
+  }
   return n == 0 ? static_cast<OPJ_SIZE_T>(-1) : n;
 }
 
@@ -40,6 +52,16 @@ OPJ_SIZE_T StreamWrite(void* buffer, OPJ_SIZE_T count, void* data) {
 
 OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* data) {
   auto* target = static_cast<StreamTarget*>(data);
+  if (target->padding > 0) {
+    // Past the end the position is the end plus the zeros served.
+    const long long size = target->file->Size();
+    const long long to = target->file->Tell() + target->served + count;
+    if (count < 0 || to > size + target->padding) return -1;
+    const long long inFile = std::min(to, size);
+    if (!target->file->Seek(static_cast<LONG>(inFile), SEEK_SET)) return -1;
+    target->served = to - inFile;
+    return count;
+  }
   const LONG here = target->file->Tell();
   const long long to = static_cast<long long>(here) + count;
   if (here < 0 || to < target->start || to > 0x7FFFFFFFLL) return -1;
@@ -48,6 +70,16 @@ OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* data) {
 
 OPJ_BOOL StreamSeek(OPJ_OFF_T offset, void* data) {
   auto* target = static_cast<StreamTarget*>(data);
+  target->served = 0;
+  if (target->padding > 0) {
+    const long long size = target->file->Size();
+    const long long at = static_cast<long long>(target->start) + offset;
+    if (offset < 0 || at > size + target->padding) return OPJ_FALSE;
+    const long long inFile = std::min(at, size);
+    if (!target->file->Seek(static_cast<LONG>(inFile), SEEK_SET)) return OPJ_FALSE;
+    target->served = at - inFile;
+    return OPJ_TRUE;
+  }
   const long long to = static_cast<long long>(target->start) + offset;
   if (offset < 0 || to > 0x7FFFFFFFLL) return OPJ_FALSE;
   return target->file->Seek(static_cast<LONG>(to), SEEK_SET) ? OPJ_TRUE : OPJ_FALSE;
@@ -138,6 +170,7 @@ struct CxRasterJAS::Session {
   char message[kLastErrorSize] = {};
   DWORD formatId = 0;
   bool lenient = false;           // decode what a damaged code stream holds
+  long long padding = 0;          // zero bytes after a cut last tile part (lenient only)
   bool codeStreamFailed = false;  // the header was sound, the data behind it was not
   // Rows from the top that hold decoded samples: a plain file that ends early has fewer
   // than its height, and the rows after them stay as Create leaves them.
@@ -200,6 +233,7 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   std::memcpy(strictText, info.lastError, sizeof(strictText));
   Session lenient;
   lenient.lenient = true;
+  lenient.padding = overshoot;
   try {
     DecodeBody(lenient, file);
   } catch (const JasFailure&) {
@@ -241,6 +275,7 @@ void CxRasterJAS::ReadPlain(Session& s, CxFile* file) {
 
 void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
   s.target = StreamTarget{file, file->Tell()};
+  s.target.padding = s.padding;
   const long long size = file->Size();
   if (s.target.start < 0 || size <= s.target.start) throw JasFailure{"error: cannot open standard input"};
   // Every tile needs a tile part of its own, at least a 14-byte header: a short file that
@@ -251,7 +286,7 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
   s.stream = opj_stream_create(64 * 1024, OPJ_TRUE);
   if (!s.stream) throw JasFailure{"error: cannot open standard input"};
   opj_stream_set_user_data(s.stream, &s.target, nullptr);
-  opj_stream_set_user_data_length(s.stream, static_cast<OPJ_UINT64>(size - s.target.start));
+  opj_stream_set_user_data_length(s.stream, static_cast<OPJ_UINT64>(size - s.target.start + s.padding));
   opj_stream_set_read_function(s.stream, StreamRead);
   opj_stream_set_skip_function(s.stream, StreamSkip);
   opj_stream_set_seek_function(s.stream, StreamSeek);
@@ -528,6 +563,7 @@ void CxRasterJAS::EncodeBody(Session& s, CxFile* file, DWORD formatId) {
   s.Quieten();
   if (!opj_setup_encoder(s.codec, &parameters, s.image)) s.Raise(info.lastError, "error: cannot encode image");
   s.target = StreamTarget{file, file->Tell()};
+  s.target.padding = s.padding;
   if (s.target.start < 0) throw JasFailure{"error: cannot open standard output"};
   s.stream = opj_stream_create(64 * 1024, OPJ_FALSE);
   if (!s.stream) throw JasFailure{"error: cannot open standard output"};
