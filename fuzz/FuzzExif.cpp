@@ -24,7 +24,9 @@ void TouchRecord(const ExifRecord& record) {
                    double(record.focalPlaneXRes), double(record.focalPlaneYRes), double(record.brightness)}) {
     qffuzz::ConsumeValue(v);
   }
-  qffuzz::ConsumeValue(record.width + record.height + record.orientation + record.isoEquivalent);
+  // Summed wide: each field may hold anything its type can, and the sum only has to be used.
+  qffuzz::ConsumeValue(static_cast<double>(static_cast<long long>(record.width) + record.height +
+                                           record.orientation + record.isoEquivalent));
 }
 
 }  // namespace
