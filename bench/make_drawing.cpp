@@ -1,5 +1,5 @@
 // Draws a synthetic line drawing for the vectorisation benchmark: straight lines,
-// circles and short handwriting-like strokes, 1 to 4 pixels wide, in black on white,
+// circles, hatching and words of handwriting-like strokes, 1 to 4 pixels wide, in black on white,
 // about 3% ink, saved as a 1-bit PNG.
 //
 //   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json]
@@ -134,9 +134,37 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count, std::vector<
                 truth->push_back(std::move(s));
             }
         }
+        else if (kind < 0.62)
+        {
+            // Hatching: a few parallel lines across a box, spaced well apart from their width.
+            const double width = 1 + 2 * unit(rng);
+            p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
+            const double x = pos(rng), y = pos(rng);
+            const double len = 30 + 90 * unit(rng);
+            const double gap = 4 * width + 4 + 6 * unit(rng);
+            const int count = 3 + static_cast<int>(6 * unit(rng));
+            const double a = 6.2831853 * unit(rng);
+            const double ux = std::cos(a), uy = std::sin(a);
+            for (int k = 0; k < count; ++k)
+            {
+                const QPointF from(x - uy * gap * k, y + ux * gap * k);
+                const QPointF to(from.x() + ux * len, from.y() + uy * len);
+                p.drawLine(from, to);
+                if (truth)
+                {
+                    Shape s;
+                    s.kind = "line";
+                    s.width = width;
+                    s.points = {from, to};
+                    truth->push_back(std::move(s));
+                }
+            }
+        }
         else
         {
-            // A word of text-like strokes: a run of small loops and hooks.
+            // A word of handwriting: letters of one stroke each, an arch or a wave
+            // going right (its control points ordered in x, so a letter never loops
+            // back over itself), some with a hook down; letters stand apart.
             const double width = 1 + 2 * unit(rng);
             p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap));
             double x = pos(rng);
@@ -146,13 +174,18 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count, std::vector<
             for (int l = 0; l < letters; ++l)
             {
                 QPainterPath path(QPointF(x, y + h));
-                path.cubicTo(QPointF(x + h * unit(rng), y - h * 0.3), QPointF(x + h * unit(rng), y + h * 1.2),
+                path.cubicTo(QPointF(x + h * (0.05 + 0.25 * unit(rng)), y - h * 0.3),
+                             QPointF(x + h * (0.3 + 0.25 * unit(rng)), y + h * 1.2),
                              QPointF(x + h * 0.6, y + h * unit(rng)));
+                double right = x + h * 0.6;
                 if (unit(rng) < 0.5)
-                    path.quadTo(QPointF(x + h, y), QPointF(x + h * 0.7, y + h));
+                {
+                    path.quadTo(QPointF(x + h, y), QPointF(x + h * 0.9, y + h));
+                    right = x + h;
+                }
                 p.drawPath(path);
                 AddPathShape(truth, path, width);
-                x += h * 0.8;
+                x = right + 0.35 * h + 2 * width;
             }
         }
     }

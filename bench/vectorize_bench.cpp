@@ -1,7 +1,7 @@
 // Times the vectorisation routes on a 1-bit image file, and optionally the save.
 //
 //   vectorize_bench IMAGE [--mode 0|1] [--threads N] [--out FILE --format CODE]
-//                   [--units U] [--arcs] [--tolerance T]
+//                   [--units U] [--arcs] [--tolerance T] [--opt NAME=VALUE ...]
 //
 // Without --out the engine runs on the image directly and the time of each of its
 // stages is printed. With --out the document does the whole job the way the program
@@ -10,7 +10,9 @@
 // format's extension replaces FILE's). No window exists, so the DXF options question
 // counts as accepted; --units sets the run's unit index (4 pixels: the file then has
 // one unit per pixel; otherwise the current options' unit), --arcs turns arc
-// recognition on, --tolerance sets the smoothing tolerance. The save's time and the file's size come on a line of their own:
+// recognition on, --tolerance sets the smoothing tolerance, --opt sets one of the
+// tracing options by its field name (IsSmartTrace, IsSmooth, IsBezier, MaxGapLen,
+// BridgeContLen, DeadEndContLen, MinIsoContLen, AzimutBase, MinAngle, MinArcLength). The save's time and the file's size come on a line of their own:
 //   save_s=<s> bytes=<n> file=<path>
 // Either way the last line is the summary:
 //   total_s=<s> mpx_per_s=<v> contours=<n> points=<n> peak_mib=<m>
@@ -29,6 +31,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "app/CAppSettings.h"
@@ -77,6 +80,27 @@ void PrintSummary(double seconds, double megapixels, const std::list<CVecCont>& 
                 megapixels / seconds, contours.size(), points, peakMib);
 }
 
+// Tracing options given with --opt, applied over the current options of either run.
+std::vector<std::pair<std::string, double>> overrides;
+
+bool SetOption(CVecOptions& o, const std::string& name, double v)
+{
+    const std::pair<const char*, bool*> flags[] = {
+        {"IsSmartTrace", &o.IsSmartTrace}, {"IsSmooth", &o.IsSmooth}, {"IsBezier", &o.IsBezier}};
+    for (const auto& [n, field] : flags)
+        if (name == n)
+            return *field = v != 0.0, true;
+    const std::pair<const char*, double*> values[] = {
+        {"MaxGapLen", &o.MaxGapLen},         {"BridgeContLen", &o.BridgeContLen},
+        {"DeadEndContLen", &o.DeadEndContLen}, {"MinIsoContLen", &o.MinIsoContLen},
+        {"AzimutBase", &o.AzimutBase},       {"MinAngle", &o.MinAngle},
+        {"MinArcLength", &o.MinArcLength}};
+    for (const auto& [n, field] : values)
+        if (name == n)
+            return *field = v, true;
+    return false;
+}
+
 // The document's own load, vectorise and save drivers, each timed.
 int RunDocument(const char* path, int mode, const char* outPath, int formatCode, int units, bool arcs,
                 double tolerance)
@@ -103,6 +127,8 @@ int RunDocument(const char* path, int mode, const char* outPath, int formatCode,
         AppSettings().CurrentOptions.IsArcRecognize = true;
     if (tolerance >= 0.0)
         AppSettings().CurrentOptions.SmoothTolerance = tolerance;
+    for (const auto& [name, value] : overrides)
+        SetOption(AppSettings().CurrentOptions, name, value);
     ResetPeak();
     const long long baseKb = StatusKb("VmRSS:");
     t0 = std::chrono::steady_clock::now();
@@ -135,7 +161,7 @@ int RunDocument(const char* path, int mode, const char* outPath, int formatCode,
 int Usage()
 {
     std::fprintf(stderr, "usage: vectorize_bench IMAGE [--mode 0|1] [--threads N] [--out FILE --format CODE] "
-                         "[--units U] [--arcs] [--tolerance T]\n");
+                         "[--units U] [--arcs] [--tolerance T] [--opt NAME=VALUE ...]\n");
     return 2;
 }
 } // namespace
@@ -176,6 +202,15 @@ int main(int argc, char** argv)
             tolerance = std::atof(argv[++i]);
             if (!(tolerance >= 0.0))
                 return Usage();
+        }
+        else if (arg == "--opt" && i + 1 < argc)
+        {
+            const std::string setting = argv[++i];
+            const size_t eq = setting.find('=');
+            CVecOptions probe;
+            if (eq == std::string::npos || !SetOption(probe, setting.substr(0, eq), std::atof(setting.c_str() + eq + 1)))
+                return Usage();
+            overrides.emplace_back(setting.substr(0, eq), std::atof(setting.c_str() + eq + 1));
         }
         else if (arg == "--out" && i + 1 < argc)
             outPath = argv[++i];
@@ -233,6 +268,8 @@ int main(int argc, char** argv)
 
     CVecEngine engine;
     engine.m_options.VecMode = mode;
+    for (const auto& [name, value] : overrides)
+        SetOption(engine.m_options, name, value);
     ResetPeak();
     const long long baseKb = StatusKb("VmRSS:");
     t0 = std::chrono::steady_clock::now();

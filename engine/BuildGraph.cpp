@@ -364,8 +364,11 @@ void CContGraf::RefineJunction(CTopData& top)
     for (int i = 0; i < 3; ++i)
     {
         CVecCont& c = *top.ribs[i]->contour;
-        const int avg = c.widthCount > 0 ? c.widthSum / c.widthCount : 1;
-        const double w = std::max(static_cast<double>(avg), tol);
+        // The end point gives way to the junction only when the straight piece to the
+        // junction passes within half the tolerance of it. The line's whole width (as
+        // the tolerance once was) let a junction on the stroke's edge tilt a long rib
+        // off the stroke's middle along its whole length.
+        const double w = 0.5 * tol;
         const int n = c.Size();
         if (top.ends[i] == 1)
         {

@@ -57,9 +57,12 @@ void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNo
         }
         else
         {
-            // Never finer than half the user's tolerance, never finer than half the
-            // traced line's width.
-            const double t = std::max(c.GetAverageWidth() * 0.5, halfTolerance);
+            // Never finer than half the user's tolerance. A thick line may go further,
+            // up to half its width from the traced skeleton in all: the graph stage has
+            // already simplified every rib with the full tolerance, and taking half the
+            // width again on top of that cut thin strokes' curves by more than the
+            // strokes are wide, leaving the centre line on the ink's edge.
+            const double t = std::max(c.GetAverageWidth() * 0.5 - tolerance, halfTolerance);
             SimplifyWithFixedNodes(c, t, &fixedNodes);
         }
         c.UpdateBox();

@@ -98,13 +98,17 @@ def arc_points(cx, cy, r, a0, a1, step):
 
 
 def truth_samples(truth, step):
+    """Samples of the drawn centre lines that lie on the image: the generator draws
+    shapes that run over the border, and what was cut off cannot be traced."""
     pts = []
     for s in truth["shapes"]:
         if s["kind"] == "circle":
             pts += arc_points(s["cx"], s["cy"], s["r"], 0.0, 2 * math.pi, step)
         else:
             pts += densify([tuple(p) for p in s["points"]], step)
-    return np.array(pts)
+    pts = np.array(pts)
+    inside = (pts[:, 0] >= 0) & (pts[:, 0] <= truth["width"]) & (pts[:, 1] >= 0) & (pts[:, 1] <= truth["height"])
+    return pts[inside]
 
 
 def dxf_samples(path, height, step):

@@ -721,3 +721,62 @@ TEST(CenterlineRoute, CirclesAndHalfRingsBecomeArcs)
     EXPECT_GT(half->GetSweepAngle(), 0.8 * M_PI);
     EXPECT_LT(half->GetSweepAngle(), 1.1 * M_PI);
 }
+
+TEST(CenterlineRoute, ThickBarStaysCentredThroughATangleOnItsSide)
+{
+    // A 4-pixel bar (columns 15-18, centre 16.5) that handwriting strokes cross and touch
+    // on one side, cut from a generated drawing: the skeleton's junctions lie off the
+    // bar's middle, and the bar's line must still run down the middle away from them
+    // rather than lean over to a junction along its whole length.
+    const std::string bar = "...............####.....................";
+    std::vector<std::string> rows(13, bar);
+    const std::vector<std::string> tangle = {
+        "...............####............##.......",
+        "...............####............##.......",
+        "...............####...........###.......",
+        "...............####...........###.......",
+        "...............####...........##........",
+        "...............####..........###........",
+        "...............####..........##.........",
+        "...............####.........###.........",
+        "...............####.....###.###.........",
+        "##.#..........######...#######..........",
+        "#####........#######...##.###...........",
+        "#####.......#########.###...............",
+        ".#####.....###.######.###...............",
+        "...###....###..######.##................",
+        "....##...###...#########................",
+        "........###....#########................",
+        "........###....########.................",
+        ".......###.....#####.##.................",
+        "......###......####.###.................",
+        "......##.......####.###.................",
+    };
+    rows.insert(rows.end(), tangle.begin(), tangle.end());
+    rows.insert(rows.end(), 66, bar);
+    rows.insert(rows.end(), 6, std::string(bar.size(), '.'));
+    CxRaster image;
+    MakeBw(image, rows);
+    CVecEngine engine;
+    engine.m_options = LineOptions();
+    VectorizeCenterline(engine, image, {}, nullptr);
+    int checked = 0;
+    for (const CVecCont& c : engine.m_contours)
+    {
+        const auto& v = c.Vector();
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+        {
+            const int steps = 1 + static_cast<int>(4.0 * std::hypot(v[i + 1].x - v[i].x, v[i + 1].y - v[i].y));
+            for (int k = 0; k <= steps; ++k)
+            {
+                const double x = v[i].x + (v[i + 1].x - v[i].x) * k / steps;
+                const double y = v[i].y + (v[i + 1].y - v[i].y) * k / steps;
+                if (std::fabs(x - 16.5) >= 3.0 || !((y > 1 && y < 11) || (y > 36 && y < 97)))
+                    continue;
+                ++checked;
+                EXPECT_LE(std::fabs(x - 16.5), 0.75) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(checked, 200);
+}

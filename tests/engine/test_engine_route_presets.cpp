@@ -280,9 +280,25 @@ TEST(CenterlinePresets, EveryPresetAndEveryStageOnDrawingsStaysInsideAndIsDeterm
                 EXPECT_FALSE(one.points[i].empty());
                 for (const C2DPoint& p : one.points[i])
                     EXPECT_TRUE(Inside(p, picture.w, picture.h, margin)) << p.x << "," << p.y;
-                // Control arms are short fractions of their chords.
-                for (const C2DPoint& p : one.controls[i])
-                    EXPECT_TRUE(Inside(p, picture.w, picture.h, margin + 2.5)) << p.x << "," << p.y;
+                // A spline stays on the picture between its vertices (a curve near the
+                // border may bulge a little past it), and its arms are no longer than
+                // their chords.
+                const std::vector<C2DPoint>& v = one.points[i];
+                const std::vector<C2DPoint>& ctrl = one.controls[i];
+                for (size_t k = 0; k + 1 < v.size() && 2 * k + 1 < ctrl.size(); ++k)
+                {
+                    const C2DPoint &a = v[k], &b = v[k + 1], &c0 = ctrl[2 * k], &c1 = ctrl[2 * k + 1];
+                    const double chord = std::hypot(b.x - a.x, b.y - a.y);
+                    EXPECT_LE(std::hypot(c0.x - a.x, c0.y - a.y), chord + 1e-9);
+                    EXPECT_LE(std::hypot(c1.x - b.x, c1.y - b.y), chord + 1e-9);
+                    for (double t : {0.25, 0.5, 0.75})
+                    {
+                        const double u = 1.0 - t;
+                        const C2DPoint q(u * u * u * a.x + 3 * u * u * t * c0.x + 3 * u * t * t * c1.x + t * t * t * b.x,
+                                         u * u * u * a.y + 3 * u * u * t * c0.y + 3 * u * t * t * c1.y + t * t * t * b.y);
+                        EXPECT_TRUE(Inside(q, picture.w, picture.h, margin + 1.0)) << q.x << "," << q.y;
+                    }
+                }
             }
             for (size_t k = 0; k < one.arcs.size(); k += 6)
             {

@@ -76,14 +76,28 @@ void ExpectSameContours(const std::list<CVecCont>& a, const std::list<CVecCont>&
 
 TEST(SmoothContours, ToleranceFromWidthAndOptions)
 {
-    // No width samples: t = max(0.5, tolerance / 2).
-    EXPECT_FALSE(BumpSurvives(0.59, 1.2, 0, 0));
-    EXPECT_TRUE(BumpSurvives(0.61, 1.2, 0, 0));
-    EXPECT_FALSE(BumpSurvives(0.49, 0.8, 0, 0));
-    EXPECT_TRUE(BumpSurvives(0.51, 0.8, 0, 0));
-    // Average width 6: t = 3.
-    EXPECT_FALSE(BumpSurvives(2.9, 1.2, 2, 12));
-    EXPECT_TRUE(BumpSurvives(3.1, 1.2, 2, 12));
+    // t = max(tolerance / 2, width / 2 - tolerance): the graph stage has simplified with
+    // the full tolerance already, so a line goes at most half its width from its
+    // skeleton in all, and never less than half the tolerance.
+    struct Case
+    {
+        double tolerance;
+        int widthCount, widthSum;
+        double t;
+    };
+    const Case cases[] = {
+        {1.2, 0, 0, 0.6},   // no width samples: width 1
+        {0.8, 0, 0, 0.4},   //
+        {1.2, 2, 6, 0.6},   // a 3-pixel stroke: half the tolerance, not half the width
+        {1.2, 2, 12, 1.8},  // width 6
+        {1.0, 1, 10, 4.0},  // width 10
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.t);
+        EXPECT_FALSE(BumpSurvives(k.t - 0.01, k.tolerance, k.widthCount, k.widthSum));
+        EXPECT_TRUE(BumpSurvives(k.t + 0.01, k.tolerance, k.widthCount, k.widthSum));
+    }
 }
 
 TEST(SmoothContours, OnlyBothFlagsGiveSplines)
