@@ -163,6 +163,23 @@ public:
     // contour's average width, holds the end and whose crossing lies within that
     // width of it; the top moves along. Answers the number of ends moved.
     int ExtendFreeEndsToContours();
+    // The plain gap closing. Each free end's partner is the nearest other free end no
+    // farther than the gap limit whose two end directions both lie within the angle of
+    // the line between them; of equally near ones the earlier in top-list order. Ends
+    // that are each other's partner are joined as CloseGaps joins them, nearest pairs
+    // first. Nothing weighs widths, rib lengths or how straight the ends aim, so a
+    // thin line may meet a thick one and a gap at the limit counts as much as a short
+    // one. Answers the number of joins; a limit or an angle that is not positive
+    // joins nothing.
+    int CloseGapsSimple(double maxGap, double maxAngleDeg);
+    // Whether two free ends face each other across a gap of at most the distance. Each
+    // end walks a quarter and three quarters of the gap along its own end direction:
+    // those points must stay within half the distance of the straight gap, and each
+    // quarter point must come closer to the other end than its own end is, which
+    // parallel ends side by side and ends turned away fail. False unless both tops are
+    // free ends with a direction, and for a gap of zero length, which has no line to
+    // judge against.
+    bool FreeEndsMeet(const CTopData& t, const CTopData& b, double distance) const;
 
     std::vector<CJoinCandidate>& JoinCandidates() { return m_candidates; }
     const std::vector<CJoinCandidate*>& CandidateOrder() const { return m_order; }
@@ -172,6 +189,13 @@ private:
     // Joins a (at pa) and b (at pb): a ends up running from its far end through the
     // join to b's far end. False when either is a loop or does not end at its top.
     bool Join(CRibData& a, CRibData& b, CTopData& pa, CTopData& pb);
+    // Joins two free ends: across the gap when their ribs differ, by closing the rib
+    // into a loop when they are its two ends; the tops the join leaves empty go. False
+    // when either is no longer a free end or the ribs refuse the join.
+    bool JoinFreeEnds(CTopData& t, CTopData& b);
+    // Unit vector in which a free end's rib leaves through it; false for a top that is
+    // no free end or whose rib has no direction there.
+    bool FreeEndDirection(const CTopData& top, C2DPoint& unit) const;
     void MakeRibContours(std::list<CVecCont>& contours);
     void GroupEndsIntoTops(std::vector<CGraphEnd>& ends);
     void CleanJunctions();

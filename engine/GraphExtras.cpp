@@ -1,5 +1,6 @@
 // Graph operations offered to callers besides the routes: other ways to build the
-// graph, a junction placement by line crossings, and direction and rib queries.
+// graph, a junction placement by line crossings, direction and rib queries, and a test
+// of whether two free ends face each other.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -69,6 +70,19 @@ bool LineMeetsSegment(const C2DPoint& n, const C2DPoint& e, const C2DPoint& a, c
     return std::isfinite(out.x) && std::isfinite(out.y);
 }
 } // namespace
+
+bool CContGraf::FreeEndDirection(const CTopData& top, C2DPoint& unit) const
+{
+    if (!top.alive || top.ribCount != 1 || !top.ribs[0])
+        return false;
+    C2DPoint dir(0.0, 0.0);
+    RibEndDirection(*top.ribs[0], top.ends[0], dir);
+    const double len = abs(dir);
+    if (!(len > 0.0) || !std::isfinite(len))
+        return false;
+    unit = dir / len;
+    return true;
+}
 
 void CContGraf::BuildFromContourVector(std::vector<CVecCont>& contours)
 {
@@ -290,4 +304,22 @@ int CContGraf::ExtendFreeEndsToContours()
         ++moved;
     }
     return moved;
+}
+
+bool CContGraf::FreeEndsMeet(const CTopData& t, const CTopData& b, double distance) const
+{
+    C2DPoint ut, ub;
+    if (!FreeEndDirection(t, ut) || !FreeEndDirection(b, ub))
+        return false;
+    const C2DPoint tp(t.x, t.y), bp(b.x, b.y);
+    const double gap = abs(bp - tp);
+    if (!(gap > 0.0) || !(gap <= distance))
+        return false;
+    const C2DPoint tQuarter = tp + ut * (0.25 * gap), bQuarter = bp + ub * (0.25 * gap);
+    const C2DBox line(tp, bp);
+    const double reach = 0.5 * distance;
+    for (const C2DPoint& p : {tQuarter, tp + ut * (0.75 * gap), bQuarter, bp + ub * (0.75 * gap)})
+        if (!(line.DistanceTo(p) <= reach))
+            return false;
+    return Distance(tQuarter, bp) < gap && Distance(bQuarter, tp) < gap;
 }
