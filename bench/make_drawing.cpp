@@ -2,7 +2,9 @@
 // circles, hatching and words of handwriting-like strokes, 1 to 4 pixels wide, in black on white,
 // about 3% ink, saved as a 1-bit PNG.
 //
-//   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json]
+//   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N]
+//
+// The same seed (20261212 unless given) draws the same picture.
 //
 // With --truth the centre lines it drew are written as JSON, in image coordinates
 // (x right, y down, pixel (i, j) over [i, i+1) x [j, j+1)):
@@ -195,17 +197,20 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count, std::vector<
 int main(int argc, char** argv)
 {
     const char* truthPath = nullptr;
+    unsigned seed = 20261212u;
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--truth" && i + 1 < argc)
             truthPath = argv[++i];
+        else if (std::string(argv[i]) == "--seed" && i + 1 < argc)
+            seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         else
             args.push_back(argv[i]);
     }
     if (args.empty())
     {
-        std::fprintf(stderr, "usage: make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json]\n");
+        std::fprintf(stderr, "usage: make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N]\n");
         return 2;
     }
     const int size = args.size() > 1 ? std::atoi(args[1]) : 8000;
@@ -217,7 +222,7 @@ int main(int argc, char** argv)
     }
     QImage grey(size, size, QImage::Format_Grayscale8);
     grey.fill(255);
-    std::mt19937 rng(20261212u);
+    std::mt19937 rng(seed);
     const double area = static_cast<double>(size) * size;
     double ink = 0.0;
     std::vector<Shape> truth;

@@ -53,7 +53,10 @@ void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNo
             continue;
         if (bezier)
         {
-            FitBezierContour(c, tolerance, c, stroke);
+            // Half the tolerance, for the same reason as below: the ribs were
+            // simplified with the full tolerance already, and a curve fitted to them
+            // with it again strayed up to twice that from the skeleton.
+            FitBezierContour(c, halfTolerance, c, stroke);
         }
         else
         {

@@ -6,8 +6,9 @@
 #
 #   scripts/fidelity.sh BUILD_DIR [SIZE] [WORK_DIR]
 #
-# FIDELITY_SKELETON=1 also scores a plain thinning of the drawing (fidelity.py
-# --plain-skeleton): the share of the drawn centre lines a skeleton can find at all.
+# FIDELITY_SEED=N draws another picture. FIDELITY_SKELETON=1 also scores a plain
+# thinning of the drawing (fidelity.py --plain-skeleton): the share of the drawn centre
+# lines a skeleton can find at all.
 #
 # BUILD_DIR is an optimised build with -DQF_BUILD_BENCH=ON (make_drawing, vectorize_bench).
 set -euo pipefail
@@ -17,7 +18,7 @@ work=${3:-$(mktemp -d)}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
 
-"$build/bench/make_drawing" "$work/drawing.png" "$size" --truth "$work/truth.json"
+"$build/bench/make_drawing" "$work/drawing.png" "$size" --truth "$work/truth.json" --seed "${FIDELITY_SEED:-20261212}"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 echo "== outline route (mode 1, SVG)"
 "$build/bench/vectorize_bench" "$work/drawing.png" --mode 1 --units 4 --out "$work/outline" --format 7

@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <vector>
@@ -97,6 +98,36 @@ TEST(SmoothContours, ToleranceFromWidthAndOptions)
         SCOPED_TRACE(k.t);
         EXPECT_FALSE(BumpSurvives(k.t - 0.01, k.tolerance, k.widthCount, k.widthSum));
         EXPECT_TRUE(BumpSurvives(k.t + 0.01, k.tolerance, k.widthCount, k.widthSum));
+    }
+}
+
+TEST(SmoothContours, SplinesStayWithinHalfTheTolerance)
+{
+    // A wave whose bumps (0.9 high) a curve may smooth away at the full tolerance but
+    // not at half of it: the ribs come simplified with the full tolerance already.
+    CVecCont wave;
+    for (int i = 0; i <= 40; ++i)
+        wave.push_back(C2DPoint(2.0 * i, (i % 4 == 1 ? 0.9 : 0.0) + 0.05 * i));
+    std::list<CVecCont> list{wave};
+    SmoothContourList(list, C2DPointArr(), Options(true, true, 1.2), nullptr);
+    ASSERT_EQ(list.size(), 1u);
+    const CVecCont& c = list.front();
+    ASSERT_TRUE(c.spline);
+    std::vector<C2DPoint> curve;
+    for (int k = 0; k + 1 < c.Size(); ++k)
+        for (int j = 0; j <= 64; ++j)
+        {
+            const double t = j / 64.0, u = 1.0 - t;
+            const C2DPoint &a = c[k], &b = c[k + 1], &p = c.Ctrl()[2 * k], &q = c.Ctrl()[2 * k + 1];
+            curve.emplace_back(u * u * u * a.x + 3 * u * u * t * p.x + 3 * u * t * t * q.x + t * t * t * b.x,
+                               u * u * u * a.y + 3 * u * u * t * p.y + 3 * u * t * t * q.y + t * t * t * b.y);
+        }
+    for (const C2DPoint& v : wave.Vector())
+    {
+        double best = 1e100;
+        for (const C2DPoint& p : curve)
+            best = std::min(best, std::hypot(p.x - v.x, p.y - v.y));
+        EXPECT_LE(best, 0.6 + 0.05) << v.x << "," << v.y;
     }
 }
 
