@@ -54,6 +54,19 @@ void AddPathShape(std::vector<Shape>* truth, const QPainterPath& path, double wi
     truth->push_back(std::move(s));
 }
 
+// A straight stroke with the painter's current pen, recorded as drawn.
+void DrawLine(QPainter& p, std::vector<Shape>* truth, const QPointF& from, const QPointF& to, double width)
+{
+    p.drawLine(from, to);
+    if (!truth)
+        return;
+    Shape s;
+    s.kind = "line";
+    s.width = width;
+    s.points = {from, to};
+    truth->push_back(std::move(s));
+}
+
 bool WriteTruth(const char* path, int size, const std::vector<Shape>& shapes)
 {
     FILE* f = std::fopen(path, "w");
@@ -107,15 +120,7 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count, std::vector<
             const double len = size * (0.02 + 0.1 * unit(rng));
             const double a = unit(rng) < 0.6 ? (unit(rng) < 0.5 ? 0.0 : 1.5707963) : 6.2831853 * unit(rng);
             const QPointF from(x, y), to(x + len * std::cos(a), y + len * std::sin(a));
-            p.drawLine(from, to);
-            if (truth)
-            {
-                Shape s;
-                s.kind = "line";
-                s.width = width;
-                s.points = {from, to};
-                truth->push_back(std::move(s));
-            }
+            DrawLine(p, truth, from, to, width);
         }
         else if (kind < 0.55)
         {
@@ -144,22 +149,13 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count, std::vector<
             const double x = pos(rng), y = pos(rng);
             const double len = 30 + 90 * unit(rng);
             const double gap = 4 * width + 4 + 6 * unit(rng);
-            const int count = 3 + static_cast<int>(6 * unit(rng));
+            const int lines = 3 + static_cast<int>(6 * unit(rng));
             const double a = 6.2831853 * unit(rng);
             const double ux = std::cos(a), uy = std::sin(a);
-            for (int k = 0; k < count; ++k)
+            for (int k = 0; k < lines; ++k)
             {
                 const QPointF from(x - uy * gap * k, y + ux * gap * k);
-                const QPointF to(from.x() + ux * len, from.y() + uy * len);
-                p.drawLine(from, to);
-                if (truth)
-                {
-                    Shape s;
-                    s.kind = "line";
-                    s.width = width;
-                    s.points = {from, to};
-                    truth->push_back(std::move(s));
-                }
+                DrawLine(p, truth, from, QPointF(from.x() + ux * len, from.y() + uy * len), width);
             }
         }
         else
