@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_set>
 
 #include "engine/CChainCont.h"
 #include "engine/SimplifyOutline.h"
@@ -401,6 +403,43 @@ bool KeepsInk(const C2DPolyline& h, const CVecCont& s, const std::vector<unsigne
     return true;
 }
 
+// Thin marks for a caller without the ink matrix, in the form KeepsInk takes them, from
+// the outline alone: a pixel beside the staircase is inside it exactly when the pixel
+// across an edge of the staircase from it is outside, so the edges (found by their
+// middles) tell which of its neighbours are unlike it.
+void OwnThinEdges(const C2DPolyline& h, std::vector<unsigned char>& thin)
+{
+    const int n = h.GetSize();
+    thin.assign(n > 1 ? static_cast<size_t>(n - 1) : 0, 0);
+    // Middles are whole or half numbers; twice them are whole and fit 32 bits each.
+    auto key = [](double x2, double y2) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(std::lround(x2))) << 32) |
+               static_cast<uint32_t>(std::lround(y2));
+    };
+    std::unordered_set<uint64_t> edges;
+    edges.reserve(thin.size());
+    for (int k = 0; k + 1 < n; ++k)
+        edges.insert(key(h[k].x + h[k + 1].x, h[k].y + h[k + 1].y));
+    // The pixel centred at c is thin when edges part it from both neighbours on one axis;
+    // the edge toward c - across is the one it lies beside.
+    auto thinAt = [&](const C2DPoint& c, const C2DPoint& across) {
+        const C2DPoint along(across.y, across.x);
+        auto edge = [&](const C2DPoint& d) { return edges.count(key(2.0 * c.x + d.x, 2.0 * c.y + d.y)) != 0; };
+        return edge(across) || (edge(along) && edge(-along));
+    };
+    const double inside = TwiceSignedArea(h.data(), n) >= 0.0 ? 1.0 : -1.0;
+    for (int k = 0; k + 1 < n; ++k)
+    {
+        const C2DPoint& a = h[k];
+        const C2DPoint& b = h[k + 1];
+        const C2DPoint inward(-inside * (b.y - a.y), inside * (b.x - a.x));
+        const C2DPoint middle = MidPoint(a, b);
+        const bool in = thinAt(middle + inward * 0.5, inward);
+        const bool out = thinAt(middle - inward * 0.5, -inward);
+        thin[static_cast<size_t>(k)] = static_cast<unsigned char>((in ? 1 : 0) | (out ? 2 : 0));
+    }
+}
+
 // The staircase simplified so that it keeps every pixel, as the polygon route draws it,
 // given as a spline of straight segments.
 void ExactSpline(const C2DPolyline& h, double tolerance, const std::vector<unsigned char>* thin, CVecCont& s)
@@ -421,6 +460,12 @@ void FitOutlineCurve(const CChainCont& chain, double tolerance, CVecCont& output
 {
     C2DPolyline h;
     chain.OutlinePointsTo(h.Vector(), 1);
+    std::vector<unsigned char> own;
+    if (!thin)
+    {
+        OwnThinEdges(h, own);
+        thin = &own;
+    }
     CVecCont s;
     FitStaircase(h, tolerance, s);
     // Where the tolerance is wider than the ink allows, the fit is tried again with one

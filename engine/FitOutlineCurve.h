@@ -11,10 +11,11 @@ class C2DPointArr;
 class CChainCont;
 class CVecCont;
 
-// `thin`, when given, marks the edges of the outline's staircase whose pixel inside (bit
-// 0) or outside (bit 1) is at most one pixel wide, as SimplifyPixelOutline takes them: a
-// fit that would cut such a pixel off, like one that loses the outline's area, is done
-// again with kThinTolerance, and then gives way to the exact polygon.
+// `thin` marks the edges of the outline's staircase whose pixel inside (bit 0) or outside
+// (bit 1) is at most one pixel wide, as SimplifyPixelOutline takes them; without it they
+// are found from the outline alone. A fit that would cut such a pixel off or take it in,
+// like one that loses the outline's area, is done again with kThinTolerance, and then
+// gives way to the exact polygon.
 void FitOutlineCurve(const CChainCont& chain, double tolerance, CVecCont& output,
                      const std::vector<unsigned char>* thin = nullptr);
 

@@ -9,6 +9,7 @@
 #include "engine/FitOutlineCurve.h"
 #include "engine/SimplifyOutline.h"
 #include "geometry/C2DPolyline.h"
+#include "geometry/CubicBezier.h"
 #include "geometry/FitLineTotalLeastSquares.h"
 #include "tests/engine/EngineTestRasters.h"
 
@@ -447,6 +448,67 @@ TEST(CurveFit, SmallSquareGetsEveryCornerCut)
     // No vertex of the spline is a pixel-square corner any more.
     for (const C2DPoint& p : out)
         EXPECT_FALSE((p.x == 0.5 || p.x == 6.5) && (p.y == 0.5 || p.y == 6.5));
+}
+
+// Every ink pixel's centre lies inside the fitted spline (flattened finely), the paper
+// farther than a pixel from the ink stays outside, and the curve encloses about the
+// ink's area, whatever the tolerance: thin figures fitted without the ink matrix.
+TEST(CurveFit, ThinFiguresKeepTheirPixels)
+{
+    const std::vector<std::vector<std::string>> figures = {
+        {"...", ".#.", "..."},
+        {"...........", ".#########.", "..........."},
+        {"...", ".#.", ".#.", ".#.", ".#.", ".#.", ".#.", "..."},
+        {"........", ".#......", "..#.....", "...#....", "....#...", ".....#..", "......#.", "........"},
+        {"..........", ".###......", "....###...", ".......##.", ".........."},
+    };
+    for (const double tolerance : {0.5, 1.2, 3.0})
+    {
+        for (const auto& rows : figures)
+        {
+            SCOPED_TRACE(rows[1] + " tolerance " + std::to_string(tolerance));
+            CxRaster image;
+            MakeBw(image, rows);
+            CVecEngine e;
+            ASSERT_TRUE(e.InitMatrix(image));
+            std::vector<CChainCont> chains;
+            ASSERT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+            ASSERT_EQ(chains.size(), 1u);
+            CVecCont out;
+            FitOutlineCurve(chains[0], tolerance, out);
+            ASSERT_TRUE(out.spline);
+            ASSERT_EQ(out.ctrl.size(), 2 * (out.size() - 1));
+            EXPECT_GE(out.GetArea(), 0.001);
+            C2DPointArr bezier;
+            out.GetBezierPoints(bezier);
+            std::vector<C2DPoint> flat{bezier[0]};
+            for (int i = 0; i + 3 < bezier.GetSize(); i += 3)
+                for (int step = 1; step <= 64; ++step)
+                    flat.push_back(BezierPointAt(&bezier[static_cast<size_t>(i)], step / 64.0));
+            const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
+            auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && rows[y][x] == '#'; };
+            int inkCount = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    bool nearInk = false;
+                    for (int v = y - 1; v <= y + 1; ++v)
+                        for (int u = x - 1; u <= x + 1; ++u)
+                            nearInk = nearInk || ink(u, v);
+                    // 0 inside, 1 outside, 2 on the curve.
+                    const int inside = PointInPolygon(C2DPoint(x, y), flat.data(), static_cast<int>(flat.size()));
+                    inkCount += ink(x, y);
+                    if (ink(x, y))
+                        EXPECT_EQ(inside, 0) << x << "," << y;
+                    else if (!nearInk)
+                        EXPECT_EQ(inside, 1) << x << "," << y;
+                }
+            C2DPolyline curve;
+            curve.Vector() = flat;
+            EXPECT_GT(curve.GetArea(), 0.5 * inkCount);
+            EXPECT_LT(curve.GetArea(), 1.5 * inkCount);
+        }
+    }
 }
 
 TEST(OutlineRoute, EverySmoothingChoiceGivesWellFormedContours)
