@@ -113,14 +113,23 @@ QImage RenderFills(const std::string& svg, int w, int h) {
   return QImage(QString::fromStdString(png));
 }
 
-// Closed polylines of the DXF as ezdxf reads them, one vector of (x, y) per entity.
-std::vector<std::vector<std::pair<double, double>>> DxfPolylines(const std::string& dxf) {
+// The lines a Python script of the tests prints about a file (run by Debian's Python).
+std::vector<std::string> ScriptLines(const std::string& script, const std::string& file) {
   int status = -1;
-  const std::string dump = RunOutput("/usr/bin/python3 '" QF_SOURCE_DIR "/tests/export/dxf_dump.py' '" + dxf + "'", &status);
+  const std::string dump = RunOutput("/usr/bin/python3 '" QF_SOURCE_DIR "/" + script + "' '" + file + "'", &status);
   EXPECT_EQ(status, 0) << dump;
-  std::vector<std::vector<std::pair<double, double>>> result;
+  std::vector<std::string> result;
   std::istringstream lines(dump);
   for (std::string line; std::getline(lines, line);) {
+    result.push_back(line);
+  }
+  return result;
+}
+
+// Closed polylines of the DXF as ezdxf reads them, one vector of (x, y) per entity.
+std::vector<std::vector<std::pair<double, double>>> DxfPolylines(const std::string& dxf) {
+  std::vector<std::vector<std::pair<double, double>>> result;
+  for (const std::string& line : ScriptLines("tests/export/dxf_dump.py", dxf)) {
     std::istringstream in(line);
     std::string kind;
     in >> kind;
@@ -232,13 +241,8 @@ TEST_F(VectorFidelity, OutlinesEncloseExactlyTheInk) {
 // Closed outlines of the DXF, polylines and splines alike, as ezdxf reads and evaluates
 // them: one vector of (x, y) per entity.
 std::vector<std::vector<std::pair<double, double>>> DxfOutlines(const std::string& dxf) {
-  int status = -1;
-  const std::string dump =
-      RunOutput("/usr/bin/python3 '" QF_SOURCE_DIR "/tests/app/dxf_outline_points.py' '" + dxf + "'", &status);
-  EXPECT_EQ(status, 0) << dump;
   std::vector<std::vector<std::pair<double, double>>> result;
-  std::istringstream lines(dump);
-  for (std::string line; std::getline(lines, line);) {
+  for (const std::string& line : ScriptLines("tests/app/dxf_outline_points.py", dxf)) {
     std::istringstream in(line);
     std::string kind;
     int n = 0;

@@ -27,6 +27,18 @@ std::vector<std::string> Block(int w, int h, int margin = 1)
 void SetCell(CVecEngine& e, int x, int y, BYTE value) { e.Cells()[e.PointToIndex(x, y)] = value; }
 
 C2DPolyline Poly(std::initializer_list<C2DPoint> pts) { return C2DPolyline(pts); }
+
+// The outlines of the rows' ink as the outline route traces them (holes kept).
+std::vector<CChainCont> TraceOutlines(const std::vector<std::string>& rows)
+{
+    CxRaster image;
+    MakeBw(image, rows);
+    CVecEngine e;
+    EXPECT_TRUE(e.InitMatrix(image));
+    std::vector<CChainCont> chains;
+    EXPECT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+    return chains;
+}
 } // namespace
 
 // ---- outline route ----
@@ -434,12 +446,7 @@ TEST(CurveFit, ArcMergesIntoOneCubicWithinTolerance)
 
 TEST(CurveFit, SmallSquareGetsEveryCornerCut)
 {
-    CxRaster image;
-    MakeBw(image, Block(6, 6));
-    CVecEngine e;
-    ASSERT_TRUE(e.InitMatrix(image));
-    std::vector<CChainCont> chains;
-    ASSERT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+    const std::vector<CChainCont> chains = TraceOutlines(Block(6, 6));
     ASSERT_EQ(chains.size(), 1u);
     CVecCont out;
     FitOutlineCurve(chains[0], 1.2, out);
@@ -467,12 +474,7 @@ TEST(CurveFit, ThinFiguresKeepTheirPixels)
         for (const auto& rows : figures)
         {
             SCOPED_TRACE(rows[1] + " tolerance " + std::to_string(tolerance));
-            CxRaster image;
-            MakeBw(image, rows);
-            CVecEngine e;
-            ASSERT_TRUE(e.InitMatrix(image));
-            std::vector<CChainCont> chains;
-            ASSERT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+            const std::vector<CChainCont> chains = TraceOutlines(rows);
             ASSERT_EQ(chains.size(), 1u);
             CVecCont out;
             FitOutlineCurve(chains[0], tolerance, out);
