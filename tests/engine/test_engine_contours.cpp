@@ -27,18 +27,6 @@ std::vector<std::string> Block(int w, int h, int margin = 1)
 void SetCell(CVecEngine& e, int x, int y, BYTE value) { e.Cells()[e.PointToIndex(x, y)] = value; }
 
 C2DPolyline Poly(std::initializer_list<C2DPoint> pts) { return C2DPolyline(pts); }
-
-// The outlines of the rows' ink as the outline route traces them (holes kept).
-std::vector<CChainCont> TraceOutlines(const std::vector<std::string>& rows)
-{
-    CxRaster image;
-    MakeBw(image, rows);
-    CVecEngine e;
-    EXPECT_TRUE(e.InitMatrix(image));
-    std::vector<CChainCont> chains;
-    EXPECT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
-    return chains;
-}
 } // namespace
 
 // ---- outline route ----
