@@ -307,10 +307,19 @@ public:
             for (int step = 1; step <= kSteps; ++step)
                 m_points.push_back(BezierPointAt(&bezier[static_cast<size_t>(i)], static_cast<double>(step) / kSteps));
         double lo = m_points[0].y, hi = lo;
+        bool finite = true;
         for (const C2DPoint& p : m_points)
         {
+            finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
             lo = std::min(lo, p.y);
             hi = std::max(hi, p.y);
+        }
+        // A curve that is no number anywhere, or reaches far past any image, encloses
+        // nothing that could be judged: it is left empty, and so it keeps no ink.
+        if (!finite || !(hi - lo < 1e7) || !(std::fabs(lo) < 1e9))
+        {
+            m_points.clear();
+            return;
         }
         m_firstRow = static_cast<int>(std::floor(lo));
         m_rows.resize(static_cast<size_t>(static_cast<int>(std::floor(hi)) - m_firstRow + 1));

@@ -489,9 +489,13 @@ TEST(CurveFit, ThinFiguresKeepTheirPixels)
                     const int inside = PointInPolygon(C2DPoint(x, y), flat.data(), static_cast<int>(flat.size()));
                     inkCount += ink(x, y);
                     if (ink(x, y))
+                    {
                         EXPECT_EQ(inside, 0) << x << "," << y;
+                    }
                     else if (!nearInk)
+                    {
                         EXPECT_EQ(inside, 1) << x << "," << y;
+                    }
                 }
             C2DPolyline curve;
             curve.Vector() = flat;
