@@ -27,6 +27,34 @@ std::vector<std::string> Block(int w, int h, int margin = 1)
 void SetCell(CVecEngine& e, int x, int y, BYTE value) { e.Cells()[e.PointToIndex(x, y)] = value; }
 
 C2DPolyline Poly(std::initializer_list<C2DPoint> pts) { return C2DPolyline(pts); }
+
+double PolygonArea(const std::vector<C2DPoint>& p)
+{
+    C2DPolyline poly;
+    poly.Vector() = p;
+    return poly.GetArea();
+}
+
+// A spline contour as a fine polygon (64 chords per cubic).
+std::vector<C2DPoint> Flattened(const CVecCont& c)
+{
+    C2DPointArr bezier;
+    c.GetBezierPoints(bezier);
+    std::vector<C2DPoint> flat;
+    if (bezier.GetSize() == 0)
+        return flat;
+    flat.push_back(bezier[0]);
+    for (int i = 0; i + 3 < bezier.GetSize(); i += 3)
+        for (int step = 1; step <= 64; ++step)
+            flat.push_back(BezierPointAt(&bezier[static_cast<size_t>(i)], step / 64.0));
+    return flat;
+}
+
+bool InsideCurve(const std::vector<C2DPoint>& flat, int x, int y)
+{
+    // PointInPolygon answers 0 inside, 1 outside, 2 on the curve.
+    return PointInPolygon(C2DPoint(x, y), flat.data(), static_cast<int>(flat.size())) == 0;
+}
 } // namespace
 
 // ---- outline route ----
@@ -161,6 +189,57 @@ TEST(OutlineRoute, BezierOutlinesAreSplines)
         const C2DPoint d = c[k + 1] - c[k];
         EXPECT_EQ(Cross(d, c.ctrl[2 * k] - c[k]), 0.0) << k;
         EXPECT_EQ(Cross(d, c.ctrl[2 * k + 1] - c[k]), 0.0) << k;
+    }
+}
+
+// One-pixel rings traced with Bezier output at a wide tolerance: the outer curve and the
+// hole's curve both survive, every ring pixel lies inside the one and outside the other,
+// and the hole's inner pixels stay inside the hole.
+TEST(OutlineRoute, BezierKeepsOnePixelRingsAndTheirHoles)
+{
+    const std::vector<std::vector<std::string>> figures = {
+        {"..........", ".########.", ".#......#.", ".#......#.", ".#......#.", ".########.", ".........."},
+        {"...........", ".....#.....", "....#.#....", "...#...#...", "..#.....#..", ".#.......#.",
+         "..#.....#..", "...#...#...", "....#.#....", ".....#.....", "..........."},
+    };
+    for (const auto& rows : figures)
+    {
+        SCOPED_TRACE(rows[1]);
+        CxRaster image;
+        MakeBw(image, rows);
+        CVecEngine e;
+        e.m_options.IsBezier = true;
+        e.m_options.SmoothTolerance = 2.0;
+        e.VectorizeOutline(image, {}, nullptr);
+        ASSERT_EQ(e.m_contours.size(), 2u);
+        const std::vector<C2DPoint> outer = Flattened(e.m_contours.front());
+        const std::vector<C2DPoint> hole = Flattened(e.m_contours.back());
+        ASSERT_LT(PolygonArea(hole), PolygonArea(outer));
+        const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
+        int holePixels = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (rows[y][x] == '#')
+                {
+                    EXPECT_TRUE(InsideCurve(outer, x, y) && !InsideCurve(hole, x, y)) << x << "," << y;
+                    continue;
+                }
+                // A paper pixel with ring on both sides, left and right, lies in the hole;
+                // those away from the ring must stay there.
+                const size_t first = rows[y].find('#'), last = rows[y].rfind('#');
+                if (first == std::string::npos || first > static_cast<size_t>(x) || last < static_cast<size_t>(x))
+                    continue;
+                bool nearRing = false;
+                for (int v = y - 1; v <= y + 1; ++v)
+                    for (int u = x - 1; u <= x + 1; ++u)
+                        nearRing = nearRing || rows[v][u] == '#';
+                if (nearRing)
+                    continue;
+                ++holePixels;
+                EXPECT_TRUE(InsideCurve(hole, x, y)) << x << "," << y;
+            }
+        EXPECT_GT(holePixels, 0);
     }
 }
 
@@ -469,12 +548,7 @@ TEST(CurveFit, ThinFiguresKeepTheirPixels)
             ASSERT_TRUE(out.spline);
             ASSERT_EQ(out.ctrl.size(), 2 * (out.size() - 1));
             EXPECT_GE(out.GetArea(), 0.001);
-            C2DPointArr bezier;
-            out.GetBezierPoints(bezier);
-            std::vector<C2DPoint> flat{bezier[0]};
-            for (int i = 0; i + 3 < bezier.GetSize(); i += 3)
-                for (int step = 1; step <= 64; ++step)
-                    flat.push_back(BezierPointAt(&bezier[static_cast<size_t>(i)], step / 64.0));
+            const std::vector<C2DPoint> flat = Flattened(out);
             const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
             auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && rows[y][x] == '#'; };
             int inkCount = 0;
@@ -485,16 +559,10 @@ TEST(CurveFit, ThinFiguresKeepTheirPixels)
                     for (int v = y - 1; v <= y + 1; ++v)
                         for (int u = x - 1; u <= x + 1; ++u)
                             nearInk = nearInk || ink(u, v);
-                    // 0 inside, 1 outside, 2 on the curve.
-                    const int inside = PointInPolygon(C2DPoint(x, y), flat.data(), static_cast<int>(flat.size()));
                     inkCount += ink(x, y);
-                    if (ink(x, y))
+                    if (ink(x, y) || !nearInk)
                     {
-                        EXPECT_EQ(inside, 0) << x << "," << y;
-                    }
-                    else if (!nearInk)
-                    {
-                        EXPECT_EQ(inside, 1) << x << "," << y;
+                        EXPECT_EQ(InsideCurve(flat, x, y), ink(x, y)) << x << "," << y;
                     }
                 }
             C2DPolyline curve;
