@@ -11,7 +11,17 @@ class C2DPointArr;
 class CChainCont;
 class CVecCont;
 
-void FitOutlineCurve(const CChainCont& chain, double tolerance, CVecCont& output);
+// `thin` marks the edges of the outline's staircase whose pixel inside (bit 0) or outside
+// (bit 1) is at most one pixel wide, as SimplifyPixelOutline takes them; without it they
+// are found from the outline alone. A fit that would cut such a pixel off or take it in,
+// like one that loses the outline's area, is done again with kThinTolerance, and then
+// gives way to the exact polygon.
+void FitOutlineCurve(const CChainCont& chain, double tolerance, CVecCont& output,
+                     const std::vector<unsigned char>* thin = nullptr);
+
+// The tolerance of the second try at a thin feature: a cubic within half a pixel of the
+// staircase cannot cross a one-pixel line's middle.
+constexpr double kThinTolerance = 0.5;
 
 // Rewrites the polygon s (with the input indices k of its points) as the midpoint spline.
 void BuildMidpointSpline(CVecCont& s, std::vector<int>& k);

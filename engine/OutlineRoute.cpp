@@ -140,7 +140,16 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const I
         return;
     if (options.IsSmooth && options.IsBezier)
     {
-        FitOutlineCurve(chain, options.SmoothTolerance, out);
+        if (!ink.cells)
+        {
+            FitOutlineCurve(chain, options.SmoothTolerance, out);
+            return;
+        }
+        C2DPolyline staircase;
+        chain.OutlinePointsTo(staircase.Vector(), 1);
+        std::vector<unsigned char> thin;
+        ThinEdges(staircase, ink, thin);
+        FitOutlineCurve(chain, options.SmoothTolerance, out, &thin);
         return;
     }
     if (options.IsSmooth && options.SmoothTolerance > 0.707)

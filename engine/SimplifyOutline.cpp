@@ -152,9 +152,6 @@ void RefineCorners(const C2DPointArr& input, const std::vector<bool>& marks, dou
         *kept = std::move(idx);
 }
 
-namespace
-{
-// Twice the signed area of a polygon (positive counter-clockwise in x-right, y-up axes).
 double TwiceSignedArea(const C2DPoint* p, int n)
 {
     double s = 0.0;
@@ -163,12 +160,8 @@ double TwiceSignedArea(const C2DPoint* p, int n)
     return s;
 }
 
-// How far the centre of a pixel that is at most one pixel wide must stay from an edge
-// through it: both of its sides are cut, and only a band at least this far out on each
-// side still covers more than half of it (0.21 for a diagonal line, 0.25 across a
-// straight one), as a renderer judges a pixel.
-constexpr double kThinMargin = 0.3;
-
+namespace
+{
 // The outline given with the middle of every unit edge between its corners: points 2k
 // are the corners, point 2k + 1 the middle of edge k. A chord may then run from the
 // middle of one edge to the middle of another, as the edge of a stroke drawn at 45

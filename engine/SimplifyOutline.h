@@ -14,6 +14,15 @@ class CVecCont;
 // kept-index list (input indices of the kept points, ascending) when one is given.
 void SimplifyOutline(const C2DPointArr& input, double tolerance, CVecCont& output, std::vector<int>* kept);
 
+// Twice the signed area of a polygon (positive counter-clockwise in x-right, y-up axes).
+double TwiceSignedArea(const C2DPoint* p, int n);
+
+// How far the centre of a pixel that is at most one pixel wide must stay from an edge
+// through it: both of its sides are cut, and only a band at least this far out on each
+// side still covers more than half of it (0.21 for a diagonal line, 0.25 across a
+// straight one), as a renderer judges a pixel.
+constexpr double kThinMargin = 0.3;
+
 // SimplifyOutline for the closed unit-step outline of traced ink (a staircase of pixel
 // edges): a span is also split while its chord would put the centre of a pixel beside
 // one of its edges on the wrong side, so that the result still covers exactly the ink's

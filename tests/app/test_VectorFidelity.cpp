@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -112,14 +113,23 @@ QImage RenderFills(const std::string& svg, int w, int h) {
   return QImage(QString::fromStdString(png));
 }
 
-// Closed polylines of the DXF as ezdxf reads them, one vector of (x, y) per entity.
-std::vector<std::vector<std::pair<double, double>>> DxfPolylines(const std::string& dxf) {
+// The lines a Python script of the tests prints about a file (run by Debian's Python).
+std::vector<std::string> ScriptLines(const std::string& script, const std::string& file) {
   int status = -1;
-  const std::string dump = RunOutput("/usr/bin/python3 '" QF_SOURCE_DIR "/tests/export/dxf_dump.py' '" + dxf + "'", &status);
+  const std::string dump = RunOutput("/usr/bin/python3 '" QF_SOURCE_DIR "/" + script + "' '" + file + "'", &status);
   EXPECT_EQ(status, 0) << dump;
-  std::vector<std::vector<std::pair<double, double>>> result;
+  std::vector<std::string> result;
   std::istringstream lines(dump);
   for (std::string line; std::getline(lines, line);) {
+    result.push_back(line);
+  }
+  return result;
+}
+
+// Closed polylines of the DXF as ezdxf reads them, one vector of (x, y) per entity.
+std::vector<std::vector<std::pair<double, double>>> DxfPolylines(const std::string& dxf) {
+  std::vector<std::vector<std::pair<double, double>>> result;
+  for (const std::string& line : ScriptLines("tests/export/dxf_dump.py", dxf)) {
     std::istringstream in(line);
     std::string kind;
     in >> kind;
@@ -172,14 +182,9 @@ struct InkCase {
 };
 
 // Lone pixels, one-pixel lines in every direction, a one-pixel ring and a square with a
-// hole: the outline route's closed contours enclose exactly the ink, as rsvg-convert
-// draws the SVG and as the DXF's vertices (read by ezdxf) enclose the pixel centres.
-TEST_F(VectorFidelity, OutlinesEncloseExactlyTheInk) {
-  if (!HaveTool("rsvg-convert --version") || !HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
-    GTEST_SKIP() << "rsvg-convert or ezdxf missing";
-  }
-  const int w = 40, h = 30;
-  const InkCase cases[] = {
+// hole, on a 40 x 30 image.
+const std::vector<InkCase>& ThinInkCases() {
+  static const std::vector<InkCase> cases = {
       {"lone pixel", [](int x, int y) { return x == 5 && y == 7; }},
       {"pixel in the corner", [](int x, int y) { return x == 0 && y == 0; }},
       {"horizontal line", [](int x, int y) { return y == 10 && x >= 3 && x <= 33; }},
@@ -195,9 +200,20 @@ TEST_F(VectorFidelity, OutlinesEncloseExactlyTheInk) {
          return x >= 8 && x < 28 && y >= 6 && y < 26 && !(x >= 14 && x < 20 && y >= 12 && y < 17);
        }},
   };
+  return cases;
+}
+
+// Lone pixels, one-pixel lines in every direction, a one-pixel ring and a square with a
+// hole: the outline route's closed contours enclose exactly the ink, as rsvg-convert
+// draws the SVG and as the DXF's vertices (read by ezdxf) enclose the pixel centres.
+TEST_F(VectorFidelity, OutlinesEncloseExactlyTheInk) {
+  if (!HaveTool("rsvg-convert --version") || !HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "rsvg-convert or ezdxf missing";
+  }
+  const int w = 40, h = 30;
   AppSettings().CurrentOptions.VecMode = 1;
   AppSettings().CurrentOptions.UnitsType = 4;  // pixels: one unit per pixel in the file
-  for (const InkCase& c : cases) {
+  for (const InkCase& c : ThinInkCases()) {
     SCOPED_TRACE(c.name);
     const QImage image = MonoImage(w, h, c.ink);
     const QImage drawn = RenderFills(RunAndSave(image, SaveFormatSvg, "outline"), w, h);
@@ -219,6 +235,96 @@ TEST_F(VectorFidelity, OutlinesEncloseExactlyTheInk) {
     EXPECT_GT(ink, 0);
     EXPECT_EQ(svgWrong, 0) << ink << " ink pixels";
     EXPECT_EQ(dxfWrong, 0) << ink << " ink pixels";
+  }
+}
+
+// Closed outlines of the DXF, polylines and splines alike, as ezdxf reads and evaluates
+// them: one vector of (x, y) per entity.
+std::vector<std::vector<std::pair<double, double>>> DxfOutlines(const std::string& dxf) {
+  std::vector<std::vector<std::pair<double, double>>> result;
+  for (const std::string& line : ScriptLines("tests/app/dxf_outline_points.py", dxf)) {
+    std::istringstream in(line);
+    std::string kind;
+    int n = 0;
+    in >> kind >> n;
+    std::vector<std::pair<double, double>> pts;
+    for (int i = 0; i < n; ++i) {
+      double x = 0, y = 0;
+      in >> x >> y;
+      pts.emplace_back(x, y);
+    }
+    result.push_back(pts);
+  }
+  return result;
+}
+
+// How a drawn feature agrees with the ink it came from: the share of the pixels of
+// either that are in both, and the drawn pixels with no ink pixel among their eight
+// neighbours or themselves (drawn too far from the ink; a hole filled in shows here).
+struct InkAgreement {
+  int both = 0, either = 0, far = 0;
+  double IoU() const { return either > 0 ? static_cast<double>(both) / either : 0.0; }
+};
+
+InkAgreement Agreement(const QImage& image, const std::function<bool(int, int)>& drawn) {
+  InkAgreement a;
+  const int w = image.width(), h = image.height();
+  auto inkNear = [&](int x, int y) {
+    for (int v = std::max(0, y - 1); v <= std::min(h - 1, y + 1); ++v) {
+      for (int u = std::max(0, x - 1); u <= std::min(w - 1, x + 1); ++u) {
+        if (IsInk(image, u, v)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool ink = IsInk(image, x, y), d = drawn(x, y);
+      a.both += ink && d;
+      a.either += ink || d;
+      a.far += d && !inkNear(x, y);
+    }
+  }
+  return a;
+}
+
+// The same features with smoothing and Bezier output on: curves are not pixel-exact, but
+// every feature is there, drawn where its ink is and about as large (rsvg-convert's
+// drawing of the SVG, and the pixel centres inside the DXF's splines as ezdxf evaluates
+// them), and holes stay open (a hole's inner pixels would be drawn far from any ink).
+TEST_F(VectorFidelity, CurvedOutlinesKeepThinInk) {
+  if (!HaveTool("rsvg-convert --version") || !HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "rsvg-convert or ezdxf missing";
+  }
+  const int w = 40, h = 30;
+  CVecOptions& o = AppSettings().CurrentOptions;
+  o.VecMode = 1;
+  o.UnitsType = 4;
+  o.IsSmooth = true;
+  o.IsBezier = true;
+  for (const double tolerance : {1.2, 3.0}) {
+    o.SmoothTolerance = tolerance;
+    for (const InkCase& c : ThinInkCases()) {
+      SCOPED_TRACE(std::string(c.name) + " tolerance " + std::to_string(tolerance));
+      const QImage image = MonoImage(w, h, c.ink);
+      const QImage drawn = RenderFills(RunAndSave(image, SaveFormatSvg, "curved"), w, h);
+      ASSERT_EQ(drawn.width(), w);
+      ASSERT_EQ(drawn.height(), h);
+      EXPECT_FALSE(doc.Contours.empty());
+      for (const CVecCont& contour : doc.Contours) {
+        EXPECT_TRUE(contour.spline);
+      }
+      const auto outlines = DxfOutlines(RunAndSave(image, SaveFormatDxf, "curved"));
+      const InkAgreement svg = Agreement(image, [&](int x, int y) { return IsInk(drawn, x, y); });
+      const InkAgreement dxf =
+          Agreement(image, [&](int x, int y) { return InsideEvenOdd(outlines, x + 0.5, h - y - 0.5); });
+      EXPECT_GE(svg.IoU(), 0.9) << svg.both << " of " << svg.either;
+      EXPECT_EQ(svg.far, 0);
+      EXPECT_GE(dxf.IoU(), 0.9) << dxf.both << " of " << dxf.either;
+      EXPECT_EQ(dxf.far, 0);
+    }
   }
 }
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "engine/CVecEngine.h"
 #include "imagecore/CxRaster.h"
 
 // A 1-bit raster with palette entry 0 white and entry 1 black (ink = bit 1), or the
@@ -102,4 +105,16 @@ inline ComponentCount CountComponents(const std::vector<std::string>& rows, bool
             ++out.touchingBorder;
     }
     return out;
+}
+
+// The outlines of the rows' ink as the outline route traces them (holes kept).
+inline std::vector<CChainCont> TraceOutlines(const std::vector<std::string>& rows)
+{
+    CxRaster image;
+    MakeBw(image, rows);
+    CVecEngine e;
+    EXPECT_TRUE(e.InitMatrix(image));
+    std::vector<CChainCont> chains;
+    EXPECT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+    return chains;
 }

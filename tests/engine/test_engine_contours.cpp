@@ -9,6 +9,7 @@
 #include "engine/FitOutlineCurve.h"
 #include "engine/SimplifyOutline.h"
 #include "geometry/C2DPolyline.h"
+#include "geometry/CubicBezier.h"
 #include "geometry/FitLineTotalLeastSquares.h"
 #include "tests/engine/EngineTestRasters.h"
 
@@ -26,6 +27,34 @@ std::vector<std::string> Block(int w, int h, int margin = 1)
 void SetCell(CVecEngine& e, int x, int y, BYTE value) { e.Cells()[e.PointToIndex(x, y)] = value; }
 
 C2DPolyline Poly(std::initializer_list<C2DPoint> pts) { return C2DPolyline(pts); }
+
+double PolygonArea(const std::vector<C2DPoint>& p)
+{
+    C2DPolyline poly;
+    poly.Vector() = p;
+    return poly.GetArea();
+}
+
+// A spline contour as a fine polygon (64 chords per cubic).
+std::vector<C2DPoint> Flattened(const CVecCont& c)
+{
+    C2DPointArr bezier;
+    c.GetBezierPoints(bezier);
+    std::vector<C2DPoint> flat;
+    if (bezier.GetSize() == 0)
+        return flat;
+    flat.push_back(bezier[0]);
+    for (int i = 0; i + 3 < bezier.GetSize(); i += 3)
+        for (int step = 1; step <= 64; ++step)
+            flat.push_back(BezierPointAt(&bezier[static_cast<size_t>(i)], step / 64.0));
+    return flat;
+}
+
+bool InsideCurve(const std::vector<C2DPoint>& flat, int x, int y)
+{
+    // PointInPolygon answers 0 inside, 1 outside, 2 on the curve.
+    return PointInPolygon(C2DPoint(x, y), flat.data(), static_cast<int>(flat.size())) == 0;
+}
 } // namespace
 
 // ---- outline route ----
@@ -160,6 +189,57 @@ TEST(OutlineRoute, BezierOutlinesAreSplines)
         const C2DPoint d = c[k + 1] - c[k];
         EXPECT_EQ(Cross(d, c.ctrl[2 * k] - c[k]), 0.0) << k;
         EXPECT_EQ(Cross(d, c.ctrl[2 * k + 1] - c[k]), 0.0) << k;
+    }
+}
+
+// One-pixel rings traced with Bezier output at a wide tolerance: the outer curve and the
+// hole's curve both survive, every ring pixel lies inside the one and outside the other,
+// and the hole's inner pixels stay inside the hole.
+TEST(OutlineRoute, BezierKeepsOnePixelRingsAndTheirHoles)
+{
+    const std::vector<std::vector<std::string>> figures = {
+        {"..........", ".########.", ".#......#.", ".#......#.", ".#......#.", ".########.", ".........."},
+        {"...........", ".....#.....", "....#.#....", "...#...#...", "..#.....#..", ".#.......#.",
+         "..#.....#..", "...#...#...", "....#.#....", ".....#.....", "..........."},
+    };
+    for (const auto& rows : figures)
+    {
+        SCOPED_TRACE(rows[1]);
+        CxRaster image;
+        MakeBw(image, rows);
+        CVecEngine e;
+        e.m_options.IsBezier = true;
+        e.m_options.SmoothTolerance = 2.0;
+        e.VectorizeOutline(image, {}, nullptr);
+        ASSERT_EQ(e.m_contours.size(), 2u);
+        const std::vector<C2DPoint> outer = Flattened(e.m_contours.front());
+        const std::vector<C2DPoint> hole = Flattened(e.m_contours.back());
+        ASSERT_LT(PolygonArea(hole), PolygonArea(outer));
+        const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
+        int holePixels = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (rows[y][x] == '#')
+                {
+                    EXPECT_TRUE(InsideCurve(outer, x, y) && !InsideCurve(hole, x, y)) << x << "," << y;
+                    continue;
+                }
+                // A paper pixel with ring on both sides, left and right, lies in the hole;
+                // those away from the ring must stay there.
+                const size_t first = rows[y].find('#'), last = rows[y].rfind('#');
+                if (first == std::string::npos || first > static_cast<size_t>(x) || last < static_cast<size_t>(x))
+                    continue;
+                bool nearRing = false;
+                for (int v = y - 1; v <= y + 1; ++v)
+                    for (int u = x - 1; u <= x + 1; ++u)
+                        nearRing = nearRing || rows[v][u] == '#';
+                if (nearRing)
+                    continue;
+                ++holePixels;
+                EXPECT_TRUE(InsideCurve(hole, x, y)) << x << "," << y;
+            }
+        EXPECT_GT(holePixels, 0);
     }
 }
 
@@ -433,12 +513,7 @@ TEST(CurveFit, ArcMergesIntoOneCubicWithinTolerance)
 
 TEST(CurveFit, SmallSquareGetsEveryCornerCut)
 {
-    CxRaster image;
-    MakeBw(image, Block(6, 6));
-    CVecEngine e;
-    ASSERT_TRUE(e.InitMatrix(image));
-    std::vector<CChainCont> chains;
-    ASSERT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+    const std::vector<CChainCont> chains = TraceOutlines(Block(6, 6));
     ASSERT_EQ(chains.size(), 1u);
     CVecCont out;
     FitOutlineCurve(chains[0], 1.2, out);
@@ -447,6 +522,55 @@ TEST(CurveFit, SmallSquareGetsEveryCornerCut)
     // No vertex of the spline is a pixel-square corner any more.
     for (const C2DPoint& p : out)
         EXPECT_FALSE((p.x == 0.5 || p.x == 6.5) && (p.y == 0.5 || p.y == 6.5));
+}
+
+// Every ink pixel's centre lies inside the fitted spline (flattened finely), the paper
+// farther than a pixel from the ink stays outside, and the curve encloses about the
+// ink's area, whatever the tolerance: thin figures fitted without the ink matrix.
+TEST(CurveFit, ThinFiguresKeepTheirPixels)
+{
+    const std::vector<std::vector<std::string>> figures = {
+        {"...", ".#.", "..."},
+        {"...........", ".#########.", "..........."},
+        {"...", ".#.", ".#.", ".#.", ".#.", ".#.", ".#.", "..."},
+        {"........", ".#......", "..#.....", "...#....", "....#...", ".....#..", "......#.", "........"},
+        {"..........", ".###......", "....###...", ".......##.", ".........."},
+    };
+    for (const double tolerance : {0.5, 1.2, 3.0})
+    {
+        for (const auto& rows : figures)
+        {
+            SCOPED_TRACE(rows[1] + " tolerance " + std::to_string(tolerance));
+            const std::vector<CChainCont> chains = TraceOutlines(rows);
+            ASSERT_EQ(chains.size(), 1u);
+            CVecCont out;
+            FitOutlineCurve(chains[0], tolerance, out);
+            ASSERT_TRUE(out.spline);
+            ASSERT_EQ(out.ctrl.size(), 2 * (out.size() - 1));
+            EXPECT_GE(out.GetArea(), 0.001);
+            const std::vector<C2DPoint> flat = Flattened(out);
+            const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
+            auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && rows[y][x] == '#'; };
+            int inkCount = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    bool nearInk = false;
+                    for (int v = y - 1; v <= y + 1; ++v)
+                        for (int u = x - 1; u <= x + 1; ++u)
+                            nearInk = nearInk || ink(u, v);
+                    inkCount += ink(x, y);
+                    if (ink(x, y) || !nearInk)
+                    {
+                        EXPECT_EQ(InsideCurve(flat, x, y), ink(x, y)) << x << "," << y;
+                    }
+                }
+            C2DPolyline curve;
+            curve.Vector() = flat;
+            EXPECT_GT(curve.GetArea(), 0.5 * inkCount);
+            EXPECT_LT(curve.GetArea(), 1.5 * inkCount);
+        }
+    }
 }
 
 TEST(OutlineRoute, EverySmoothingChoiceGivesWellFormedContours)

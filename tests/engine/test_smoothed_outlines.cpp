@@ -79,14 +79,8 @@ Rows Stretch(const Rows& rows, int sx, int sy)
 
 std::vector<Edge> TracedEdges(const Rows& rows)
 {
-    CxRaster image;
-    MakeBw(image, rows);
-    CVecEngine e;
-    EXPECT_TRUE(e.InitMatrix(image));
-    std::vector<CChainCont> chains;
-    EXPECT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
     std::vector<Edge> edges;
-    for (const CChainCont& c : chains)
+    for (const CChainCont& c : TraceOutlines(rows))
     {
         const std::vector<Edge> one = ClosedOutlineEdges(c);
         edges.insert(edges.end(), one.begin(), one.end());
