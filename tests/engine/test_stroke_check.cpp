@@ -180,10 +180,18 @@ TEST(StrokeCheck, CentrelineCurvesOfADrawingLieOnItsInk)
             for (int i = 0; i <= 200; ++i)
                 EXPECT_LE(ink.Distance(a.PointAtAngle(a.start + a.GetSweepAngle() * i / 200)), 1.5 * 2 + 1.0);
         if (bezier)
+        {
             for (const CVecCont& c : engine.m_contours)
+            {
                 if (c.spline)
+                {
                     EXPECT_LE(WorstBezierOffset(c, ink), 0.5 * c.GetAverageWidth() + 1.0 + 1e-9);
-        if (!bezier)
+                }
+            }
+        }
+        else
+        {
             EXPECT_GE(engine.m_arcs.size(), 2u);
+        }
     }
 }
