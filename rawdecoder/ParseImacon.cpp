@@ -8,15 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
-float FloatFromBits(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 uint16_t Dimension(uint32_t v) { return static_cast<uint16_t>(v > 0xFFFF ? 0 : v); }
 }  // namespace
 
@@ -31,7 +24,7 @@ void rawd_parse_imacon_geometry(rawd_context* ctx) {
   ctx->width = Dimension(rawd_read32(ctx));
   ctx->height = Dimension(rawd_read32(ctx));
   for (int c = 0; c < 3; ++c) {
-    const float m = FloatFromBits(rawd_read32(ctx));
+    const float m = static_cast<float>(rawd_read_real(ctx, 11));  // TIFF FLOAT
     ctx->camera_multipliers[c] = std::isfinite(m) && m > 0 ? m : 0;
   }
   static const int kFlipOfQuarterTurns[4] = {0, 6, 3, 5};
