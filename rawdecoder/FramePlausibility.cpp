@@ -5,6 +5,7 @@
 #include "rawdecoder/rawd_loaders2.h"
 #include "rawdecoder/rawd_loaders3.h"
 #include "rawdecoder/ParserLoaders.h"
+#include "rawdecoder/RawReaders.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -76,10 +77,7 @@ uint64_t FramePixels(const rawd_context* ctx) {
 
 int rawd_frame_fits_file(rawd_context* ctx) {
   if (!ctx->loader) return 1;
-  const int64_t here = ctx->io_ops->tell(ctx->io_stream);
-  ctx->io_ops->seek(ctx->io_stream, 0, 2);
-  const int64_t size = ctx->io_ops->tell(ctx->io_stream);
-  ctx->io_ops->seek(ctx->io_stream, here, 0);
+  const int64_t size = rawd_stream_length(ctx);
   const double bits = LeastBitsPerPixel(ctx);
   const double least_bytes = double(FramePixels(ctx)) * bits / 8 * (bits >= 6 ? kShareOfFrameHeld : 1);
   const char* name = ctx->input_name ? ctx->input_name : "";

@@ -20,14 +20,6 @@ void PlaceByIndex(rawd_context* ctx, int64_t index, unsigned value) {
   Place(ctx, static_cast<int>(row), static_cast<int>(col), value);
 }
 
-int64_t FileLength(rawd_context* ctx) {
-  const int64_t here = ctx->io_ops->tell(ctx->io_stream);
-  ctx->io_ops->seek(ctx->io_stream, 0, 2);
-  const int64_t length = ctx->io_ops->tell(ctx->io_stream);
-  ctx->io_ops->seek(ctx->io_stream, here, 0);
-  return length;
-}
-
 // 12-bit samples taken most significant first from 32-bit words.
 struct WordBits {
   uint64_t buffer = 0;
@@ -107,7 +99,7 @@ void rawd_packed_12_loader(rawd_context* ctx) {
           const int64_t interlace = (-(int64_t(ctx->width) * ctx->height * 3) / 4) & -2048;
           at = int64_t(ctx->data_offset) - interlace;
         } else {
-          at = FileLength(ctx) / 2;
+          at = rawd_stream_length(ctx) / 2;
         }
         ctx->io_ops->seek(ctx->io_stream, at, 0);
       }

@@ -20,6 +20,14 @@ int32_t AsSigned(uint32_t v) {
 }
 }  // namespace
 
+int64_t rawd_stream_length(rawd_context* ctx) {
+  const int64_t here = ctx->io_ops->tell(ctx->io_stream);
+  ctx->io_ops->seek(ctx->io_stream, 0, 2);
+  const int64_t length = ctx->io_ops->tell(ctx->io_stream);
+  ctx->io_ops->seek(ctx->io_stream, here, 0);
+  return length;
+}
+
 uint16_t rawd_peek16(const rawd_context* ctx, const unsigned char* b) {
   if (FileIsLittleEndian(ctx)) return static_cast<uint16_t>(b[0] | (b[1] << 8));
   return static_cast<uint16_t>((b[0] << 8) | b[1]);

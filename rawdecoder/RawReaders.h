@@ -13,6 +13,8 @@ uint32_t rawd_read32(rawd_context* ctx);
 int rawd_read_int(rawd_context* ctx, int tiff_type);
 double rawd_read_real(rawd_context* ctx, int tiff_type);
 void rawd_read_shorts(rawd_context* ctx, uint16_t* dest, int count);
+// Length of the context's stream in bytes; the read position is kept.
+int64_t rawd_stream_length(rawd_context* ctx);
 
 // 64-bit time conversions; rawd_gmtime returns false when the time cannot be represented.
 bool rawd_gmtime(int64_t seconds, std::tm* out);

@@ -37,9 +37,7 @@ void Seek(rawd_context* ctx, int64_t at) { ctx->io_ops->seek(ctx->io_stream, at,
 // Bytes from the current position to the end of the stream; the position is kept.
 int64_t BytesLeft(rawd_context* ctx) {
   const int64_t here = Tell(ctx);
-  ctx->io_ops->seek(ctx->io_stream, 0, 2);
-  const int64_t end = Tell(ctx);
-  Seek(ctx, here);
+  const int64_t end = rawd_stream_length(ctx);
   return end > here ? end - here : 0;
 }
 

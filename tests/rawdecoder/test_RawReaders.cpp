@@ -71,6 +71,14 @@ TEST(RawReaders, DoubleInLittleEndianFile) {
   EXPECT_DOUBLE_EQ(rawd_read_real(t.ctx, 12), 3.141592653589793);
 }
 
+TEST(RawReaders, StreamLengthKeepsThePosition) {
+  RawTestContext t({1, 2, 3, 4, 5, 6, 7});
+  t.ctx->byte_order = kMM;
+  EXPECT_EQ(rawd_read16(t.ctx), 0x0102);
+  EXPECT_EQ(rawd_stream_length(t.ctx), 7);
+  EXPECT_EQ(rawd_read16(t.ctx), 0x0304);
+}
+
 TEST(RawReaders, ReadShortsSwapsAndReportsShortRead) {
   RawTestContext t({0x01, 0x02, 0x03, 0x04, 0x05});
   t.ctx->byte_order = kMM;
