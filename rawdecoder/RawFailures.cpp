@@ -38,6 +38,10 @@ void rawd_report_corrupt_data(rawd_context* ctx) {
   else
     std::snprintf(text, sizeof text, "Corrupt data near 0x%" PRIx64 "\n",
                   static_cast<uint64_t>(ctx->io_ops->tell(ctx->io_stream)));
+  rawd_report_note(ctx, text);
+}
+
+void rawd_report_note(rawd_context* ctx, const char* text) {
   // A library caller gets the note in its error text; only a verbose run talks to the console.
   if (ctx->error_text && !ctx->opt_verbose) {
     const size_t size = ctx->error_text_size ? ctx->error_text_size : 256;

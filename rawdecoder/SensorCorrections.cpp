@@ -142,14 +142,7 @@ void MendPixel(rawd_context* ctx, int row, int col) {
 // again, or for more entries than its block holds, is hostile. What follows is refused with
 // a note and the frame keeps the corrections applied so far.
 void RefuseTheRest(rawd_context* ctx) {
-  if (!ctx->error_text || ctx->opt_verbose)
-    std::fprintf(stderr, "%s: Phase One corrections beyond what the frame needs were refused\n",
-                 ctx->input_name ? ctx->input_name : "");
-  else
-    std::snprintf(ctx->error_text, ctx->error_text_size ? ctx->error_text_size : 256,
-                  "%s: Phase One corrections beyond what the frame needs were refused\n",
-                  ctx->input_name ? ctx->input_name : "");
-  ctx->error_reported = 1;
+  rawd_report_note(ctx, "Phase One corrections beyond what the frame needs were refused\n");
 }
 
 void Defects(rawd_context* ctx, int64_t length) {

@@ -182,3 +182,6 @@ void rawd_out_of_memory(rawd_context* ctx, const void* ptr, const char* where);
 // failure goes through rawd_out_of_memory. Release with free().
 void* rawd_calloc(rawd_context* ctx, size_t count, size_t size, const char* where);
 void rawd_report_corrupt_data(rawd_context* ctx);
+// Stores "<input_name>: <text>" in the error text (on the console when there is none or the
+// run is verbose) and marks the file as reported.
+void rawd_report_note(rawd_context* ctx, const char* text);
