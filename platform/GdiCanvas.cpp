@@ -46,6 +46,16 @@ long long SourceIndex(double v) {
   return static_cast<long long>(std::floor(v));
 }
 
+// The pixels [from, to) whose centres lie between `at` and `at + extent` (either sign),
+// within [0, limit).
+struct PixelSpan {
+  LONG from, to;
+};
+PixelSpan SpanOf(double at, double extent, LONG limit) {
+  return {std::max<LONG>(0, PixelFloor(std::min(at, at + extent) + 0.5)),
+          std::min<LONG>(limit, PixelFloor(std::max(at, at + extent) + 0.5))};
+}
+
 }  // namespace
 
 GdiCanvas::GdiCanvas(LONG w, LONG h, COLORREF background) : width(std::max<LONG>(1, w)), height(std::max<LONG>(1, h)) {
@@ -438,10 +448,8 @@ void GdiCanvas::Stretch(double x, double y, double w, double h, const GdiBitmap&
   if (Exhausted() || src.width <= 0 || src.height <= 0 || sw == 0 || sh == 0 || w == 0 || h == 0) return;
   if (src.pixels.size() != static_cast<size_t>(src.width) * static_cast<size_t>(src.height)) return;
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
-  const LONG x0 = std::max<LONG>(0, PixelFloor(std::min(x, x + w) + 0.5));
-  const LONG x1 = std::min<LONG>(width, PixelFloor(std::max(x, x + w) + 0.5));
-  const LONG y0 = std::max<LONG>(0, PixelFloor(std::min(y, y + h) + 0.5));
-  const LONG y1 = std::min<LONG>(height, PixelFloor(std::max(y, y + h) + 0.5));
+  const PixelSpan xs = SpanOf(x, w, width), ys = SpanOf(y, h, height);
+  const LONG x0 = xs.from, x1 = xs.to, y0 = ys.from, y1 = ys.to;
   for (LONG py = y0; py < y1 && !Exhausted(); ++py) {
     const double v = (py + 0.5 - y) / h;
     const long long srcY = static_cast<long long>(sy) + SourceIndex(v * sh);
@@ -524,10 +532,8 @@ void GdiCanvas::PatBlt(double x, double y, double w, double h, DWORD rop) {
   // Operations that read the pattern draw nothing with the null brush.
   const bool usesPattern = ((code >> 4) & 0x0F) != (code & 0x0F);
   if (usesPattern && !brushVisible) return;
-  const LONG x0 = std::max<LONG>(0, PixelFloor(std::min(x, x + w) + 0.5));
-  const LONG x1 = std::min<LONG>(width, PixelFloor(std::max(x, x + w) + 0.5));
-  const LONG y0 = std::max<LONG>(0, PixelFloor(std::min(y, y + h) + 0.5));
-  const LONG y1 = std::min<LONG>(height, PixelFloor(std::max(y, y + h) + 0.5));
+  const PixelSpan xs = SpanOf(x, w, width), ys = SpanOf(y, h, height);
+  const LONG x0 = xs.from, x1 = xs.to, y0 = ys.from, y1 = ys.to;
   for (LONG py = y0; py < y1 && !Exhausted(); ++py)
     for (LONG px = x0; px < x1; ++px) Plot(px, py, Rop(rop, 0, brushColor, GetPixel(px, py)));
 }
