@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imagecodecs/CxMemFile.h"
@@ -27,6 +28,7 @@ using tiffbytes::Le32;
 
 // A little-endian TIFF with one sensor directory and its samples.
 struct SensorFile {
+  SensorFile(std::string maker, std::string name) : make(std::move(maker)), model(std::move(name)) {}
   std::string make, model;
   uint32_t width = 64, height = 48;
   uint32_t bps = 16, compression = 1;
@@ -259,10 +261,18 @@ TEST(RawCameraFamilies, IdentificationPicksTheCamerasLoaderAndSettings) {
     const Identified id = Identify(c.file);
     EXPECT_EQ(id.loader, c.loader) << c.name;
     EXPECT_EQ(id.raw_count, 1u) << c.name;
-    if (c.width) EXPECT_EQ(id.width, c.width) << c.name;
-    if (c.height) EXPECT_EQ(id.height, c.height) << c.name;
-    if (c.colours) EXPECT_EQ(id.colours, c.colours) << c.name;
-    if (c.letters) EXPECT_EQ(id.letters, c.letters) << c.name;
+    if (c.width) {
+      EXPECT_EQ(id.width, c.width) << c.name;
+    }
+    if (c.height) {
+      EXPECT_EQ(id.height, c.height) << c.name;
+    }
+    if (c.colours) {
+      EXPECT_EQ(id.colours, c.colours) << c.name;
+    }
+    if (c.letters) {
+      EXPECT_EQ(id.letters, c.letters) << c.name;
+    }
   }
 }
 
