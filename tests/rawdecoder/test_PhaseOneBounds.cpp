@@ -62,7 +62,9 @@ TEST(PhaseOneBounds, RepeatedOrOversizedListsAreRefused) {
     rig.ctx->meta_length = uint32_t(c.meta.size());
     EXPECT_LT(Seconds(rig, phase_one_correct), 0.5) << c.name;
     EXPECT_NE(std::string(text).find("refused"), std::string::npos) << c.name << ": " << text;
-    if (c.expect_first >= 0) EXPECT_EQ(rig.At(0, 0), c.expect_first) << c.name;
+    if (c.expect_first >= 0) {
+      EXPECT_EQ(rig.At(0, 0), c.expect_first) << c.name;
+    }
   }
 }
 
