@@ -58,12 +58,6 @@ void ReadText(rawd_context* ctx, char* dest, int length) {
   dest[length] = 0;
 }
 
-float FloatFromBits(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 bool HeadStarts(const unsigned char* head, const char* magic) {
   return std::memcmp(head, magic, std::strlen(magic)) == 0;
 }
@@ -141,7 +135,7 @@ void ProbeHeader(rawd_context* ctx, const unsigned char* head, uint32_t header_l
     ctx->io_ops->seek(ctx->io_stream, 33, 0);
     rawd_read_timestamp(ctx, 1);
     ctx->io_ops->seek(ctx->io_stream, 60, 0);
-    for (int i = 0; i < 4; ++i) ctx->camera_multipliers[i ^ (i >> 1)] = FloatFromBits(rawd_read32(ctx));
+    for (int i = 0; i < 4; ++i) ctx->camera_multipliers[i ^ (i >> 1)] = float(rawd_read_real(ctx, 11));
   } else if (std::strcmp(reinterpret_cast<const char*>(head), "PXN") == 0) {
     std::strcpy(ctx->make, "Logitech");
     std::strcpy(ctx->model, "Fotoman Pixtura");
