@@ -149,7 +149,7 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const I
         chain.OutlinePointsTo(staircase.Vector(), 1);
         std::vector<unsigned char> thin;
         ThinEdges(staircase, ink, thin);
-        FitOutlineCurve(chain, options.SmoothTolerance, out, &thin);
+        FitOutlineCurve(staircase, options.SmoothTolerance, out, &thin);
         return;
     }
     if (options.IsSmooth && options.SmoothTolerance > 0.707)
