@@ -110,10 +110,7 @@ void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<u
 {
     const int n = staircase.GetSize();
     thin.assign(n > 1 ? static_cast<size_t>(n - 1) : 0, 0);
-    double area = 0.0;
-    for (int i = 0; i + 1 < n; ++i)
-        area += staircase[i].x * staircase[i + 1].y - staircase[i + 1].x * staircase[i].y;
-    const double inside = area >= 0.0 ? 1.0 : -1.0;
+    const double inside = TwiceSignedArea(staircase.data(), n) >= 0.0 ? 1.0 : -1.0;
     // The cells around an outline that runs up or down are a row apart each, and the
     // matrix is far larger than any cache: the rows a few edges ahead are asked for early.
     constexpr int kAhead = 16;
