@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/CMatrixCell.h"
 #include "engine/FitBezier.h"
 #include "geometry/CVecArc.h"
 
@@ -13,14 +12,6 @@ namespace
 // comes from corrupt coordinates, and no such curve lies on a stroke anyway.
 constexpr double kMaxSamples = 1.0e7;
 } // namespace
-
-bool CStrokeCheck::IsInk(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= m_cols - 2 || y >= m_rows - 2)
-        return false;
-    const BYTE c = m_cells[static_cast<long long>(y + 1) * m_cols + x + 1];
-    return !CMatrixCell::IsBackground(c);
-}
 
 bool CStrokeCheck::NearInk(const C2DPoint& p, double reach) const
 {
