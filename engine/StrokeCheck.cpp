@@ -25,6 +25,10 @@ bool CStrokeCheck::NearInk(const C2DPoint& p, double reach) const
         return true;
     const double lx = std::max(-1.0, std::ceil(p.x - reach)), hx = std::min(double(m_cols), std::floor(p.x + reach));
     const double ly = std::max(-1.0, std::ceil(p.y - reach)), hy = std::min(double(m_rows), std::floor(p.y + reach));
+    // A point whose reach misses the matrix has nothing to look at; its bounds may lie
+    // beyond what an int holds, so they are compared before they become indices.
+    if (!(lx <= hx && ly <= hy))
+        return false;
     for (int y = static_cast<int>(ly); y <= static_cast<int>(hy); ++y)
     {
         const double dy = y - p.y;
