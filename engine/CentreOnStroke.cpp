@@ -4,21 +4,16 @@
 #include <vector>
 
 #include "engine/CContGraf.h"
+#include "engine/StrokeCheck.h"
 #include "geometry/CVecCont.h"
 
 namespace
 {
 struct InkCells
 {
-    const BYTE* cells;
-    int cols, rows;
+    CStrokeCheck matrix;
 
-    bool Ink(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x > cols - 3 || y > rows - 3)
-            return false;
-        return (cells[(static_cast<long long>(y) + 1) * cols + x + 1] & 3) != 0;
-    }
+    bool Ink(int x, int y) const { return matrix.IsInk(x, y); }
 
     // The middle of the run of ink through (x, y) along y (alongY) or along x, or NAN
     // when (x, y) is paper or the run is longer than maxRun.
@@ -92,7 +87,7 @@ void CentreGraphOnStroke(const BYTE* cells, int cols, int rows, CContGraf& graph
 {
     if (!cells || cols < 3 || rows < 3)
         return;
-    const InkCells ink{cells, cols, rows};
+    const InkCells ink{CStrokeCheck(cells, rows, cols)};
     // Tops first, from the ribs' points as traced; then the ribs' inner points.
     for (CTopData& top : graph.Tops())
     {

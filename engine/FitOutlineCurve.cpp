@@ -469,6 +469,11 @@ void FitOutlineCurve(const CChainCont& chain, double tolerance, CVecCont& output
 {
     C2DPolyline h;
     chain.OutlinePointsTo(h.Vector(), 1);
+    FitOutlineCurve(h, tolerance, output, thin);
+}
+
+void FitOutlineCurve(const C2DPolyline& h, double tolerance, CVecCont& output, const std::vector<unsigned char>* thin)
+{
     std::vector<unsigned char> own;
     if (!thin)
     {

@@ -8,6 +8,7 @@
 #include "geometry/C2DPoint.h"
 
 class C2DPointArr;
+class C2DPolyline;
 class CChainCont;
 class CVecCont;
 
@@ -17,6 +18,11 @@ class CVecCont;
 // like one that loses the outline's area, is done again with kThinTolerance, and then
 // gives way to the exact polygon.
 void FitOutlineCurve(const CChainCont& chain, double tolerance, CVecCont& output,
+                     const std::vector<unsigned char>* thin = nullptr);
+// The same for an outline already given as its staircase (a point per move, as
+// CChainCont::OutlinePointsTo writes it in mode 1), so that a caller that reads the
+// staircase itself does not have it traced again.
+void FitOutlineCurve(const C2DPolyline& staircase, double tolerance, CVecCont& output,
                      const std::vector<unsigned char>* thin = nullptr);
 
 // The tolerance of the second try at a thin feature: a cubic within half a pixel of the

@@ -170,17 +170,19 @@ int CVecEngine::LabelRegions(const CArray2D<BYTE>& classes, int classCount, CArr
             temp.Resize(rows, cols);
         int* t = temp.Data();
         FillSpans(spans, t, cols);
+        // Every fill is in, so the first span over a cell finds its final label: it is
+        // moved to the result and the cell cleared in the same pass, and a later span
+        // over the cell finds 0 there and leaves the result as it is.
         for (const CLabelSpan& s : spans)
         {
             const size_t base = static_cast<size_t>(s.y) * static_cast<size_t>(cols);
             for (int x = s.x0; x <= s.x1; ++x)
-                if (t[base + x] != 0)
-                    out[base + x] = g + t[base + x];
-        }
-        for (const CLabelSpan& s : spans)
-        {
-            int* row = t + static_cast<size_t>(s.y) * static_cast<size_t>(cols);
-            std::fill(row + s.x0, row + s.x1 + 1, 0);
+            {
+                int& cell = t[base + x];
+                if (cell != 0)
+                    out[base + x] = g + cell;
+                cell = 0;
+            }
         }
         g += h;
     }

@@ -110,10 +110,7 @@ void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<u
 {
     const int n = staircase.GetSize();
     thin.assign(n > 1 ? static_cast<size_t>(n - 1) : 0, 0);
-    double area = 0.0;
-    for (int i = 0; i + 1 < n; ++i)
-        area += staircase[i].x * staircase[i + 1].y - staircase[i + 1].x * staircase[i].y;
-    const double inside = area >= 0.0 ? 1.0 : -1.0;
+    const double inside = TwiceSignedArea(staircase.data(), n) >= 0.0 ? 1.0 : -1.0;
     // The cells around an outline that runs up or down are a row apart each, and the
     // matrix is far larger than any cache: the rows a few edges ahead are asked for early.
     constexpr int kAhead = 16;
@@ -138,35 +135,24 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const I
     const int size = std::max(chain.maxX - chain.minX, chain.maxY - chain.minY);
     if (size < options.MinIsoContLen)
         return;
-    if (options.IsSmooth && options.IsBezier)
+    const bool bezier = options.IsSmooth && options.IsBezier;
+    if (!bezier && !(options.IsSmooth && options.SmoothTolerance > 0.707))
     {
-        if (!ink.cells)
-        {
-            FitOutlineCurve(chain, options.SmoothTolerance, out);
-            return;
-        }
-        C2DPolyline staircase;
-        chain.OutlinePointsTo(staircase.Vector(), 1);
-        std::vector<unsigned char> thin;
-        ThinEdges(staircase, ink, thin);
-        FitOutlineCurve(chain, options.SmoothTolerance, out, &thin);
+        chain.OutlinePointsTo(out.Vector(), 0);
         return;
     }
-    if (options.IsSmooth && options.SmoothTolerance > 0.707)
-    {
-        C2DPolyline staircase;
-        chain.OutlinePointsTo(staircase.Vector(), 1);
-        if (!ink.cells)
-        {
-            SimplifyPixelOutline(staircase, options.SmoothTolerance, out);
-            return;
-        }
-        std::vector<unsigned char> thin;
+    C2DPolyline staircase;
+    chain.OutlinePointsTo(staircase.Vector(), 1);
+    // Without the matrix there are no thin marks: the curve fit then finds the thin
+    // pixels from the outline itself, and the polygon keeps its pixels by the plain margin.
+    std::vector<unsigned char> thin;
+    if (ink.cells)
         ThinEdges(staircase, ink, thin);
-        SimplifyPixelOutline(staircase, options.SmoothTolerance, out, &thin);
-        return;
-    }
-    chain.OutlinePointsTo(out.Vector(), 0);
+    const std::vector<unsigned char>* marks = ink.cells ? &thin : nullptr;
+    if (bezier)
+        FitOutlineCurve(staircase, options.SmoothTolerance, out, marks);
+    else
+        SimplifyPixelOutline(staircase, options.SmoothTolerance, out, marks);
 }
 } // namespace
 

@@ -88,36 +88,6 @@ void MarkSplitPoints(int first, int last, const C2DPointArr& input, double toler
     }
 }
 
-namespace
-{
-// FitLineToRange's segment, with the coordinate buffers kept from one span to the next:
-// an outline has a span per kept vertex, and two allocations each cost more than most
-// spans' fits.
-void FitSpan(const C2DPointArr& poly, int first, int last, std::vector<double>& xs, std::vector<double>& ys,
-             C2DBox& segment)
-{
-    const int count = last - first + 1;
-    if (first < 0 || last >= poly.Size() || count <= 0)
-    {
-        segment = C2DBox();
-        return;
-    }
-    xs.resize(static_cast<size_t>(count));
-    ys.resize(static_cast<size_t>(count));
-    const C2DPoint* p = poly.data() + first;
-    for (int i = 0; i < count; ++i)
-    {
-        xs[static_cast<size_t>(i)] = p[i].x;
-        ys[static_cast<size_t>(i)] = p[i].y;
-    }
-    C2DPoint a, b;
-    double sumSq = 0.0;
-    FitLineTotalLeastSquares(xs.data(), ys.data(), count, a, b, sumSq);
-    const C2DBox line(a, b);
-    segment = C2DBox(line.Project(p[0]), line.Project(p[count - 1]));
-}
-} // namespace
-
 void RefineCorners(const C2DPointArr& input, const std::vector<bool>& marks, double stepLimit, CVecCont& output,
                    std::vector<int>* kept)
 {
@@ -129,8 +99,12 @@ void RefineCorners(const C2DPointArr& input, const std::vector<bool>& marks, dou
         std::vector<C2DBox> lines(static_cast<size_t>(k - 1));
         std::vector<double> xs, ys;
         for (int i = 1; i < k; ++i)
-            FitSpan(input, idx[static_cast<size_t>(i - 1)], idx[static_cast<size_t>(i)], xs, ys,
-                    lines[static_cast<size_t>(i - 1)]);
+        {
+            // An outline has a span per kept vertex: the fit's buffers serve them all.
+            double sumSq = 0.0;
+            FitLineToRange(input, idx[static_cast<size_t>(i - 1)], idx[static_cast<size_t>(i)],
+                           lines[static_cast<size_t>(i - 1)], sumSq, xs, ys);
+        }
         C2DPoint* out = output.data();
         // Intersections come from the fitted lines alone, so moving one vertex never
         // changes where the next one goes.

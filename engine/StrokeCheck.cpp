@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/CMatrixCell.h"
 #include "engine/FitBezier.h"
 #include "geometry/CVecArc.h"
 
@@ -13,14 +12,6 @@ namespace
 // comes from corrupt coordinates, and no such curve lies on a stroke anyway.
 constexpr double kMaxSamples = 1.0e7;
 } // namespace
-
-bool CStrokeCheck::IsInk(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= m_cols - 2 || y >= m_rows - 2)
-        return false;
-    const BYTE c = m_cells[static_cast<long long>(y + 1) * m_cols + x + 1];
-    return !CMatrixCell::IsBackground(c);
-}
 
 bool CStrokeCheck::NearInk(const C2DPoint& p, double reach) const
 {
@@ -34,6 +25,10 @@ bool CStrokeCheck::NearInk(const C2DPoint& p, double reach) const
         return true;
     const double lx = std::max(-1.0, std::ceil(p.x - reach)), hx = std::min(double(m_cols), std::floor(p.x + reach));
     const double ly = std::max(-1.0, std::ceil(p.y - reach)), hy = std::min(double(m_rows), std::floor(p.y + reach));
+    // A point whose reach misses the matrix has nothing to look at; its bounds may lie
+    // beyond what an int holds, so they are compared before they become indices.
+    if (!(lx <= hx && ly <= hy))
+        return false;
     for (int y = static_cast<int>(ly); y <= static_cast<int>(hy); ++y)
     {
         const double dy = y - p.y;

@@ -2,6 +2,7 @@
 // Whether a fitted curve stays on the stroke it was fitted to: every sample of the
 // curve must lie within reach of an ink pixel. The centreline route uses it to turn
 // down arcs and Bezier spans that would cut across paper beside the line.
+#include "engine/CMatrixCell.h"
 #include "geometry/C2DPoint.h"
 #include "platform/WinTypes.h"
 
@@ -31,8 +32,16 @@ public:
     // The reach allowed for a line of the given average width: half of it plus a pixel.
     static double ReachFor(double width) { return 0.5 * width + 1.0; }
 
+    // Ink at engine pixel (x, y): any cell the thinning kept or peeled; the frame and
+    // everything beyond it are paper.
+    bool IsInk(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= m_cols - 2 || y >= m_rows - 2)
+            return false;
+        return !CMatrixCell::IsBackground(m_cells[static_cast<long long>(y + 1) * m_cols + x + 1]);
+    }
+
 private:
-    bool IsInk(int x, int y) const;
 
     const BYTE* m_cells;
     int m_rows;

@@ -118,6 +118,13 @@ double FitLineTotalLeastSquares(const double* xs, const double* ys, int count, C
 
 double FitLineToRange(const C2DPointArr& poly, int first, int last, C2DBox& segment, double& sumSq)
 {
+    std::vector<double> xs, ys;
+    return FitLineToRange(poly, first, last, segment, sumSq, xs, ys);
+}
+
+double FitLineToRange(const C2DPointArr& poly, int first, int last, C2DBox& segment, double& sumSq,
+                      std::vector<double>& xs, std::vector<double>& ys)
+{
     const int count = last - first + 1;
     sumSq = 0.0;
     if (first < 0 || last >= poly.Size() || count <= 0)
@@ -125,7 +132,8 @@ double FitLineToRange(const C2DPointArr& poly, int first, int last, C2DBox& segm
         segment = C2DBox();
         return 0.0;
     }
-    std::vector<double> xs(static_cast<size_t>(count)), ys(static_cast<size_t>(count));
+    xs.resize(static_cast<size_t>(count));
+    ys.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
         xs[static_cast<size_t>(i)] = poly[static_cast<size_t>(first + i)].x;

@@ -2,6 +2,8 @@
 // distances) and the quadratic solver it relies on.
 #pragma once
 
+#include <vector>
+
 #include "geometry/C2DBox.h"
 #include "geometry/C2DPoint.h"
 
@@ -25,3 +27,7 @@ double FitLineTotalLeastSquares(const double* xs, const double* ys, int count, C
 // projection of the first point on the line to that of the last one. Returns the largest
 // perpendicular distance of the points from the line.
 double FitLineToRange(const C2DPointArr& poly, int first, int last, C2DBox& segment, double& sumSq);
+// The same with the coordinate buffers given by the caller: one that fits many short
+// ranges keeps them from one fit to the next instead of allocating two per fit.
+double FitLineToRange(const C2DPointArr& poly, int first, int last, C2DBox& segment, double& sumSq,
+                      std::vector<double>& xs, std::vector<double>& ys);

@@ -11,6 +11,7 @@
 #include "engine/CVecEngine.h"
 #include "engine/CenterlineRoute.h"
 #include "imagecore/CxRaster.h"
+#include "tests/engine/EngineTestRasters.h"
 
 namespace
 {
@@ -30,19 +31,12 @@ bool CheckingCallback(int)
 // a grid of small rings and ticks, with a few long curves.
 void DrawBusyImage(CxRaster& image)
 {
-    const int w = 640, h = 480;
-    image.Create(w, h, 1, 0);
-    image.SetPaletteColor(0, 255, 255, 255);
-    image.SetPaletteColor(1, 0, 0, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            const double cx = (x / 32) * 32 + 16, cy = (y / 32) * 32 + 16;
-            const double ring = std::fabs(std::hypot(x - cx, y - cy) - 9.0);
-            const double wave = std::fabs(y - 240 - 120 * std::sin(x / 90.0));
-            const bool ink = ring < 1.2 || wave < 1.5 || (x % 32 == 3 && y % 32 < 20);
-            image.SetPixelIndex(x, y, static_cast<BYTE>(ink ? 1 : 0));
-        }
+    DrawBw(image, 640, 480, [](int x, int y) {
+        const double cx = (x / 32) * 32 + 16, cy = (y / 32) * 32 + 16;
+        const double ring = std::fabs(std::hypot(x - cx, y - cy) - 9.0);
+        const double wave = std::fabs(y - 240 - 120 * std::sin(x / 90.0));
+        return ring < 1.2 || wave < 1.5 || (x % 32 == 3 && y % 32 < 20);
+    });
 }
 
 struct CallbackThreadTest : ::testing::Test

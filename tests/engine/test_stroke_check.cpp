@@ -75,6 +75,9 @@ TEST(StrokeCheck, NearInkCountsPixelCentresWithinReach)
     EXPECT_TRUE(check.NearInk(C2DPoint(3, 3), 1.5));
     EXPECT_FALSE(check.NearInk(C2DPoint(-40, 2), 3.0));   // outside the image
     EXPECT_FALSE(check.NearInk(C2DPoint(std::nan(""), 2), 3.0));
+    // Beyond the range of the pixel index, on either side and either axis.
+    for (const C2DPoint& far : {C2DPoint(3e9, 2), C2DPoint(2, 3e9), C2DPoint(-3e9, 2), C2DPoint(1e300, 1e300)})
+        EXPECT_FALSE(check.NearInk(far, 3.0)) << far.x << "," << far.y;
     EXPECT_DOUBLE_EQ(CStrokeCheck::ReachFor(3.0), 2.5);
 }
 
