@@ -29,10 +29,6 @@ constexpr DWORD kOs2HeaderSize = 64;
 constexpr DWORD kLargestKnownHeader = 124;
 constexpr DWORD kAlphaBitfields = 6;  // bit fields with an alpha mask
 constexpr const char* kDimensionsOnly = "output dimensions returned";
-// A file cut short still decodes, but a few bytes may not ask for a huge raster: the data
-// present must be at least this fraction of what the header declares.
-constexpr uint64_t kCutAmplification = 1024;
-constexpr uint64_t kCutSlack = 1 << 20;
 // RLE runs cover at most 255 pixels per two bytes; deltas more, but no encoder relies on
 // them for whole images. Compressed data must account for the pixels within this ratio.
 constexpr uint64_t kRleExpansion = 256;
@@ -414,8 +410,7 @@ void CxRasterBMP::DecodeBody(CxFile* file) {
     // few bytes may not claim a picture out of all proportion to them.
     const uint64_t firstRow = (width * bitCount + 7) / 8;
     const uint64_t declared = fileStride * height;
-    if (static_cast<uint64_t>(available) < firstRow ||
-        declared > static_cast<uint64_t>(std::min<int64_t>(available, INT32_MAX)) * kCutAmplification + kCutSlack)
+    if (!codecguard::CouldHoldCut(std::min<int64_t>(available, INT32_MAX), firstRow, declared))
       Fail("BMP: pixel data past the end of the file");
   }
 
