@@ -88,16 +88,8 @@ long long J2kCompleteRows(CxFile* file, LONG start, bool jp2, const opj_image_t&
   if (across * down > kMaxTiles) return -1;
   std::vector<TileState> tiles(static_cast<size_t>(across * down));
 
-  // Main header segments up to the first tile part.
-  pos += 2;
+  if (!SkipMainHeader(file, pos)) return -1;
   BYTE marker[12];
-  for (;;) {
-    if (!ReadAt(file, pos, marker, 4) || marker[0] != 0xFF) return -1;
-    if (Be16(marker) == 0xFF90) break;
-    const uint32_t length = Be16(marker + 2);
-    if (length < 2) return -1;
-    pos += 2 + length;
-  }
   // Tile parts: SOT, Lsot, Isot, Psot, TPsot, TNsot. A Psot of 0 runs to the end marker.
   BYTE last[2] = {};
   const bool endMarker = ReadAt(file, end - 2, last, 2) && Be16(last) == 0xFFD9;
