@@ -392,6 +392,16 @@ TEST(DamagedFiles, Jpeg2000TilesBoundedByTheFile) {
     EXPECT_STRNE(image.GetLastErrorText(), "");
     EXPECT_STRNE(image.GetLastErrorText(), "Decode: Unknown or wrong format");
   }
+  // The same stream inside a JP2 file: signature and file-type boxes, then the stream's box.
+  Bytes jp2 = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A,
+               0, 0, 0, 20, 'f', 't', 'y', 'p', 'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '};
+  const size_t box = bytes.size() + 8;
+  for (int shift = 24; shift >= 0; shift -= 8) jp2.push_back(static_cast<BYTE>(box >> shift));
+  for (const char c : {'j', 'p', '2', 'c'}) jp2.push_back(static_cast<BYTE>(c));
+  jp2.insert(jp2.end(), bytes.begin(), bytes.end());
+  CxRaster wrapped;
+  EXPECT_FALSE(DecodeBytes(wrapped, jp2, FormatUnknown));
+  EXPECT_STREQ(wrapped.GetLastErrorText(), "error: cannot load image data: more tiles than the file can hold");
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 0.5);
 
   // An honest file of many small tiles (OpenJPEG's own encoder, 8 x 8 tiles) still decodes.
