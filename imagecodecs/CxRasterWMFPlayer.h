@@ -203,6 +203,9 @@ class MetafilePlayer {
 bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_t bitsBytes, DWORD usage,
                      const std::vector<COLORREF>& palette, GdiBitmap& out, bool& bottomUp);
 
+// The average colour of a pattern brush's picture, which stands in for the pattern.
+COLORREF AverageColour(const GdiBitmap& pattern);
+
 // A character of 8-bit metafile text (Windows code page 1252, the West-European default).
 char32_t MetafileAnsiChar(BYTE c);
 

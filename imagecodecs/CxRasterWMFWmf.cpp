@@ -215,14 +215,7 @@ bool WmfPlayback::Play(WORD function, const Params& a, bool hasBitmap) {
       GdiBitmap pattern;
       bool bottomUp = true;
       if (function == 0x0142 && PackedDib(a, 4, a.U(1), player.Palette(), pattern, bottomUp)) {
-        unsigned long long sum[3] = {0, 0, 0};
-        for (COLORREF c : pattern.pixels) {
-          sum[0] += GetRValue(c);
-          sum[1] += GetGValue(c);
-          sum[2] += GetBValue(c);
-        }
-        const size_t n = std::max<size_t>(1, pattern.pixels.size());
-        o.color = RGB(static_cast<BYTE>(sum[0] / n), static_cast<BYTE>(sum[1] / n), static_cast<BYTE>(sum[2] / n));
+        o.color = AverageColour(pattern);
       }
       Create(o);
       break;
