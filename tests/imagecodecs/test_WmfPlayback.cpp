@@ -316,6 +316,15 @@ TEST(WmfPlayback, EmfRecordLayouts) {
   pb.insert(pb.end(), checker.info.begin(), checker.info.end());
   pb.insert(pb.end(), checker.bits.begin(), checker.bits.end());
   ExpectPixels(Played(Emf(10, 10).Raw(94, pb).R(37, {1}).NoPen().Rect(0, 0, 10, 10).Finish()), {{5, 5, RGB(127, 0, 127)}});
+  // So does a WMF one (style, colour usage, then the packed picture).
+  Bytes wp;
+  mfbuild::Put16(wp, 5);
+  mfbuild::Put16(wp, 0);
+  wp.insert(wp.end(), checker.info.begin(), checker.info.end());
+  wp.insert(wp.end(), checker.bits.begin(), checker.bits.end());
+  ExpectPixels(Played(Wmf(10, 10).Raw(0x0142, wp).R(0x02FA, {5, 0, 0, 0, 0}).R(0x012D, {0}).R(0x012D, {1})
+                          .R(0x041B, {10, 10, 0, 0}).Finish()),
+               {{5, 5, RGB(127, 0, 127)}});
 }
 
 TEST(WmfPlayback, MaskedAndParallelogramBitmaps) {
