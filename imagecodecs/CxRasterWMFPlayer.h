@@ -191,6 +191,7 @@ class MetafilePlayer {
   bool inPath = false;
   bool figureOpen = false;
   std::vector<Figure> path;
+  size_t pathPoints = 0;  // points of all the path's figures, kept as they are added
   size_t drawn = 0;
   size_t unplayed = 0;
   std::string firstUnplayed;

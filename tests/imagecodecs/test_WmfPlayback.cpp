@@ -570,6 +570,17 @@ TEST(WmfPlayback, WorkIsBoundedBySurfaceAndFile) {
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(p.image.UnplayedRecords(), 1u);
   EXPECT_EQ(p.image.FirstUnplayedRecord(), "drawing work limit");
+  // A path gathers tens of thousands of figures in time in proportion to their number.
+  Emf lines = Emf(40, 40).Pen(1, kRed).R(59, {});
+  Bytes line;
+  mfbuild::Put32s(line, {0, 0, 39, 20, 2});
+  for (long long v : {0, 20, 39, 20}) mfbuild::Put16(line, v);
+  for (int i = 0; i < 40000; ++i) lines.Raw(87, line);
+  const Bytes pathFile = lines.R(60, {}).R(64, {0, 0, 40, 40}).Finish();
+  const auto pathStart = std::chrono::steady_clock::now();
+  Played stroked(pathFile);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - pathStart).count(), 5.0);
+  ExpectPixels(stroked, {{10, 20, kRed}, {10, 10, kWhite}});
   // Many small clipped drawings, as text-heavy files make them, stay well within the limit
   // on a large picture: an upright clip rectangle costs nothing to set.
   Emf clipped = Emf(1500, 1500).Brush(1, kRed).NoPen();
