@@ -581,6 +581,17 @@ TEST(WmfPlayback, WorkIsBoundedBySurfaceAndFile) {
   Played stroked(pathFile);
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - pathStart).count(), 5.0);
   ExpectPixels(stroked, {{10, 20, kRed}, {10, 10, kWhite}});
+  // A full object table does not make each further object record cost the whole table,
+  // and a deleted slot is the one the next object takes.
+  Wmf full = Wmf(40, 40).R(0x02FC, {0, 0x00FF, 0, 0}).R(0x02FC, {0, 0x0000, 0x00FF, 0}).R(0x02FA, {5, 0, 0, 0, 0});
+  for (int i = 0; i < 100000; ++i) full.R(0x02FA, {0, 1, 0, 0, 0});
+  full.R(0x01F0, {0}).R(0x02FC, {0, 0xFF00, 0, 0}).R(0x012D, {2}).R(0x012D, {0}).R(0x041B, {20, 40, 0, 0});
+  full.R(0x012D, {1}).R(0x041B, {40, 40, 20, 0});
+  const Bytes tableFile = full.Finish();
+  const auto tableStart = std::chrono::steady_clock::now();
+  Played table(tableFile);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - tableStart).count(), 2.0);
+  ExpectPixels(table, {{10, 10, kGreen}, {10, 30, kBlue}});
   // Many small clipped drawings, as text-heavy files make them, stay well within the limit
   // on a large picture: an upright clip rectangle costs nothing to set.
   Emf clipped = Emf(1500, 1500).Brush(1, kRed).NoPen();
