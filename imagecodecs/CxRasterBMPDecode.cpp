@@ -115,17 +115,16 @@ bool Escape(BYTE command, ByteSource& in, RlePen& pen) {
   }
 }
 
-// Both RLE decoders answer the rows they finished: all of them when the stream ended with its
-// end-of-bitmap command or filled the image, fewer when the data stopped first.
-bool Rle8Step(BYTE status, ByteSource& in, RlePen& pen);
-
-LONG DecodeRle8(CxFile& file, CxRaster& image) {
+// Decodes an RLE stream command by command with `step` (false at the end of the bitmap) and
+// answers the rows finished: all of them when the stream ended with its end-of-bitmap command
+// or filled the image, fewer when the data stopped first.
+LONG DecodeRle(CxFile& file, CxRaster& image, bool (*step)(BYTE, ByteSource&, RlePen&)) {
   ByteSource in(file);
   RlePen pen(image);
   try {
     for (LONG status = in.Next(); !pen.Done(); status = in.Next()) {
       if (status < 0) return pen.Rows();
-      if (!Rle8Step(static_cast<BYTE>(status), in, pen)) return image.GetHeight();
+      if (!step(static_cast<BYTE>(status), in, pen)) return image.GetHeight();
     }
   } catch (const RleEnd&) {
     return pen.Rows();
@@ -163,20 +162,6 @@ bool Rle4Step(BYTE status, ByteSource& in, RlePen& pen) {
   }
   if ((command + 1) & 2) in.Next();  // the run's byte count is odd: one pad byte
   return true;
-}
-
-LONG DecodeRle4(CxFile& file, CxRaster& image) {
-  ByteSource in(file);
-  RlePen pen(image);
-  try {
-    for (LONG status = in.Next(); !pen.Done(); status = in.Next()) {
-      if (status < 0) return pen.Rows();
-      if (!Rle4Step(static_cast<BYTE>(status), in, pen)) return image.GetHeight();
-    }
-  } catch (const RleEnd&) {
-    return pen.Rows();
-  }
-  return image.GetHeight();
 }
 
 // Bit-field masks of a 16- or 32-bit pixel; alpha is 0 when the file gives none.
@@ -465,9 +450,9 @@ void CxRasterBMP::DecodeBody(CxFile* file) {
       if (compression == BI_RGB) {
         rows = readRows(info.pixels, static_cast<uint64_t>(info.rowStride));
       } else if (compression == BI_RLE8) {
-        rows = DecodeRle8(*file, *this);
+        rows = DecodeRle(*file, *this, Rle8Step);
       } else if (compression == BI_RLE4) {
-        rows = DecodeRle4(*file, *this);
+        rows = DecodeRle(*file, *this, Rle4Step);
       } else {
         Fail("compression type not supported");
       }
