@@ -23,6 +23,18 @@ inline bool WithinByteBudget(unsigned long long width, unsigned long long height
   return stride * height <= kMaxDecodedBytes;
 }
 
+// A file cut short decodes the rows it has, but it must hold one row at least, and a few
+// bytes may not claim a picture out of all proportion to them.
+constexpr unsigned long long kCutAmplification = 1024;
+constexpr unsigned long long kCutSlack = 1ULL << 20;
+
+// True when `have` bytes (none when negative) could be a whole or cut picture of
+// `declaredBytes` whose first row takes `rowBytes`.
+inline bool CouldHoldCut(long long have, unsigned long long rowBytes, unsigned long long declaredBytes) {
+  const unsigned long long bytes = have > 0 ? static_cast<unsigned long long>(have) : 0;
+  return bytes >= rowBytes && declaredBytes <= bytes * kCutAmplification + kCutSlack;
+}
+
 // The last-error text of a file whose data ends early: the rows it had were decoded and the
 // call succeeded, and this text lets a caller tell the damaged file from a sound one.
 inline std::string TruncatedText(const char* format, unsigned long long rowsDecoded,

@@ -29,10 +29,6 @@ constexpr DWORD kOs2HeaderSize = 64;
 constexpr DWORD kLargestKnownHeader = 124;
 constexpr DWORD kAlphaBitfields = 6;  // bit fields with an alpha mask
 constexpr const char* kDimensionsOnly = "output dimensions returned";
-// A file cut short still decodes, but a few bytes may not ask for a huge raster: the data
-// present must be at least this fraction of what the header declares.
-constexpr uint64_t kCutAmplification = 1024;
-constexpr uint64_t kCutSlack = 1 << 20;
 // RLE runs cover at most 255 pixels per two bytes; deltas more, but no encoder relies on
 // them for whole images. Compressed data must account for the pixels within this ratio.
 constexpr uint64_t kRleExpansion = 256;
@@ -119,17 +115,16 @@ bool Escape(BYTE command, ByteSource& in, RlePen& pen) {
   }
 }
 
-// Both RLE decoders answer the rows they finished: all of them when the stream ended with its
-// end-of-bitmap command or filled the image, fewer when the data stopped first.
-bool Rle8Step(BYTE status, ByteSource& in, RlePen& pen);
-
-LONG DecodeRle8(CxFile& file, CxRaster& image) {
+// Decodes an RLE stream command by command with `step` (false at the end of the bitmap) and
+// answers the rows finished: all of them when the stream ended with its end-of-bitmap command
+// or filled the image, fewer when the data stopped first.
+LONG DecodeRle(CxFile& file, CxRaster& image, bool (*step)(BYTE, ByteSource&, RlePen&)) {
   ByteSource in(file);
   RlePen pen(image);
   try {
     for (LONG status = in.Next(); !pen.Done(); status = in.Next()) {
       if (status < 0) return pen.Rows();
-      if (!Rle8Step(static_cast<BYTE>(status), in, pen)) return image.GetHeight();
+      if (!step(static_cast<BYTE>(status), in, pen)) return image.GetHeight();
     }
   } catch (const RleEnd&) {
     return pen.Rows();
@@ -167,20 +162,6 @@ bool Rle4Step(BYTE status, ByteSource& in, RlePen& pen) {
   }
   if ((command + 1) & 2) in.Next();  // the run's byte count is odd: one pad byte
   return true;
-}
-
-LONG DecodeRle4(CxFile& file, CxRaster& image) {
-  ByteSource in(file);
-  RlePen pen(image);
-  try {
-    for (LONG status = in.Next(); !pen.Done(); status = in.Next()) {
-      if (status < 0) return pen.Rows();
-      if (!Rle4Step(static_cast<BYTE>(status), in, pen)) return image.GetHeight();
-    }
-  } catch (const RleEnd&) {
-    return pen.Rows();
-  }
-  return image.GetHeight();
 }
 
 // Bit-field masks of a 16- or 32-bit pixel; alpha is 0 when the file gives none.
@@ -414,8 +395,7 @@ void CxRasterBMP::DecodeBody(CxFile* file) {
     // few bytes may not claim a picture out of all proportion to them.
     const uint64_t firstRow = (width * bitCount + 7) / 8;
     const uint64_t declared = fileStride * height;
-    if (static_cast<uint64_t>(available) < firstRow ||
-        declared > static_cast<uint64_t>(std::min<int64_t>(available, INT32_MAX)) * kCutAmplification + kCutSlack)
+    if (!codecguard::CouldHoldCut(std::min<int64_t>(available, INT32_MAX), firstRow, declared))
       Fail("BMP: pixel data past the end of the file");
   }
 
@@ -470,9 +450,9 @@ void CxRasterBMP::DecodeBody(CxFile* file) {
       if (compression == BI_RGB) {
         rows = readRows(info.pixels, static_cast<uint64_t>(info.rowStride));
       } else if (compression == BI_RLE8) {
-        rows = DecodeRle8(*file, *this);
+        rows = DecodeRle(*file, *this, Rle8Step);
       } else if (compression == BI_RLE4) {
-        rows = DecodeRle4(*file, *this);
+        rows = DecodeRle(*file, *this, Rle4Step);
       } else {
         Fail("compression type not supported");
       }

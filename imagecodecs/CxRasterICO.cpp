@@ -107,7 +107,8 @@ bool CxRasterICO::DecodeBitmap(CxFile* file) {
   const long long have = codecguard::BytesLeft(file);
   const long long paletteBytes = bits <= 8 ? 4LL * (bih.biClrUsed ? bih.biClrUsed : (1u << bits)) : 0;
   const long long fileRow = bits == 32 ? 4LL * width : rowBytes;
-  if (have < paletteBytes + fileRow || fileRow * height > (have - paletteBytes) * 1024 + (1LL << 20))
+  if (!codecguard::CouldHoldCut(have - paletteBytes, static_cast<unsigned long long>(fileRow),
+                                static_cast<unsigned long long>(fileRow) * static_cast<unsigned long long>(height)))
     throw "Icon image data runs past the end of the file";
   if (!Create(static_cast<DWORD>(width), static_cast<DWORD>(height), bits == 32 ? 24 : static_cast<DWORD>(bits), FormatIco))
     throw "";

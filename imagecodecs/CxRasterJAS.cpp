@@ -105,49 +105,6 @@ constexpr unsigned long long kMinTileBytes = 14;  // SOT segment and SOD marker
 const BYTE kJp2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 const BYTE kCodeStreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};
 
-uint32_t Be32(const BYTE* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-// Tiles the code stream's size marker declares (0 when it cannot be found). Read before
-// OpenJPEG sees the header, which builds every tile's coding parameters at once.
-unsigned long long DeclaredTiles(CxFile* file, DWORD formatId) {
-  const LONG at = file->Tell();
-  BYTE head[4096];
-  const size_t n = file->Read(head, 1, sizeof(head));
-  file->Seek(at, SEEK_SET);
-  size_t pos = 0;
-  if (formatId == FormatJp2) {
-    // Top-level boxes up to the code stream box; its contents begin with the stream.
-    pos = std::string::npos;
-    for (size_t box = 0; box + 8 <= n;) {
-      uint64_t length = Be32(head + box);
-      size_t header = 8;
-      if (length == 1 && box + 16 <= n) {
-        length = (uint64_t{Be32(head + box + 8)} << 32) | Be32(head + box + 12);
-        header = 16;
-      }
-      if (std::memcmp(head + box + 4, "jp2c", 4) == 0) {
-        pos = box + header;
-        break;
-      }
-      if (length < header || length > n - box) break;
-      box += static_cast<size_t>(length);
-    }
-    if (pos == std::string::npos) return 0;
-  }
-  // SOC, SIZ marker, Lsiz, Rsiz, then Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz.
-  if (pos + 4 + 2 + 2 + 32 > n || head[pos] != 0xFF || head[pos + 1] != 0x4F || head[pos + 2] != 0xFF ||
-      head[pos + 3] != 0x51) {
-    return 0;
-  }
-  const BYTE* siz = head + pos + 8;
-  const uint64_t xsiz = Be32(siz), ysiz = Be32(siz + 4);
-  const uint64_t xt = Be32(siz + 16), yt = Be32(siz + 20), xto = Be32(siz + 24), yto = Be32(siz + 28);
-  if (xt == 0 || yt == 0 || xto >= xsiz || yto >= ysiz) return 0;
-  return ((xsiz - xto + xt - 1) / xt) * ((ysiz - yto + yt - 1) / yt);
-}
-
 // The member format of the bytes at the file's position; 0 when none of ours.
 DWORD DetectFormat(CxFile* file) {
   BYTE head[12] = {};
@@ -280,7 +237,7 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
   if (s.target.start < 0 || size <= s.target.start) throw JasFailure{"error: cannot open standard input"};
   // Every tile needs a tile part of its own, at least a 14-byte header: a short file that
   // declares tens of thousands of tiles is refused before OpenJPEG builds them.
-  if (DeclaredTiles(file, s.formatId) > static_cast<unsigned long long>(size - s.target.start) / kMinTileBytes + 1) {
+  if (J2kDeclaredTiles(file, s.target.start, s.formatId == FormatJp2) > static_cast<unsigned long long>(size - s.target.start) / kMinTileBytes + 1) {
     throw JasFailure{"error: cannot load image data: more tiles than the file can hold"};
   }
   s.stream = opj_stream_create(64 * 1024, OPJ_TRUE);

@@ -32,8 +32,7 @@ bool CxRasterSKA::Decode(CxFile* file) {
   }
   // A cut file decodes the rows it has; the palette and one row at least must be there.
   const long long have = codecguard::BytesLeft(file);
-  if (have < 768 + static_cast<long long>(width) ||
-      static_cast<long long>(width) * height > (have - 768) * 1024 + (1LL << 20)) {
+  if (!codecguard::CouldHoldCut(have - 768, width, static_cast<unsigned long long>(width) * height)) {
     SetLastError("SKA file is truncated");
     return false;
   }

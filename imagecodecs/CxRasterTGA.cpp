@@ -10,10 +10,6 @@
 namespace {
 
 constexpr int kTgaHeaderSize = 18;
-// A cut file still decodes the rows it has, but a few bytes may not claim a picture out of
-// all proportion to them.
-constexpr unsigned long long kCutAmplification = 1024;
-constexpr unsigned long long kCutSlack = 1ULL << 20;
 
 // A 5-bit field widened to eight bits by repeating its top bits: 31 becomes 255.
 BYTE Widen5(unsigned v) { return static_cast<BYTE>((v << 3) | (v >> 2)); }
@@ -126,7 +122,7 @@ bool CxRasterTGA::Decode(CxFile* file) {
     if (!codecguard::WithinByteBudget(h.width, h.height, h.depth == 32 ? 32 : 24))
       throw "corrupted TGA: the file is shorter than its picture";
     if (rle ? pixels > have * 64 + 64
-            : (have < h.width * pixelBytes || pixels * pixelBytes > have * kCutAmplification + kCutSlack))
+            : !codecguard::CouldHoldCut(dataBytes, h.width * pixelBytes, pixels * pixelBytes))
       throw "corrupted TGA: the file is shorter than its picture";
     const int bpp = h.depth == 8 ? 8 : 24;
     if (!Create(h.width, h.height, static_cast<DWORD>(bpp), FormatTga)) throw "TGA Create failed";

@@ -50,7 +50,7 @@ class CxRasterTIF : public CxRaster {
   void ReadRgbaPage(TIFF* tif, DecodeState& state);
   uint32_t ReadRgbaStrips(TIFF* tif, DecodeState& state);
   uint32_t ReadRgbaTiles(TIFF* tif, DecodeState& state);
-  void StoreRgbaRow(TIFF* tif, DecodeState& state, const uint32_t* in, uint32_t count, uint32_t x0,
+  void StoreRgbaRow(const DecodeState& state, const uint32_t* in, uint32_t count, uint32_t x0,
                     uint32_t storedRow);
   void ReadStripPage(TIFF* tif, DecodeState& state);
   void BuildPalette(TIFF* tif, DecodeState& state);

@@ -77,6 +77,7 @@ struct CxRasterTIF::DecodeState {
   bool tiled = false;
   bool directRgb = false;         // 8-bit RGB(A) read by strips, samples kept as stored
   uint32_t rowsDecoded = 0;       // rows of the file read before its data ran out
+  bool unassociatedAlpha = false; // the RGBA reader multiplied colours by this page's alpha
   LONG depth = 8;
   std::vector<RGBQUAD> palette;   // working palette (2^bits entries when big)
   std::vector<BYTE> shifts;       // per stored row, 16-bit strips only
@@ -221,13 +222,17 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
 }
 
 void CxRasterTIF::ReadRgbaPage(TIFF* tif, DecodeState& state) {
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  state.unassociatedAlpha = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 &&
+                            extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
   std::vector<uint32_t> raster;
   Allocate(raster, static_cast<size_t>(state.width) * state.height, "No space for raster buffer");
   if (TIFFReadRGBAImage(tif, state.width, state.height, raster.data(), 1)) {
     // The raster's rows run from the bottom, as the image stores them.
     for (uint32_t y = 0; y < state.height; ++y) {
       if (info.cancel) throw TiffFailure{"Cancelled"};
-      StoreRgbaRow(tif, state, raster.data() + static_cast<size_t>(y) * state.width, state.width, 0, y);
+      StoreRgbaRow(state, raster.data() + static_cast<size_t>(y) * state.width, state.width, 0, y);
     }
     state.rowsDecoded = state.height;
     return;
@@ -252,7 +257,7 @@ uint32_t CxRasterTIF::ReadRgbaStrips(TIFF* tif, DecodeState& state) {
     // Each strip comes bottom row first.
     const uint32_t nrow = std::min(rows, state.height - done);
     for (uint32_t j = 0; j < nrow; ++j) {
-      StoreRgbaRow(tif, state, strip.data() + static_cast<size_t>(nrow - 1 - j) * state.width, state.width, 0,
+      StoreRgbaRow(state, strip.data() + static_cast<size_t>(nrow - 1 - j) * state.width, state.width, 0,
                    state.height - 1 - (done + j));
     }
     done += nrow;
@@ -286,7 +291,7 @@ uint32_t CxRasterTIF::ReadRgbaTiles(TIFF* tif, DecodeState& state) {
       // Each tile comes bottom row first, a partial tile in its top-left corner.
       const uint32_t columns = std::min(tileWidth, state.width - col);
       for (uint32_t j = 0; j < nrow; ++j) {
-        StoreRgbaRow(tif, state, tile.data() + static_cast<size_t>(tileLength - 1 - j) * tileWidth, columns, col,
+        StoreRgbaRow(state, tile.data() + static_cast<size_t>(tileLength - 1 - j) * tileWidth, columns, col,
                      state.height - 1 - (done + j));
       }
     }
@@ -297,12 +302,9 @@ uint32_t CxRasterTIF::ReadRgbaTiles(TIFF* tif, DecodeState& state) {
 
 // `count` RGBA words into stored row `storedRow` from column `x0`. libtiff multiplies colours
 // by an unassociated alpha; the image keeps them as stored.
-void CxRasterTIF::StoreRgbaRow(TIFF* tif, DecodeState& state, const uint32_t* in, uint32_t count, uint32_t x0,
+void CxRasterTIF::StoreRgbaRow(const DecodeState& state, const uint32_t* in, uint32_t count, uint32_t x0,
                                uint32_t storedRow) {
-  uint16_t extraCount = 0;
-  uint16_t* extra = nullptr;
-  const bool unassociated = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) &&
-                            extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
+  const bool unassociated = state.unassociatedAlpha;
   const bool withAlpha = state.samples == 4 && HasAlphaPlane();
   BYTE* out = GetBits(storedRow) + 3 * static_cast<size_t>(x0);
   for (uint32_t x = 0; x < count; ++x) {

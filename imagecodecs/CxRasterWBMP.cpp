@@ -53,9 +53,8 @@ bool CxRasterWBMP::Decode(CxFile* file) {
     const DWORD rowBytes = (width + 7) / 8;
     // A cut file decodes the rows it has, but it must hold one at least, and a few bytes
     // may not claim a picture out of all proportion to them.
-    const unsigned long long have = static_cast<unsigned long long>(codecguard::BytesLeft(file));
-    if (!codecguard::WithinByteBudget(width, height, 1) || have < rowBytes ||
-        static_cast<unsigned long long>(rowBytes) * height > have * 1024 + (1ULL << 20))
+    if (!codecguard::WithinByteBudget(width, height, 1) ||
+        !codecguard::CouldHoldCut(codecguard::BytesLeft(file), rowBytes, static_cast<unsigned long long>(rowBytes) * height))
       throw "Corrupted WBMP: the file is shorter than its size fields";
     if (!Create(width, height, 1, FormatWbmp)) throw "WBMP Create failed";
     SetPaletteColor(0, 0, 0, 0);

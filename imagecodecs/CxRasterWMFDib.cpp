@@ -68,6 +68,17 @@ std::vector<BYTE> UnpackRle(const BYTE* bits, size_t bytes, long long width, lon
 
 }  // namespace
 
+COLORREF AverageColour(const GdiBitmap& pattern) {
+  unsigned long long sum[3] = {0, 0, 0};
+  for (COLORREF c : pattern.pixels) {
+    sum[0] += GetRValue(c);
+    sum[1] += GetGValue(c);
+    sum[2] += GetBValue(c);
+  }
+  const size_t n = std::max<size_t>(1, pattern.pixels.size());
+  return RGB(static_cast<BYTE>(sum[0] / n), static_cast<BYTE>(sum[1] / n), static_cast<BYTE>(sum[2] / n));
+}
+
 bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_t bitsBytes, DWORD usage,
                      const std::vector<COLORREF>& palette, GdiBitmap& out, bool& bottomUp) {
   if (!info || infoBytes < 12) return false;

@@ -139,18 +139,6 @@ MfObject StockObject(DWORD index) {
   return o;
 }
 
-// The average colour of a pattern stands in for the pattern.
-COLORREF Average(const GdiBitmap& b) {
-  unsigned long long sum[3] = {0, 0, 0};
-  for (COLORREF c : b.pixels) {
-    sum[0] += GetRValue(c);
-    sum[1] += GetGValue(c);
-    sum[2] += GetBValue(c);
-  }
-  const size_t n = std::max<size_t>(1, b.pixels.size());
-  return RGB(static_cast<BYTE>(sum[0] / n), static_cast<BYTE>(sum[1] / n), static_cast<BYTE>(sum[2] / n));
-}
-
 // A picture named by offset and size fields inside the record.
 bool RecordDib(const Rec& r, size_t offBmi, size_t cbBmi, size_t offBits, size_t cbBits, DWORD usage,
                const std::vector<COLORREF>& palette, GdiBitmap& out, bool& bottomUp) {
@@ -328,7 +316,7 @@ bool EmfPlayback::Play(DWORD type, const Rec& r) {
       GdiBitmap pattern;
       bool bottomUp = true;
       if (RecordDib(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28), r.U32(12), player.Palette(), pattern, bottomUp))
-        o.color = Average(pattern);
+        o.color = AverageColour(pattern);
       else
         o.color = RGB(128, 128, 128);
       Create(r.U32(8), o);

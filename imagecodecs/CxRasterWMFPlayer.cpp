@@ -222,11 +222,9 @@ void MetafilePlayer::Select(const MfObject& o) {
 
 void MetafilePlayer::Emit(std::vector<Figure> figures, bool fill) {
   if (inPath) {
-    size_t points = 0;
-    for (const Figure& f : path) points += f.points.size();
     for (Figure& f : figures) {
-      points += f.points.size();
-      if (points > kMaxPathPoints) break;
+      if (pathPoints + f.points.size() > kMaxPathPoints) break;
+      pathPoints += f.points.size();
       path.push_back(std::move(f));
     }
     figureOpen = false;
@@ -251,11 +249,14 @@ void MetafilePlayer::Extend(const std::vector<GdiPointD>& points) {
   if (inPath) {
     if (!figureOpen || path.empty()) {
       path.push_back(Figure{{from}, false});
+      ++pathPoints;
       figureOpen = true;
     }
     std::vector<GdiPointD>& target = path.back().points;
     const size_t room = kMaxPathPoints > target.size() ? kMaxPathPoints - target.size() : 0;
-    target.insert(target.end(), points.begin(), points.begin() + static_cast<long>(std::min(room, points.size())));
+    const size_t taken = std::min(room, points.size());
+    target.insert(target.end(), points.begin(), points.begin() + static_cast<long>(taken));
+    pathPoints += taken;
     return;
   }
   Drew();
@@ -494,12 +495,14 @@ void MetafilePlayer::GradientFill(const std::vector<GdiPointD>& vertices, const 
 
 void MetafilePlayer::BeginPath() {
   path.clear();
+  pathPoints = 0;
   inPath = true;
   figureOpen = false;
 }
 
 void MetafilePlayer::AbortPath() {
   path.clear();
+  pathPoints = 0;
   inPath = false;
   figureOpen = false;
 }
@@ -513,6 +516,7 @@ void MetafilePlayer::DrawPath(bool fill, bool stroke) {
   if (inPath) return;
   std::vector<Figure> figures;
   figures.swap(path);
+  pathPoints = 0;
   if (figures.empty()) return;
   Drew();
   ApplyTools();
@@ -533,6 +537,7 @@ void MetafilePlayer::ClipPath(int mode) {
   GdiContours contours;
   for (const Figure& f : path) contours.push_back(f.points);
   path.clear();
+  pathPoints = 0;
   canvas.CombineClip(contours, state.alternate, mode);
   state.clip = canvas.Clip();
 }

@@ -191,6 +191,7 @@ class MetafilePlayer {
   bool inPath = false;
   bool figureOpen = false;
   std::vector<Figure> path;
+  size_t pathPoints = 0;  // points of all the path's figures, kept as they are added
   size_t drawn = 0;
   size_t unplayed = 0;
   std::string firstUnplayed;
@@ -202,6 +203,9 @@ class MetafilePlayer {
 // `bottomUp` tells whether the file stored its rows from the bottom.
 bool ReadMetafileDib(const BYTE* info, size_t infoBytes, const BYTE* bits, size_t bitsBytes, DWORD usage,
                      const std::vector<COLORREF>& palette, GdiBitmap& out, bool& bottomUp);
+
+// The average colour of a pattern brush's picture, which stands in for the pattern.
+COLORREF AverageColour(const GdiBitmap& pattern);
 
 // A character of 8-bit metafile text (Windows code page 1252, the West-European default).
 char32_t MetafileAnsiChar(BYTE c);

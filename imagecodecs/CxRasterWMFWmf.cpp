@@ -1,6 +1,7 @@
 // Windows metafile records played on the shared playback state.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "imagecodecs/CodecGuards.h"
 #include "imagecodecs/CxRasterWMFPlayer.h"
@@ -84,13 +85,24 @@ class WmfPlayback {
   bool Play(WORD function, const Params& a, bool hasBitmap);
 
  private:
+  // A new object takes the lowest empty slot of the table, else a new one at its end.
   void Create(const MfObject& o) {
-    for (MfObject& slot : objects)
-      if (slot.kind == MfObject::None) {
-        slot = o;
-        return;
-      }
-    if (objects.size() < kMaxObjects) objects.push_back(o);
+    size_t slot = objects.size();
+    if (!emptySlots.empty()) {
+      slot = *emptySlots.begin();
+      emptySlots.erase(emptySlots.begin());
+      objects[slot] = o;
+    } else if (objects.size() < kMaxObjects) {
+      objects.push_back(o);
+    } else {
+      return;
+    }
+    if (o.kind == MfObject::None) emptySlots.insert(slot);
+  }
+  void Delete(size_t i) {
+    if (i >= objects.size()) return;
+    objects[i] = MfObject{};
+    emptySlots.insert(i);
   }
   const MfObject* At(size_t i) const { return i < objects.size() ? &objects[i] : nullptr; }
   std::vector<GdiPointD> Points(const Params& a, size_t at, size_t n) const {
@@ -106,6 +118,9 @@ class WmfPlayback {
 
   MetafilePlayer& player;
   std::vector<MfObject> objects;
+  // Empty slots of `objects`, kept in order: finding the lowest by walking the table made
+  // every object record cost the whole table.
+  std::set<size_t> emptySlots;
 };
 
 bool WmfPlayback::Play(WORD function, const Params& a, bool hasBitmap) {
@@ -185,8 +200,7 @@ bool WmfPlayback::Play(WORD function, const Params& a, bool hasBitmap) {
       break;
     }
     case 0x01F0: {
-      const size_t i = a.U(0);
-      if (i < objects.size()) objects[i] = MfObject{};
+      Delete(a.U(0));
       break;
     }
     case 0x02FA: {
@@ -215,14 +229,7 @@ bool WmfPlayback::Play(WORD function, const Params& a, bool hasBitmap) {
       GdiBitmap pattern;
       bool bottomUp = true;
       if (function == 0x0142 && PackedDib(a, 4, a.U(1), player.Palette(), pattern, bottomUp)) {
-        unsigned long long sum[3] = {0, 0, 0};
-        for (COLORREF c : pattern.pixels) {
-          sum[0] += GetRValue(c);
-          sum[1] += GetGValue(c);
-          sum[2] += GetBValue(c);
-        }
-        const size_t n = std::max<size_t>(1, pattern.pixels.size());
-        o.color = RGB(static_cast<BYTE>(sum[0] / n), static_cast<BYTE>(sum[1] / n), static_cast<BYTE>(sum[2] / n));
+        o.color = AverageColour(pattern);
       }
       Create(o);
       break;

@@ -65,6 +65,31 @@ bool SkipMainHeader(CxFile* file, long long& pos) {
   }
 }
 
+// The reference grid and its tiles, from the SIZ segment after SOC.
+struct TileGrid {
+  uint64_t xsiz = 0, ysiz = 0, xt = 0, yt = 0, xto = 0, yto = 0;
+  uint64_t across = 0, down = 0;
+};
+
+// False when the code stream at `pos` does not begin with SOC and SIZ, or its tiles
+// cannot cover the image.
+bool ReadTileGrid(CxFile* file, long long pos, TileGrid& g) {
+  // SOC, then the SIZ segment: Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz.
+  BYTE siz[4 + 4 + 32];
+  if (!ReadAt(file, pos, siz, sizeof(siz)) || Be16(siz) != 0xFF4F || Be16(siz + 2) != 0xFF51) return false;
+  const BYTE* f = siz + 8;
+  g.xsiz = Be32(f);
+  g.ysiz = Be32(f + 4);
+  g.xt = Be32(f + 16);
+  g.yt = Be32(f + 20);
+  g.xto = Be32(f + 24);
+  g.yto = Be32(f + 28);
+  if (g.xt == 0 || g.yt == 0 || g.xto >= g.xsiz || g.yto >= g.ysiz) return false;
+  g.across = (g.xsiz - g.xto + g.xt - 1) / g.xt;
+  g.down = (g.ysiz - g.yto + g.yt - 1) / g.yt;
+  return true;
+}
+
 struct TileState {
   bool seen = false;
   bool whole = true;      // every tile part seen lies in the file
@@ -77,27 +102,15 @@ long long J2kCompleteRows(CxFile* file, LONG start, bool jp2, const opj_image_t&
   const LONG fileSize = file->Size();
   long long pos = 0, end = 0;
   if (start < 0 || fileSize <= start || !FindCodeStream(file, start, fileSize, jp2, pos, end)) return -1;
-  // SOC, then the SIZ segment: Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz.
-  BYTE siz[4 + 4 + 32];
-  if (!ReadAt(file, pos, siz, sizeof(siz)) || Be16(siz) != 0xFF4F || Be16(siz + 2) != 0xFF51) return -1;
-  const BYTE* f = siz + 8;
-  const uint64_t ysiz = Be32(f + 4), xsiz = Be32(f);
-  const uint64_t xt = Be32(f + 16), yt = Be32(f + 20), xto = Be32(f + 24), yto = Be32(f + 28);
-  if (xt == 0 || yt == 0 || xto >= xsiz || yto >= ysiz) return -1;
-  const uint64_t across = (xsiz - xto + xt - 1) / xt, down = (ysiz - yto + yt - 1) / yt;
+  TileGrid grid;
+  if (!ReadTileGrid(file, pos, grid)) return -1;
+  const uint64_t ysiz = grid.ysiz, yt = grid.yt, yto = grid.yto;
+  const uint64_t across = grid.across, down = grid.down;
   if (across * down > kMaxTiles) return -1;
   std::vector<TileState> tiles(static_cast<size_t>(across * down));
 
-  // Main header segments up to the first tile part.
-  pos += 2;
+  if (!SkipMainHeader(file, pos)) return -1;
   BYTE marker[12];
-  for (;;) {
-    if (!ReadAt(file, pos, marker, 4) || marker[0] != 0xFF) return -1;
-    if (Be16(marker) == 0xFF90) break;
-    const uint32_t length = Be16(marker + 2);
-    if (length < 2) return -1;
-    pos += 2 + length;
-  }
   // Tile parts: SOT, Lsot, Isot, Psot, TPsot, TNsot. A Psot of 0 runs to the end marker.
   BYTE last[2] = {};
   const bool endMarker = ReadAt(file, end - 2, last, 2) && Be16(last) == 0xFFD9;
@@ -157,4 +170,14 @@ long long J2kTilePartOvershoot(CxFile* file, LONG start, bool jp2) {
     pos += length;
   }
   return 0;
+}
+
+unsigned long long J2kDeclaredTiles(CxFile* file, LONG start, bool jp2) {
+  const LONG fileSize = file->Size();
+  long long pos = 0, end = 0;
+  TileGrid grid;
+  const bool found = start >= 0 && fileSize > start && FindCodeStream(file, start, fileSize, jp2, pos, end) &&
+                     ReadTileGrid(file, pos, grid);
+  file->Seek(start, SEEK_SET);
+  return found ? grid.across * grid.down : 0;
 }

@@ -17,3 +17,8 @@ long long J2kCompleteRows(CxFile* file, LONG start, bool jp2, const opj_image_t&
 // OpenJPEG's lenient mode allocates a cut tile part at its declared length, so a few bytes
 // can declare gigabytes: this is what the codec bounds before it asks for that mode.
 long long J2kTilePartOvershoot(CxFile* file, LONG start, bool jp2);
+
+// Tiles the code stream's SIZ segment declares (0 when it cannot be found), read before
+// OpenJPEG sees the header, which builds every tile's coding parameters at once. The file
+// is left at `start`.
+unsigned long long J2kDeclaredTiles(CxFile* file, LONG start, bool jp2);

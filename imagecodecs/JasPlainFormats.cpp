@@ -110,16 +110,6 @@ size_t SunRowBytes(OPJ_UINT32 width, OPJ_UINT32 depth) {
   return ((static_cast<size_t>(width) * depth + 15) / 16) * 2;
 }
 
-// A file cut short decodes the rows it has, but it must hold one row at least, and a few
-// bytes may not claim a picture out of all proportion to them.
-constexpr unsigned long long kCutAmplification = 1024;
-constexpr unsigned long long kCutSlack = 1ULL << 20;
-
-bool CouldHold(long long left, unsigned long long need, OPJ_UINT32 height) {
-  const unsigned long long have = left > 0 ? static_cast<unsigned long long>(left) : 0;
-  return have >= need / height && need <= have * kCutAmplification + kCutSlack;
-}
-
 // The Sun raster header after the first two magic bytes.
 bool ReadSunHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
   BYTE rest[30];
@@ -151,7 +141,7 @@ bool ReadSunHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
   const unsigned long long bytes = static_cast<unsigned long long>(SunRowBytes(h.width, h.depth)) * h.height;
   const unsigned long long need = h.rasterType == 2 ? bytes / 86 : bytes;
   if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(h.width) * h.components, h.height, 32) ||
-      !CouldHold(codecguard::BytesLeft(file), need, h.height)) {
+      !codecguard::CouldHoldCut(codecguard::BytesLeft(file), need / h.height, need)) {
     error = "error: cannot load image data: the picture does not fit in the file";
     return false;
   }
@@ -337,7 +327,7 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
   }
   // Every sample becomes a 32-bit value of the decoder's component planes.
   if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(h.width) * h.fileSamples, h.height, 32) ||
-      !CouldHold(codecguard::BytesLeft(file), need, h.height)) {
+      !codecguard::CouldHoldCut(codecguard::BytesLeft(file), need / h.height, need)) {
     error = "error: cannot load image data: the picture does not fit in the file";
     return false;
   }

@@ -19,16 +19,12 @@
 #include "imagecodecs/CxMemFile.h"
 #include "imagecodecs/CxRasterJAS.h"
 #include "imagecodecs/JpegExifReader.h"
+#include "tests/imagecodecs/CodecDataFiles.h"
 #include "tests/imagecodecs/ExifBuilder.h"
 #include "tests/imagecodecs/ImageFixtures.h"
 #include "tests/imagecodecs/PngJpegFixtures.h"
 
 namespace {
-
-Bytes Fixture(const std::string& name) {
-  std::ifstream in(std::string(QF_SOURCE_DIR) + "/tests/imagecodecs/data/" + name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool DecodeBytes(CxRaster& image, const Bytes& bytes, DWORD formatId) {
   return image.Decode(const_cast<BYTE*>(bytes.data()), static_cast<LONG>(bytes.size()), formatId);
@@ -66,7 +62,7 @@ TEST(DamagedFiles, ExifValuesOutOfRange) {
   for (const char* name : {"exif-ub-float-cast-overflow-1.bin", "exif-ub-signed-overflow-1.bin",
                            "fmt_jpg-ub-float-cast-overflow-1.bin", "fmt_jpg-ub-float-cast-overflow-2.bin",
                            "fmt_jpg-ub-float-cast-overflow-3.bin"}) {
-    const Bytes bytes = Fixture(name);
+    const Bytes bytes = ReadDataFile(name);
     ASSERT_FALSE(bytes.empty()) << name;
     CxMemFile mem(const_cast<BYTE*>(bytes.data()), static_cast<LONG>(bytes.size()));
     ExifRecord record{};
@@ -104,7 +100,7 @@ TEST(DamagedFiles, IsoFixUpStaysInRange) {
 // (zero), the call succeeds and the text tells how many rows there were.
 TEST(DamagedFiles, TruncatedJpegDecodesTheRowsItHas) {
   for (const char* name : {"jpg_truncated_50pct.jpg", "fmt_jpg-truncated-success-1.bin"}) {
-    const Bytes bytes = Fixture(name);
+    const Bytes bytes = ReadDataFile(name);
     CxRaster image;
     ASSERT_TRUE(DecodeBytes(image, bytes, FormatJpg)) << name << ": " << image.GetLastErrorText();
     const long rows = RowsDecoded(image.GetLastErrorText(), "JPEG");
@@ -203,7 +199,7 @@ TEST(DamagedFiles, ErrorTextsDescribeTheLastCall) {
   EXPECT_FALSE(DecodeBytes(direct, badHeader, FormatPng));
   EXPECT_STREQ(image.GetLastErrorText(), direct.GetLastErrorText());
 
-  const Bytes jpegHead = Fixture("photo_203x151.jpg");
+  const Bytes jpegHead = ReadDataFile("photo_203x151.jpg");
   EXPECT_FALSE(DecodeBytes(image, Bytes(jpegHead.begin(), jpegHead.begin() + 100), FormatUnknown));
   EXPECT_STRNE(image.GetLastErrorText(), "Decode: Unknown or wrong format");
 
@@ -250,12 +246,7 @@ TEST(DamagedFiles, ExtractThumbnailFromJpeg) {
   if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0) {
     const std::string command = "/usr/bin/python3 -c \"from PIL import Image; print(*Image.open('" + target +
                                 "').size)\"";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[64] = {};
-    ASSERT_NE(std::fgets(line, sizeof(line), pipe), nullptr);
-    pclose(pipe);
-    EXPECT_STREQ(line, "10 24\n");
+    EXPECT_EQ(RunTool(command), "10 24\n");
   }
   std::remove(source.c_str());
   std::remove(target.c_str());
@@ -265,7 +256,7 @@ TEST(DamagedFiles, ExtractThumbnailFromJpeg) {
 // entry 0 gets alpha 128, the others stay opaque; nothing becomes fully transparent.
 TEST(DamagedFiles, PngSingleTransparencyEntryIsAnAlpha) {
   CxRaster image;
-  ASSERT_TRUE(DecodeBytes(image, Fixture("png_trns_one_entry_alpha128.png"), FormatPng)) << image.GetLastErrorText();
+  ASSERT_TRUE(DecodeBytes(image, ReadDataFile("png_trns_one_entry_alpha128.png"), FormatPng)) << image.GetLastErrorText();
   EXPECT_EQ(image.GetPaletteColor(0).rgbReserved, 128);
   EXPECT_EQ(image.GetPaletteColor(1).rgbReserved, 255);
   EXPECT_TRUE(image.GetAlphaPaletteEnabled());
@@ -320,7 +311,7 @@ TEST(DamagedFiles, TruncatedPngDecodesTheRowsItHas) {
       }
     }
   }
-  const Bytes palette = Fixture("png_truncated_10pct.png");
+  const Bytes palette = ReadDataFile("png_truncated_10pct.png");
   CxRaster direct, detected;
   EXPECT_FALSE(DecodeBytes(direct, palette, FormatPng));
   EXPECT_FALSE(DecodeBytes(detected, palette, FormatUnknown));
@@ -356,7 +347,7 @@ TEST(DamagedFiles, PngBudgetByDepthAndFileSize) {
 // decodes them (its raw output: one plane per component, top row first).
 TEST(DamagedFiles, Jpeg2000FourComponentsAreColourAndAlpha) {
   CxRaster image;
-  ASSERT_TRUE(DecodeBytes(image, Fixture("jp2_rgba.jp2"), FormatJp2)) << image.GetLastErrorText();
+  ASSERT_TRUE(DecodeBytes(image, ReadDataFile("jp2_rgba.jp2"), FormatJp2)) << image.GetLastErrorText();
   ASSERT_EQ(image.GetBpp(), 24);
   ASSERT_TRUE(image.HasAlphaPlane());
   const std::string raw = ::testing::TempDir() + "/qf_jp2_rgba.raw";
@@ -383,7 +374,7 @@ TEST(DamagedFiles, Jpeg2000FourComponentsAreColourAndAlpha) {
 
 // A 1.4 KB code stream declaring tens of thousands of tiles is refused at once.
 TEST(DamagedFiles, Jpeg2000TilesBoundedByTheFile) {
-  const Bytes bytes = Fixture("fmt_jp2-timeout-1.bin");
+  const Bytes bytes = ReadDataFile("fmt_jp2-timeout-1.bin");
   ASSERT_FALSE(bytes.empty());
   const auto begin = std::chrono::steady_clock::now();
   for (const DWORD id : {DWORD{FormatJpc}, DWORD{FormatUnknown}}) {
@@ -392,6 +383,16 @@ TEST(DamagedFiles, Jpeg2000TilesBoundedByTheFile) {
     EXPECT_STRNE(image.GetLastErrorText(), "");
     EXPECT_STRNE(image.GetLastErrorText(), "Decode: Unknown or wrong format");
   }
+  // The same stream inside a JP2 file: signature and file-type boxes, then the stream's box.
+  Bytes jp2 = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A,
+               0, 0, 0, 20, 'f', 't', 'y', 'p', 'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '};
+  const size_t box = bytes.size() + 8;
+  for (int shift = 24; shift >= 0; shift -= 8) jp2.push_back(static_cast<BYTE>(box >> shift));
+  for (const char c : {'j', 'p', '2', 'c'}) jp2.push_back(static_cast<BYTE>(c));
+  jp2.insert(jp2.end(), bytes.begin(), bytes.end());
+  CxRaster wrapped;
+  EXPECT_FALSE(DecodeBytes(wrapped, jp2, FormatUnknown));
+  EXPECT_STREQ(wrapped.GetLastErrorText(), "error: cannot load image data: more tiles than the file can hold");
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 0.5);
 
   // An honest file of many small tiles (OpenJPEG's own encoder, 8 x 8 tiles) still decodes.
@@ -416,7 +417,7 @@ TEST(DamagedFiles, Jpeg2000TilesBoundedByTheFile) {
 // Lower quality, smaller file, on a photograph; 100 stays lossless.
 TEST(DamagedFiles, Jpeg2000QualityOrdersTheSizes) {
   CxRaster photo;
-  ASSERT_TRUE(DecodeBytes(photo, Fixture("photo_203x151.jpg"), FormatJpg));
+  ASSERT_TRUE(DecodeBytes(photo, ReadDataFile("photo_203x151.jpg"), FormatJpg));
   size_t previous = 0;
   for (const float quality : {100.0f, 90.0f, 50.0f, 20.0f}) {
     photo.SetJpegQualityF(quality);
@@ -439,7 +440,7 @@ TEST(DamagedFiles, Jpeg2000QualityOrdersTheSizes) {
 // inside its header fails.
 TEST(DamagedFiles, TruncatedJpeg2000) {
   CxRaster photo;
-  ASSERT_TRUE(DecodeBytes(photo, Fixture("photo_203x151.jpg"), FormatJpg));
+  ASSERT_TRUE(DecodeBytes(photo, ReadDataFile("photo_203x151.jpg"), FormatJpg));
   photo.SetJpegQualityF(100);
   BYTE* buffer = nullptr;
   LONG size = 0;

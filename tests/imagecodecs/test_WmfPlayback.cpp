@@ -316,6 +316,15 @@ TEST(WmfPlayback, EmfRecordLayouts) {
   pb.insert(pb.end(), checker.info.begin(), checker.info.end());
   pb.insert(pb.end(), checker.bits.begin(), checker.bits.end());
   ExpectPixels(Played(Emf(10, 10).Raw(94, pb).R(37, {1}).NoPen().Rect(0, 0, 10, 10).Finish()), {{5, 5, RGB(127, 0, 127)}});
+  // So does a WMF one (style, colour usage, then the packed picture).
+  Bytes wp;
+  mfbuild::Put16(wp, 5);
+  mfbuild::Put16(wp, 0);
+  wp.insert(wp.end(), checker.info.begin(), checker.info.end());
+  wp.insert(wp.end(), checker.bits.begin(), checker.bits.end());
+  ExpectPixels(Played(Wmf(10, 10).Raw(0x0142, wp).R(0x02FA, {5, 0, 0, 0, 0}).R(0x012D, {0}).R(0x012D, {1})
+                          .R(0x041B, {10, 10, 0, 0}).Finish()),
+               {{5, 5, RGB(127, 0, 127)}});
 }
 
 TEST(WmfPlayback, MaskedAndParallelogramBitmaps) {
@@ -561,6 +570,28 @@ TEST(WmfPlayback, WorkIsBoundedBySurfaceAndFile) {
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(p.image.UnplayedRecords(), 1u);
   EXPECT_EQ(p.image.FirstUnplayedRecord(), "drawing work limit");
+  // A path gathers tens of thousands of figures in time in proportion to their number.
+  Emf lines = Emf(40, 40).Pen(1, kRed).R(59, {});
+  Bytes line;
+  mfbuild::Put32s(line, {0, 0, 39, 20, 2});
+  for (long long v : {0, 20, 39, 20}) mfbuild::Put16(line, v);
+  for (int i = 0; i < 40000; ++i) lines.Raw(87, line);
+  const Bytes pathFile = lines.R(60, {}).R(64, {0, 0, 40, 40}).Finish();
+  const auto pathStart = std::chrono::steady_clock::now();
+  Played stroked(pathFile);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - pathStart).count(), 5.0);
+  ExpectPixels(stroked, {{10, 20, kRed}, {10, 10, kWhite}});
+  // A full object table does not make each further object record cost the whole table,
+  // and a deleted slot is the one the next object takes.
+  Wmf full = Wmf(40, 40).R(0x02FC, {0, 0x00FF, 0, 0}).R(0x02FC, {0, 0x0000, 0x00FF, 0}).R(0x02FA, {5, 0, 0, 0, 0});
+  for (int i = 0; i < 100000; ++i) full.R(0x02FA, {0, 1, 0, 0, 0});
+  full.R(0x01F0, {0}).R(0x02FC, {0, 0xFF00, 0, 0}).R(0x012D, {2}).R(0x012D, {0}).R(0x041B, {20, 40, 0, 0});
+  full.R(0x012D, {1}).R(0x041B, {40, 40, 20, 0});
+  const Bytes tableFile = full.Finish();
+  const auto tableStart = std::chrono::steady_clock::now();
+  Played table(tableFile);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - tableStart).count(), 2.0);
+  ExpectPixels(table, {{10, 10, kGreen}, {10, 30, kBlue}});
   // Many small clipped drawings, as text-heavy files make them, stay well within the limit
   // on a large picture: an upright clip rectangle costs nothing to set.
   Emf clipped = Emf(1500, 1500).Brush(1, kRed).NoPen();

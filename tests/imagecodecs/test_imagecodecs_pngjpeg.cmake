@@ -2,6 +2,7 @@ qf_test(test_imagecodecs_pngjpeg
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/PngJpegFixtures.h
     ${CMAKE_CURRENT_LIST_DIR}/ExifBuilder.h
+    ${CMAKE_CURRENT_LIST_DIR}/CodecDataFiles.h
     ${CMAKE_CURRENT_LIST_DIR}/test_PngCodec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_JpegCodec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_JpegExif.cpp
