@@ -1,5 +1,6 @@
-// Times decoding of an 8000 x 8000 JPEG and PNG and a 10000 x 10000 G4 TIFF from disk, and
-// the same files through ImageMagick's `convert FILE null:` when it is installed.
+// Times decoding of an 8000 x 8000 JPEG, PNG and binary PPM and a 10000 x 10000 G4 TIFF
+// from disk, and the same files through ImageMagick's `convert FILE null:` when it is
+// installed.
 //
 //   codec_bench [DIR] [SCALE]    (DIR default /tmp; SCALE shrinks the sides, default 1)
 //
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     const char* name;
     DWORD format;
     LONG side;
-  } cases[] = {{"jpg", FormatJpg, photo}, {"png", FormatPng, photo}, {"tif", FormatTif, drawing}};
+  } cases[] = {{"jpg", FormatJpg, photo}, {"png", FormatPng, photo}, {"tif", FormatTif, drawing}, {"ppm", FormatPnm, photo}};
   const bool magick = std::system("convert -version >/dev/null 2>&1") == 0;
   std::printf("%-5s %7s %10s %10s %7s\n", "file", "side", "ours s", "magick s", "ratio");
   for (const Case& c : cases) {

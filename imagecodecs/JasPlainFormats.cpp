@@ -351,43 +351,40 @@ SampleRead SkipToSample(CxFile* file, int& c) {
   return c == -1 ? SampleRead::End : SampleRead::Done;
 }
 
-// One sample of a PNM or PGX file (not PBM raw bits).
-SampleRead ReadSample(CxFile* file, const JasPlainHeader& h, OPJ_INT32& value) {
-  if (h.kind == '1') {
-    int ch = 0;
-    if (SkipToSample(file, ch) == SampleRead::End) return SampleRead::End;
-    if (ch != '0' && ch != '1') return SampleRead::Bad;
-    value = ch == '1' ? 0 : 1;  // PBM 1 is black
-    return SampleRead::Done;
-  }
-  if (h.kind == '2' || h.kind == '3') {
-    int ch = 0;
-    if (SkipToSample(file, ch) == SampleRead::End) return SampleRead::End;
-    file->Seek(-1, SEEK_CUR);
-    OPJ_UINT32 v = 0;
-    if (!ReadNumber(file, true, h.maxValue, v)) return SampleRead::Bad;
-    value = static_cast<OPJ_INT32>(v);
-    return SampleRead::Done;
-  }
-  const size_t bytes =
-      h.kind == 'G' ? (h.precision > 16 ? 4 : (h.precision > 8 ? 2 : 1)) : (h.maxValue > 255 ? 2 : 1);
-  BYTE b[4] = {};
-  if (file->Read(b, 1, bytes) != bytes) return SampleRead::End;
+// Bytes per sample of the binary PNM kinds and of PGX.
+size_t BinarySampleBytes(const JasPlainHeader& h) {
+  return h.kind == 'G' ? (h.precision > 16 ? 4 : (h.precision > 8 ? 2 : 1)) : (h.maxValue > 255 ? 2 : 1);
+}
+
+// The value of one binary sample of `bytes` bytes at b.
+OPJ_INT32 BinarySample(const BYTE* b, size_t bytes, const JasPlainHeader& h) {
   uint32_t u = 0;
   for (size_t k = 0; k < bytes; ++k) {
     const size_t at = (h.kind != 'G' || h.bigEndian) ? k : bytes - 1 - k;
     u = (u << 8) | b[at];
   }
-  if (h.kind != 'G') {
-    value = static_cast<OPJ_INT32>(u > h.maxValue ? h.maxValue : u);
-    return SampleRead::Done;
-  }
+  if (h.kind != 'G') return static_cast<OPJ_INT32>(u > h.maxValue ? h.maxValue : u);
   const uint32_t mask = h.precision >= 32 ? 0xFFFFFFFFu : ((1u << h.precision) - 1);
   u &= mask;
-  value = static_cast<OPJ_INT32>(u);
   if (h.isSigned && h.precision < 32 && (u >> (h.precision - 1)) & 1) {
-    value = static_cast<OPJ_INT32>(static_cast<long long>(u) - (1LL << h.precision));
+    return static_cast<OPJ_INT32>(static_cast<long long>(u) - (1LL << h.precision));
   }
+  return static_cast<OPJ_INT32>(u);
+}
+
+// One sample of a plain (text) PNM file.
+SampleRead ReadSample(CxFile* file, const JasPlainHeader& h, OPJ_INT32& value) {
+  int ch = 0;
+  if (SkipToSample(file, ch) == SampleRead::End) return SampleRead::End;
+  if (h.kind == '1') {
+    if (ch != '0' && ch != '1') return SampleRead::Bad;
+    value = ch == '1' ? 0 : 1;  // PBM 1 is black
+    return SampleRead::Done;
+  }
+  file->Seek(-1, SEEK_CUR);
+  OPJ_UINT32 v = 0;
+  if (!ReadNumber(file, true, h.maxValue, v)) return SampleRead::Bad;
+  value = static_cast<OPJ_INT32>(v);
   return SampleRead::Done;
 }
 
@@ -404,17 +401,29 @@ bool ReadPbmRow(CxFile* file, const JasPlainHeader& h, OPJ_INT32* out) {
 // The complete rows read into the image; Bad for a malformed sample.
 SampleRead ReadSampleRows(CxFile* file, const JasPlainHeader& h, opj_image_t* image, OPJ_UINT32& rows) {
   const size_t perRow = static_cast<size_t>(h.width);
+  const bool binary = h.kind != '1' && h.kind != '2' && h.kind != '3' && h.kind != '4';
+  const size_t bytes = binary ? BinarySampleBytes(h) : 0;
+  std::vector<BYTE> row(binary ? perRow * h.fileSamples * bytes : 0);
   for (rows = 0; rows < h.height; ++rows) {
     const size_t base = static_cast<size_t>(rows) * perRow;
     if (h.kind == '4') {
       if (!ReadPbmRow(file, h, image->comps[0].data + base)) return SampleRead::End;
       continue;
     }
+    // Binary rows come in with one read each: a read per sample made a large PPM
+    // several times slower to open than any other format.
+    if (binary && file->Read(row.data(), 1, row.size()) != row.size()) return SampleRead::End;
+    const BYTE* at = row.data();
     for (OPJ_UINT32 x = 0; x < h.width; ++x) {
       for (OPJ_UINT32 c = 0; c < h.fileSamples; ++c) {
         OPJ_INT32 value = 0;
-        const SampleRead got = ReadSample(file, h, value);
-        if (got != SampleRead::Done) return got;
+        if (binary) {
+          value = BinarySample(at, bytes, h);
+          at += bytes;
+        } else {
+          const SampleRead got = ReadSample(file, h, value);
+          if (got != SampleRead::Done) return got;
+        }
         if (h.rescale) {
           value = static_cast<OPJ_INT32>((static_cast<uint64_t>(value) * 255 + h.maxValue / 2) / h.maxValue);
         }
