@@ -199,6 +199,8 @@ protected:
 private:
     // The view, raster and signal part of closing, without touching the document.
     void ShowClosedDocument();
+    // The main view, the magnifier and the overview all show this image.
+    void ShowImageInViews(QImage* image);
     // Runs a raster dialog on the document's image; true when it was accepted.
     template <class Dialog>
     bool RunRasterDialog();

@@ -150,9 +150,7 @@ void MainWindow::LoadFile(const QString& fileName)
     const int keptFromStep = m_doc.VectorsFromStep;
 
     // The file is read off the GUI thread; meanwhile the views paint the image set aside.
-    for (QView* view : {static_cast<QView*>(m_mainView), static_cast<QView*>(m_magnifierView),
-                        static_cast<QView*>(m_overView)})
-        view->SetImage(&keptImage);
+    ShowImageInViews(&keptImage);
     int loaded = 1;
     RunBusy([this, &fileName, &loaded]() { loaded = m_doc.Load(fileName); }, false);
     if (loaded != 0 || m_doc.GetImage()->isNull())
@@ -163,9 +161,7 @@ void MainWindow::LoadFile(const QString& fileName)
         m_doc.UndoHistory = std::move(keptHistory);
         m_doc.VectorsUnsaved = keptUnsaved;
         m_doc.VectorsFromStep = keptFromStep;
-        for (QView* view : {static_cast<QView*>(m_mainView), static_cast<QView*>(m_magnifierView),
-                            static_cast<QView*>(m_overView)})
-            view->SetImage(m_doc.GetImage());
+        ShowImageInViews(m_doc.GetImage());
         RemoveRecentFile(fileName);
         const QString reason = LoadFailureReason(fileName);
         RunMessageBox(QMessageBox::Warning, TitleForMessages,
@@ -173,11 +169,9 @@ void MainWindow::LoadFile(const QString& fileName)
         return;
     }
 
+    // Shows the new image in the views as well.
     ShowClosedDocument();
 
-    m_mainView->SetImage(m_doc.GetImage());
-    m_magnifierView->SetImage(m_doc.GetImage());
-    m_overView->SetImage(m_doc.GetImage());
     m_mainView->ZoomOriginal(QGraphicsView::AnchorViewCenter);
     m_magnifierView->SetScale(5.0, QGraphicsView::AnchorViewCenter);
     m_overView->ZoomToFit(QGraphicsView::AnchorViewCenter);
@@ -206,11 +200,16 @@ void MainWindow::OnFileClose()
     ShowClosedDocument();
 }
 
+void MainWindow::ShowImageInViews(QImage* image)
+{
+    m_mainView->SetImage(image);
+    m_magnifierView->SetImage(image);
+    m_overView->SetImage(image);
+}
+
 void MainWindow::ShowClosedDocument()
 {
-    m_mainView->SetImage(m_doc.GetImage());
-    m_magnifierView->SetImage(m_doc.GetImage());
-    m_overView->SetImage(m_doc.GetImage());
+    ShowImageInViews(m_doc.GetImage());
     m_progressBar->setValue(0);
     UpdateViews();
     emit SignalFileOpened(false);
