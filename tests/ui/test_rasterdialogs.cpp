@@ -15,6 +15,7 @@
 
 #include "UiTestApp.h"
 #include "app/CVecDoc.h"
+#include "app/WaitCursor.h"
 #include "raster/ThresholdToBW.h"
 #include "ui/CRasterDestView.h"
 #include "ui/QRasterConvertToBWDlg.h"
@@ -22,7 +23,6 @@
 #include "ui/QRasterEDCODlg.h"
 #include "ui/QRasterSpotRemoveDlg.h"
 #include "ui/QView.h"
-#include "ui/WaitCursor.h"
 
 namespace
 {
