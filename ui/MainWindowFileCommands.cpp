@@ -297,9 +297,7 @@ void MainWindow::OnFileSaveAsVector()
     if (code == SaveFormatDxf && !askDxfOptions())
         return;
     int result = SaveFileNotWritten;
-    m_dxfOptionsAsked = true;
     RunBusy([this, &result, &path, code]() { result = SaveVectorsExactly(path, code); }, false);
-    m_dxfOptionsAsked = false;
     if (result == SaveOk)
         m_doc.VectorsUnsaved = false;
     if (result == SaveIldaOverflow)
@@ -324,7 +322,7 @@ void MainWindow::OnFileSaveAsVector()
 int MainWindow::SaveVectorsExactly(const QString& path, int formatCode)
 {
     if (QString::fromStdString(SaveVectorsOutputPath(path.toStdString(), formatCode)) == path)
-        return m_doc.SaveVector(path, formatCode);
+        return m_doc.SaveVector(path, formatCode, false);
 
     const QFileInfo target(path);
     QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.quillforge-save-XXXXXX"));
@@ -333,7 +331,7 @@ int MainWindow::SaveVectorsExactly(const QString& path, int formatCode)
     const QString base = target.completeBaseName().isEmpty() ? QStringLiteral("vectors") : target.completeBaseName();
     const QString stagedName = staging.filePath(base);
     const QString written = QString::fromStdString(SaveVectorsOutputPath(stagedName.toStdString(), formatCode));
-    const int result = m_doc.SaveVector(stagedName, formatCode);
+    const int result = m_doc.SaveVector(stagedName, formatCode, false);
     if (result != SaveOk && result != SaveIldaOverflow)
         return result;
     // Within one folder a rename replaces the old file in one step.
