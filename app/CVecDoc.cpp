@@ -131,7 +131,7 @@ int DotsPerInch(int dotsPerMetre) {
 }
 }  // namespace
 
-int CVecDoc::SaveVector(const QString& path, int formatCode) {
+int CVecDoc::SaveVector(const QString& path, int formatCode, bool askDxfOptions) {
   std::list<CVecCont> contours = Contours;
   std::vector<CVecArc> arcs = Arcs;
   std::vector<CVecPoint> points;
@@ -152,7 +152,7 @@ int CVecDoc::SaveVector(const QString& path, int formatCode) {
   CImageResolution resolution;
   resolution.Set(DotsPerInch(Image.dotsPerMeterX()), DotsPerInch(Image.dotsPerMeterY()));
   const CUnitsValue strokeWidth(units.GetType(), 1, 0.2);
-  if (formatCode == SaveFormatDxf) {
+  if (formatCode == SaveFormatDxf && askDxfOptions) {
     CAppUi* ui = GetAppUi();
     if (ui != nullptr && !ui->askDxfOptions()) {
       return SaveNotRun;

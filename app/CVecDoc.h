@@ -44,8 +44,9 @@ class CVecDoc : public CDoc {
   // Saves the vectors in the format of the code, in the world of the last vectorisation
   // run (its unit and the image's resolution, so that a grid snap lands on its grid in
   // the file), or in pixels when no run made them. Answers the save dispatcher's result
-  // (0 written) or SaveNotRun.
-  int SaveVector(const QString& path, int formatCode);
+  // (0 written) or SaveNotRun. A DXF save first asks the UI for the DXF options, unless
+  // the caller asked them already (askDxfOptions false: a save run off the GUI thread).
+  int SaveVector(const QString& path, int formatCode, bool askDxfOptions = true);
 
   std::list<CVecCont> Contours;
   std::vector<CVecArc> Arcs;

@@ -1,41 +1,12 @@
 #include "app/VectorizeImage.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QThread>
 #include <utility>
 
 #include "app/MainWindowProgress.h"
+#include "app/WaitCursor.h"
 #include "engine/CVecEngine.h"
 #include "export/CGeoTransform.h"
 #include "export/CUnitsType.h"
-
-namespace {
-
-// The wait cursor for the length of a run, restored also when the engine throws.
-class CWaitCursor {
- public:
-  // Only the GUI thread may set the cursor; a run on a worker leaves it to its caller.
-  CWaitCursor()
-      : active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
-               QThread::currentThread() == QCoreApplication::instance()->thread()) {
-    if (active) {
-      QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-  }
-  ~CWaitCursor() {
-    if (active) {
-      QGuiApplication::restoreOverrideCursor();
-    }
-  }
-  CWaitCursor(const CWaitCursor&) = delete;
-  CWaitCursor& operator=(const CWaitCursor&) = delete;
-
- private:
-  bool active;
-};
-
-}  // namespace
 
 CGeoTransform RunTransform(const CxRaster& image, int unitsIndex) {
   CUnitsType units;

@@ -11,5 +11,6 @@ if(QF_BUILD_GUI)
       ${CMAKE_CURRENT_LIST_DIR}/NumericLocale.cpp
       ${CMAKE_CURRENT_LIST_DIR}/QuitOnTerminate.cpp
       ${CMAKE_CURRENT_LIST_DIR}/QuitOnTerminate.h
+      ${CMAKE_CURRENT_LIST_DIR}/WaitCursor.h
     DEPS qf_settings qf_engine qf_raster qf_export qf_platform Qt5::Gui)
 endif()

@@ -40,6 +40,7 @@
 
 #include "app/CAppSettings.h"
 #include "app/CVecDoc.h"
+#include "bench/ProcessMemory.h"
 #include "export/SaveFormatCode.h"
 #include "ui/MainWindow.h"
 #include "ui/QVecView.h"
@@ -126,27 +127,6 @@ void Measure(const char* name, QVecView& view, int repeats)
 
 namespace
 {
-// A field of /proc/self/status in kilobytes (VmRSS, VmHWM).
-long long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-    {
-        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
-            return std::atoll(line.c_str() + n + 1);
-    }
-    return -1;
-}
-
-// Starts a new peak from the present resident size.
-void ResetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
 // A white 1-bit sheet with black lines of one and two pixels every 97 rows and 131
 // columns, and a short diagonal stroke in every cell.
 QImage MakeSheet(int w, int h)

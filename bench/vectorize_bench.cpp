@@ -37,6 +37,7 @@
 #include "app/CAppSettings.h"
 #include "app/CVecDoc.h"
 #include "app/VectorizeImage.h"
+#include "bench/ProcessMemory.h"
 #include "engine/CVecEngine.h"
 #include "export/SaveVectors.h"
 #include "imagecore/CxRaster.h"
@@ -47,26 +48,6 @@ namespace
 double Seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-// A field of /proc/self/status in kB, or -1.
-long long StatusKb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0)
-            return std::atoll(line.c_str() + n);
-    return -1;
-}
-
-// Starts a fresh peak-resident measurement (Linux: writing 5 to clear_refs resets
-// VmHWM to the current resident size).
-void ResetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
 }
 
 void PrintSummary(double seconds, double megapixels, const std::list<CVecCont>& contours, long long baseKb,
@@ -130,11 +111,11 @@ int RunDocument(const char* path, int mode, const char* outPath, int formatCode,
     for (const auto& [name, value] : overrides)
         SetOption(AppSettings().CurrentOptions, name, value);
     ResetPeak();
-    const long long baseKb = StatusKb("VmRSS:");
+    const long long baseKb = StatusKb("VmRSS");
     t0 = std::chrono::steady_clock::now();
     doc.StartVectorizing();
     const double vectorizeSeconds = Seconds(t0);
-    const long long peakKb = StatusKb("VmHWM:");
+    const long long peakKb = StatusKb("VmHWM");
     std::printf("vectorize: %.3f s\n", vectorizeSeconds);
 
     t0 = std::chrono::steady_clock::now();
@@ -271,14 +252,14 @@ int main(int argc, char** argv)
     for (const auto& [name, value] : overrides)
         SetOption(engine.m_options, name, value);
     ResetPeak();
-    const long long baseKb = StatusKb("VmRSS:");
+    const long long baseKb = StatusKb("VmRSS");
     t0 = std::chrono::steady_clock::now();
     if (mode == 1)
         engine.VectorizeOutline(raster, {}, nullptr);
     else
         engine.VectorizeCenterline(raster, {}, nullptr);
     const double total = Seconds(t0);
-    const long long peakKb = StatusKb("VmHWM:");
+    const long long peakKb = StatusKb("VmHWM");
 
     const auto& names = engine.m_progress.Names();
     const auto& times = engine.m_progress.Times();

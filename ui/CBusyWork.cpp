@@ -5,7 +5,7 @@
 #include <exception>
 #include <thread>
 
-#include "ui/WaitCursor.h"
+#include "app/WaitCursor.h"
 
 namespace
 {

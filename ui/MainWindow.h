@@ -199,6 +199,8 @@ protected:
 private:
     // The view, raster and signal part of closing, without touching the document.
     void ShowClosedDocument();
+    // The main view, the magnifier and the overview all show this image.
+    void ShowImageInViews(QImage* image);
     // Runs a raster dialog on the document's image; true when it was accepted.
     template <class Dialog>
     bool RunRasterDialog();
@@ -208,6 +210,7 @@ private:
     FileDialogAnswer AskFileName(FileDialogRequest request, const QString& stateKey);
     QString SaveRasterImage(const QString& fileName, const QString& selectedFilter);
     // Saves the document's vectors under exactly the given name; answers the save result.
+    // The DXF options are the caller's to ask first: this may run off the GUI thread.
     int SaveVectorsExactly(const QString& path, int formatCode);
 
     QMenu* m_fileMenu = nullptr;
@@ -264,8 +267,6 @@ private:
     CViewCoordinator m_viewCoordinator;
 
     CVecDoc m_doc;
-    // The DXF options were asked before a save that runs off the GUI thread.
-    bool m_dxfOptionsAsked = false;
 };
 
 // The one main window; set before SetupWindow runs, null otherwise.

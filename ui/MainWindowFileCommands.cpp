@@ -150,9 +150,7 @@ void MainWindow::LoadFile(const QString& fileName)
     const int keptFromStep = m_doc.VectorsFromStep;
 
     // The file is read off the GUI thread; meanwhile the views paint the image set aside.
-    for (QView* view : {static_cast<QView*>(m_mainView), static_cast<QView*>(m_magnifierView),
-                        static_cast<QView*>(m_overView)})
-        view->SetImage(&keptImage);
+    ShowImageInViews(&keptImage);
     int loaded = 1;
     RunBusy([this, &fileName, &loaded]() { loaded = m_doc.Load(fileName); }, false);
     if (loaded != 0 || m_doc.GetImage()->isNull())
@@ -163,9 +161,7 @@ void MainWindow::LoadFile(const QString& fileName)
         m_doc.UndoHistory = std::move(keptHistory);
         m_doc.VectorsUnsaved = keptUnsaved;
         m_doc.VectorsFromStep = keptFromStep;
-        for (QView* view : {static_cast<QView*>(m_mainView), static_cast<QView*>(m_magnifierView),
-                            static_cast<QView*>(m_overView)})
-            view->SetImage(m_doc.GetImage());
+        ShowImageInViews(m_doc.GetImage());
         RemoveRecentFile(fileName);
         const QString reason = LoadFailureReason(fileName);
         RunMessageBox(QMessageBox::Warning, TitleForMessages,
@@ -173,11 +169,9 @@ void MainWindow::LoadFile(const QString& fileName)
         return;
     }
 
+    // Shows the new image in the views as well.
     ShowClosedDocument();
 
-    m_mainView->SetImage(m_doc.GetImage());
-    m_magnifierView->SetImage(m_doc.GetImage());
-    m_overView->SetImage(m_doc.GetImage());
     m_mainView->ZoomOriginal(QGraphicsView::AnchorViewCenter);
     m_magnifierView->SetScale(5.0, QGraphicsView::AnchorViewCenter);
     m_overView->ZoomToFit(QGraphicsView::AnchorViewCenter);
@@ -206,11 +200,16 @@ void MainWindow::OnFileClose()
     ShowClosedDocument();
 }
 
+void MainWindow::ShowImageInViews(QImage* image)
+{
+    m_mainView->SetImage(image);
+    m_magnifierView->SetImage(image);
+    m_overView->SetImage(image);
+}
+
 void MainWindow::ShowClosedDocument()
 {
-    m_mainView->SetImage(m_doc.GetImage());
-    m_magnifierView->SetImage(m_doc.GetImage());
-    m_overView->SetImage(m_doc.GetImage());
+    ShowImageInViews(m_doc.GetImage());
     m_progressBar->setValue(0);
     UpdateViews();
     emit SignalFileOpened(false);
@@ -298,9 +297,7 @@ void MainWindow::OnFileSaveAsVector()
     if (code == SaveFormatDxf && !askDxfOptions())
         return;
     int result = SaveFileNotWritten;
-    m_dxfOptionsAsked = true;
     RunBusy([this, &result, &path, code]() { result = SaveVectorsExactly(path, code); }, false);
-    m_dxfOptionsAsked = false;
     if (result == SaveOk)
         m_doc.VectorsUnsaved = false;
     if (result == SaveIldaOverflow)
@@ -325,7 +322,7 @@ void MainWindow::OnFileSaveAsVector()
 int MainWindow::SaveVectorsExactly(const QString& path, int formatCode)
 {
     if (QString::fromStdString(SaveVectorsOutputPath(path.toStdString(), formatCode)) == path)
-        return m_doc.SaveVector(path, formatCode);
+        return m_doc.SaveVector(path, formatCode, false);
 
     const QFileInfo target(path);
     QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.quillforge-save-XXXXXX"));
@@ -334,7 +331,7 @@ int MainWindow::SaveVectorsExactly(const QString& path, int formatCode)
     const QString base = target.completeBaseName().isEmpty() ? QStringLiteral("vectors") : target.completeBaseName();
     const QString stagedName = staging.filePath(base);
     const QString written = QString::fromStdString(SaveVectorsOutputPath(stagedName.toStdString(), formatCode));
-    const int result = m_doc.SaveVector(stagedName, formatCode);
+    const int result = m_doc.SaveVector(stagedName, formatCode, false);
     if (result != SaveOk && result != SaveIldaOverflow)
         return result;
     // Within one folder a rename replaces the old file in one step.

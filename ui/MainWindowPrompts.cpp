@@ -76,8 +76,6 @@ MainWindow::FileDialogAnswer MainWindow::AskFileName(FileDialogRequest request, 
 
 bool MainWindow::askDxfOptions()
 {
-    if (m_dxfOptionsAsked)
-        return true;
     const auto dialog = std::make_unique<QVecOptionsDXFDlg>(this);
     return RunDialog(dialog.get()) == QDialog::Accepted;
 }

@@ -9,12 +9,12 @@
 #include <algorithm>
 
 #include "app/CAppSettings.h"
+#include "app/WaitCursor.h"
 #include "raster/ClusterColors.h"
 #include "raster/CxRasterToQImage.h"
 #include "raster/MapToPalette.h"
 #include "raster/QImageToCxRaster.h"
 #include "ui/QPalWidget.h"
-#include "ui/WaitCursor.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include "app/WaitCursor.h"
 #include "raster/CxRasterToQImage.h"
 #include "raster/DespeckleBW.h"
 #include "raster/QImageToCxRaster.h"
-#include "ui/WaitCursor.h"
 
 QRasterDespeckleDlg::QRasterDespeckleDlg(QWidget* parent) : QRasterBaseDlg(parent)
 {

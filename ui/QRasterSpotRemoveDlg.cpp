@@ -6,10 +6,10 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#include "app/WaitCursor.h"
 #include "engine/CVecEngine.h"
 #include "raster/CxRasterToQImage.h"
 #include "raster/QImageToCxRaster.h"
-#include "ui/WaitCursor.h"
 
 namespace
 {

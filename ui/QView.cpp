@@ -84,8 +84,19 @@ QView::~QView()
 int QView::SetImage(QImage* image)
 {
     m_image = image;
-    m_pixmap = QPixmap();
-    m_pixmapSource = nullptr;
+    // Another image object with the same pixels (a shared copy, as while a file is read in
+    // place of the document's image) keeps the cached pixmap: a huge scan is not reduced again.
+    const bool samePixels = image != nullptr && !image->isNull() && !m_pixmap.isNull() && m_pixmapSource != nullptr &&
+                            image->cacheKey() == m_pixmapKey;
+    if (samePixels)
+    {
+        m_pixmapSource = image;
+    }
+    else
+    {
+        m_pixmap = QPixmap();
+        m_pixmapSource = nullptr;
+    }
     if (image != nullptr && !image->isNull())
     {
         m_scene->setSceneRect(QRectF(image->rect()));

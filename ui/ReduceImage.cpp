@@ -82,27 +82,38 @@ void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& col
 }
 
 // Any other format: bands of rows converted to premultiplied 32-bit pixels one at a time,
-// so the whole part is never converted at once.
+// so the whole part is never converted at once. Pixels already held that way are read in
+// place.
 void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colours, QImage& out)
 {
+    const bool inPlace =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    // Without alpha the result is opaque whatever the unused byte of a 32-bit pixel holds.
+    const bool alpha = out.hasAlphaChannel();
     const std::vector<int> cols = Spans(part.width(), out.width());
     const std::vector<int> rows = Spans(part.height(), out.height());
     std::vector<std::uint64_t> sums(size_t(out.width()) * 4);
+    QImage band;
     for (int i = 0; i < out.height(); ++i)
     {
         std::fill(sums.begin(), sums.end(), 0);
         const int y0 = rows[size_t(i)], y1 = rows[size_t(i) + 1];
-        QImage band = image.copy(QRect(part.left(), part.top() + y0, part.width(), y1 - y0));
-        if (band.format() == QImage::Format_Indexed8 || band.format() == QImage::Format_Mono ||
-            band.format() == QImage::Format_MonoLSB)
+        if (!inPlace)
         {
-            if (!colours.isEmpty())
-                band.setColorTable(colours);
+            band = image.copy(QRect(part.left(), part.top() + y0, part.width(), y1 - y0));
+            if (band.format() == QImage::Format_Indexed8 || band.format() == QImage::Format_Mono ||
+                band.format() == QImage::Format_MonoLSB)
+            {
+                if (!colours.isEmpty())
+                    band.setColorTable(colours);
+            }
+            band = band.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }
-        band = band.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < band.height(); ++y)
+        for (int y = 0; y < y1 - y0; ++y)
         {
-            const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            const auto* line = inPlace ? reinterpret_cast<const QRgb*>(image.constScanLine(part.top() + y0 + y)) +
+                                             part.left()
+                                       : reinterpret_cast<const QRgb*>(band.constScanLine(y));
             for (int j = 0; j < out.width(); ++j)
             {
                 std::uint64_t* s = &sums[size_t(j) * 4];
@@ -121,7 +132,7 @@ void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colo
             const std::uint64_t n = std::uint64_t(y1 - y0) * std::uint64_t(cols[size_t(j) + 1] - cols[size_t(j)]);
             const std::uint64_t* s = &sums[size_t(j) * 4];
             target[j] = qRgba(int((s[0] + n / 2) / n), int((s[1] + n / 2) / n), int((s[2] + n / 2) / n),
-                              int((s[3] + n / 2) / n));
+                              alpha ? int((s[3] + n / 2) / n) : 255);
         }
     }
 }

@@ -6,7 +6,7 @@ if(QF_BUILD_GUI)
     CWheelOnlyWithFocus CBusyWork QColorButton QAboutDlg QVectorOptionsDlg QVecOptionsDXFDlg UiResources
     QRasterBaseDlg CRasterDestView QRasterConvertToBWDlg QRasterDespeckleDlg
     QRasterSpotRemoveDlg QRasterEDCODlg)
-  set(_qf_ui_sources ${CMAKE_CURRENT_LIST_DIR}/ColorFromRef.h ${CMAKE_CURRENT_LIST_DIR}/WaitCursor.h)
+  set(_qf_ui_sources ${CMAKE_CURRENT_LIST_DIR}/ColorFromRef.h)
   foreach(_c ${_qf_ui_classes})
     list(APPEND _qf_ui_sources ${CMAKE_CURRENT_LIST_DIR}/${_c}.h)
     if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${_c}.cpp)

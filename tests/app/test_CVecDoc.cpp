@@ -338,6 +338,13 @@ TEST_F(DocTest, CancelledDxfOptionsWriteNothing) {
   ui.acceptDxf = true;
   EXPECT_EQ(doc.SaveVector(dir.filePath("out.txt"), SaveFormatDxf), 0);
   EXPECT_TRUE(QFile::exists(dir.filePath("out.dxf")));
+  // A caller that asked them already (the window, before saving off the GUI thread):
+  // no second question, and the file is written.
+  EXPECT_EQ(ui.dxfQuestions, 2);
+  ui.acceptDxf = false;
+  EXPECT_EQ(doc.SaveVector(dir.filePath("asked.dxf"), SaveFormatDxf, false), 0);
+  EXPECT_EQ(ui.dxfQuestions, 2);
+  EXPECT_TRUE(QFile::exists(dir.filePath("asked.dxf")));
 }
 
 TEST_F(DocTest, SaveReportsTheDispatcherResult) {

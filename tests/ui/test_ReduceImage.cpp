@@ -73,4 +73,23 @@ TEST(ReduceImage, ShownColoursPartsAndSizes)
     EXPECT_EQ(averaged.pixel(1, 0), qRgb(200, 100, 0));
     const QImage indexed = colour.convertToFormat(QImage::Format_Indexed8);
     EXPECT_EQ(ReduceImage(indexed, indexed.rect(), QSize(2, 1), {}).pixel(0, 0), qRgb(150, 75, 0));
+
+    // Premultiplied pixels, read in place, average as the same pixels converted to them do;
+    // a part off the origin takes its own pixels.
+    QImage translucent(6, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            translucent.setPixel(x, y, qRgba(40 * x, 60 * y, 200, 50 + 30 * x + 10 * y));
+    const QImage premultiplied = translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect window(1, 1, 4, 3);
+    const QImage fromPlain = ReduceImage(translucent, window, QSize(2, 2), {});
+    const QImage fromPremultiplied = ReduceImage(premultiplied, window, QSize(2, 2), {});
+    ASSERT_EQ(fromPlain.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(fromPremultiplied, fromPlain);
+    EXPECT_NE(fromPlain.pixel(0, 0), fromPlain.pixel(1, 1));
+    // A true-colour image stays opaque whatever its pixels' unused byte holds.
+    QImage unusedByte(2, 1, QImage::Format_RGB32);
+    reinterpret_cast<QRgb*>(unusedByte.scanLine(0))[0] = 0x10203040u;
+    reinterpret_cast<QRgb*>(unusedByte.scanLine(0))[1] = 0x30405060u;
+    EXPECT_EQ(ReduceImage(unusedByte, unusedByte.rect(), QSize(1, 1), {}).pixel(0, 0), qRgb(0x30, 0x40, 0x50));
 }

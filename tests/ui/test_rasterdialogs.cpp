@@ -10,9 +10,12 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <future>
+#include <thread>
 
 #include "UiTestApp.h"
 #include "app/CVecDoc.h"
+#include "app/WaitCursor.h"
 #include "raster/ThresholdToBW.h"
 #include "ui/CRasterDestView.h"
 #include "ui/QRasterConvertToBWDlg.h"
@@ -347,4 +350,29 @@ TEST_F(RasterDialog, OkWithoutImageOrHistoryIsHarmless)
     noHistory.SetImage(doc.GetImage());
     noHistory.OnOK();
     EXPECT_EQ(doc.UndoHistory.GetStepCount(), 0);
+}
+
+// OK's filtering runs on a worker thread when the window gives a runner; the filters'
+// own wait cursor must then leave the cursor, which only the GUI thread may change, alone.
+TEST(WaitCursor, OnlyTheGuiThreadChangesTheCursor)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    std::promise<void> entered;
+    std::promise<void> leave;
+    std::future<void> leaveSignal = leave.get_future();
+    std::thread worker([&entered, &leaveSignal]() {
+        const CWaitCursor wait;
+        entered.set_value();
+        leaveSignal.wait();
+    });
+    entered.get_future().wait();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    leave.set_value();
+    worker.join();
+    {
+        const CWaitCursor wait;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -635,6 +635,26 @@ TEST_F(QVecViewPaint, HugeRasterIsShownPartByPart)
     EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 100)), Qt::green, 0));
 }
 
+TEST_F(QVecViewPaint, SharedCopyKeepsTheCachedRasterAndAnotherImageDropsIt)
+{
+    ASSERT_FALSE(Shot().isNull());
+    ASSERT_FALSE(view->CachedRasterSize().isEmpty());
+    // Same pixels in another image object (a file is being read in place of the
+    // document's image): the cache stays and the view still shows the image.
+    QImage shared = doc.Image;
+    view->SetImage(&shared);
+    EXPECT_FALSE(view->CachedRasterSize().isEmpty());
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 100)), Qt::white, 0));
+    // Other pixels: the cache goes, and the view shows the new image.
+    QImage other = doc.Image.copy();
+    other.fill(Qt::black);
+    view->SetImage(&other);
+    EXPECT_TRUE(view->CachedRasterSize().isEmpty());
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 100)), Qt::black, 0));
+    view->SetImage(doc.GetImage());
+    EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 100)), Qt::white, 0));
+}
+
 TEST_F(QVecViewPaint, OverviewNeverShowsVectors)
 {
     AppSettings().PolyColor = 0xFF0000;
