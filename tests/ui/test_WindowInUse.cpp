@@ -514,11 +514,14 @@ TEST_F(WindowInUse, UnsavedVectorsAreAskedAboutAndUndoDropsThem)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->messages.size(), 3u);
 
-    // Save answers with the save dialog; once written, closing asks nothing more.
+    // Save answers with the save dialogs (the vectors, then the raster made black and
+    // white); once written, closing asks nothing more.
     window->messageAnswers.enqueue(QMessageBox::Save);
     window->AnswerFile(dir.filePath(QStringLiteral("kept.svg")), Filter(1));
+    window->AnswerFile(dir.filePath(QStringLiteral("kept.png")));
     window->CloseAction()->trigger();
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("kept.svg"))).isFile());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("kept.png"))).isFile());
     EXPECT_TRUE(Doc().Image.isNull());
     EXPECT_EQ(window->messages.size(), 4u);
 
@@ -534,18 +537,18 @@ TEST_F(WindowInUse, UnsavedVectorsAreAskedAboutAndUndoDropsThem)
     EXPECT_TRUE(Doc().Contours.empty());
     EXPECT_EQ(window->messages.size(), 2u);
 
-    // Undo keeps the vectors while the raster is the one they came from.
+    // An undo that leaves the raster the vectors came from drops them; undone to the image
+    // as it was opened, the raster is no unsaved work either.
     window->playDialog = PressOk;
+    window->InvertAction()->trigger();
     window->ConvertToBWAction()->trigger();
     window->StartVectorizingAction()->trigger();
     ASSERT_FALSE(Doc().Contours.empty());
-    window->InvertAction()->trigger();
-    window->UndoAction()->trigger();
-    EXPECT_FALSE(Doc().Contours.empty());
     window->UndoAction()->trigger();
     EXPECT_EQ(Doc().Image.depth(), 32);
     EXPECT_TRUE(Doc().Contours.empty());
     EXPECT_FALSE(Doc().VectorsUnsaved);
+    window->UndoAction()->trigger();
     // Nothing left to lose: closing asks nothing.
     window->messages.clear();
     window->CloseAction()->trigger();
