@@ -36,6 +36,7 @@
 
 #include "app/CAppSettings.h"
 #include "raster/ThresholdToBW.h"
+#include "tests/export/ExportTestSupport.h"
 #include "tests/ui/MainWindowTestHome.h"
 #include "tests/ui/ScriptedMainWindow.h"
 #include "ui/CBusyWork.h"
@@ -821,30 +822,15 @@ TEST_F(WindowInUse, ViewsShowThinLinesAtFitAndExactPixelsAt100)
 TEST_F(WindowInUse, EveryObjectReachesEveryFormat)
 {
     Open(WriteImage(QStringLiteral("objects.png"), MakeTestDrawing()));
-    auto contour = [](std::vector<C2DPoint> points, COLORREF colour, bool closed = false, bool filled = false) {
-        CVecCont c;
-        for (const C2DPoint& p : points)
-            c.Add(p);
-        c.color = colour;
-        c.closed = closed;
-        c.filled = filled;
-        return c;
-    };
-    CVecCont spline = contour({{20, 150}, {60, 120}, {100, 150}}, RGB(0, 120, 0));
-    spline.spline = true;
-    for (const C2DPoint& p : {C2DPoint(30, 130), C2DPoint(45, 120), C2DPoint(75, 120), C2DPoint(90, 130)})
-        spline.ctrl.Add(p);
-    Doc().Contours = {contour({{10, 10}, {60, 12}, {80, 40}, {120, 30}}, RGB(200, 0, 0)),
-                      contour({{140, 20}, {180, 20}, {180, 60}, {140, 60}, {140, 20}}, RGB(0, 0, 200), true, true),
-                      contour({{20, 90}, {90, 95}}, 0), spline};
-    const double degree = 3.14159265358979323846 / 180.0;
-    auto arc = [degree](double cx, double cy, double r, double from, double to, bool full, COLORREF colour) {
-        CVecArc a(C2DPoint(cx, cy), r, from * degree, to * degree, full);
-        a.color = colour;
-        return a;
-    };
-    Doc().Arcs = {arc(60, 60, 20, 0, 90, false, RGB(160, 0, 160)), arc(130, 110, 25, 180, 45, false, 0),
-                  arc(200, 130, 15, 300, 60, false, RGB(0, 150, 150)), arc(190, 90, 10, 0, 0, true, RGB(90, 90, 0))};
+    using qftest::Arc;
+    using qftest::Polyline;
+    Doc().Contours = {Polyline({{10, 10}, {60, 12}, {80, 40}, {120, 30}}, RGB(200, 0, 0)),
+                      Polyline({{140, 20}, {180, 20}, {180, 60}, {140, 60}, {140, 20}}, RGB(0, 0, 200), true, true),
+                      Polyline({{20, 90}, {90, 95}}),
+                      qftest::Spline({{20, 150}, {60, 120}, {100, 150}}, {{30, 130}, {45, 120}, {75, 120}, {90, 130}},
+                                     RGB(0, 120, 0))};
+    Doc().Arcs = {Arc(60, 60, 20, 0, 90, false, RGB(160, 0, 160)), Arc(130, 110, 25, 180, 45),
+                  Arc(200, 130, 15, 300, 60, false, RGB(0, 150, 150)), Arc(190, 90, 10, 0, 0, true, RGB(90, 90, 0))};
     const int objects = int(Doc().Contours.size() + Doc().Arcs.size());
     Doc().VectorsUnsaved = true;
 
