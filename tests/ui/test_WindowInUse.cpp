@@ -929,9 +929,16 @@ TEST_F(WindowInUse, RasterWorkIsAskedAboutUntilSavedOrUndone)
     EXPECT_TRUE(window->windowFilePath().isEmpty());
     EXPECT_EQ(window->messages.size(), 6u);
 
-    // Discard lets it go: opening another file, and quitting.
+    // A file that cannot be opened keeps the document, its changed raster still unsaved.
     Open(opened);
     window->InvertAction()->trigger();
+    window->messageAnswers.enqueue(QMessageBox::Discard);
+    Open(QStringLiteral(QF_SOURCE_DIR "/tests/ui/data/png_truncated_10pct.png"));
+    EXPECT_EQ(window->messages.size(), 8u);  // the question, then the open error
+    EXPECT_EQ(window->windowFilePath(), opened);
+    EXPECT_TRUE(window->isWindowModified());
+
+    // Discard lets it go: opening another file, and quitting.
     window->messageAnswers.enqueue(QMessageBox::Discard);
     Open(other);
     EXPECT_EQ(Doc().Image.width(), 100);
@@ -939,7 +946,7 @@ TEST_F(WindowInUse, RasterWorkIsAskedAboutUntilSavedOrUndone)
     window->InvertAction()->trigger();
     window->messageAnswers.enqueue(QMessageBox::Discard);
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(window->messages.size(), 8u);
+    EXPECT_EQ(window->messages.size(), 10u);
 }
 
 // A raster command or an undo that changes the image takes away the vectors traced from
