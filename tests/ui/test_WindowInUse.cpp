@@ -480,7 +480,9 @@ TEST_F(WindowInUse, WheelChangesOnlyAFocusedControl)
         pageBar->setValue(pageBar->minimum());
         wheel(control, -120);
         if (pageBar->maximum() > pageBar->minimum())
+        {
             EXPECT_GT(pageBar->value(), pageBar->minimum()) << "the page scrolls instead";
+        }
 
         // With focus the control takes the wheel.
         control->setFocus();
