@@ -21,6 +21,7 @@ CUndoStack& CUndoStack::operator=(CUndoStack&& other) noexcept {
   maxSteps = other.maxSteps;
   stepCount = other.stepCount;
   stepNumber = other.stepNumber;
+  newestTrimmed = other.newestTrimmed;
   byteTotal = other.byteTotal;
   byteCap = other.byteCap;
   other.Clear();
@@ -36,6 +37,7 @@ void CUndoStack::Clear() {
   imageTarget = nullptr;
   stepCount = 0;
   stepNumber = 0;
+  newestTrimmed = -1;
   byteTotal = 0;
 }
 
@@ -143,6 +145,7 @@ void CUndoStack::Trim() {
     return;
   }
   const int oldest = records.front().step;
+  newestTrimmed = oldest;
   while (!records.empty() && records.front().step == oldest) {
     byteTotal -= records.front().Cost();
     records.pop_front();

@@ -50,6 +50,11 @@ class CUndoStack {
   // The number of the newest step held, -1 when none: what an undo would take back.
   // Numbers only grow, so it tells the states of the document apart.
   int GetNewestStep() const { return records.empty() ? -1 : records.back().step; }
+  // Which image the history has brought the document to: the number of the newest step
+  // held, or, when none is held, of the newest step trimmed away (the image after it is
+  // as far back as undo reaches); -1 for the image as it was when the history began.
+  // Equal answers mean the same image, as long as every change passes through the history.
+  int GetStateNumber() const { return records.empty() ? newestTrimmed : records.back().step; }
   int GetRecordCount() const { return static_cast<int>(records.size()); }
   int GetMaxSteps() const { return maxSteps; }
   uint64_t GetByteTotal() const { return byteTotal; }
@@ -68,6 +73,7 @@ class CUndoStack {
   int maxSteps = 20;
   int stepCount = 0;
   int stepNumber = 0;
+  int newestTrimmed = -1;
   uint64_t byteTotal = 0;  // 64 bits: a few large scans pass 4 GB
   uint64_t byteCap = UINT64_MAX;
 };

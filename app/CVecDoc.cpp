@@ -21,6 +21,7 @@ int CVecDoc::Load(const QString& path) {
   UndoHistory.Init(&Contours, &Arcs, nullptr, &Image);
   VectorsUnsaved = false;
   VectorsFromStep = -1;
+  RasterSavedState = UndoHistory.GetStateNumber();
   return result;
 }
 
@@ -63,7 +64,7 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
   RunDpiX = runWorld.resolution.dpiX;
   RunDpiY = runWorld.resolution.dpiY;
   VectorsUnsaved = !Contours.empty() || !Arcs.empty();
-  VectorsFromStep = UndoHistory.GetNewestStep();
+  VectorsFromStep = UndoHistory.GetStateNumber();
 }
 
 void CVecDoc::StartVectorizing() {
@@ -113,14 +114,27 @@ void CVecDoc::AddRandomVectors(int contourCount, int arcCount, unsigned seed) {
 
 int CVecDoc::Undo() {
   const int left = UndoHistory.Undo();
-  if (UndoHistory.GetNewestStep() < VectorsFromStep) {
-    Contours.clear();
-    Arcs.clear();
-    VectorsUnsaved = false;
-    VectorsFromStep = -1;
-  }
+  DropVectorsOfOtherRaster();
   return left;
 }
+
+bool CVecDoc::DropVectorsOfOtherRaster() {
+  if (UndoHistory.GetStateNumber() == VectorsFromStep) {
+    return false;
+  }
+  const bool hadVectors = !Contours.empty() || !Arcs.empty();
+  Contours.clear();
+  Arcs.clear();
+  VectorsUnsaved = false;
+  VectorsFromStep = UndoHistory.GetStateNumber();
+  return hadVectors;
+}
+
+bool CVecDoc::RasterUnsaved() const {
+  return !Image.isNull() && UndoHistory.GetStateNumber() != RasterSavedState;
+}
+
+void CVecDoc::MarkRasterSaved() { RasterSavedState = UndoHistory.GetStateNumber(); }
 
 namespace {
 constexpr int kPixelUnits = 4;

@@ -41,6 +41,16 @@ class CVecDoc : public CDoc {
   // Undo one step of the history; answers the records left. Vectors made from the raster
   // as it was before the step are dropped with it: they no longer belong to the image.
   int Undo();
+  // Drops the vectors when the raster is no longer the one they were made from (a raster
+  // command or an undo has changed it); true when there were vectors to drop.
+  bool DropVectorsOfOtherRaster();
+  // Vectors exist that were not saved since they were made.
+  bool HasUnsavedVectors() const { return VectorsUnsaved && (!Contours.empty() || !Arcs.empty()); }
+  // The raster differs from the file it was last read from or written to: a raster
+  // command changed it, and no save or undo has brought it back to that state since.
+  bool RasterUnsaved() const;
+  // The raster as it is now has just been written to a file.
+  void MarkRasterSaved();
   // Saves the vectors in the format of the code, in the world of the last vectorisation
   // run (its unit and the image's resolution, so that a grid snap lands on its grid in
   // the file), or in pixels when no run made them. Answers the save dispatcher's result
@@ -54,8 +64,10 @@ class CVecDoc : public CDoc {
   CUndoStack UndoHistory;
   // Vectors exist that were not saved since they were made; whoever saves them clears it.
   bool VectorsUnsaved = false;
-  // The newest undo step when the vectors were made (-1: none).
+  // The undo history's state (CUndoStack::GetStateNumber) when the vectors were made.
   int VectorsFromStep = -1;
+  // The undo history's state when the raster was last read or written.
+  int RasterSavedState = -1;
   // Runs a vectorisation step; the window runs it off the GUI thread. The step touches
   // nothing of the document, so the document may be painted meanwhile. Unset: in place.
   std::function<void(const std::function<void()>&)> WorkRunner;

@@ -9,6 +9,7 @@
 #include "export/MapArcToWorld.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
+#include "geometry/CircularArcCubics.h"
 
 PsScale PostScriptScale(int units, const CImageResolution& resolution)
 {
@@ -59,8 +60,36 @@ int ClampToInt(double v)
 
 C2DPoint PsPage::Map(const C2DPoint& doc) const { return scale.Apply(transform.ImageToWorld(doc)); }
 
+PsArcPath ArcPagePath(const PsPage& page, const CVecArc& arc)
+{
+    PsArcPath path;
+    const CWorldArc w = MapArcToWorld(arc, page.transform);
+    switch (w.kind)
+    {
+    case CWorldArc::None: return path;
+    case CWorldArc::Line:
+        path.curve = false;
+        path.points.Add(w.start);
+        path.points.Add(w.end);
+        break;
+    case CWorldArc::Circle:
+        CircularArcCubics(w.centre, w.radius, std::atan2(w.start.y - w.centre.y, w.start.x - w.centre.x),
+                          w.sweep, path.points);
+        break;
+    case CWorldArc::Arc:
+        CircularArcCubics(w.centre, w.radius, w.startAngle, w.ccw ? w.sweep : -w.sweep, path.points);
+        break;
+    }
+    // The pieces are built in world units and then scaled: with unequal x and y scales
+    // the circle becomes the ellipse every other point of the page is stretched into.
+    for (C2DPoint& p : path.points)
+        p = page.scale.Apply(p);
+    return path;
+}
+
 PsBoundingBox PostScriptBoundingBox(const PsPage& page, const int* imageSize, const std::list<CVecCont>* contours,
-                                    const std::vector<CVecArc>* arcs, double lineWidth)
+                                    const std::vector<CVecArc>* arcs, double lineWidth,
+                                    const std::vector<PsArcPath>* arcPaths)
 {
     Extent e;
     const PsScale& scale = page.scale;
@@ -104,6 +133,11 @@ PsBoundingBox PostScriptBoundingBox(const PsPage& page, const int* imageSize, co
         }
     }
 
+    if (arcPaths)
+        for (const PsArcPath& path : *arcPaths)
+            for (const C2DPoint& p : path.points)
+                e.Add(p);
+
     PsBoundingBox box;
     if (e.x0 > e.x1)
         return box;
@@ -118,6 +152,19 @@ PsBoundingBox PostScriptBoundingBox(const PsPage& page, const int* imageSize, co
 namespace
 {
 CTextLine& Pair(CTextLine& line, const C2DPoint& p) { return line.Number(p.x).Char(' ').Number(p.y); }
+
+// The flat Bezier list P0, C1, C2, P1, ...: a move to P0, then a curve per segment.
+template <class ToPage>
+void WriteCurves(CTextLine& line, const C2DPointArr& bezier, const PsPathSyntax& syntax, ToPage toPage)
+{
+    Pair(line.Text(syntax.start), toPage(bezier[0])).Text(syntax.moveTo);
+    for (int k = 0; 3 * k + 3 < bezier.Size(); ++k)
+    {
+        Pair(line, toPage(bezier[3 * k + 1])).Char(' ');
+        Pair(line, toPage(bezier[3 * k + 2])).Char(' ');
+        Pair(line, toPage(bezier[3 * k + 3])).Text(syntax.curveTo);
+    }
+}
 } // namespace
 
 void WritePsPath(FILE* f, const PsPage& page, const CVecCont& contour, const PsPathSyntax& syntax)
@@ -134,11 +181,20 @@ void WritePsPath(FILE* f, const PsPage& page, const CVecCont& contour, const PsP
     }
     C2DPointArr bezier;
     contour.GetBezierPoints(bezier);
-    Pair(line.Text(syntax.start), page.Map(bezier[0])).Text(syntax.moveTo);
-    for (int k = 0; 3 * k + 3 < bezier.Size(); ++k)
+    WriteCurves(line, bezier, syntax, [&page](const C2DPoint& p) { return page.Map(p); });
+}
+
+void WritePsArcPath(FILE* f, const PsArcPath& path, const PsPathSyntax& syntax)
+{
+    if (path.points.Size() == 0)
+        return;
+    CTextLine line(f, syntax.decimals);
+    if (path.curve)
     {
-        Pair(line, page.Map(bezier[3 * k + 1])).Char(' ');
-        Pair(line, page.Map(bezier[3 * k + 2])).Char(' ');
-        Pair(line, page.Map(bezier[3 * k + 3])).Text(syntax.curveTo);
+        WriteCurves(line, path.points, syntax, [](const C2DPoint& p) { return p; });
+        return;
     }
+    Pair(line.Text(syntax.start), path.points[0]).Text(syntax.moveTo);
+    for (int i = 1; i < path.points.Size(); ++i)
+        Pair(line, path.points[i]).Text(syntax.lineTo);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/C2DPoint.h"
+#include "geometry/C2DPointArr.h"
 
 class CGeoTransform;
 class CVecArc;
@@ -37,12 +38,24 @@ struct PsBoundingBox
     int llx = 0, lly = 0, urx = 0, ury = 0;
 };
 
+// An arc drawn as a path: Bezier pieces of at most 90 degrees (the flat list P0, C1, C2,
+// P1, ...), or the two ends of a line when its mapped points lie on one; in points on
+// the page. Empty when there is nothing to draw.
+struct PsArcPath
+{
+    C2DPointArr points;
+    bool curve = true;
+};
+PsArcPath ArcPagePath(const PsPage& page, const CVecArc& arc);
+
 // The box, in whole points, that holds the image area (its corners mapped to the page)
 // and every coordinate the writers put on the page: contour points, Bezier control
-// points and, when arcs is given, every arc's circle; widened by half the line width so
-// the stroked ink stays inside too.
+// points, every arc's circle when arcs is given and every point of arcPaths (arcs
+// already drawn as paths); widened by half the line width so the stroked ink stays
+// inside too.
 PsBoundingBox PostScriptBoundingBox(const PsPage& page, const int* imageSize, const std::list<CVecCont>* contours,
-                                    const std::vector<CVecArc>* arcs, double lineWidth);
+                                    const std::vector<CVecArc>* arcs, double lineWidth,
+                                    const std::vector<PsArcPath>* arcPaths = nullptr);
 
 // How a PostScript dialect spells a path. Coordinates go out as "%.Nf" writes them, x
 // and y separated by a space, the points of a curve segment too.
@@ -59,3 +72,5 @@ struct PsPathSyntax
 // line or, for a spline contour, every Bezier segment with a curve. Nothing for a
 // contour without points.
 void WritePsPath(FILE* f, const PsPage& page, const CVecCont& contour, const PsPathSyntax& syntax);
+// An arc's path as ArcPagePath made it; nothing for an empty one.
+void WritePsArcPath(FILE* f, const PsArcPath& path, const PsPathSyntax& syntax);

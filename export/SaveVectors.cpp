@@ -46,7 +46,7 @@ int CallWriter(const std::string& out, int formatCode, const int* imageSize, std
         return WriteAI(p, imageSize, contours, arcs, transform, units, resolution, true) == 0 ? SaveOk
                                                                                                : SaveFileNotWritten;
     case SaveFormatIlda:
-        switch (WriteILDA(p, contours, 5, true))
+        switch (WriteILDA(p, contours, arcs, 5, true))
         {
         case IldaWritten: return SaveOk;
         case IldaCut: return SaveIldaOverflow;

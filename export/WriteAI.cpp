@@ -7,6 +7,7 @@
 #include "export/CUnitsType.h"
 #include "export/PostScriptPage.h"
 #include "export/WriteOutputFile.h"
+#include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 
 CmykColour RgbToCmyk(unsigned colour)
@@ -32,27 +33,50 @@ namespace
 // Illustrator's short path operators; coordinates as "%.4f" writes them.
 const PsPathSyntax kAiPath{4, "", " m\n", " L\n", " C\n"};
 
+void WriteCmyk(FILE* f, COLORREF colour, bool fill)
+{
+    const CmykColour k = RgbToCmyk(colour);
+    fprintf(f, "%.4f %.4f %.4f %.4f %c\n", k.c, k.m, k.y, k.k, fill ? 'k' : 'K');
+}
+
 // A polyline or spline contour: its CMYK colour (k fills, K strokes), its path, then
 // F (fill) or S (stroke).
 void WriteAiContour(FILE* f, const PsPage& page, const CVecCont& c)
 {
     if (c.Size() == 0)
         return;
-    const CmykColour k = RgbToCmyk(c.color);
-    fprintf(f, "%.4f %.4f %.4f %.4f %c\n", k.c, k.m, k.y, k.k, c.filled ? 'k' : 'K');
+    WriteCmyk(f, c.color, c.filled);
     WritePsPath(f, page, c, kAiPath);
     fputs(c.filled ? "F\n" : "S\n", f);
+}
+
+// Illustrator has no arc operator: an arc is stroked as Bezier pieces with the same
+// curve operator as a spline contour.
+void WriteAiArc(FILE* f, const PsArcPath& path, COLORREF colour)
+{
+    if (path.points.Size() == 0)
+        return;
+    WriteCmyk(f, colour, false);
+    WritePsArcPath(f, path, kAiPath);
+    fputs("S\n", f);
 }
 } // namespace
 
 int WriteAI(const char* path, const int* imageSize, const std::list<CVecCont>* contours,
-            const std::vector<CVecArc>* /*arcs*/, const CGeoTransform& transform, const CUnitsType& units,
+            const std::vector<CVecArc>* arcs, const CGeoTransform& transform, const CUnitsType& units,
             const CImageResolution& resolution, bool /*unused*/)
 {
     const PsPage page{transform, PostScriptScale(units.GetType(), resolution)};
-    // Only what this writer draws counts: contours, no arcs. The line width is the
-    // PostScript default of one point.
-    const PsBoundingBox box = PostScriptBoundingBox(page, imageSize, contours, nullptr, 1.0);
+    // The arcs' pieces are made once: the box must hold their control points too.
+    std::vector<PsArcPath> arcPaths;
+    if (arcs)
+    {
+        arcPaths.reserve(arcs->size());
+        for (const CVecArc& arc : *arcs)
+            arcPaths.push_back(ArcPagePath(page, arc));
+    }
+    // The line width is the PostScript default of one point.
+    const PsBoundingBox box = PostScriptBoundingBox(page, imageSize, contours, nullptr, 1.0, &arcPaths);
 
     const bool written = WriteOutputFile(path, [&](FILE* f) {
         fputs("%!PS-Adobe-3.0\n", f);
@@ -62,6 +86,8 @@ int WriteAI(const char* path, const int* imageSize, const std::list<CVecCont>* c
         if (contours)
             for (const CVecCont& c : *contours)
                 WriteAiContour(f, page, c);
+        for (std::size_t i = 0; i < arcPaths.size(); ++i)
+            WriteAiArc(f, arcPaths[i], (*arcs)[i].color);
         fputs("%%Trailer\n", f);
         fputs("%%EOF\n", f);
         return true;

@@ -1,6 +1,7 @@
 #pragma once
-// Adobe Illustrator writer: Illustrator's short path operators and CMYK colours.
-// Arcs are not part of this format's output.
+// Adobe Illustrator writer: Illustrator's short path operators and CMYK colours. The
+// format has no arc operator: arcs and circles are stroked as Bezier pieces of at most
+// 90 degrees.
 #include <list>
 #include <vector>
 

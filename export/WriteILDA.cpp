@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "export/MapArcToWorld.h"
 #include "export/WriteOutputFile.h"
+#include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 #include "platform/WinTypes.h"
 
@@ -15,6 +17,10 @@ namespace
 constexpr std::size_t kMaxRecords = 65535; // the header's 16-bit count
 constexpr double kRange = 65535.0;
 constexpr double kTravelStep = 700.0;
+// Arcs are written as points at most one travel step apart, and at most this angle
+// apart so that a small circle still reads as round (16 points a turn).
+constexpr double kArcStepAngle = 3.14159265358979323846 / 8.0;
+constexpr double kTwoPi = 6.283185307179586;
 constexpr uint8_t kLastBit = 0x80;
 constexpr uint8_t kBlankBit = 0x40;
 
@@ -42,38 +48,37 @@ int16_t ClampCoordinate(double v)
     return static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, t)));
 }
 
+// Arcs that the other writers draw too: a positive, finite radius and finite angles.
+bool DrawableArc(const CVecArc& arc)
+{
+    return arc.radius > 0.0 && std::isfinite(arc.radius) && std::isfinite(arc.cx) && std::isfinite(arc.cy) &&
+           (arc.full || (std::isfinite(arc.start) && std::isfinite(arc.end)));
+}
+
 // Maps document coordinates (y down) to the ILDA range (y up), so the frame shows the
 // drawing the way the view does, centred on 0 with its longer side spanning the range.
 class IldaMapping
 {
 public:
-    explicit IldaMapping(const std::list<CVecCont>& contours)
+    IldaMapping(const std::list<CVecCont>& contours, const std::vector<CVecArc>& arcs)
     {
-        double minX = 1e100, minY = 1e100, maxX = -1e100, maxY = -1e100;
         for (const CVecCont& c : contours)
-        {
             for (const C2DPoint& p : c)
-            {
-                if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                    continue;
-                minX = std::min(minX, p.x);
-                minY = std::min(minY, p.y);
-                maxX = std::max(maxX, p.x);
-                maxY = std::max(maxY, p.y);
-            }
-        }
-        if (minX > maxX)
+                Grow(p);
+        for (const CVecArc& arc : arcs)
+            GrowByArc(arc);
+        if (m_minX > m_maxX)
             return;
         // A drawing with no extent in one direction is scaled by the other; a single
         // point (no extent at all) keeps scale 1 and lands on the centre.
         double f = 1e100;
-        if (maxX > minX)
-            f = std::min(f, kRange / (maxX - minX));
-        if (maxY > minY)
-            f = std::min(f, kRange / (maxY - minY));
+        if (m_maxX > m_minX)
+            f = std::min(f, kRange / (m_maxX - m_minX));
+        if (m_maxY > m_minY)
+            f = std::min(f, kRange / (m_maxY - m_minY));
         m_f = (f == 1e100) ? 1.0 : f;
-        m_cx = std::trunc(m_f * (minX + maxX) / 2.0);
-        m_cy = std::trunc(m_f * (minY + maxY) / 2.0);
+        m_cx = std::trunc(m_f * (m_minX + m_maxX) / 2.0);
+        m_cy = std::trunc(m_f * (m_minY + m_maxY) / 2.0);
     }
 
     void Map(const C2DPoint& p, int16_t& x, int16_t& y) const
@@ -81,8 +86,38 @@ public:
         x = ClampCoordinate(m_f * p.x - m_cx);
         y = ClampCoordinate(m_cy - m_f * p.y);
     }
+    // ILDA units per document unit.
+    double Scale() const { return m_f; }
 
 private:
+    void Grow(const C2DPoint& p)
+    {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return;
+        m_minX = std::min(m_minX, p.x);
+        m_minY = std::min(m_minY, p.y);
+        m_maxX = std::max(m_maxX, p.x);
+        m_maxY = std::max(m_maxY, p.y);
+    }
+    // The arc's ends and whichever of its four extreme points it passes.
+    void GrowByArc(const CVecArc& arc)
+    {
+        if (!DrawableArc(arc))
+            return;
+        if (!arc.full)
+        {
+            Grow(ArcPointAt(arc, arc.start));
+            Grow(ArcPointAt(arc, arc.end));
+        }
+        for (int quarter = 0; quarter < 4; ++quarter)
+        {
+            const double angle = quarter * kTwoPi / 4.0;
+            if (arc.ContainsAngle(angle))
+                Grow(ArcPointAt(arc, angle));
+        }
+    }
+
+    double m_minX = 1e100, m_minY = 1e100, m_maxX = -1e100, m_maxY = -1e100;
     double m_f = 1.0;
     double m_cx = 0.0;
     double m_cy = 0.0;
@@ -100,6 +135,26 @@ int CornerDwell(const C2DPoint& prev, const C2DPoint& p, const C2DPoint& next)
         return 0;
     const double cosine = Dot(a, b) / len;
     return (cosine > -0.8660254037844386 ? 1 : 0) + (cosine > -0.5 ? 1 : 0) + (Dot(a, b) > 0.0 ? 1 : 0);
+}
+
+// Points along the arc in document coordinates, from its start to its end angle (a
+// circle from angle 0 round to it again), in the arc's colour.
+CVecCont ArcAsContour(const CVecArc& arc, double ildaUnitsPerDocUnit)
+{
+    CVecCont c;
+    c.color = arc.color;
+    if (!DrawableArc(arc))
+        return c;
+    const double start = arc.full ? 0.0 : arc.start;
+    const double sweep = std::min(std::max(arc.GetSweepAngle(), 0.0), kTwoPi);
+    const double length = sweep * arc.radius * ildaUnitsPerDocUnit;
+    const double steps = std::max(std::ceil(length / kTravelStep), std::ceil(sweep / kArcStepAngle - 1e-9));
+    // The arc lies inside the frame, so its length is bounded by the range; the guard
+    // only keeps a not-a-number from reaching the conversion.
+    const int n = std::isfinite(steps) ? std::max(1, static_cast<int>(std::min(steps, 1e6))) : 1;
+    for (int i = 0; i <= n; ++i)
+        c.Add(ArcPointAt(arc, i == n ? start + sweep : start + sweep * i / n));
+    return c;
 }
 
 void AddTravel(std::vector<IldaPoint>& out, int16_t px, int16_t py, int16_t x, int16_t y)
@@ -121,47 +176,70 @@ void AddTravel(std::vector<IldaPoint>& out, int16_t px, int16_t py, int16_t x, i
     }
 }
 
-std::vector<IldaPoint> BuildFrame(const std::list<CVecCont>& contours)
+// Adds one contour to the frame: blanked travel from where the last one ended, then the
+// contour lit, with extra lit copies at its corners.
+class FrameBuilder
 {
-    std::vector<IldaPoint> points;
-    const IldaMapping mapping(contours);
-    const bool allBlack =
-        std::all_of(contours.begin(), contours.end(), [](const CVecCont& c) { return c.color == 0; });
-    bool havePrevious = false;
-    int16_t px = 0, py = 0;
-    for (const CVecCont& c : contours)
+public:
+    FrameBuilder(const IldaMapping& mapping, bool allBlack) : m_mapping(mapping), m_allBlack(allBlack) {}
+
+    void Add(const CVecCont& c);
+    std::vector<IldaPoint>& Points() { return m_points; }
+
+private:
+    const IldaMapping& m_mapping;
+    const bool m_allBlack;
+    std::vector<IldaPoint> m_points;
+    bool m_havePrevious = false;
+    int16_t m_px = 0, m_py = 0;
+};
+
+void FrameBuilder::Add(const CVecCont& c)
+{
+    const int n = c.Size();
+    if (n == 0)
+        return;
+    const COLORREF colour = m_allBlack ? 0xFFFFFFu : c.color;
+    for (int j = 0; j < n; ++j)
     {
-        const int n = c.Size();
-        if (n == 0)
-            continue;
-        const COLORREF colour = allBlack ? 0xFFFFFFu : c.color;
-        for (int j = 0; j < n; ++j)
+        int16_t x, y;
+        m_mapping.Map(c[j], x, y);
+        if (j == 0)
         {
-            int16_t x, y;
-            mapping.Map(c[j], x, y);
-            if (j == 0)
-            {
-                if (havePrevious)
-                    AddTravel(points, px, py, x, y);
-                points.push_back({x, y, true, 0});
-            }
-            points.push_back({x, y, false, colour});
-            if (j > 0 && j < n - 1)
-            {
-                const int dwell = CornerDwell(c[j - 1], c[j], c[j + 1]);
-                for (int k = 0; k < dwell; ++k)
-                    points.push_back({x, y, false, colour});
-            }
-            if (j == n - 1)
-            {
-                points.push_back({x, y, true, 0});
-                px = x;
-                py = y;
-                havePrevious = true;
-            }
+            if (m_havePrevious)
+                AddTravel(m_points, m_px, m_py, x, y);
+            m_points.push_back({x, y, true, 0});
+        }
+        m_points.push_back({x, y, false, colour});
+        if (j > 0 && j < n - 1)
+        {
+            const int dwell = CornerDwell(c[j - 1], c[j], c[j + 1]);
+            for (int k = 0; k < dwell; ++k)
+                m_points.push_back({x, y, false, colour});
+        }
+        if (j == n - 1)
+        {
+            m_points.push_back({x, y, true, 0});
+            m_px = x;
+            m_py = y;
+            m_havePrevious = true;
         }
     }
-    return points;
+}
+
+// Contours first, then arcs, each in its list's order, as the other writers draw them.
+std::vector<IldaPoint> BuildFrame(const std::list<CVecCont>& contours, const std::vector<CVecArc>& arcs)
+{
+    const IldaMapping mapping(contours, arcs);
+    const bool allBlack =
+        std::all_of(contours.begin(), contours.end(), [](const CVecCont& c) { return c.color == 0; }) &&
+        std::all_of(arcs.begin(), arcs.end(), [](const CVecArc& a) { return a.color == 0; });
+    FrameBuilder frame(mapping, allBlack);
+    for (const CVecCont& c : contours)
+        frame.Add(c);
+    for (const CVecArc& arc : arcs)
+        frame.Add(ArcAsContour(arc, mapping.Scale()));
+    return std::move(frame.Points());
 }
 
 void WriteHeader(FILE* f, int format, int count, int number, int total)
@@ -203,13 +281,15 @@ IldaIndexedRecord IldaIndexedPoint(int16_t x, int16_t y, bool blanked, bool pale
     return r;
 }
 
-int WriteILDA(const char* path, const std::list<CVecCont>* contours, int format, bool paletteFlag)
+int WriteILDA(const char* path, const std::list<CVecCont>* contours, const std::vector<CVecArc>* arcs, int format,
+              bool paletteFlag)
 {
     if (format != 5 && format != 1)
         return IldaFormatNotSupported;
 
-    const std::list<CVecCont> none;
-    std::vector<IldaPoint> points = BuildFrame(contours ? *contours : none);
+    const std::list<CVecCont> noContours;
+    const std::vector<CVecArc> noArcs;
+    std::vector<IldaPoint> points = BuildFrame(contours ? *contours : noContours, arcs ? *arcs : noArcs);
     const bool cut = points.size() > kMaxRecords;
     if (cut)
         points.resize(kMaxRecords);

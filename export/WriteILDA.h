@@ -1,11 +1,15 @@
 #pragma once
-// ILDA laser frame writer: the contours as one frame of an ILDA image data file, each
-// contour drawn lit and the beam blanked while it travels between contours. Arcs and
-// points are not part of this format's output; no pixel-to-world transform is applied.
+// ILDA laser frame writer: the contours and arcs as one frame of an ILDA image data
+// file, each drawn lit and the beam blanked while it travels between them. The format
+// has no curves: an arc or circle is drawn through points along it, at most one travel
+// step (700 units) and 22.5 degrees apart. Points (CVecPoint) are not written; no
+// pixel-to-world transform is applied.
 #include <array>
 #include <cstdint>
 #include <list>
+#include <vector>
 
+class CVecArc;
 class CVecCont;
 
 enum IldaResult : int
@@ -18,7 +22,9 @@ enum IldaResult : int
 
 // format: 5 true-colour points or 1 indexed points (with paletteFlag a two-colour
 // palette section is written first and lit points use index 1).
-int WriteILDA(const char* path, const std::list<CVecCont>* contours, int format, bool paletteFlag);
+// Contours first, then arcs; either list may be null.
+int WriteILDA(const char* path, const std::list<CVecCont>* contours, const std::vector<CVecArc>* arcs, int format,
+              bool paletteFlag);
 
 // Record builders (big-endian coordinates). Status bit 7 marks the last point of the
 // frame, bit 6 a blanked point.

@@ -6,6 +6,7 @@ qf_library(qf_geometry
     ${CMAKE_CURRENT_LIST_DIR}/C2DPointArr.cpp
     ${CMAKE_CURRENT_LIST_DIR}/C2DParamPolyline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CircleIntersections.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CircularArcCubics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CubicBezier.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CVecArc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CVecCont.cpp

@@ -86,11 +86,16 @@ public:
     // no other command starts meanwhile. A step that reports no progress shows a moving
     // busy bar.
     void RunBusy(const std::function<void()>& step, bool reportsProgress);
-    // Before vectors that were not saved are dropped: asks Save / Discard / Cancel. True
-    // when they may go (saved now, discarded, or nothing to lose).
-    bool ConfirmDropVectors();
-    // Repaints the views and refreshes the status texts and the enabled commands.
+    // Before unsaved work is dropped (vectors not saved, a raster changed since it was
+    // read or written): asks Save / Discard / Cancel; Save runs the vector save, the
+    // raster save or both. True when the work may go (saved now, discarded, or nothing
+    // to lose).
+    bool ConfirmDropUnsavedWork();
+    // Repaints the views and refreshes the status texts, the enabled commands and the
+    // title's unsaved-work mark.
     void UpdateViews();
+    // A passing message in the status bar.
+    void ShowStatusMessage(const QString& text);
 
     CVecDoc& Document() { return m_doc; }
     CVecDoc* GetDocument() { return &m_doc; }
@@ -206,6 +211,13 @@ private:
     bool RunRasterDialog();
     void RemoveRecentFile(const QString& fileName);
     void UpdateUndoAction();
+    // The title names the open file (empty: none) the way Qt's windowFilePath does.
+    void ShowFileInTitle(const QString& fileName);
+    // The title's mark follows the unsaved work.
+    void UpdateWindowModified();
+    // After a raster command changed the image: vectors of the earlier image go, and the
+    // status bar says so.
+    void DropVectorsOfEarlierRaster();
     // A file dialog whose state is kept in the default settings store under the key.
     FileDialogAnswer AskFileName(FileDialogRequest request, const QString& stateKey);
     QString SaveRasterImage(const QString& fileName, const QString& selectedFilter);

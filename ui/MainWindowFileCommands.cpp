@@ -107,25 +107,41 @@ void MainWindow::OnFileOpen()
     LoadFile(answer.fileName);
 }
 
-bool MainWindow::ConfirmDropVectors()
+bool MainWindow::ConfirmDropUnsavedWork()
 {
-    if (!m_doc.VectorsUnsaved || (m_doc.Contours.empty() && m_doc.Arcs.empty()))
+    const bool vectors = m_doc.HasUnsavedVectors();
+    const bool raster = m_doc.RasterUnsaved();
+    if (!vectors && !raster)
         return true;
-    const int answer = RunMessageBox(QMessageBox::Question, TitleForMessages,
-                                     tr("The vectors have not been saved. Save them first?"),
+    const QString question = vectors && raster
+                                 ? tr("The vectors and the changed raster image have not been saved. Save them first?")
+                             : vectors ? tr("The vectors have not been saved. Save them first?")
+                                       : tr("The changed raster image has not been saved. Save it first?");
+    const int answer = RunMessageBox(QMessageBox::Question, TitleForMessages, question,
                                      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     if (answer == QMessageBox::Discard)
         return true;
     if (answer != QMessageBox::Save)
         return false;
-    OnFileSaveAsVector();
-    // A cancelled or failed save keeps them.
-    return !m_doc.VectorsUnsaved;
+    // A cancelled or failed save keeps the work, and the other save is not asked.
+    if (vectors)
+    {
+        OnFileSaveAsVector();
+        if (m_doc.HasUnsavedVectors())
+            return false;
+    }
+    if (raster)
+    {
+        OnSaveRasterAs();
+        if (m_doc.RasterUnsaved())
+            return false;
+    }
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!CBusyWork::IsRunning() && ConfirmDropVectors())
+    if (!CBusyWork::IsRunning() && ConfirmDropUnsavedWork())
         event->accept();
     else
         event->ignore();
@@ -133,7 +149,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::LoadFile(const QString& fileName)
 {
-    if (CBusyWork::IsRunning() || !ConfirmDropVectors())
+    if (CBusyWork::IsRunning() || !ConfirmDropUnsavedWork())
         return;
     AppSettings().LastUsedOpenPath = fileName;
 
@@ -148,6 +164,7 @@ void MainWindow::LoadFile(const QString& fileName)
     CUndoStack keptHistory(std::move(m_doc.UndoHistory));
     const bool keptUnsaved = m_doc.VectorsUnsaved;
     const int keptFromStep = m_doc.VectorsFromStep;
+    const int keptRasterSaved = m_doc.RasterSavedState;
 
     // The file is read off the GUI thread; meanwhile the views paint the image set aside.
     ShowImageInViews(&keptImage);
@@ -161,6 +178,7 @@ void MainWindow::LoadFile(const QString& fileName)
         m_doc.UndoHistory = std::move(keptHistory);
         m_doc.VectorsUnsaved = keptUnsaved;
         m_doc.VectorsFromStep = keptFromStep;
+        m_doc.RasterSavedState = keptRasterSaved;
         ShowImageInViews(m_doc.GetImage());
         RemoveRecentFile(fileName);
         const QString reason = LoadFailureReason(fileName);
@@ -178,6 +196,7 @@ void MainWindow::LoadFile(const QString& fileName)
 
     emit SignalFileOpened(true);
     emit SignalImageChanged();
+    ShowFileInTitle(fileName);
     UpdateViews();
     SetCurrentFile(fileName);
 }
@@ -191,13 +210,14 @@ void MainWindow::OnOpenRecentFile()
 
 void MainWindow::OnFileClose()
 {
-    if (CBusyWork::IsRunning() || !ConfirmDropVectors())
+    if (CBusyWork::IsRunning() || !ConfirmDropUnsavedWork())
         return;
     m_doc.Reset();
     // The steps belong to the closed image: none of them may come back into an empty
     // window, and their copies of the image are freed now.
     m_doc.UndoHistory.Clear();
     ShowClosedDocument();
+    ShowFileInTitle(QString());
 }
 
 void MainWindow::ShowImageInViews(QImage* image)
@@ -235,7 +255,14 @@ void MainWindow::OnSaveRasterAs()
     RunBusy([this, &failure, &answer]() { failure = SaveRasterImage(answer.fileName, answer.selectedFilter); },
             false);
     if (!failure.isEmpty())
+    {
         RunMessageBox(QMessageBox::Warning, TitleForMessages, failure, QMessageBox::Ok);
+        return;
+    }
+    // The open document is now the file just written.
+    m_doc.MarkRasterSaved();
+    ShowFileInTitle(answer.fileName);
+    ShowStatusMessage(tr("Raster image saved to %1").arg(QFileInfo(answer.fileName).fileName()));
 }
 
 // Answers an empty text when the image was written, else why not.
@@ -299,7 +326,11 @@ void MainWindow::OnFileSaveAsVector()
     int result = SaveFileNotWritten;
     RunBusy([this, &result, &path, code]() { result = SaveVectorsExactly(path, code); }, false);
     if (result == SaveOk)
+    {
         m_doc.VectorsUnsaved = false;
+        UpdateWindowModified();
+        ShowStatusMessage(tr("Vectors saved to %1").arg(QFileInfo(path).fileName()));
+    }
     if (result == SaveIldaOverflow)
     {
         RunMessageBox(QMessageBox::Warning, TitleForMessages,

@@ -17,6 +17,16 @@
 #include "ui/QRasterSmartBlurDlg.h"
 #include "ui/QRasterSpotRemoveDlg.h"
 
+namespace
+{
+// Vectors belong to the image they were traced from; when it changes they go, and the
+// user is told why they vanished from the views.
+QString VectorsClearedText()
+{
+    return MainWindow::tr("The image has changed: the vectors made from the earlier image were cleared.");
+}
+} // namespace
+
 // The dialog lives only while it is open; OK pushes one undo step and filters the
 // document's image in place.
 template <class Dialog>
@@ -29,7 +39,16 @@ bool MainWindow::RunRasterDialog()
     dialog->SetImage(m_doc.GetImage());
     dialog->SetUndoStack(&m_doc.UndoHistory);
     dialog->SetWorkRunner([this](const std::function<void()>& step) { RunBusy(step, false); });
-    return RunDialog(dialog.get()) == QDialog::Accepted;
+    if (RunDialog(dialog.get()) != QDialog::Accepted)
+        return false;
+    DropVectorsOfEarlierRaster();
+    return true;
+}
+
+void MainWindow::DropVectorsOfEarlierRaster()
+{
+    if (m_doc.DropVectorsOfOtherRaster())
+        ShowStatusMessage(VectorsClearedText());
 }
 
 void MainWindow::OnRasterConvertToBW()
@@ -112,6 +131,7 @@ void MainWindow::OnRasterInvert()
         return;
     m_doc.UndoHistory.PushImage(*image, false);
     image->invertPixels(QImage::InvertRgb);
+    DropVectorsOfEarlierRaster();
     UpdateViews();
 }
 
@@ -119,7 +139,10 @@ void MainWindow::OnEditUndo()
 {
     if (m_doc.GetImage()->isNull() || m_doc.UndoHistory.GetStepCount() == 0 || CBusyWork::IsRunning())
         return;
+    const bool hadVectors = !m_doc.Contours.empty() || !m_doc.Arcs.empty();
     m_doc.Undo();
+    if (hadVectors && m_doc.Contours.empty() && m_doc.Arcs.empty())
+        ShowStatusMessage(VectorsClearedText());
     // The image may have changed depth: the side panel re-evaluates its buttons.
     emit SignalImageChanged();
     UpdateViews();

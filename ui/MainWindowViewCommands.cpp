@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QGraphicsView>
+#include <QStatusBar>
 #include <memory>
 
 #include "ui/MainWindow.h"
@@ -52,6 +53,30 @@ void MainWindow::UpdateViews()
     emit SignalImageInfo(ImageInfoText(image));
     emit SignalNotBW(depth > 1);
     UpdateUndoAction();
+    UpdateWindowModified();
+}
+
+void MainWindow::ShowStatusMessage(const QString& text)
+{
+    // Passing: the position texts it covers come back after it.
+    constexpr int shownMs = 10000;
+    statusBar()->showMessage(text, shownMs);
+}
+
+void MainWindow::ShowFileInTitle(const QString& fileName)
+{
+    // A window title of its own would hide the file's name, and the platform adds the
+    // application's name after it; without a file the title is the program's name.
+    setWindowFilePath(fileName);
+    setWindowTitle(fileName.isEmpty() ? tr("Quillforge Lite") : QString());
+    UpdateWindowModified();
+}
+
+void MainWindow::UpdateWindowModified()
+{
+    // The mark needs the file name's placeholder, which only a title made from the file
+    // path has.
+    setWindowModified(!windowFilePath().isEmpty() && (m_doc.HasUnsavedVectors() || m_doc.RasterUnsaved()));
 }
 
 void MainWindow::UpdateUndoAction()

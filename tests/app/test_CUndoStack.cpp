@@ -245,3 +245,41 @@ TEST(CUndoStack, MoveTakesEverythingAndLeavesTheSourceEmpty) {
   EXPECT_EQ(history.Undo(), 0);
   EXPECT_EQ(qRed(t.image.pixel(0, 0)), 5);
 }
+
+// The state number tells the images apart, also once the oldest steps are trimmed: the
+// image undo reaches at the bottom is then not the one the history began with.
+TEST(CUndoStack, StateNumbersTellTheImagesApart) {
+  Targets t;
+  CUndoStack history;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  EXPECT_EQ(history.GetStateNumber(), -1);
+  history.PushImage(Filled(2, 2, qRgb(0, 0, 0)), false);
+  EXPECT_EQ(history.GetStateNumber(), 0);
+  history.Undo();
+  EXPECT_EQ(history.GetStateNumber(), -1);
+  // A new step after an undo is a new image: numbers are not used again.
+  history.PushImage(Filled(2, 2, qRgb(0, 0, 0)), false);
+  EXPECT_EQ(history.GetStateNumber(), 1);
+
+  for (int i = 0; i < 22; ++i) {
+    history.PushImage(Filled(2, 2, qRgb(i, 0, 0)), false);
+  }
+  EXPECT_EQ(history.GetStateNumber(), 23);
+  while (history.Undo() > 0) {
+  }
+  // Steps 1, 2 and 3 were trimmed: the bottom is the image after step 3.
+  EXPECT_EQ(history.GetStateNumber(), 3);
+  history.Clear();
+  EXPECT_EQ(history.GetStateNumber(), -1);
+
+  CUndoStack moved;
+  history.Init(&t.contours, &t.arcs, nullptr, &t.image);
+  for (int i = 0; i < 21; ++i) {
+    history.PushImage(Filled(2, 2, qRgb(i, 0, 0)), false);
+  }
+  while (history.Undo() > 0) {
+  }
+  moved = std::move(history);
+  EXPECT_EQ(moved.GetStateNumber(), 0);
+  EXPECT_EQ(history.GetStateNumber(), -1);
+}

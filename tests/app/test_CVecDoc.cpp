@@ -479,3 +479,58 @@ TEST_F(DocTest, SavedFilesDeclareTheSizeOfTheirCoordinates) {
     EXPECT_NE(dump.find("AUDIT 0 0\n"), std::string::npos) << dump;
   }
 }
+
+// A raster command's change is unsaved work until the raster is written or undone to
+// the state it was read or written in; vectors of another raster state go.
+TEST_F(DocTest, RasterChangesAreUnsavedUntilWrittenOrUndone) {
+  QTemporaryDir dir;
+  QImage colour(32, 24, QImage::Format_RGB32);
+  colour.fill(qRgb(200, 200, 200));
+  const QString path = dir.filePath("scan.png");
+  ASSERT_TRUE(colour.save(path));
+  CVecDoc doc;
+  EXPECT_FALSE(doc.RasterUnsaved());  // no image at all
+  ASSERT_EQ(doc.Load(path), 0);
+  EXPECT_FALSE(doc.RasterUnsaved());
+
+  auto rasterCommand = [&doc]() {
+    doc.UndoHistory.PushImage(doc.Image, false);
+    doc.Image.invertPixels();
+  };
+  rasterCommand();
+  EXPECT_TRUE(doc.RasterUnsaved());
+  doc.Undo();
+  EXPECT_FALSE(doc.RasterUnsaved());
+
+  // Written after two changes: undoing one of them differs from the file again.
+  rasterCommand();
+  rasterCommand();
+  doc.MarkRasterSaved();
+  EXPECT_FALSE(doc.RasterUnsaved());
+  doc.Undo();
+  EXPECT_TRUE(doc.RasterUnsaved());
+
+  // Vectors belong to the state they were made in.
+  doc.Contours.push_back(CVecCont());
+  doc.Contours.back().Add(C2DPoint(1, 1));
+  doc.VectorsUnsaved = true;
+  doc.VectorsFromStep = doc.UndoHistory.GetStateNumber();
+  EXPECT_TRUE(doc.HasUnsavedVectors());
+  EXPECT_FALSE(doc.DropVectorsOfOtherRaster());
+  EXPECT_EQ(doc.Contours.size(), 1u);
+  rasterCommand();
+  EXPECT_TRUE(doc.DropVectorsOfOtherRaster());
+  EXPECT_TRUE(doc.Contours.empty());
+  EXPECT_FALSE(doc.HasUnsavedVectors());
+  EXPECT_FALSE(doc.DropVectorsOfOtherRaster());
+
+  // More changes than the history keeps: undoing all of them does not reach the file's
+  // image, so the raster stays unsaved.
+  ASSERT_EQ(doc.Load(path), 0);
+  for (int i = 0; i < doc.UndoHistory.GetMaxSteps() + 1; ++i) {
+    rasterCommand();
+  }
+  while (doc.Undo() > 0) {
+  }
+  EXPECT_TRUE(doc.RasterUnsaved());
+}

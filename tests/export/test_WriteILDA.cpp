@@ -110,7 +110,7 @@ std::vector<IldaRecord> Frame(const std::string& path)
 
 int Write(const std::string& path, const std::list<CVecCont>& contours, int format = 5, bool palette = true)
 {
-    return WriteILDA(path.c_str(), &contours, format, palette);
+    return WriteILDA(path.c_str(), &contours, nullptr, format, palette);
 }
 
 int LitCount(const std::vector<IldaRecord>& r)
@@ -143,7 +143,7 @@ TEST(WriteILDA, EmptyDrawingWritesBothHeaders)
     ASSERT_EQ(Write(dir.File("e.ild"), {}), IldaWritten);
     EXPECT_EQ(ReadFile(dir.File("e.ild")).size(), 64u);
     EXPECT_TRUE(Frame(dir.File("e.ild")).empty());
-    ASSERT_EQ(WriteILDA(dir.File("n.ild").c_str(), nullptr, 5, true), IldaWritten);
+    ASSERT_EQ(WriteILDA(dir.File("n.ild").c_str(), nullptr, nullptr, 5, true), IldaWritten);
     EXPECT_EQ(ReadFile(dir.File("n.ild")).size(), 64u);
 }
 
@@ -302,4 +302,112 @@ TEST(WriteILDA, OverflowIsCutAndMarked)
     ASSERT_EQ(r.size(), 65535u);
     EXPECT_FALSE(r.back().Blanked());
     EXPECT_EQ(r.back().r, 1);
+}
+
+namespace
+{
+// The lit runs of a frame: each object the projector draws, between blanked points.
+std::vector<std::vector<IldaRecord>> LitRuns(const std::vector<IldaRecord>& frame)
+{
+    std::vector<std::vector<IldaRecord>> runs;
+    bool inRun = false;
+    for (const IldaRecord& r : frame)
+    {
+        if (r.Blanked())
+        {
+            inRun = false;
+            continue;
+        }
+        if (!inRun)
+            runs.emplace_back();
+        inRun = true;
+        runs.back().push_back(r);
+    }
+    return runs;
+}
+
+double Distance(const IldaRecord& a, double x, double y) { return std::hypot(a.x - x, a.y - y); }
+} // namespace
+
+// The format has no curves: every arc and circle is drawn lit through points along it,
+// in its own colour, after the contours, at most one travel step (700 units) apart.
+TEST(WriteILDA, ArcsAndCirclesAreDrawnThroughPointsAlongThem)
+{
+    ScratchDir dir;
+    // Extent 0..100 both ways (the circle's), so one document unit is 655.35 ILDA units
+    // and the drawing's centre (50, 50) lands on 0.
+    std::list<CVecCont> contours{Polyline({{0, 100}, {100, 100}}, RGB(255, 0, 0))};
+    std::vector<CVecArc> arcs{Arc(50, 50, 50, 0, 0, true, RGB(0, 255, 0)), Arc(50, 50, 25, 0, 90, false, RGB(0, 0, 255)),
+                              Arc(50, 50, 1, 0, 0, true, RGB(9, 9, 9))};
+    ASSERT_EQ(WriteILDA(dir.File("a.ild").c_str(), &contours, &arcs, 5, true), IldaWritten);
+    const std::vector<std::vector<IldaRecord>> runs = LitRuns(Frame(dir.File("a.ild")));
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0][0].r, 255);
+
+    const double f = 65535.0 / 100.0;
+    struct Expect
+    {
+        const std::vector<IldaRecord>& run;
+        double radius;     // ILDA units
+        int green, blue;
+        int minPoints;
+    };
+    const Expect expects[] = {{runs[1], 50 * f, 255, 0, 296}, {runs[2], 25 * f, 0, 255, 38}, {runs[3], f, 9, 9, 17}};
+    for (const Expect& e : expects)
+    {
+        SCOPED_TRACE(e.radius);
+        EXPECT_GE(static_cast<int>(e.run.size()), e.minPoints);
+        for (size_t i = 0; i < e.run.size(); ++i)
+        {
+            EXPECT_NEAR(Distance(e.run[i], 0, 0), e.radius, 2.0) << i;
+            EXPECT_EQ(e.run[i].g, e.green);
+            EXPECT_EQ(e.run[i].b, e.blue);
+            if (i > 0)
+            {
+                EXPECT_LE(std::hypot(e.run[i].x - e.run[i - 1].x, e.run[i].y - e.run[i - 1].y), 702.0) << i;
+            }
+        }
+    }
+    // The circle closes on itself; the quarter arc runs from its start angle (right of
+    // the centre) counter-clockwise, as the view shows it, to straight above the centre.
+    EXPECT_EQ(runs[1].front().x, runs[1].back().x);
+    EXPECT_EQ(runs[1].front().y, runs[1].back().y);
+    EXPECT_NEAR(runs[2].front().x, 25 * f, 2);
+    EXPECT_NEAR(runs[2].front().y, 0, 2);
+    EXPECT_NEAR(runs[2].back().x, 0, 2);
+    EXPECT_NEAR(runs[2].back().y, 25 * f, 2);
+    EXPECT_GT(runs[2][runs[2].size() / 2].y, 0);
+    // A small circle is still round: 16 pieces at least.
+    EXPECT_EQ(runs[3].size(), 17u);
+}
+
+// The frame is scaled to everything drawn: arcs reaching past the contours count.
+TEST(WriteILDA, ArcsCountInTheFrameExtent)
+{
+    ScratchDir dir;
+    std::list<CVecCont> contours{Polyline({{40, 50}, {60, 50}})};
+    // A half circle over the line: up to y = 30 in the document (y down), 20 across.
+    std::vector<CVecArc> arcs{Arc(50, 50, 20, 0, 180)};
+    ASSERT_EQ(WriteILDA(dir.File("e.ild").c_str(), &contours, &arcs, 5, true), IldaWritten);
+    const std::vector<std::vector<IldaRecord>> runs = LitRuns(Frame(dir.File("e.ild")));
+    ASSERT_EQ(runs.size(), 2u);
+    int top = -40000, left = 40000, right = -40000;
+    for (const std::vector<IldaRecord>& run : runs)
+        for (const IldaRecord& r : run)
+        {
+            top = std::max(top, r.y);
+            left = std::min(left, r.x);
+            right = std::max(right, r.x);
+        }
+    // 40 units wide, 20 high: the width spans the range and nothing is clamped.
+    EXPECT_NEAR(left, -32767, 2);
+    EXPECT_NEAR(right, 32767, 2);
+    EXPECT_NEAR(top, 65535 / 4, 2);
+    // Arcs that draw nothing (no radius, angles not numbers) add nothing.
+    std::vector<CVecArc> bad{Arc(0, 0, 0, 0, 90), Arc(1e9, 0, 5, 0, 90), Arc(0, 0, -3, 0, 0, true)};
+    bad[1].start = std::nan("");
+    ASSERT_EQ(WriteILDA(dir.File("b.ild").c_str(), &contours, &bad, 5, true), IldaWritten);
+    const std::vector<std::vector<IldaRecord>> only = LitRuns(Frame(dir.File("b.ild")));
+    ASSERT_EQ(only.size(), 1u);
+    EXPECT_EQ(only[0].front().x, -32767);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <sstream>
 
 #include "ExportTestSupport.h"
 #include "export/WriteAI.h"
@@ -68,6 +69,49 @@ bool RenderPage(const std::string& path, int w, int h, GreyImage& image, std::st
                            std::to_string(h) + " -sOutputFile='" + pgm + "' '" + path + "'",
                        &log);
     return rc == 0 && log.find("Error") == std::string::npos && image.Load(pgm);
+}
+// The declared bounding box holds all the ink Ghostscript measures.
+void ExpectInkInsideDeclaredBox(const std::string& text, const std::string& runnable)
+{
+    Box declared{}, ink{};
+    std::string log;
+    ASSERT_TRUE(ParseBox(text, "%%BoundingBox: ", declared)) << text;
+    ASSERT_TRUE(InkBox(runnable, ink, log)) << log;
+    EXPECT_LE(declared.x0, ink.x0);
+    EXPECT_LE(declared.y0, ink.y0);
+    EXPECT_GE(declared.x1, ink.x1);
+    EXPECT_GE(declared.y1, ink.y1);
+}
+
+// Ink along each arc, where the view draws it, and none on the rest of its circle; the
+// page rendered from the 200 x 100 drawing in pixel units at 72 dpi.
+void ExpectInkAlongArcsOnly(const GreyImage& page, const std::vector<CVecArc>& arcs)
+{
+    // Page pixel of a document point: world (x, 99 - y) in points, the page's row 0 at
+    // its top (y = 100 points).
+    auto inkAt = [&](const C2DPoint& doc) { return page.InkNear(doc.x, 100.0 - (99.0 - doc.y), 2); };
+    for (const CVecArc& a : arcs)
+    {
+        const double sweep = a.GetSweepAngle();
+        for (double f = 0.05; f < 1.0; f += 0.1)
+            EXPECT_TRUE(inkAt(a.PointAtAngle(a.start + f * sweep, ArcFrame::YDown))) << f;
+        if (a.full)
+            continue;
+        const double rest = 2 * kPi - sweep;
+        for (double f = 0.2; f < 0.85; f += 0.1)
+            EXPECT_FALSE(inkAt(a.PointAtAngle(a.end + f * rest, ArcFrame::YDown))) << f;
+    }
+}
+
+// An Illustrator file as PostScript that Ghostscript runs: its short operators defined
+// as the ones they stand for.
+std::string AiAsPostScript(const std::string& dir, const std::string& aiPath)
+{
+    const std::string ps = dir + "/" + "ai-as.ps";
+    WriteFile(ps, "%!PS\n/m {moveto} def /L {lineto} def /C {curveto} def /S {stroke} def /F {fill} def\n"
+                  "/k {setcmykcolor} def /K {setcmykcolor} def\n" +
+                      ReadFile(aiPath) + "showpage\n");
+    return ps;
 }
 } // namespace
 
@@ -150,19 +194,7 @@ TEST(WriteEPS, GhostscriptDrawsTheArcsWhereTheViewDoes)
     GreyImage page;
     std::string log;
     ASSERT_TRUE(RenderPage(path, 200, 100, page, log)) << log;
-    // Page pixel of a document point: world (x, 99 - y) in points, the page's row 0 at
-    // its top (y = 100 points).
-    auto inkAt = [&](const C2DPoint& doc) { return page.InkNear(doc.x, 100.0 - (99.0 - doc.y), 2); };
-    for (const CVecArc& a : d.arcs)
-    {
-        const double sweep = a.GetSweepAngle();
-        for (double f = 0.05; f < 1.0; f += 0.1)
-            EXPECT_TRUE(inkAt(a.PointAtAngle(a.start + f * sweep, ArcFrame::YDown))) << f;
-        // The rest of the circle is empty.
-        const double rest = 2 * kPi - sweep;
-        for (double f = 0.2; f < 0.85; f += 0.1)
-            EXPECT_FALSE(inkAt(a.PointAtAngle(a.end + f * rest, ArcFrame::YDown))) << f;
-    }
+    ExpectInkAlongArcsOnly(page, d.arcs);
 }
 
 TEST(WriteEPS, UnequalResolutionsStretchTheArcLikeEveryPoint)
@@ -238,7 +270,7 @@ TEST(WriteAI, FileStructure)
     d.contours.push_back(Polyline({{30, 30}, {40, 30}, {40, 40}, {30, 30}}, 0, true, true));
     d.contours.push_back(Spline({{50, 50}, {60, 60}}));
     d.contours.push_back(Polyline({{210, -5}, {220, -5}})); // outside the image
-    d.arcs.push_back(Arc(100, 50, 10, 0, 90));               // not part of the format
+    d.arcs.push_back(Arc(100, 50, 10, 0, 90, false, RGB(255, 0, 0))); // one Bezier piece
     const std::string path = dir.File("x.ai");
     ASSERT_EQ(d.Ai(path), 0);
     const std::string text = ReadFile(path);
@@ -250,7 +282,9 @@ TEST(WriteAI, FileStructure)
         << text;
     EXPECT_NE(text.find("0.0000 0.0000 0.0000 1.0000 k\n30.0000 69.0000 m\n"), std::string::npos) << text;
     EXPECT_NE(text.find("L\nF\n"), std::string::npos);
-    EXPECT_EQ(Count(text, " C\n"), 1);
+    // The spline's segment and the quarter arc's piece, stroked after the contours.
+    EXPECT_EQ(Count(text, " C\n"), 2);
+    EXPECT_NE(text.find("0.0000 1.0000 1.0000 0.0000 K\n110.0000 49.0000 m\n"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 16), "%%Trailer\n%%EOF\n") << text;
     Box declared{};
     ASSERT_TRUE(ParseBox(text, "%%BoundingBox: ", declared));
@@ -274,10 +308,7 @@ TEST(WriteAI, GhostscriptDrawsTheContoursWhereTheViewDoes)
     const std::string ai = dir.File("x.ai");
     ASSERT_EQ(d.Ai(ai), 0);
     const std::string text = ReadFile(ai);
-    const std::string ps = dir.File("x.ps");
-    WriteFile(ps, "%!PS\n/m {moveto} def /L {lineto} def /C {curveto} def /S {stroke} def /F {fill} def\n"
-                  "/k {setcmykcolor} def /K {setcmykcolor} def\n" +
-                      text + "showpage\n");
+    const std::string ps = AiAsPostScript(dir.Path(), ai);
 
     const int pageW = 260, pageH = 120;
     GreyImage page;
@@ -292,12 +323,89 @@ TEST(WriteAI, GhostscriptDrawsTheContoursWhereTheViewDoes)
     EXPECT_TRUE(inkAt(165, 65));  // the curve's middle, as the view's Bezier has it
     EXPECT_FALSE(inkAt(165, 80)); // not the straight chord
     EXPECT_TRUE(inkAt(225, -5));
+    ExpectInkInsideDeclaredBox(text, ps);
+}
 
-    Box declared{}, ink{};
+// Illustrator has no arc operator: arcs and circles come as Bezier pieces, and
+// Ghostscript draws them where the view does (the EPS writer's arcs as reference), the
+// rest of each circle empty, everything inside the declared box.
+TEST(WriteAI, GhostscriptDrawsTheArcsWhereTheViewDoes)
+{
+    ScratchDir dir;
+    PsDrawing d;
+    d.arcs.push_back(Arc(60, 50, 30, 0, 90, false, RGB(200, 0, 0)));
+    d.arcs.push_back(Arc(150, 50, 20, 180, 45, false, RGB(0, 0, 200))); // 225 degrees: three pieces
+    d.arcs.push_back(Arc(100, 30, 12, 0, 0, true));                      // a circle: four pieces
+    const std::string ai = dir.File("arcs.ai");
+    ASSERT_EQ(d.Ai(ai), 0);
+    const std::string text = ReadFile(ai);
+    EXPECT_EQ(Count(text, " C\n"), 1 + 3 + 4) << text;
+    EXPECT_EQ(Count(text, "\nS\n"), 3) << text;
+    const std::string ps = AiAsPostScript(dir.Path(), ai);
+    GreyImage page;
+    std::string log;
+    ASSERT_TRUE(RenderPage(ps, 200, 100, page, log)) << log;
+    ExpectInkAlongArcsOnly(page, d.arcs);
+
+    // The same drawing as EPS, with PostScript's own arc operator, inks the same pixels
+    // (give or take the anti-aliasing of a curve drawn two ways).
+    const std::string eps = dir.File("arcs.eps");
+    ASSERT_EQ(d.Eps(eps), 0);
+    GreyImage reference;
+    ASSERT_TRUE(RenderPage(eps, 200, 100, reference, log)) << log;
+    int differ = 0, inked = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+        {
+            inked += reference.Ink(x, y) ? 1 : 0;
+            differ += (reference.Ink(x, y) && !page.InkNear(x, y, 1)) || (page.Ink(x, y) && !reference.InkNear(x, y, 1));
+        }
+    EXPECT_GT(inked, 150);
+    EXPECT_LT(differ, inked / 50);
+    ExpectInkInsideDeclaredBox(text, ps);
+}
+
+// The box holds every control point written, also where a piece's handles reach past
+// the circle's own box, and unequal resolutions stretch the arc like every other point.
+TEST(WriteAI, ArcPiecesStayInsideTheBoxAndStretchLikeThePage)
+{
+    ScratchDir dir;
+    PsDrawing d;
+    d.resolution.Set(72, 144); // y: half a point per pixel
+    d.arcs.push_back(Arc(100, 50, 40, 45, 315));
+    d.arcs.push_back(Arc(190, 5, 30, 0, 0, true)); // reaches past the image's corner
+    const std::string ai = dir.File("wide.ai");
+    ASSERT_EQ(d.Ai(ai), 0);
+    const std::string text = ReadFile(ai);
+    Box declared{};
     ASSERT_TRUE(ParseBox(text, "%%BoundingBox: ", declared)) << text;
-    ASSERT_TRUE(InkBox(ps, ink, log)) << log;
-    EXPECT_LE(declared.x0, ink.x0);
-    EXPECT_LE(declared.y0, ink.y0);
-    EXPECT_GE(declared.x1, ink.x1);
-    EXPECT_GE(declared.y1, ink.y1);
+    std::istringstream in(text);
+    int coordinates = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        const std::vector<std::string> w = Words(line);
+        if (w.empty() || (w.back() != "m" && w.back() != "C" && w.back() != "L"))
+            continue;
+        for (size_t i = 0; i + 1 < w.size(); i += 2)
+        {
+            const double x = std::stod(w[i]), y = std::stod(w[i + 1]);
+            EXPECT_GE(x, declared.x0);
+            EXPECT_LE(x, declared.x1);
+            EXPECT_GE(y, declared.y0);
+            EXPECT_LE(y, declared.y1);
+            ++coordinates;
+        }
+    }
+    EXPECT_EQ(coordinates, 1 + 3 * 3 + 1 + 3 * 4);
+
+    const std::string ps = AiAsPostScript(dir.Path(), ai);
+    GreyImage page;
+    std::string log;
+    ASSERT_TRUE(RenderPage(ps, 240, 100, page, log)) << log;
+    const CVecArc& a = d.arcs[0];
+    for (double deg = 55; deg < 310; deg += 20)
+    {
+        const C2DPoint doc = a.PointAtAngle(deg * kPi / 180.0, ArcFrame::YDown);
+        EXPECT_TRUE(page.InkNear(doc.x, 100.0 - (99.0 - doc.y) * 0.5, 2)) << deg;
+    }
 }

@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -35,6 +36,7 @@
 
 #include "app/CAppSettings.h"
 #include "raster/ThresholdToBW.h"
+#include "tests/export/ExportTestSupport.h"
 #include "tests/ui/MainWindowTestHome.h"
 #include "tests/ui/ScriptedMainWindow.h"
 #include "ui/CBusyWork.h"
@@ -104,6 +106,102 @@ while True:
 if pos != len(data): sys.exit(1)
 print(points)
 )";
+
+// Objects of each vector format, counted by an independent reader: prints one number.
+// DXF: the entities ezdxf finds in the model space.
+const char* const DxfObjects = R"(
+import ezdxf, sys
+print(len(ezdxf.readfile(sys.argv[1]).modelspace()))
+)";
+
+// Illustrator: the painted paths, each a colour line, a move, lines or curves and a
+// paint operator; exit 1 on any other line between the set-up and the trailer.
+const char* const AiObjects = R"(
+import re, sys
+lines = open(sys.argv[1]).read().split('\n')
+body = lines[lines.index('%%EndSetup') + 1:lines.index('%%Trailer')]
+num = r'-?\d+\.\d{4}'
+paths, state = 0, 'colour'
+for line in body:
+    if state == 'colour' and re.fullmatch(' '.join([num] * 4) + ' [kK]', line): state = 'move'
+    elif state == 'move' and re.fullmatch(num + ' ' + num + ' m', line): state = 'path'
+    elif state == 'path' and re.fullmatch(num + ' ' + num + ' L', line): pass
+    elif state == 'path' and re.fullmatch(' '.join([num] * 6) + ' C', line): pass
+    elif state == 'path' and line in ('S', 'F'): paths, state = paths + 1, 'colour'
+    else: sys.exit('unexpected line: ' + line)
+print(paths)
+)";
+
+// HPGL: the pen-down strokes hp2xx draws, each a polyline object of its xfig output.
+const char* const FigObjects = R"(
+import sys
+print(sum(1 for line in open(sys.argv[1]) if line.startswith('2 1 ')))
+)";
+
+// ILDA: the lit runs of the frame (each object is drawn lit between blanked points).
+const char* const IldaObjects = R"(
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+count = struct.unpack('>H', data[24:26])[0]
+runs, lit = 0, False
+for i in range(count):
+    status = data[32 + 8 * i + 4]
+    if status & 0x40: lit = False
+    elif not lit: runs, lit = runs + 1, True
+print(runs)
+)";
+
+// The number of drawn objects in a vector file as its format's independent reader sees
+// them, -1 when the reader fails.
+int ObjectsInFile(const QString& path, const QString& kind)
+{
+    ToolResult counted;
+    if (kind == QLatin1String("dxf"))
+        counted = Python(DxfObjects, path);
+    else if (kind == QLatin1String("ai"))
+        counted = Python(AiObjects, path);
+    else if (kind == QLatin1String("ilda"))
+        counted = Python(IldaObjects, path);
+    else if (kind == QLatin1String("svg"))
+    {
+        // Every element that draws, as xmllint finds it; rsvg-convert must render the file.
+        const ToolResult render =
+            RunTool(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), path + QStringLiteral(".png"), path});
+        if (render.exitCode != 0)
+            return -1;
+        counted = RunTool(QStringLiteral("xmllint"),
+                          {QStringLiteral("--xpath"),
+                           QStringLiteral("count(//*[local-name()='polyline' or local-name()='polygon' or "
+                                          "local-name()='path' or local-name()='circle' or local-name()='line'])"),
+                           path});
+    }
+    else if (kind == QLatin1String("eps"))
+    {
+        // Ghostscript runs the file with stroke reporting each call (a filled contour is
+        // filled and then stroked once). A printed line outlives the save and restore
+        // Ghostscript puts around an EPS file, where a counter would not.
+        const ToolResult gs = RunTool(
+            QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNODISPLAY"), QStringLiteral("-dSAFER"),
+                                   QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-c"),
+                                   QStringLiteral("/stroke { (stroke\\n) print newpath } def"), QStringLiteral("-f"), path});
+        if (gs.exitCode != 0 || gs.output.contains(QStringLiteral("Error")))
+            return -1;
+        counted.exitCode = 0;
+        counted.output = QString::number(gs.output.count(QStringLiteral("stroke")));
+    }
+    else if (kind == QLatin1String("hpgl"))
+    {
+        const QString fig = path + QStringLiteral(".fig");
+        const ToolResult hp2xx = RunTool(QStringLiteral("hp2xx"), {QStringLiteral("-q"), QStringLiteral("-m"),
+                                                                   QStringLiteral("fig"), QStringLiteral("-f"), fig, path});
+        if (hp2xx.exitCode != 0)
+            return -1;
+        counted = Python(FigObjects, fig);
+    }
+    bool ok = false;
+    const int n = counted.output.trimmed().toInt(&ok);
+    return counted.exitCode == 0 && ok ? n : -1;
+}
 
 class WindowInUse : public ::testing::Test
 {
@@ -382,7 +480,9 @@ TEST_F(WindowInUse, WheelChangesOnlyAFocusedControl)
         pageBar->setValue(pageBar->minimum());
         wheel(control, -120);
         if (pageBar->maximum() > pageBar->minimum())
+        {
             EXPECT_GT(pageBar->value(), pageBar->minimum()) << "the page scrolls instead";
+        }
 
         // With focus the control takes the wheel.
         control->setFocus();
@@ -514,11 +614,14 @@ TEST_F(WindowInUse, UnsavedVectorsAreAskedAboutAndUndoDropsThem)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->messages.size(), 3u);
 
-    // Save answers with the save dialog; once written, closing asks nothing more.
+    // Save answers with the save dialogs (the vectors, then the raster made black and
+    // white); once written, closing asks nothing more.
     window->messageAnswers.enqueue(QMessageBox::Save);
     window->AnswerFile(dir.filePath(QStringLiteral("kept.svg")), Filter(1));
+    window->AnswerFile(dir.filePath(QStringLiteral("kept.png")));
     window->CloseAction()->trigger();
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("kept.svg"))).isFile());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("kept.png"))).isFile());
     EXPECT_TRUE(Doc().Image.isNull());
     EXPECT_EQ(window->messages.size(), 4u);
 
@@ -534,18 +637,18 @@ TEST_F(WindowInUse, UnsavedVectorsAreAskedAboutAndUndoDropsThem)
     EXPECT_TRUE(Doc().Contours.empty());
     EXPECT_EQ(window->messages.size(), 2u);
 
-    // Undo keeps the vectors while the raster is the one they came from.
+    // An undo that leaves the raster the vectors came from drops them; undone to the image
+    // as it was opened, the raster is no unsaved work either.
     window->playDialog = PressOk;
+    window->InvertAction()->trigger();
     window->ConvertToBWAction()->trigger();
     window->StartVectorizingAction()->trigger();
     ASSERT_FALSE(Doc().Contours.empty());
-    window->InvertAction()->trigger();
-    window->UndoAction()->trigger();
-    EXPECT_FALSE(Doc().Contours.empty());
     window->UndoAction()->trigger();
     EXPECT_EQ(Doc().Image.depth(), 32);
     EXPECT_TRUE(Doc().Contours.empty());
     EXPECT_FALSE(Doc().VectorsUnsaved);
+    window->UndoAction()->trigger();
     // Nothing left to lose: closing asks nothing.
     window->messages.clear();
     window->CloseAction()->trigger();
@@ -714,4 +817,185 @@ TEST_F(WindowInUse, ViewsShowThinLinesAtFitAndExactPixelsAt100)
     EXPECT_EQ(mismatches, 0);
     EXPECT_LE(view->CachedRasterSize().width(), view->viewport()->width() * 2);
 }
+// One document with every kind of object (polylines, a filled polygon, a two-point line,
+// a spline, arcs below and above a half turn, one across angle 0, a circle) saved in the
+// six formats: each file holds every object, as its own reader counts them, and each
+// save says so in the status bar.
+TEST_F(WindowInUse, EveryObjectReachesEveryFormat)
+{
+    Open(WriteImage(QStringLiteral("objects.png"), MakeTestDrawing()));
+    using qftest::Arc;
+    using qftest::Polyline;
+    Doc().Contours = {Polyline({{10, 10}, {60, 12}, {80, 40}, {120, 30}}, RGB(200, 0, 0)),
+                      Polyline({{140, 20}, {180, 20}, {180, 60}, {140, 60}, {140, 20}}, RGB(0, 0, 200), true, true),
+                      Polyline({{20, 90}, {90, 95}}),
+                      qftest::Spline({{20, 150}, {60, 120}, {100, 150}}, {{30, 130}, {45, 120}, {75, 120}, {90, 130}},
+                                     RGB(0, 120, 0))};
+    Doc().Arcs = {Arc(60, 60, 20, 0, 90, false, RGB(160, 0, 160)), Arc(130, 110, 25, 180, 45),
+                  Arc(200, 130, 15, 300, 60, false, RGB(0, 150, 150)), Arc(190, 90, 10, 0, 0, true, RGB(90, 90, 0))};
+    const int objects = int(Doc().Contours.size() + Doc().Arcs.size());
+    Doc().VectorsUnsaved = true;
+
+    struct Case
+    {
+        int filter;
+        const char* name;
+        const char* kind;
+    };
+    const Case cases[] = {{0, "all.dxf", "dxf"}, {1, "all.svg", "svg"},  {2, "all.eps", "eps"},
+                          {3, "all.ai", "ai"},   {4, "all.plt", "hpgl"}, {5, "all.ild", "ilda"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        SaveAs(path, Filter(c.filter));
+        ASSERT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Vectors saved to %1").arg(QLatin1String(c.name)));
+        EXPECT_EQ(ObjectsInFile(path, QLatin1String(c.kind)), objects);
+    }
+    EXPECT_TRUE(window->messages.empty());
+}
+
+// A raster command's result is work the user made: until it is saved, or undone back to
+// the image last read or written, Close, Open and quitting ask about it, and Save runs
+// the raster save. The title names the open file and marks unsaved work.
+TEST_F(WindowInUse, RasterWorkIsAskedAboutUntilSavedOrUndone)
+{
+    const QString opened = WriteImage(QStringLiteral("scan.png"), MakeTestDrawing());
+    const QString other = WriteImage(QStringLiteral("other.png"), MakeTestDrawing(100, 80));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillforge Lite"));
+    Open(opened);
+    EXPECT_EQ(window->windowFilePath(), opened);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("scan.png[*]"));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_TRUE(window->ConfirmDropUnsavedWork());
+    EXPECT_TRUE(window->messages.empty());
+
+    window->playDialog = PressOk;
+    window->ConvertToBWAction()->trigger();
+    ASSERT_EQ(Doc().Image.depth(), 1);
+    EXPECT_TRUE(window->isWindowModified());
+
+    // Cancel keeps the work: close, open and quitting.
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    window->CloseAction()->trigger();
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].icon, QMessageBox::Question);
+    EXPECT_EQ(window->messages[0].text, QStringLiteral("The changed raster image has not been saved. Save it first?"));
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    Open(other);
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(window->messages.size(), 3u);
+    EXPECT_EQ(Doc().Image.depth(), 1);
+    EXPECT_EQ(window->windowFilePath(), opened);
+
+    // Undone to the image as it was opened: nothing to lose.
+    window->UndoAction()->trigger();
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_TRUE(window->ConfirmDropUnsavedWork());
+    EXPECT_EQ(window->messages.size(), 3u);
+
+    // File > Save Raster As: the open file is now the one written, and the status bar
+    // says so. Pillow reads it back as the black-and-white image it is.
+    window->ConvertToBWAction()->trigger();
+    const QString written = dir.filePath(QStringLiteral("bw.png"));
+    window->AnswerFile(written, QStringLiteral("PNG file format (*.png)"));
+    window->SaveRasterAsAction()->trigger();
+    const ToolResult pillow = Python(
+        "from PIL import Image; import sys; i = Image.open(sys.argv[1]); print(*i.size, len(i.convert('RGB').getcolors()))",
+        written);
+    EXPECT_EQ(pillow.output, QStringLiteral("240 180 2"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Raster image saved to bw.png"));
+    EXPECT_EQ(window->windowFilePath(), written);
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_TRUE(window->ConfirmDropUnsavedWork());
+    // Undone past what was written, the image differs from the file again.
+    window->UndoAction()->trigger();
+    EXPECT_TRUE(window->isWindowModified());
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    EXPECT_FALSE(window->ConfirmDropUnsavedWork());
+    EXPECT_EQ(window->messages.size(), 4u);
+
+    // Save in the question runs the raster save; a cancelled save dialog keeps the work.
+    window->messageAnswers.enqueue(QMessageBox::Save);  // and no file chosen
+    window->CloseAction()->trigger();
+    EXPECT_FALSE(Doc().Image.isNull());
+    const QString again = dir.filePath(QStringLiteral("again.png"));
+    window->messageAnswers.enqueue(QMessageBox::Save);
+    window->AnswerFile(again, QStringLiteral("PNG file format (*.png)"));
+    window->CloseAction()->trigger();
+    EXPECT_TRUE(QFileInfo(again).isFile());
+    EXPECT_TRUE(Doc().Image.isNull());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillforge Lite"));
+    EXPECT_TRUE(window->windowFilePath().isEmpty());
+    EXPECT_EQ(window->messages.size(), 6u);
+
+    // A file that cannot be opened keeps the document, its changed raster still unsaved.
+    Open(opened);
+    window->InvertAction()->trigger();
+    window->messageAnswers.enqueue(QMessageBox::Discard);
+    Open(QStringLiteral(QF_SOURCE_DIR "/tests/ui/data/png_truncated_10pct.png"));
+    EXPECT_EQ(window->messages.size(), 8u);  // the question, then the open error
+    EXPECT_EQ(window->windowFilePath(), opened);
+    EXPECT_TRUE(window->isWindowModified());
+
+    // Discard lets it go: opening another file, and quitting.
+    window->messageAnswers.enqueue(QMessageBox::Discard);
+    Open(other);
+    EXPECT_EQ(Doc().Image.width(), 100);
+    EXPECT_EQ(window->windowFilePath(), other);
+    window->InvertAction()->trigger();
+    window->messageAnswers.enqueue(QMessageBox::Discard);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(window->messages.size(), 10u);
+}
+
+// A raster command or an undo that changes the image takes away the vectors traced from
+// the earlier one, says so in the status bar, and the views stop drawing them.
+TEST_F(WindowInUse, VectorsOfAnEarlierImageAreClearedAndSaid)
+{
+    OpenAndVectorise();
+    EXPECT_TRUE(window->isWindowModified());
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    window->CloseAction()->trigger();
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].text,
+              QStringLiteral("The vectors and the changed raster image have not been saved. Save them first?"));
+
+    window->ZoomToFitAction()->trigger();
+    QApplication::processEvents();
+    const QImage withVectors = window->MainView()->viewport()->grab().toImage();
+    window->playDialog = PressOk;
+    window->DespeckleAction()->trigger();
+    EXPECT_TRUE(Doc().Contours.empty());
+    EXPECT_TRUE(Doc().Arcs.empty());
+    EXPECT_FALSE(Doc().HasUnsavedVectors());
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("The image has changed: the vectors made from the earlier image were cleared."));
+    // The main view shows the raster alone, as with the vectors switched off.
+    QApplication::processEvents();
+    const QImage after = window->MainView()->viewport()->grab().toImage();
+    window->VectorAction()->setChecked(false);
+    window->OnViewVector();
+    QApplication::processEvents();
+    EXPECT_EQ(after, window->MainView()->viewport()->grab().toImage());
+    EXPECT_NE(after, withVectors);
+    window->VectorAction()->setChecked(true);
+    window->OnViewVector();
+
+    // Vectorised again, then undone: the same.
+    window->StartVectorizingAction()->trigger();
+    ASSERT_FALSE(Doc().Contours.empty());
+    window->statusBar()->clearMessage();
+    window->UndoAction()->trigger();
+    EXPECT_TRUE(Doc().Contours.empty());
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("The image has changed: the vectors made from the earlier image were cleared."));
+    // An undo with no vectors to lose says nothing of them.
+    window->statusBar()->clearMessage();
+    window->UndoAction()->trigger();
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+}
+
 }  // namespace
