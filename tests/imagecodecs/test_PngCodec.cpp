@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tests/imagecodecs/CodecDataFiles.h"
 #include "tests/imagecodecs/ImageFixtures.h"
 #include "tests/imagecodecs/PngJpegFixtures.h"
 
@@ -139,6 +140,19 @@ TEST(PngCodec, InterlacedFileMatchesItsTwin) {
   ExpectSamePixels(plain, laced, false);
   EXPECT_EQ(plain.GetCodecOption(FormatPng) & 1u, 0u);
   EXPECT_EQ(laced.GetCodecOption(FormatPng) & 1u, 1u);
+}
+
+// An interlaced file (made by an independent tool) cut at half its size, inside its sixth
+// pass: no row is complete, but the pixels of the passes that arrived lie all over the
+// picture, exactly where Pillow puts them; the text still says the file was cut.
+TEST(PngCodec, InterlacedFileCutShortKeepsItsEarlierPasses) {
+  const ExpectedPixels pillow = ReadExpected("png_interlaced_cut50.expected.ppm");
+  for (DWORD id : {DWORD{FormatPng}, DWORD{FormatUnknown}}) {
+    CxRaster image;
+    ASSERT_TRUE(DecodeDataFile(image, "png_interlaced_cut50.png", id)) << image.GetLastErrorText();
+    EXPECT_STREQ(image.GetLastErrorText(), "PNG: file truncated: 0 of 48 rows decoded");
+    EXPECT_TRUE(MatchesExpected(image, pillow)) << id;
+  }
 }
 
 TEST(PngCodec, TransparentIndexGoesToEntryZeroWithoutChangingTheImage) {
