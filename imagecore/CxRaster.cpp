@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/LargeBlocks.h"
+
 namespace {
 
 constexpr const char* kErrZeroSize = "CxRaster::Create : width and height must be greater than zero";
@@ -133,6 +135,7 @@ BYTE* CxRaster::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType) {
     SetLastError(kErrNoMemory);
     return nullptr;
   }
+  AdviseLargeBlock(block.get(), static_cast<size_t>(blockBytes));
   ownedDib = std::move(block);
   dib = ownedDib.get();
   std::memcpy(dib, &header, sizeof(header));
