@@ -386,12 +386,12 @@ void CxRasterJPG::ReadAllScans(DecodeState& state) {
 JDIMENSION CxRasterJPG::RowsOfWholeScans(const DecodeState& state) const {
   const jpeg_decompress_struct& cinfo = state.cinfo;
   if (!state.err.dataMissing || !state.err.missingInFirstScanOfItsComponents) return state.height;
+  if (state.err.missingRow == 0) return 0;
 #if JPEG_LIB_VERSION >= 70
   const JDIMENSION rowsPerIMcu = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_v_scaled_size);
 #else
   const JDIMENSION rowsPerIMcu = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
 #endif
-  if (state.err.missingRow == 0) return 0;
   const unsigned long long rows = static_cast<unsigned long long>(state.err.missingRow - 1) * rowsPerIMcu;
   return static_cast<JDIMENSION>(std::min<unsigned long long>(rows, state.height));
 }
@@ -458,9 +458,6 @@ JDIMENSION CxRasterJPG::ReadScanLines(DecodeState& state) {
   }
   JSAMPROW rows[kRowBatch];
   state.rowsDone = 0;
-  // A single scan that ran out in its header part; a multi-scan file shows what its scans
-  // gave and counts its rows once they are all out.
-  if (state.err.dataMissing && !state.multiScan) return 0;
   while (cinfo.output_scanline < height) {
     if (info.cancel) {
       SetLastError(kCancelled);
@@ -473,7 +470,9 @@ JDIMENSION CxRasterJPG::ReadScanLines(DecodeState& state) {
       rows[i] = cmyk ? scratch[i] : GetBits(static_cast<DWORD>(height - 1 - (first + i)));
     }
     const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, batch);
-    // Rows handed out by the call that ran out of data may hold made-up samples.
+    // Rows handed out by the call that ran out of data may hold made-up samples. (A
+    // multi-scan file took in all its data before the first row; its rows are counted
+    // once they are all out.)
     if (state.err.dataMissing && !state.multiScan) return first;
     if (cmyk) {
       for (JDIMENSION i = 0; i < got; ++i) {
