@@ -3,13 +3,14 @@
 // TIFF (a line drawing), read by this library, by ImageMagick (/usr/bin/convert FILE null:,
 // with its installed policy and with the memory and map limits raised) and by Pillow.
 //
-//   codec_bench [DIR] [SCALE] [ROUNDS]   (DIR default /tmp; SCALE shrinks the sides,
-//                                         default 1; ROUNDS default 5)
+//   codec_bench [DIR] [SCALE] [ROUNDS] [FILES]   (DIR default /tmp; SCALE shrinks the
+//        sides, default 1; ROUNDS default 5; FILES: some of jpg,png,ppm,tif, default all)
 //
 // The files are made once in DIR by this library's encoders. Each round runs every reader
 // once, one after the other, so that a change of load on a shared machine falls on all of
-// them alike; the table gives the median wall time of the rounds, the largest peak resident
-// size and our time over each peer's (below 1: we are faster).
+// them alike; the table gives the median wall time of the rounds, the median processor time
+// (user and system; less disturbed than the wall time on a busy machine), the largest peak
+// resident size and our wall and processor times over each peer's (below 1: we are faster).
 //
 // ImageMagick's policy here caps its pixel cache at 256 MiB of memory and 128 megapixels:
 // a big picture then goes to a disk cache, which makes it slower than it can be. The column
@@ -88,6 +89,7 @@ bool Make(const std::string& path, DWORD format, LONG side) {
 
 struct Run {
   double seconds = -1.0;
+  double cpuSeconds = 0.0;
   double peakMb = 0.0;
 };
 
@@ -114,6 +116,8 @@ Run Spawn(const std::vector<std::string>& args) {
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return run;
 }
 
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : "/tmp";
   const double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const std::string only = argc > 4 ? argv[4] : "jpg,png,ppm,tif";
   const LONG photo = static_cast<LONG>(8000 * scale), drawing = static_cast<LONG>(10000 * scale);
   struct Case {
     const char* name;
@@ -175,9 +180,10 @@ int main(int argc, char** argv) {
 
   std::printf("load average before: %s; %d rounds, median wall time of a whole process each\n",
               LoadAverage().c_str(), rounds);
-  std::printf("%-5s %6s %-16s %9s %9s %9s %8s\n", "file", "side", "reader", "median s", "best s", "peak MB",
-              "ours/it");
+  std::printf("%-5s %6s %-14s %9s %9s %9s %9s %8s %8s\n", "file", "side", "reader", "median s", "best s", "cpu s",
+              "peak MB", "ours/it", "cpu o/i");
   for (const Case& c : cases) {
+    if (only.find(c.name) == std::string::npos) continue;
     const std::string path = dir + "/qf_codec_bench_" + std::to_string(c.side) + "." + c.name;
     // Made by a child process, so that this one stays small: its own size would count in
     // every child's peak.
@@ -206,28 +212,33 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       for (Reader& reader : readers) reader.runs.push_back(Spawn(reader.args));
     }
-    double ours = -1.0;
+    double ours = -1.0, oursCpu = -1.0;
     for (const Reader& reader : readers) {
-      std::vector<double> times;
+      std::vector<double> times, cpu;
       double best = 1e30, peak = 0.0;
       for (const Run& run : reader.runs) {
         if (run.seconds < 0) continue;
         times.push_back(run.seconds);
+        cpu.push_back(run.cpuSeconds);
         best = std::min(best, run.seconds);
         peak = std::max(peak, run.peakMb);
       }
       if (times.empty()) {
-        std::printf("%-5s %6ld %-16s %9s\n", c.name, static_cast<long>(c.side), reader.name.c_str(), "failed");
+        std::printf("%-5s %6ld %-14s %9s\n", c.name, static_cast<long>(c.side), reader.name.c_str(), "failed");
         continue;
       }
-      const double median = Median(times);
-      if (reader.name == "ours") ours = median;
-      std::printf("%-5s %6ld %-16s %9.3f %9.3f %9.1f %8.2f\n", c.name, static_cast<long>(c.side),
-                  reader.name.c_str(), median, best, peak, ours > 0 ? ours / median : 0.0);
+      const double median = Median(times), medianCpu = Median(cpu);
+      if (reader.name == "ours") {
+        ours = median;
+        oursCpu = medianCpu;
+      }
+      std::printf("%-5s %6ld %-14s %9.3f %9.3f %9.3f %9.1f %8.2f %8.2f\n", c.name, static_cast<long>(c.side),
+                  reader.name.c_str(), median, best, medianCpu, peak, ours > 0 ? ours / median : 0.0,
+                  oursCpu > 0 && medianCpu > 0 ? oursCpu / medianCpu : 0.0);
     }
     if (c.bytesPerPixel) {
       const double picture = static_cast<double>(c.side) * c.side * c.bytesPerPixel / (1024.0 * 1024.0);
-      std::printf("%-5s %6ld %-16s %29.1f (the decoded picture itself)\n", c.name, static_cast<long>(c.side),
+      std::printf("%-5s %6ld %-14s %39.1f (the decoded picture itself)\n", c.name, static_cast<long>(c.side),
                   "picture", picture);
     }
   }
