@@ -250,7 +250,9 @@ bool CxRaster::Copy(const CxRaster& source, bool copyPixels, bool copySelection,
 }
 
 CxRaster::Block CxRaster::NewPlane(size_t size) {
-  return Block(static_cast<BYTE*>(std::malloc(size ? size : 1)));
+  Block plane(static_cast<BYTE*>(std::malloc(size ? size : 1)));
+  if (plane) AdviseLargeBlock(plane.get(), size);
+  return plane;
 }
 
 // Replaces one of this image's planes by a copy of source (PlaneSize() bytes); a plane
