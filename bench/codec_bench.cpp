@@ -8,9 +8,11 @@
 //
 // The files are made once in DIR by this library's encoders. Each round runs every reader
 // once, one after the other, so that a change of load on a shared machine falls on all of
-// them alike; the table gives the median wall time of the rounds, the median processor time
-// (user and system; less disturbed than the wall time on a busy machine), the largest peak
-// resident size and our wall and processor times over each peer's (below 1: we are faster).
+// them alike; the table gives the median wall time of the rounds, the median user and
+// system times, the largest peak resident size and our wall and user times over each
+// peer's (below 1: we are faster). On a busy machine the user time is the steadiest figure:
+// the system time of touching a fresh picture's memory swings with the machine's memory
+// state (for every reader alike).
 //
 // ImageMagick's policy here caps its pixel cache at 256 MiB of memory and 128 megapixels:
 // a big picture then goes to a disk cache, which makes it slower than it can be. The column
@@ -89,7 +91,8 @@ bool Make(const std::string& path, DWORD format, LONG side) {
 
 struct Run {
   double seconds = -1.0;
-  double cpuSeconds = 0.0;
+  double userSeconds = 0.0;
+  double systemSeconds = 0.0;
   double peakMb = 0.0;
 };
 
@@ -117,7 +120,8 @@ Run Spawn(const std::vector<std::string>& args) {
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.userSeconds = seconds(usage.ru_utime);
+  run.systemSeconds = seconds(usage.ru_stime);
   return run;
 }
 
@@ -180,8 +184,8 @@ int main(int argc, char** argv) {
 
   std::printf("load average before: %s; %d rounds, median wall time of a whole process each\n",
               LoadAverage().c_str(), rounds);
-  std::printf("%-5s %6s %-14s %9s %9s %9s %9s %8s %8s\n", "file", "side", "reader", "median s", "best s", "cpu s",
-              "peak MB", "ours/it", "cpu o/i");
+  std::printf("%-5s %6s %-14s %9s %9s %9s %9s %9s %8s %8s\n", "file", "side", "reader", "median s", "best s",
+              "user s", "system s", "peak MB", "ours/it", "user o/i");
   for (const Case& c : cases) {
     if (only.find(c.name) == std::string::npos) continue;
     const std::string path = dir + "/qf_codec_bench_" + std::to_string(c.side) + "." + c.name;
@@ -212,14 +216,15 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       for (Reader& reader : readers) reader.runs.push_back(Spawn(reader.args));
     }
-    double ours = -1.0, oursCpu = -1.0;
+    double ours = -1.0, oursUser = -1.0;
     for (const Reader& reader : readers) {
-      std::vector<double> times, cpu;
+      std::vector<double> times, user, system;
       double best = 1e30, peak = 0.0;
       for (const Run& run : reader.runs) {
         if (run.seconds < 0) continue;
         times.push_back(run.seconds);
-        cpu.push_back(run.cpuSeconds);
+        user.push_back(run.userSeconds);
+        system.push_back(run.systemSeconds);
         best = std::min(best, run.seconds);
         peak = std::max(peak, run.peakMb);
       }
@@ -227,18 +232,18 @@ int main(int argc, char** argv) {
         std::printf("%-5s %6ld %-14s %9s\n", c.name, static_cast<long>(c.side), reader.name.c_str(), "failed");
         continue;
       }
-      const double median = Median(times), medianCpu = Median(cpu);
+      const double median = Median(times), medianUser = Median(user);
       if (reader.name == "ours") {
         ours = median;
-        oursCpu = medianCpu;
+        oursUser = medianUser;
       }
-      std::printf("%-5s %6ld %-14s %9.3f %9.3f %9.3f %9.1f %8.2f %8.2f\n", c.name, static_cast<long>(c.side),
-                  reader.name.c_str(), median, best, medianCpu, peak, ours > 0 ? ours / median : 0.0,
-                  oursCpu > 0 && medianCpu > 0 ? oursCpu / medianCpu : 0.0);
+      std::printf("%-5s %6ld %-14s %9.3f %9.3f %9.3f %9.3f %9.1f %8.2f %8.2f\n", c.name, static_cast<long>(c.side),
+                  reader.name.c_str(), median, best, medianUser, Median(system), peak, ours > 0 ? ours / median : 0.0,
+                  oursUser > 0 && medianUser > 0 ? oursUser / medianUser : 0.0);
     }
     if (c.bytesPerPixel) {
       const double picture = static_cast<double>(c.side) * c.side * c.bytesPerPixel / (1024.0 * 1024.0);
-      std::printf("%-5s %6ld %-14s %39.1f (the decoded picture itself)\n", c.name, static_cast<long>(c.side),
+      std::printf("%-5s %6ld %-14s %49.1f (the decoded picture itself)\n", c.name, static_cast<long>(c.side),
                   "picture", picture);
     }
   }
