@@ -1,39 +1,48 @@
-// Times decoding of an 8000 x 8000 JPEG, PNG and binary PPM and a 10000 x 10000 G4 TIFF
-// from disk, and the same files through ImageMagick's `convert FILE null:` when it is
-// installed.
+// Decode speed and peak memory of large files, each decode a whole process of its own: an
+// 8000 x 8000 JPEG, PNG and binary PPM (a photograph-like picture) and a 10000 x 10000 G4
+// TIFF (a line drawing), read by this library, by ImageMagick (/usr/bin/convert FILE null:,
+// with its installed policy and with the memory and map limits raised) and by Pillow.
 //
-//   codec_bench [DIR] [SCALE]    (DIR default /tmp; SCALE shrinks the sides, default 1)
+//   codec_bench [DIR] [SCALE] [ROUNDS] [FILES]   (DIR default /tmp; SCALE shrinks the
+//        sides, default 1; ROUNDS default 5; FILES: some of jpg,png,ppm,tif, default all)
 //
-// The files are made once in DIR by this library's encoders (a photograph-like colour
-// picture and a line drawing). Each decode is timed best of three; the last column is our
-// time over ImageMagick's (below 1: faster).
+// The files are made once in DIR by this library's encoders. Each round runs every reader
+// once, one after the other, so that a change of load on a shared machine falls on all of
+// them alike; the table gives the median wall time of the rounds, the median user and
+// system times, the largest peak resident size and our wall and user times over each
+// peer's (below 1: we are faster). On a busy machine the user time is the steadiest figure:
+// the system time of touching a fresh picture's memory swings with the machine's memory
+// state (for every reader alike).
+//
+// ImageMagick's policy here caps its pixel cache at 256 MiB of memory and 128 megapixels:
+// a big picture then goes to a disk cache, which makes it slower than it can be. The column
+// with raised limits is the fair one.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "imagecore/CxRaster.h"
 
 namespace {
 
-double BestOf3(const std::function<bool()>& run) {
-  double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run()) return -1.0;
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
+
+bool Executable(const char* path) { return access(path, X_OK) == 0; }
 
 // Smooth shading with texture and edges, so neither codec meets an easy case.
 void MakePhoto(CxRaster& image, LONG side) {
@@ -80,33 +89,164 @@ bool Make(const std::string& path, DWORD format, LONG side) {
   return ok;
 }
 
+struct Run {
+  double seconds = -1.0;
+  double userSeconds = 0.0;
+  double systemSeconds = 0.0;
+  double peakMb = 0.0;
+};
+
+// Runs a program to its end; the time is wall-clock, the peak its largest resident size.
+// fork rather than posix_spawn: a child that shares the parent's memory until exec takes
+// the parent's peak for its own.
+Run Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  run.userSeconds = seconds(usage.ru_utime);
+  run.systemSeconds = seconds(usage.ru_stime);
+  return run;
+}
+
+struct Reader {
+  std::string name;
+  std::vector<std::string> args;  // the file's path is appended
+  std::vector<Run> runs;
+};
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1.0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+int DecodeOnly(const char* path, const char* format) {
+  CxRaster image;
+  if (!image.LoadFromFile(path, static_cast<DWORD>(std::atoi(format)))) {
+    std::fprintf(stderr, "%s: %s\n", path, image.GetLastErrorText());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--decode") == 0) return DecodeOnly(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "--make") == 0) {
+    return Make(argv[2], static_cast<DWORD>(std::atoi(argv[3])), std::atol(argv[4])) ? 0 : 1;
+  }
   const std::string dir = argc > 1 ? argv[1] : "/tmp";
   const double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const std::string only = argc > 4 ? argv[4] : "jpg,png,ppm,tif";
   const LONG photo = static_cast<LONG>(8000 * scale), drawing = static_cast<LONG>(10000 * scale);
   struct Case {
     const char* name;
     DWORD format;
     LONG side;
-  } cases[] = {{"jpg", FormatJpg, photo}, {"png", FormatPng, photo}, {"tif", FormatTif, drawing}, {"ppm", FormatPnm, photo}};
-  const bool magick = std::system("convert -version >/dev/null 2>&1") == 0;
-  std::printf("%-5s %7s %10s %10s %7s\n", "file", "side", "ours s", "magick s", "ratio");
+    DWORD bytesPerPixel;  // of the decoded picture, for the peak over the picture's size
+  } cases[] = {{"jpg", FormatJpg, photo, 3},
+               {"png", FormatPng, photo, 3},
+               {"ppm", FormatPnm, photo, 3},
+               {"tif", FormatTif, drawing, 0}};
+  const char* magick = "/usr/bin/convert";
+  const char* python = "/usr/bin/python3";
+  const bool haveMagick = Executable(magick);
+  const bool havePillow =
+      Executable(python) && std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
+  const std::string self = argv[0][0] == '/' ? argv[0] : std::string(getcwd(nullptr, 0)) + "/" + argv[0];
+
+  std::printf("load average before: %s; %d rounds, median wall time of a whole process each\n",
+              LoadAverage().c_str(), rounds);
+  std::printf("%-5s %6s %-14s %9s %9s %9s %9s %9s %8s %8s\n", "file", "side", "reader", "median s", "best s",
+              "user s", "system s", "peak MB", "ours/it", "user o/i");
   for (const Case& c : cases) {
+    if (only.find(c.name) == std::string::npos) continue;
     const std::string path = dir + "/qf_codec_bench_" + std::to_string(c.side) + "." + c.name;
-    if (!Make(path, c.format, c.side)) return 1;
-    const double ours = BestOf3([&] {
-      CxRaster image;
-      return image.LoadFromFile(path.c_str(), c.format);
-    });
-    double theirs = -1.0;
-    if (magick) {
-      const std::string command = "convert " + path + " null: 2>/dev/null";
-      theirs = BestOf3([&] { return std::system(command.c_str()) == 0; });
+    // Made by a child process, so that this one stays small: its own size would count in
+    // every child's peak.
+    if (!Exists(path) && Spawn({self, "--make", path, std::to_string(c.format), std::to_string(c.side)}).seconds < 0) {
+      std::fprintf(stderr, "cannot make %s\n", path.c_str());
+      return 1;
     }
-    std::printf("%-5s %7ld %10.3f %10.3f %7.2f\n", c.name, static_cast<long>(c.side), ours, theirs,
-                theirs > 0 ? ours / theirs : 0.0);
+    std::vector<Reader> readers;
+    readers.push_back({"ours", {self, "--decode", path, std::to_string(c.format)}, {}});
+    if (haveMagick) {
+      readers.push_back({"magick", {magick}, {}});
+      readers.push_back({"magick raised", {magick, "-limit", "memory", "8GiB", "-limit", "map", "8GiB"}, {}});
+      for (size_t i = 1; i < readers.size(); ++i) {
+        readers[i].args.push_back(path);
+        readers[i].args.push_back("null:");
+      }
+    }
+    if (havePillow) {
+      readers.push_back({"pillow",
+                         {python, "-c",
+                          "import sys\nfrom PIL import Image\nImage.MAX_IMAGE_PIXELS = None\n"
+                          "Image.open(sys.argv[1]).load()",
+                          path},
+                         {}});
+    }
+    for (int r = 0; r < rounds; ++r) {
+      for (Reader& reader : readers) reader.runs.push_back(Spawn(reader.args));
+    }
+    double ours = -1.0, oursUser = -1.0;
+    for (const Reader& reader : readers) {
+      std::vector<double> times, user, system;
+      double best = 1e30, peak = 0.0;
+      for (const Run& run : reader.runs) {
+        if (run.seconds < 0) continue;
+        times.push_back(run.seconds);
+        user.push_back(run.userSeconds);
+        system.push_back(run.systemSeconds);
+        best = std::min(best, run.seconds);
+        peak = std::max(peak, run.peakMb);
+      }
+      if (times.empty()) {
+        std::printf("%-5s %6ld %-14s %9s\n", c.name, static_cast<long>(c.side), reader.name.c_str(), "failed");
+        continue;
+      }
+      const double median = Median(times), medianUser = Median(user);
+      if (reader.name == "ours") {
+        ours = median;
+        oursUser = medianUser;
+      }
+      std::printf("%-5s %6ld %-14s %9.3f %9.3f %9.3f %9.3f %9.1f %8.2f %8.2f\n", c.name, static_cast<long>(c.side),
+                  reader.name.c_str(), median, best, medianUser, Median(system), peak, ours > 0 ? ours / median : 0.0,
+                  oursUser > 0 && medianUser > 0 ? oursUser / medianUser : 0.0);
+    }
+    if (c.bytesPerPixel) {
+      const double picture = static_cast<double>(c.side) * c.side * c.bytesPerPixel / (1024.0 * 1024.0);
+      std::printf("%-5s %6ld %-14s %49.1f (the decoded picture itself)\n", c.name, static_cast<long>(c.side),
+                  "picture", picture);
+    }
   }
+  std::printf("load average after: %s\n", LoadAverage().c_str());
   return 0;
 }

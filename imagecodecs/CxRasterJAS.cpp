@@ -134,7 +134,6 @@ struct CxRasterJAS::Session {
   OPJ_UINT32 rowsValid = 0xFFFFFFFFu;
   OPJ_UINT32 rowsTotal = 0;
   const char* formatName = "";
-  bool greyAlpha = false;  // a PAM of grey and alpha samples
   ~Session() {
     if (image) opj_image_destroy(image);
     if (codec) opj_destroy_codec(codec);
@@ -221,13 +220,18 @@ void CxRasterJAS::ReadPlain(Session& s, CxFile* file) {
   const char* error = nullptr;
   if (!ReadJasPlainHeader(file, plain, error)) throw JasFailure{error};
   if (info.cancel == static_cast<DWORD>(-1)) StoreDimensions(s.formatId, plain.width, plain.height);
+  // One component is a set of one grey frame, as for any member of the family.
+  if (plain.components == 1) {
+    info.frameCount = 1;
+    if (info.frameIndex != 0) throw JasFailure{"wrong frame!"};
+  }
+  // Read straight into the rows: an OpenJPEG image of 32-bit samples first would take
+  // five times the picture's memory.
   OPJ_UINT32 rows = 0;
-  s.image = ReadJasPlainImage(file, plain, rows, error);
-  if (!s.image) throw JasFailure{error ? error : "error: cannot allocate memory"};
+  if (!ReadJasPlainRows(file, plain, *this, s.formatId, rows, error)) throw JasFailure{error ? error : ""};
   s.rowsValid = rows;
   s.rowsTotal = plain.height;
   s.formatName = plain.kind == 'G' ? "PGX" : (plain.kind == 'R' ? "Sun raster" : "PNM");
-  s.greyAlpha = plain.kind == '7' && plain.components == 2;
 }
 
 void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
@@ -288,9 +292,9 @@ void CxRasterJAS::DecodeBody(Session& s, CxFile* file) {
   if (s.formatId == 0) throw JasFailure{"error: unknowm format"};
   if (s.formatId == FormatPnm || s.formatId == FormatPgx || s.formatId == FormatRas) {
     ReadPlain(s, file);
-  } else {
-    ReadJpeg2000(s, file);
+    return;
   }
+  ReadJpeg2000(s, file);
   opj_image_t* img = s.image;
   for (OPJ_UINT32 c = 0; c < img->numcomps; ++c) {
     const opj_image_comp_t& comp = img->comps[c];
@@ -300,10 +304,6 @@ void CxRasterJAS::DecodeBody(Session& s, CxFile* file) {
   }
   const opj_image_comp_t& first = img->comps[0];
   const OPJ_UINT32 rows = std::min(s.rowsValid, first.h);
-  if (s.greyAlpha) {
-    PutGreyAlpha(*img, s.formatId, rows);
-    return;
-  }
   // Three or more components of at most 8 bits are colour, the fourth being alpha; so are
   // three of one wider precision. Smaller (subsampled) components are spread over the
   // pixels of the first. Any other set is grey frames.
@@ -415,25 +415,6 @@ void CxRasterJAS::PutColour(const opj_image_t& img, DWORD formatId, bool withAlp
       out[3 * x + 1] = static_cast<BYTE>(std::clamp(g, 0, 255));
       out[3 * x + 2] = static_cast<BYTE>(std::clamp(r, 0, 255));
       if (withAlpha) *AlphaPointerAt(static_cast<LONG>(x), static_cast<LONG>(height - 1 - y)) = static_cast<BYTE>(v[3]);
-    }
-  }
-}
-
-// Grey and alpha samples of one size, already brought to 8 bits by the plain reader.
-void CxRasterJAS::PutGreyAlpha(const opj_image_t& img, DWORD formatId, OPJ_UINT32 rows) {
-  const opj_image_comp_t& grey = img.comps[0];
-  const opj_image_comp_t& alpha = img.comps[1];
-  if (!Create(grey.w, grey.h, 8, formatId)) throw JasFailure{""};
-  SetGrayPalette();
-  if (!CreateAlphaPlane()) throw JasFailure{"error: cannot allocate memory"};
-  for (OPJ_UINT32 y = 0; y < rows; ++y) {
-    const LONG row = static_cast<LONG>(grey.h - 1 - y);
-    BYTE* out = GetBits(static_cast<DWORD>(row));
-    BYTE* a = AlphaPointerAt(0, row);
-    for (OPJ_UINT32 x = 0; x < grey.w; ++x) {
-      const size_t at = static_cast<size_t>(y) * grey.w + x;
-      out[x] = static_cast<BYTE>(FullScale(grey, at));
-      a[x] = static_cast<BYTE>(FullScale(alpha, at));
     }
   }
 }

@@ -46,6 +46,5 @@ class CxRasterJAS : public CxRaster {
   void StoreDimensions(DWORD formatId, DWORD width, DWORD height);
   // The first `rows` rows from the top are written; the rest stay as Create leaves them.
   void PutColour(const opj_image_t& image, DWORD formatId, bool withAlpha, OPJ_UINT32 rows);
-  void PutGreyAlpha(const opj_image_t& image, DWORD formatId, OPJ_UINT32 rows);
   void EncodeBody(Session& session, CxFile* file, DWORD formatId);
 };

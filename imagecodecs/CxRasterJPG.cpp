@@ -13,6 +13,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <limits>
+
 #include "imagecodecs/CodecGuards.h"
 #include "imagecodecs/CxRowCursor.h"
 #include "imagecore/CxIOFile.h"
@@ -37,6 +39,10 @@ struct ErrorManager {
   // zeros); reading ahead past the end alone does not set it, nor does a damaged stretch
   // of a file that goes on.
   bool dataMissing;
+  // Where that happened: the iMCU row, and whether the scan was the first to bring its
+  // components any data (below the cut they then have none at all).
+  JDIMENSION missingRow;
+  bool missingInFirstScanOfItsComponents;
 };
 
 
@@ -60,6 +66,8 @@ void InitErrorManager(ErrorManager& err, char* text) {
   err.standardEmit = err.pub.emit_message;
   err.pub.emit_message = EmitMessage;
   err.dataMissing = false;
+  err.missingRow = 0;
+  err.missingInFirstScanOfItsComponents = false;
   err.text = text;
 }
 
@@ -70,13 +78,23 @@ struct Source {
   boolean startOfFile;
   // Set once the file ran out and an end of image was made up in its place.
   bool hitEnd;
+  // Bytes handed to libjpeg so far, and how many it may have before the end is made up.
+  size_t served;
+  size_t limit;
 };
 
 void EmitMessage(j_common_ptr cinfo, int level) {
   ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
   if (level < 0 && err->pub.msg_code == JWRN_HIT_MARKER && cinfo->is_decompressor) {
-    const Source* src = reinterpret_cast<const Source*>(reinterpret_cast<j_decompress_ptr>(cinfo)->src);
-    if (src && src->hitEnd) err->dataMissing = true;
+    const j_decompress_ptr dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const Source* src = reinterpret_cast<const Source*>(dinfo->src);
+    if (src && src->hitEnd && !err->dataMissing) {
+      err->dataMissing = true;
+      err->missingRow = dinfo->input_iMCU_row;
+      // A sequential scan or the first DC scan of a progressive file (no successive
+      // approximation yet).
+      err->missingInFirstScanOfItsComponents = dinfo->Ss == 0 && dinfo->Ah == 0;
+    }
   }
   err->standardEmit(cinfo, level);
 }
@@ -87,7 +105,9 @@ void InitSource(j_decompress_ptr cinfo) {
 
 boolean FillInput(j_decompress_ptr cinfo) {
   Source* src = reinterpret_cast<Source*>(cinfo->src);
-  size_t n = src->file->Read(src->buffer, 1, kIoBufferSize);
+  const size_t want = std::min(kIoBufferSize, src->limit - src->served);
+  size_t n = want ? src->file->Read(src->buffer, 1, want) : 0;
+  src->served += n;
   if (n == 0) {
     if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     WARNMS(cinfo, JWRN_JPEG_EOF);
@@ -168,6 +188,13 @@ struct CxRasterJPG::DecodeState {
   JDIMENSION width, height;
   DWORD bpp;
   JDIMENSION rowsDone;  // rows in the image that came from the file's own data
+  // Progressive and other multi-scan files: every scan refines the whole picture.
+  bool multiScan;
+  // Bytes of the file up to the end of the last scan read whole (0: none yet).
+  size_t lastScanEnd;
+  // Set when a multi-scan file failed inside the markers after the last whole scan: a
+  // second decode that stops reading there gives what those scans hold.
+  bool retryToLastScan;
 };
 
 struct CxRasterJPG::EncodeState {
@@ -201,12 +228,22 @@ bool CxRasterJPG::Decode(CxFile* file) {
     return false;
   }
   std::vector<JOCTET> buffer(kIoBufferSize);
-  DecodeState state{};
-  state.isExif = ReadExif(file);
-  InitErrorManager(state.err, info.lastError);
-  state.src.file = file;
-  state.src.buffer = buffer.data();
-  const bool ok = DecodeBody(state);
+  const LONG start = file->Tell();
+  const bool isExif = ReadExif(file);
+  bool ok = false;
+  size_t limit = std::numeric_limits<size_t>::max();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // Large (libjpeg's records) and once or twice a decode: on the heap.
+    auto state = std::make_unique<DecodeState>();
+    state->isExif = isExif;
+    InitErrorManager(state->err, info.lastError);
+    state->src.file = file;
+    state->src.buffer = buffer.data();
+    state->src.limit = limit;
+    ok = DecodeBody(*state);
+    if (ok || !state->retryToLastScan || attempt > 0 || !file->Seek(start, SEEK_SET)) break;
+    limit = state->lastScanEnd;
+  }
   // The thumbnail pointer leads into this codec's reader; the record outlives it once the
   // image moves on, so only the size is kept.
   GetExif()->thumbnailPointer = nullptr;
@@ -220,7 +257,13 @@ bool CxRasterJPG::DecodeBody(DecodeState& state) {
     jpeg_destroy_decompress(&cinfo);
     // libjpeg gave up on bytes made up after the file ended (say, inside the header of a
     // later scan): a cut file, not a broken one.
-    if (state.src.hitEnd && state.frameKnown && !info.cancel) return KeepRowsRead(state);
+    if (state.src.hitEnd && state.frameKnown && !info.cancel) {
+      if (state.multiScan && state.lastScanEnd > 0 && state.src.limit == std::numeric_limits<size_t>::max()) {
+        state.retryToLastScan = true;
+        return false;
+      }
+      return KeepRowsRead(state);
+    }
     return false;
   }
   jpeg_create_decompress(&cinfo);
@@ -272,11 +315,17 @@ bool CxRasterJPG::DecodeBody(DecodeState& state) {
   state.height = cinfo.output_height;
   state.bpp = bpp;
   state.frameKnown = true;
+  // A single scan is decoded as it is read, a row group at a time; only a file of several
+  // scans needs libjpeg to hold the whole picture's coefficients, and there the buffered
+  // mode lets the scans that arrived be shown even when the file ends inside a later one.
+  state.multiScan = jpeg_has_multiple_scans(&cinfo) != FALSE;
+  cinfo.buffered_image = state.multiScan ? TRUE : FALSE;
   jpeg_start_decompress(&cinfo);
   state.frameKnown = false;  // a failure to make the image is no cut file
   if (!Create(cinfo.output_width, cinfo.output_height, bpp, FormatJpg)) longjmp(state.err.jump, 1);
   state.frameKnown = true;
   SetResolutionFromFile(state, state.isExif);
+  if (state.multiScan) ReadAllScans(state);
 
   if (state.quantized) {
     const int count = cinfo.actual_number_of_colors;
@@ -296,14 +345,55 @@ bool CxRasterJPG::DecodeBody(DecodeState& state) {
     jpeg_destroy_decompress(&cinfo);
     return KeepRowsRead(state);
   }
+  if (state.multiScan) jpeg_finish_output(&cinfo);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   // Every row arrived but the file stops before its end marker: still a cut file.
   if (state.src.hitEnd || state.err.dataMissing) {
-    const std::string text = codecguard::TruncatedText("JPEG", rows, rows);
+    const JDIMENSION whole = state.multiScan ? RowsOfWholeScans(state) : rows;
+    const size_t stride = static_cast<size_t>(GetRowStride());
+    for (JDIMENSION y = whole; y < rows; ++y) std::memset(GetBits(static_cast<DWORD>(rows - 1 - y)), 0, stride);
+    const std::string text = codecguard::TruncatedText("JPEG", whole, rows);
     SetLastError(text.c_str());
   }
   return true;
+}
+
+// Takes in every scan the file holds, then starts the one output pass that shows them all.
+void CxRasterJPG::ReadAllScans(DecodeState& state) {
+  jpeg_decompress_struct& cinfo = state.cinfo;
+  for (;;) {
+    if (info.cancel) {
+      SetLastError(kCancelled);
+      longjmp(state.err.jump, 1);
+    }
+    const int got = jpeg_consume_input(&cinfo);
+    if (got == JPEG_REACHED_EOI || got == JPEG_SUSPENDED) break;
+    if (got == JPEG_SCAN_COMPLETED && !state.src.hitEnd) {
+      // Bytes libjpeg took, less those it has not used yet and the marker after the scan
+      // that the entropy decoder may have read already.
+      const size_t unused = state.src.pub.bytes_in_buffer + (cinfo.unread_marker ? 2 : 0);
+      state.lastScanEnd = state.src.served > unused ? state.src.served - unused : 0;
+    }
+  }
+  jpeg_start_output(&cinfo, cinfo.input_scan_number);
+}
+
+// Rows of a multi-scan file that every one of its components reached: the data ran out in
+// the first scan of some component, and below the cut that component has nothing. One iMCU
+// row more is left out, as its last rows take part of their colour and smoothing from the
+// blocks below.
+JDIMENSION CxRasterJPG::RowsOfWholeScans(const DecodeState& state) const {
+  const jpeg_decompress_struct& cinfo = state.cinfo;
+  if (!state.err.dataMissing || !state.err.missingInFirstScanOfItsComponents) return state.height;
+  if (state.err.missingRow == 0) return 0;
+#if JPEG_LIB_VERSION >= 70
+  const JDIMENSION rowsPerIMcu = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_v_scaled_size);
+#else
+  const JDIMENSION rowsPerIMcu = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
+#endif
+  const unsigned long long rows = static_cast<unsigned long long>(state.err.missingRow - 1) * rowsPerIMcu;
+  return static_cast<JDIMENSION>(std::min<unsigned long long>(rows, state.height));
 }
 
 // The rows before the missing data are the file's; the rest go back to what Create made
@@ -368,7 +458,6 @@ JDIMENSION CxRasterJPG::ReadScanLines(DecodeState& state) {
   }
   JSAMPROW rows[kRowBatch];
   state.rowsDone = 0;
-  if (state.err.dataMissing) return 0;  // a multi-scan file ran out before its first row
   while (cinfo.output_scanline < height) {
     if (info.cancel) {
       SetLastError(kCancelled);
@@ -381,8 +470,10 @@ JDIMENSION CxRasterJPG::ReadScanLines(DecodeState& state) {
       rows[i] = cmyk ? scratch[i] : GetBits(static_cast<DWORD>(height - 1 - (first + i)));
     }
     const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, batch);
-    // Rows handed out by the call that ran out of data may hold made-up samples.
-    if (state.err.dataMissing) return first;
+    // Rows handed out by the call that ran out of data may hold made-up samples. (A
+    // multi-scan file took in all its data before the first row; its rows are counted
+    // once they are all out.)
+    if (state.err.dataMissing && !state.multiScan) return first;
     if (cmyk) {
       for (JDIMENSION i = 0; i < got; ++i) {
         BYTE* row = GetBits(static_cast<DWORD>(height - 1 - (first + i)));

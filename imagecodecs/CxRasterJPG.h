@@ -21,7 +21,8 @@ class CxRasterJPG : public CxRaster {
   // Reads one JPEG from the file's position: grey, colour and CMYK files; 8 bits with a
   // palette for grey or colour-quantised output, else 24 bits. ImageInfo::cancel = -1 stores
   // only the dimensions and the type (result true). A file that ends early keeps the rows
-  // decoded before its data ran out, succeeds, and says so in the last-error text.
+  // decoded before its data ran out, succeeds, and says so in the last-error text; a
+  // progressive file cut short shows the whole picture as far as its scans refined it.
   bool Decode(CxFile* file);
   // Writes a 24-bit or grey-palette image; quality from the image's JPEG quality.
   bool Encode(CxFile* file);
@@ -42,6 +43,8 @@ class CxRasterJPG : public CxRaster {
   void SetResolutionFromFile(DecodeState& state, bool isExif);
   // Rows read before the data ran out (all of them for a whole file).
   unsigned ReadScanLines(DecodeState& state);
+  void ReadAllScans(DecodeState& state);
+  unsigned RowsOfWholeScans(const DecodeState& state) const;
   bool KeepRowsRead(DecodeState& state);
   bool EncodeBody(EncodeState& state);
   bool RewriteWithExif(CxFile* file, LONG start);

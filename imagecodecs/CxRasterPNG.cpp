@@ -24,7 +24,8 @@ constexpr png_uint_32 kMaxSide = 1u << 20;
 // Ancillary chunks (text, profiles) are never needed whole; a lying length must not make
 // libpng allocate gigabytes for one.
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
-constexpr size_t kIdatPiece = 1024;
+// Compressed image data is read and inflated in pieces of this size.
+constexpr size_t kIdatPiece = 64 * 1024;
 constexpr const char* kCancelled = "Cancelled";
 
 struct HookState {
@@ -32,6 +33,10 @@ struct HookState {
   char* errorText = nullptr;
   std::jmp_buf jump;
   bool hitEnd = false;  // a read found the file shorter than its chunks say
+  // Where the file ends and where reading is (-1: unknown, reads are not followed).
+  long long end = -1;
+  long long at = 0;
+  size_t piece = kIdatPiece;
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
@@ -48,6 +53,16 @@ void OnRead(png_structp png, png_bytep data, png_size_t length) {
   if (hooks->file->Read(data, 1, length) != length) {
     hooks->hitEnd = true;
     png_error(png, "Read Error");
+  }
+  if (hooks->end < 0) return;
+  // libpng fails a piece of image data the file cannot fill whole, and loses what the piece
+  // held: near the end of the file the pieces shrink to the bytes left, so that a file cut
+  // short gives every row its data holds.
+  hooks->at += static_cast<long long>(length);
+  const long long left = hooks->end - hooks->at;
+  if (left < static_cast<long long>(hooks->piece)) {
+    hooks->piece = left > 1 ? static_cast<size_t>(left) : 1;
+    png_set_compression_buffer_size(png, hooks->piece);
   }
 }
 
@@ -123,6 +138,12 @@ bool CxRasterPNG::Decode(CxFile* file) {
   ReadState state;
   state.hooks.file = file;
   state.hooks.errorText = info.lastError;
+  const LONG at = file->Tell();
+  const LONG end = file->Size();
+  if (at >= 0 && end >= at) {
+    state.hooks.at = at;
+    state.hooks.end = end;
+  }
   return DecodeRows(state);
 }
 
@@ -156,8 +177,6 @@ bool CxRasterPNG::DecodeRows(ReadState& state) {
                                       's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0'};
   png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, kSkipped,
                               static_cast<int>(sizeof(kSkipped) / 5));
-  // libpng reads image data in pieces of this size and fails a piece the file cannot fill
-  // whole: small pieces keep the rows of a file cut short close to all it holds.
   png_set_compression_buffer_size(state.png, kIdatPiece);
   png_read_info(state.png, state.info);
   ReadHeaderFields(state);
@@ -317,22 +336,16 @@ void CxRasterPNG::ReadPixels(ReadState& state, int passes, int channels, bool wi
   }
 }
 
-// A file that ends before its last row: the rows of the final pass that arrived stay, the
-// rest go back to what Create made, and the text tells the caller the file was cut short.
+// A file that ends before its last row: the text counts the rows complete from the top (of
+// the final pass, for an interlaced file) and the call succeeds. Rows of a plain file after
+// the cut were never written and stay as Create made them; an interlaced file keeps the
+// pixels its earlier passes placed all over the picture, as other readers show it.
 bool CxRasterPNG::KeepRowsRead(ReadState& state) {
   const LONG height = GetHeight();
   const LONG rows = state.pixelsDone ? height : (state.finalPass ? state.rowsDone : 0);
-  // Rows of a plain file after the cut were never written; an interlaced file's hold the
-  // pixels of the earlier passes, which go.
-  if (!state.pixelsDone && state.interlaced) {
-    const size_t stride = static_cast<size_t>(GetRowStride());
-    for (LONG y = 0; y < height - rows; ++y) {
-      std::memset(GetBits(static_cast<DWORD>(y)), 0, stride);
-      if (HasAlphaPlane()) std::memset(AlphaPointerAt(0, y), 255, static_cast<size_t>(GetWidth()));
-    }
-  }
   if (!state.pixelsDone && state.twoBit) {
-    for (LONG y = height - rows; y < height; ++y) Expand2To4Bits(GetBits(static_cast<DWORD>(y)));
+    const LONG first = state.interlaced ? 0 : height - rows;
+    for (LONG y = first; y < height; ++y) Expand2To4Bits(GetBits(static_cast<DWORD>(y)));
   }
   const std::string text = codecguard::TruncatedText("PNG", static_cast<unsigned long long>(rows),
                                                      static_cast<unsigned long long>(height));

@@ -3,6 +3,8 @@
 // to the picture before anything is allocated; a file cut short gives the rows it holds.
 #include "imagecodecs/JasPlainFormats.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -186,36 +188,6 @@ class SunRowReader {
   BYTE value_ = 0;
 };
 
-// The complete rows of a Sun raster read into the image.
-OPJ_UINT32 ReadSunImage(CxFile* file, const JasPlainHeader& h, opj_image_t* image) {
-  std::vector<BYTE> row(SunRowBytes(h.width, h.depth));
-  SunRowReader reader(file, h.rasterType == 2);
-  const size_t w = h.width;
-  const size_t mapEntries = h.colorMap.size() / 3;
-  for (OPJ_UINT32 y = 0; y < h.height; ++y) {
-    if (!reader.Read(row.data(), row.size())) return y;
-    for (size_t x = 0; x < w; ++x) {
-      const size_t at = static_cast<size_t>(y) * w + x;
-      if (h.depth == 1) {
-        image->comps[0].data[at] = 1 - ((row[x / 8] >> (7 - x % 8)) & 1);  // 1 is black
-      } else if (h.depth == 8 && mapEntries) {
-        const size_t i = row[x] < mapEntries ? row[x] : 0;
-        for (int c = 0; c < 3; ++c) image->comps[c].data[at] = h.colorMap[c * mapEntries + i];
-      } else if (h.depth == 8) {
-        image->comps[0].data[at] = row[x];
-      } else {
-        const size_t step = h.depth / 8;
-        const BYTE* p = row.data() + x * step + (step == 4 ? 1 : 0);
-        const bool rgb = h.rasterType == 3;
-        image->comps[0].data[at] = rgb ? p[0] : p[2];
-        image->comps[1].data[at] = p[1];
-        image->comps[2].data[at] = rgb ? p[2] : p[0];
-      }
-    }
-  }
-  return h.height;
-}
-
 bool WriteSunImage(CxFile* file, const opj_image_t* image) {
   const OPJ_UINT32 w = image->comps[0].w;
   const OPJ_UINT32 h = image->comps[0].h;
@@ -325,7 +297,8 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
     case '7': need = samples * (h.maxValue > 255 ? 2 : 1); break;
     default: need = samples * (h.precision > 16 ? 4 : (h.precision > 8 ? 2 : 1)); break;
   }
-  // Every sample becomes a 32-bit value of the decoder's component planes.
+  // The budget counts every sample at 32 bits, as OpenJPEG's images of the other members
+  // hold them: the plain members keep the same limits.
   if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(h.width) * h.fileSamples, h.height, 32) ||
       !codecguard::CouldHoldCut(codecguard::BytesLeft(file), need / h.height, need)) {
     error = "error: cannot load image data: the picture does not fit in the file";
@@ -388,46 +361,259 @@ SampleRead ReadSample(CxFile* file, const JasPlainHeader& h, OPJ_INT32& value) {
   return SampleRead::Done;
 }
 
-// One row of a raw PBM; false when the file ends inside it.
-bool ReadPbmRow(CxFile* file, const JasPlainHeader& h, OPJ_INT32* out) {
-  std::string row((h.width + 7) / 8, '\0');
-  if (file->Read(&row[0], 1, row.size()) != row.size()) return false;
-  for (OPJ_UINT32 x = 0; x < h.width; ++x) {
-    out[x] = 1 - ((static_cast<BYTE>(row[x / 8]) >> (7 - x % 8)) & 1);  // PBM 1 is black
+// Samples of a maxval that is not full scale, brought to 8 bits (maxval at 255), by value.
+std::vector<OPJ_INT32> RescaleTable(const JasPlainHeader& h) {
+  std::vector<OPJ_INT32> table;
+  if (!h.rescale) return table;
+  table.resize(static_cast<size_t>(h.maxValue) + 1);
+  for (OPJ_UINT32 v = 0; v <= h.maxValue; ++v) {
+    table[v] = static_cast<OPJ_INT32>((static_cast<uint64_t>(v) * 255 + h.maxValue / 2) / h.maxValue);
   }
-  return true;
+  return table;
 }
 
-// The complete rows read into the image; Bad for a malformed sample.
-SampleRead ReadSampleRows(CxFile* file, const JasPlainHeader& h, opj_image_t* image, OPJ_UINT32& rows) {
-  const size_t perRow = static_cast<size_t>(h.width);
-  const bool binary = h.kind != '1' && h.kind != '2' && h.kind != '3' && h.kind != '4';
-  const size_t bytes = binary ? BinarySampleBytes(h) : 0;
-  std::vector<BYTE> row(binary ? perRow * h.fileSamples * bytes : 0);
+// A colour or alpha sample at 8 bits: narrow components are stretched to full scale, wide
+// ones shifted down.
+inline BYTE FullScale(OPJ_INT32 v, int precision) {
+  if (precision < 8) {
+    const int top = (1 << precision) - 1;
+    return static_cast<BYTE>(std::clamp(v, 0, top) * 255 / top);
+  }
+  return static_cast<BYTE>(std::clamp(v >> (precision - 8), 0, 255));
+}
+
+// 1 is black in PBM and 1-bit Sun rasters, and index 0 is black in the raster: the packed
+// bits go in inverted, the bits after the last pixel left clear.
+void PutInvertedBits(const BYTE* in, BYTE* out, OPJ_UINT32 width) {
+  const size_t bytes = (static_cast<size_t>(width) + 7) / 8;
+  for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<BYTE>(~in[i]);
+  if (width % 8) out[bytes - 1] &= static_cast<BYTE>(0xFF << (8 - width % 8));
+}
+
+// The raster the samples go to, with the codec's mapping of components onto pixels: one
+// component is a grey palette image of its precision (at most 8 bits), two grey and alpha,
+// three colour, four colour and alpha. Rows are counted from the top, as the files store
+// them.
+class RowTarget {
+ public:
+  enum class Layout { Index, GreyAlpha, Colour, ColourAlpha };
+
+  RowTarget(CxRaster& image, const JasPlainHeader& h)
+      : image_(image), width_(h.width), height_(h.height), precision_(static_cast<int>(h.precision)),
+        signed_(h.isSigned) {
+    switch (h.components) {
+      case 1: layout_ = Layout::Index; break;
+      case 2: layout_ = Layout::GreyAlpha; break;
+      case 3: layout_ = Layout::Colour; break;
+      default: layout_ = Layout::ColourAlpha; break;
+    }
+  }
+
+  // Makes the image; false with its text (none of ours) when it cannot be made.
+  bool Create(DWORD formatId, const char*& error) {
+    const DWORD bpp = layout_ == Layout::Index ? std::min<DWORD>(static_cast<DWORD>(precision_), 8)
+                                               : (layout_ == Layout::GreyAlpha ? 8 : 24);
+    error = nullptr;
+    if (!image_.Create(width_, height_, bpp, formatId)) return false;
+    if (layout_ == Layout::Index || layout_ == Layout::GreyAlpha) image_.SetGrayPalette();
+    if ((layout_ == Layout::GreyAlpha || layout_ == Layout::ColourAlpha) && !image_.CreateAlphaPlane()) {
+      error = "error: cannot allocate memory";
+      return false;
+    }
+    return true;
+  }
+
+  OPJ_UINT32 Width() const { return width_; }
+  OPJ_UINT32 Height() const { return height_; }
+  BYTE* Row(OPJ_UINT32 y) const { return image_.GetBits(height_ - 1 - y); }
+  void Clear(OPJ_UINT32 y) const { std::memset(Row(y), 0, static_cast<size_t>(image_.GetRowStride())); }
+
+  // True when a row of the file's 8-bit samples is the row's own bytes (grey), or becomes
+  // them by swapping red and blue in place (colour): it can be read straight into the row.
+  bool TakesBytesInPlace() const {
+    return (layout_ == Layout::Index && precision_ == 8) || layout_ == Layout::Colour;
+  }
+  void FinishBytesInPlace(OPJ_UINT32 y) const {
+    if (layout_ != Layout::Colour) return;
+    BYTE* p = Row(y);
+    for (OPJ_UINT32 x = 0; x < width_; ++x, p += 3) std::swap(p[0], p[2]);
+  }
+
+  // A row of 8-bit samples at full scale.
+  void PutBytes(const BYTE* s, OPJ_UINT32 y) const {
+    BYTE* out = Row(y);
+    switch (layout_) {
+      case Layout::Index:
+      case Layout::Colour:
+        std::memcpy(out, s, static_cast<size_t>(width_) * (layout_ == Layout::Colour ? 3 : 1));
+        FinishBytesInPlace(y);
+        break;
+      case Layout::GreyAlpha: {
+        BYTE* a = Alpha(y);
+        for (OPJ_UINT32 x = 0; x < width_; ++x, s += 2) {
+          out[x] = s[0];
+          a[x] = s[1];
+        }
+        break;
+      }
+      case Layout::ColourAlpha: {
+        BYTE* a = Alpha(y);
+        for (OPJ_UINT32 x = 0; x < width_; ++x, s += 4, out += 3) {
+          out[0] = s[2];
+          out[1] = s[1];
+          out[2] = s[0];
+          a[x] = s[3];
+        }
+        break;
+      }
+    }
+  }
+
+  // A row of samples of any precision, as many a pixel as there are components.
+  void Put(const OPJ_INT32* s, OPJ_UINT32 y) const {
+    BYTE* out = Row(y);
+    const int p = precision_;
+    switch (layout_) {
+      case Layout::Index: {
+        // Palette indices: wide samples shifted down, signed ones centred on zero.
+        const int shift = p > 8 ? p - 8 : 0;
+        const OPJ_INT32 offset = signed_ ? (OPJ_INT32{1} << (p - 1)) : 0;
+        const LONG row = static_cast<LONG>(height_ - 1 - y);
+        const bool bytes = image_.GetBpp() == 8;
+        for (OPJ_UINT32 x = 0; x < width_; ++x) {
+          const BYTE v = static_cast<BYTE>(std::clamp((s[x] + offset) >> shift, 0, 255));
+          if (bytes) {
+            out[x] = v;
+          } else {
+            image_.WritePixelIndex(static_cast<LONG>(x), row, v);
+          }
+        }
+        break;
+      }
+      case Layout::GreyAlpha: {
+        BYTE* a = Alpha(y);
+        for (OPJ_UINT32 x = 0; x < width_; ++x, s += 2) {
+          out[x] = FullScale(s[0], p);
+          a[x] = FullScale(s[1], p);
+        }
+        break;
+      }
+      case Layout::Colour:
+      case Layout::ColourAlpha: {
+        const bool withAlpha = layout_ == Layout::ColourAlpha;
+        BYTE* a = withAlpha ? Alpha(y) : nullptr;
+        const int step = withAlpha ? 4 : 3;
+        for (OPJ_UINT32 x = 0; x < width_; ++x, s += step, out += 3) {
+          out[0] = FullScale(s[2], p);
+          out[1] = FullScale(s[1], p);
+          out[2] = FullScale(s[0], p);
+          if (withAlpha) a[x] = FullScale(s[3], p);
+        }
+        break;
+      }
+    }
+  }
+
+ private:
+  BYTE* Alpha(OPJ_UINT32 y) const { return image_.AlphaPointerAt(0, static_cast<LONG>(height_ - 1 - y)); }
+
+  CxRaster& image_;
+  OPJ_UINT32 width_, height_;
+  int precision_;
+  bool signed_;
+  Layout layout_ = Layout::Index;
+};
+
+// Plain text PNM (P1 to P3): a sample at a time.
+SampleRead ReadTextRows(CxFile* file, const JasPlainHeader& h, const RowTarget& out, OPJ_UINT32& rows) {
+  std::vector<OPJ_INT32> samples(static_cast<size_t>(h.width) * h.fileSamples);
+  const std::vector<OPJ_INT32> scale = RescaleTable(h);
   for (rows = 0; rows < h.height; ++rows) {
-    const size_t base = static_cast<size_t>(rows) * perRow;
-    if (h.kind == '4') {
-      if (!ReadPbmRow(file, h, image->comps[0].data + base)) return SampleRead::End;
+    for (OPJ_INT32& value : samples) {
+      const SampleRead got = ReadSample(file, h, value);
+      if (got != SampleRead::Done) return got;
+      if (!scale.empty()) value = scale[static_cast<size_t>(value)];
+    }
+    out.Put(samples.data(), rows);
+  }
+  return SampleRead::Done;
+}
+
+// Raw PBM: packed bits straight into the 1-bit rows.
+SampleRead ReadBitRows(CxFile* file, const JasPlainHeader& h, const RowTarget& out, OPJ_UINT32& rows) {
+  std::vector<BYTE> packed((static_cast<size_t>(h.width) + 7) / 8);
+  for (rows = 0; rows < h.height; ++rows) {
+    if (file->Read(packed.data(), 1, packed.size()) != packed.size()) return SampleRead::End;
+    PutInvertedBits(packed.data(), out.Row(rows), h.width);
+  }
+  return SampleRead::Done;
+}
+
+// Binary PNM, PAM and PGX: a row with one read. Full-scale 8-bit samples, by far the most
+// common, go to the rows as they are (grey and colour ones read straight into them);
+// anything else is converted a sample at a time.
+SampleRead ReadBinaryRows(CxFile* file, const JasPlainHeader& h, const RowTarget& out, OPJ_UINT32& rows) {
+  const size_t bytes = BinarySampleBytes(h);
+  const size_t perRow = static_cast<size_t>(h.width) * h.fileSamples;
+  const bool plainBytes = h.kind != 'G' && bytes == 1 && h.maxValue == 255;
+  const bool inPlace = plainBytes && out.TakesBytesInPlace();
+  std::vector<BYTE> raw(inPlace ? 0 : perRow * bytes);
+  std::vector<OPJ_INT32> samples(plainBytes ? 0 : perRow);
+  const std::vector<OPJ_INT32> scale = RescaleTable(h);
+  for (rows = 0; rows < h.height; ++rows) {
+    if (inPlace) {
+      if (file->Read(out.Row(rows), 1, perRow) != perRow) {
+        out.Clear(rows);  // a row the file could not fill is no row of the picture
+        return SampleRead::End;
+      }
+      out.FinishBytesInPlace(rows);
       continue;
     }
-    // Binary rows come in with one read each: a read per sample made a large PPM
-    // several times slower to open than any other format.
-    if (binary && file->Read(row.data(), 1, row.size()) != row.size()) return SampleRead::End;
-    const BYTE* at = row.data();
-    for (OPJ_UINT32 x = 0; x < h.width; ++x) {
-      for (OPJ_UINT32 c = 0; c < h.fileSamples; ++c) {
-        OPJ_INT32 value = 0;
-        if (binary) {
-          value = BinarySample(at, bytes, h);
-          at += bytes;
-        } else {
-          const SampleRead got = ReadSample(file, h, value);
-          if (got != SampleRead::Done) return got;
-        }
-        if (h.rescale) {
-          value = static_cast<OPJ_INT32>((static_cast<uint64_t>(value) * 255 + h.maxValue / 2) / h.maxValue);
-        }
-        image->comps[c].data[base + x] = value;
+    if (file->Read(raw.data(), 1, raw.size()) != raw.size()) return SampleRead::End;
+    if (plainBytes) {
+      out.PutBytes(raw.data(), rows);
+      continue;
+    }
+    const BYTE* at = raw.data();
+    for (OPJ_INT32& value : samples) {
+      value = BinarySample(at, bytes, h);
+      at += bytes;
+      if (!scale.empty()) value = scale[static_cast<size_t>(value)];
+    }
+    out.Put(samples.data(), rows);
+  }
+  return SampleRead::Done;
+}
+
+// Sun raster rows (runs unpacked on the way) in the file's colour order.
+SampleRead ReadSunRows(CxFile* file, const JasPlainHeader& h, const RowTarget& out, OPJ_UINT32& rows) {
+  std::vector<BYTE> raw(SunRowBytes(h.width, h.depth));
+  SunRowReader reader(file, h.rasterType == 2);
+  const size_t w = h.width;
+  const size_t mapEntries = h.colorMap.size() / 3;
+  const BYTE* map = h.colorMap.data();
+  for (rows = 0; rows < h.height; ++rows) {
+    if (!reader.Read(raw.data(), raw.size())) return SampleRead::End;
+    BYTE* row = out.Row(rows);
+    if (h.depth == 1) {
+      PutInvertedBits(raw.data(), row, h.width);
+    } else if (h.depth == 8 && mapEntries) {
+      for (size_t x = 0; x < w; ++x, row += 3) {
+        const size_t i = raw[x] < mapEntries ? raw[x] : 0;
+        row[0] = map[2 * mapEntries + i];
+        row[1] = map[mapEntries + i];
+        row[2] = map[i];
+      }
+    } else if (h.depth == 8) {
+      std::memcpy(row, raw.data(), w);
+    } else {
+      const size_t step = h.depth / 8;
+      const bool rgb = h.rasterType == 3;
+      const BYTE* p = raw.data() + (step == 4 ? 1 : 0);
+      for (size_t x = 0; x < w; ++x, p += step, row += 3) {
+        row[0] = rgb ? p[2] : p[0];
+        row[1] = p[1];
+        row[2] = rgb ? p[0] : p[2];
       }
     }
   }
@@ -436,34 +622,22 @@ SampleRead ReadSampleRows(CxFile* file, const JasPlainHeader& h, opj_image_t* im
 
 }  // namespace
 
-opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& h, OPJ_UINT32& rows, const char*& error) {
+bool ReadJasPlainRows(CxFile* file, const JasPlainHeader& h, CxRaster& image, DWORD formatId, OPJ_UINT32& rows,
+                      const char*& error) {
   error = "error: cannot load image data";
   rows = 0;
-  if (h.components == 0 || h.components > 4) return nullptr;
-  opj_image_cmptparm_t parts[4];
-  std::memset(parts, 0, sizeof(parts));
-  for (OPJ_UINT32 c = 0; c < h.components; ++c) {
-    parts[c].dx = parts[c].dy = 1;
-    parts[c].w = h.width;
-    parts[c].h = h.height;
-    parts[c].prec = h.precision;
-    parts[c].sgnd = h.isSigned ? 1 : 0;
+  if (h.components == 0 || h.components > 4 || h.precision == 0 || h.precision > 31) return false;
+  RowTarget out(image, h);
+  if (!out.Create(formatId, error)) return false;
+  SampleRead result;
+  switch (h.kind) {
+    case 'R': result = ReadSunRows(file, h, out, rows); break;
+    case '1': case '2': case '3': result = ReadTextRows(file, h, out, rows); break;
+    case '4': result = ReadBitRows(file, h, out, rows); break;
+    default: result = ReadBinaryRows(file, h, out, rows); break;
   }
-  opj_image_t* image = opj_image_create(h.components, parts, h.components >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
-  if (!image) return nullptr;
-  image->x1 = h.width;
-  image->y1 = h.height;
-  if (h.kind == 'R') {
-    rows = ReadSunImage(file, h, image);
-    error = nullptr;
-    return image;
-  }
-  if (ReadSampleRows(file, h, image, rows) == SampleRead::Bad) {
-    opj_image_destroy(image);
-    return nullptr;
-  }
-  error = nullptr;
-  return image;
+  error = result == SampleRead::Bad ? "error: cannot load image data" : nullptr;
+  return result != SampleRead::Bad;
 }
 
 bool WriteJasPlainImage(CxFile* file, DWORD formatId, const opj_image_t* image) {

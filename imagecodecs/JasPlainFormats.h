@@ -1,13 +1,14 @@
 #pragma once
 // The plain members of the JPEG 2000 family codec, which OpenJPEG's library does not code:
 // PNM (P1 to P6, and PAM: P7 of 1 to 4 samples, the second or fourth alpha), PGX and Sun raster (standard, RGB and run-length types; depths 1, 8, 24
-// and 32; an RGB colour map expands 8-bit pictures to colour). They are read into and written from an OpenJPEG image, so the
-// codec maps their components onto the raster exactly as it does for JPEG 2000.
+// and 32; an RGB colour map expands 8-bit pictures to colour). They are read straight into the raster's rows, with the
+// codec's mapping of components onto pixels, and written from an OpenJPEG image.
 #include <openjpeg.h>
 
 #include <vector>
 
 #include "imagecore/CxFile.h"
+#include "imagecore/CxRaster.h"
 #include "platform/WinTypes.h"
 
 struct JasPlainHeader {
@@ -36,11 +37,14 @@ DWORD DetectJasPlainFormat(const BYTE* head, size_t count);
 // Reads the header at the file's position, leaving the file at the first sample. False
 // with a text for a malformed or implausible header.
 bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& header, const char*& error);
-// A new image of the header's components, filled from the file; null with a text when a
-// sample is malformed. A file that ends early gives the image with `rows` (the complete rows
-// from the top) below the height; the rows after them hold zero samples. The caller
-// destroys the image (opj_image_destroy).
-opj_image_t* ReadJasPlainImage(CxFile* file, const JasPlainHeader& header, OPJ_UINT32& rows, const char*& error);
+// Reads the samples straight into the rows of `image`, made here with the codec's mapping
+// of components (one: grey palette of the precision up to 8 bits; two: grey and alpha;
+// three: colour; four: colour and alpha; samples wider than 8 bits shifted down, narrower
+// colour and alpha ones stretched). False with a text when a sample is malformed, or with
+// none (the image's own) when it cannot be made. A file that ends early gives `rows` (the
+// complete rows from the top) below the height; the rows after them stay as Create made them.
+bool ReadJasPlainRows(CxFile* file, const JasPlainHeader& header, CxRaster& image, DWORD formatId, OPJ_UINT32& rows,
+                      const char*& error);
 // Writes the image's components of precision up to 8 as binary PNM (P5 grey, P6 colour),
 // as a one-component PGX, or as a standard Sun raster (depth 8 grey or 24 colour). False when a write fails or the shape does not fit.
 bool WriteJasPlainImage(CxFile* file, DWORD formatId, const opj_image_t* image);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/LargeBlocks.h"
+
 namespace {
 
 constexpr const char* kErrZeroSize = "CxRaster::Create : width and height must be greater than zero";
@@ -133,6 +135,7 @@ BYTE* CxRaster::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType) {
     SetLastError(kErrNoMemory);
     return nullptr;
   }
+  AdviseLargeBlock(block.get(), static_cast<size_t>(blockBytes));
   ownedDib = std::move(block);
   dib = ownedDib.get();
   std::memcpy(dib, &header, sizeof(header));
@@ -247,7 +250,9 @@ bool CxRaster::Copy(const CxRaster& source, bool copyPixels, bool copySelection,
 }
 
 CxRaster::Block CxRaster::NewPlane(size_t size) {
-  return Block(static_cast<BYTE*>(std::malloc(size ? size : 1)));
+  Block plane(static_cast<BYTE*>(std::malloc(size ? size : 1)));
+  if (plane) AdviseLargeBlock(plane.get(), size);
+  return plane;
 }
 
 // Replaces one of this image's planes by a copy of source (PlaneSize() bytes); a plane

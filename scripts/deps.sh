@@ -21,7 +21,7 @@ TEST_PACKAGES=(
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The peers and readers the benchmarks measure against, for scripts/fidelity.sh and the
 # codec benchmark only (not part of CI).
-BENCH_PACKAGES=(python3-numpy python3-scipy python3-pil python3-ezdxf librsvg2-bin potrace imagemagick)
+BENCH_PACKAGES=(python3-numpy python3-scipy python3-pil python3-ezdxf librsvg2-bin potrace imagemagick libjpeg-turbo-progs)
 
 want=("${BUILD_PACKAGES[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${TEST_PACKAGES[@]}"); fi

@@ -4,6 +4,7 @@
 // produce (2-bit and 16-bit PNG, CMYK JPEG, JFIF densities).
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -160,6 +161,59 @@ inline int MaxChannelDifference(const CxRaster& a, const CxRaster& b) {
       for (int v : d) worst = std::max(worst, v < 0 ? -v : v);
     }
   return worst;
+}
+
+// A picture as libjpeg alone decodes it from memory with its defaults, as its djpeg tool
+// does (rows from the top, three samples a pixel); empty when libjpeg gives up. The
+// reference for files cut short, where libjpeg makes up the data that is missing.
+struct LibjpegPicture {
+  int width = 0, height = 0;
+  Bytes rgb;
+  const BYTE* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+inline LibjpegPicture DecodeWithLibjpeg(const Bytes& file) {
+  struct Failure {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+  } err;
+  jpeg_decompress_struct cinfo;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Failure*>(c->err)->jump, 1); };
+  err.pub.output_message = [](j_common_ptr) {};
+  LibjpegPicture picture;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return LibjpegPicture{};
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  picture.width = static_cast<int>(cinfo.output_width);
+  picture.height = static_cast<int>(cinfo.output_height);
+  picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = &picture.rgb[static_cast<size_t>(cinfo.output_scanline) * picture.width * 3];
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return picture;
+}
+
+// Rows from the top of image that equal the reference exactly, counted from `first`; stops
+// at the first row that differs.
+inline int RowsMatchingLibjpeg(const CxRaster& image, const LibjpegPicture& reference, int first = 0) {
+  if (image.GetWidth() != reference.width || image.GetHeight() != reference.height) return -1;
+  for (int y = first; y < reference.height; ++y)
+    for (int x = 0; x < reference.width; ++x) {
+      const RGBQUAD c = image.GetPixelColor(x, reference.height - 1 - y, false);
+      const BYTE* p = reference.At(x, y);
+      if (c.rgbRed != p[0] || c.rgbGreen != p[1] || c.rgbBlue != p[2]) return y - first;
+    }
+  return reference.height - first;
 }
 
 // A file that accepts only the first `room` bytes written; later writes write nothing.

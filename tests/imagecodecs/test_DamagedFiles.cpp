@@ -143,8 +143,8 @@ Bytes PatternJpeg(int kind) {
 }  // namespace
 
 // The rows a cut file still holds are those of the whole file: all of them when only the
-// end marker is missing, those before the cut otherwise (none for a progressive file, whose
-// every row waits for its last scan).
+// end marker is missing, those before the cut otherwise. A progressive file cut inside a
+// later scan has every row, at the fidelity its earlier scans give.
 TEST(DamagedFiles, TruncatedJpegKeepsTheWholeFilesRows) {
   for (int kind = 0; kind < 3; ++kind) {
     const Bytes whole = PatternJpeg(kind);
@@ -160,11 +160,19 @@ TEST(DamagedFiles, TruncatedJpegKeepsTheWholeFilesRows) {
     ASSERT_TRUE(DecodeBytes(part, cut, FormatJpg)) << kind << ": " << part.GetLastErrorText();
     const long rows = RowsDecoded(part.GetLastErrorText(), "JPEG");
     if (kind == 2) {
-      EXPECT_EQ(rows, 0);
-    } else {
-      ASSERT_GT(rows, 0) << part.GetLastErrorText();
-      ASSERT_LT(rows, 64);
+      EXPECT_EQ(rows, 64);
+      // This cut falls inside the header of a scan, where libjpeg alone gives up: the
+      // picture is that of the scans before it. Inside coded data a 0xFF byte is followed
+      // by a zero or a restart code, so the header's marker is found by its two bytes.
+      size_t header = cut.size() - 2;
+      while (header > 0 && !(cut[header] == 0xFF && (cut[header + 1] == 0xC4 || cut[header + 1] == 0xDA))) --header;
+      const Bytes clean(cut.begin(), cut.begin() + static_cast<long>(header));
+      EXPECT_EQ(DecodeWithLibjpeg(cut).height, 0);
+      EXPECT_EQ(RowsMatchingLibjpeg(part, DecodeWithLibjpeg(clean)), 64);
+      continue;
     }
+    ASSERT_GT(rows, 0) << part.GetLastErrorText();
+    ASSERT_LT(rows, 64);
     for (LONG y = 0; y < 64; ++y) {
       const bool decoded = y >= 64 - rows;
       for (LONG x = 0; x < 64; ++x) {
@@ -285,7 +293,8 @@ TEST(DamagedFiles, TruncatedPngDecodesTheRowsItHas) {
   ASSERT_TRUE(EncodeTo<CxRasterPNG>(rgb, files[0]));
   ASSERT_TRUE(EncodeTo<CxRasterPNG>(rgba, files[1]));
   files[2] = WritePngRaw(N, N, PNG_COLOR_TYPE_GRAY, 2, twoBitRows);
-  // Interlaced: only rows complete after the last pass count; cut inside that pass.
+  // Interlaced: only rows complete after the last pass count; cut inside that pass, the
+  // other rows keep what the earlier passes brought (all of the even rows).
   files[3] = WritePngRaw(N, N, PNG_COLOR_TYPE_GRAY, 2, twoBitRows, true);
   for (const Bytes& whole : files) {
     const bool interlaced = &whole == &files[3];
@@ -300,7 +309,8 @@ TEST(DamagedFiles, TruncatedPngDecodesTheRowsItHas) {
     ASSERT_LT(rows, N);
     for (LONG y = 0; y < N; ++y) {
       for (LONG x = 0; x < N; ++x) {
-        const bool decoded = y >= N - rows;
+        const LONG fromTop = N - 1 - y;
+        const bool decoded = y >= N - rows || (interlaced && fromTop % 2 == 0);
         const RGBQUAD a = decoded ? full.GetPixelColor(x, y) : RGBQUAD{0, 0, 0, 0};
         const RGBQUAD b = part.GetPixelColor(x, y);
         ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue)

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/imagecodecs/CodecDataFiles.h"
 #include "tests/imagecodecs/TiffJ2kFixtures.h"
@@ -87,4 +88,41 @@ TEST(PamReproducer, GreyTuplesAndBrokenHeaders) {
     EXPECT_EQ(std::strstr(image.GetLastErrorText(), "unknowm"), nullptr) << image.GetLastErrorText();
     EXPECT_STRNE(image.GetLastErrorText(), "");
   }
+}
+
+// Samples land in the rows as the codec maps any member's components: one component is a
+// grey image of its precision (at most 8 bits; wider samples shifted down, signed ones
+// centred), three are colour stretched or shifted to 8 bits.
+TEST(PlainSamples, EveryPrecisionMapsAsTheComponentsDo) {
+  const struct {
+    const char* name;
+    Bytes file;
+    LONG bpp;
+    std::vector<int> red, green;  // of the pixels of the one row
+  } cases[] = {
+      {"PGX signed 8", Text("PG ML - 8 3 1\n", {0x80, 0x00, 0x7F}), 8, {0, 128, 255}, {0, 128, 255}},
+      {"PGX 3 bits", Text("PG ML + 3 3 1\n", {0, 5, 7}), 4, {0, 85, 119}, {0, 85, 119}},
+      {"PGX 16 bits", Text("PG ML + 16 2 1\n", {0xFF, 0xFF, 0x12, 0x34}), 8, {255, 0x12}, {255, 0x12}},
+      {"P5 maxval 65535", Text("P5 2 1 65535\n", {0xFF, 0xFF, 0x80, 0x00}), 8, {255, 128}, {255, 128}},
+      {"P5 maxval 1", Text("P5 3 1 1\n", {1, 0, 1}), 1, {255, 0, 255}, {255, 0, 255}},
+      {"P7 grey", Text("P7\nWIDTH 3\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n", {5, 6, 7}), 8, {5, 6, 7}, {5, 6, 7}},
+      {"P6 maxval 1", Text("P6 2 1 1\n", {1, 0, 1, 0, 1, 0}), 24, {255, 0}, {0, 255}},
+      {"P6 maxval 65535", Text("P6 1 1 65535\n", {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x00}), 24, {255}, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CxRaster image;
+    ASSERT_TRUE(tj::DecodeFromMemory(c.file, FormatUnknown, image)) << image.GetLastErrorText();
+    EXPECT_STREQ(image.GetLastErrorText(), "");
+    EXPECT_EQ(image.GetBpp(), c.bpp);
+    for (size_t x = 0; x < c.red.size(); ++x) {
+      const RGBQUAD p = image.GetPixelColor(static_cast<LONG>(x), 0, false);
+      EXPECT_EQ(p.rgbRed, c.red[x]) << x;
+      EXPECT_EQ(p.rgbGreen, c.green[x]) << x;
+    }
+  }
+  // One component is one frame: another frame index fails.
+  CxRaster frame;
+  EXPECT_FALSE(tj::DecodeFromMemory(cases[0].file, FormatPgx, frame, 1));
+  EXPECT_STREQ(frame.GetLastErrorText(), "wrong frame!");
 }

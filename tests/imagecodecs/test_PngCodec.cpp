@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "tests/imagecodecs/CodecDataFiles.h"
 #include "tests/imagecodecs/ImageFixtures.h"
 #include "tests/imagecodecs/PngJpegFixtures.h"
 
@@ -139,6 +143,19 @@ TEST(PngCodec, InterlacedFileMatchesItsTwin) {
   ExpectSamePixels(plain, laced, false);
   EXPECT_EQ(plain.GetCodecOption(FormatPng) & 1u, 0u);
   EXPECT_EQ(laced.GetCodecOption(FormatPng) & 1u, 1u);
+}
+
+// An interlaced file (made by an independent tool) cut at half its size, inside its sixth
+// pass: no row is complete, but the pixels of the passes that arrived lie all over the
+// picture, exactly where Pillow puts them; the text still says the file was cut.
+TEST(PngCodec, InterlacedFileCutShortKeepsItsEarlierPasses) {
+  const ExpectedPixels pillow = ReadExpected("png_interlaced_cut50.expected.ppm");
+  for (DWORD id : {DWORD{FormatPng}, DWORD{FormatUnknown}}) {
+    CxRaster image;
+    ASSERT_TRUE(DecodeDataFile(image, "png_interlaced_cut50.png", id)) << image.GetLastErrorText();
+    EXPECT_STREQ(image.GetLastErrorText(), "PNG: file truncated: 0 of 48 rows decoded");
+    EXPECT_TRUE(MatchesExpected(image, pillow)) << id;
+  }
 }
 
 TEST(PngCodec, TransparentIndexGoesToEntryZeroWithoutChangingTheImage) {
@@ -318,3 +335,53 @@ TEST(PngCodec, ExpandTwoToFourBitsInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows whose filtered bytes (a filter byte and the row's samples) zlib inflates from the
+// image data the file holds: what a reader of a cut file can decode at the most.
+int RowsInflatedFrom(const Bytes& file, size_t rowBytes) {
+  Bytes compressed;
+  for (size_t at = 8; at + 8 <= file.size();) {
+    const size_t length = (size_t{file[at]} << 24) | (size_t{file[at + 1]} << 16) | (size_t{file[at + 2]} << 8) |
+                          file[at + 3];
+    const bool data = std::memcmp(&file[at + 4], "IDAT", 4) == 0;
+    const size_t have = std::min(length, file.size() - (at + 8));
+    if (data) compressed.insert(compressed.end(), file.begin() + static_cast<long>(at + 8),
+                                file.begin() + static_cast<long>(at + 8 + have));
+    at += 12 + length;
+  }
+  z_stream z{};
+  inflateInit(&z);
+  Bytes out(1 << 20);
+  z.next_in = compressed.data();
+  z.avail_in = static_cast<uInt>(compressed.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  inflate(&z, Z_SYNC_FLUSH);
+  const size_t produced = z.total_out;
+  inflateEnd(&z);
+  return static_cast<int>(produced / (rowBytes + 1));
+}
+
+}  // namespace
+
+// A file cut inside its image data gives every row that data holds: libpng would lose the
+// last piece it reads if that piece were larger than what is left of the file.
+TEST(PngCodec, CutFileGivesEveryRowItsDataHolds) {
+  constexpr int kSide = 96;
+  std::vector<Bytes> rows(kSide, Bytes(3 * kSide));
+  unsigned noise = 5;
+  for (Bytes& r : rows)
+    for (BYTE& v : r) v = static_cast<BYTE>((noise = noise * 1103515245u + 12345u) >> 24);
+  const Bytes whole = WritePngRaw(kSide, kSide, PNG_COLOR_TYPE_RGB, 8, rows);
+  for (size_t cut : {whole.size() / 3, whole.size() / 2 + 7, whole.size() - 40}) {
+    const Bytes part(whole.begin(), whole.begin() + static_cast<long>(cut));
+    const int expected = std::min(RowsInflatedFrom(part, 3 * kSide), kSide - 1);
+    CxRasterPNG image;
+    ASSERT_TRUE(DecodeFrom(part, image)) << image.GetLastErrorText();
+    EXPECT_STREQ(image.GetLastErrorText(),
+                 ("PNG: file truncated: " + std::to_string(expected) + " of 96 rows decoded").c_str())
+        << cut;
+  }
+}

@@ -6,6 +6,7 @@ qf_test(test_imagecodecs_pngjpeg
     ${CMAKE_CURRENT_LIST_DIR}/test_PngCodec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_JpegCodec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_JpegExif.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_JpegTruncated.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_PngJpegFuzz.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_PngJpegExternal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_DamagedFiles.cpp
