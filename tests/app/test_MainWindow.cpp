@@ -34,6 +34,24 @@ QString ReadFile(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
+// True once the running program has a handler for the signal (the SigCgt mask of its
+// /proc status), false when it ends or the time runs out first.
+bool WaitUntilCatching(QProcess& program, int signal, int milliseconds) {
+  const QString statusPath = QStringLiteral("/proc/%1/status").arg(program.processId());
+  const qulonglong bit = 1ULL << (signal - 1);
+  for (int waited = 0; waited < milliseconds; waited += 50) {
+    for (const QString& line : ReadFile(statusPath).split('\n')) {
+      if (line.startsWith(QStringLiteral("SigCgt:")) && (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit) != 0) {
+        return true;
+      }
+    }
+    if (program.waitForFinished(50)) {
+      return false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(MainWindow, SetupReadsAndDestructorWritesTheSettingsFile) {
@@ -110,8 +128,10 @@ TEST(Program, StartsOffscreenAndKeepsItsSettings) {
   program.setProcessEnvironment(env);
   program.start(QStringLiteral(QF_PROGRAM_PATH), QStringList());
   ASSERT_TRUE(program.waitForStarted(10000));
-  // Running means the window was set up; the loop is then asked to end normally.
-  EXPECT_FALSE(program.waitForFinished(3000)) << program.readAllStandardError().toStdString();
+  // A fixed wait raced a slow start on a loaded machine (the signal came before the handler
+  // and killed the program): wait until the program catches SIGTERM, then ask it to end.
+  EXPECT_TRUE(WaitUntilCatching(program, SIGTERM, 60000)) << program.readAllStandardError().toStdString();
+  EXPECT_FALSE(program.waitForFinished(500)) << program.readAllStandardError().toStdString();
   ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
   ASSERT_TRUE(program.waitForFinished(20000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
