@@ -1,5 +1,5 @@
 // TIFF files made by independent tools and by hand that once decoded wrongly: float pages,
-// 16-bit grey in strips and in tiles, unassociated alpha, cut files, and a multi-page file
+// 16-bit grey in strips and in tiles, unassociated and associated alpha, cut files, and a multi-page file
 // written to a stream that cannot be read back.
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -103,6 +103,25 @@ TEST(TiffReproducer, UnassociatedAlphaKeepsColoursWhereAlphaIsLow) {
   ASSERT_TRUE(image.HasAlphaPlane());
   // ImageMagick's decode, alpha down to 6 of 255.
   EXPECT_TRUE(MatchesExpected(image, ReadExpected("tif_rgba_unassoc.expected.pam")));
+}
+
+TEST(TiffReproducer, SixteenBitUnassociatedAlphaKeepsColoursAsStored) {
+  // Alpha runs down to 0 at the left edge; the colours there were once lost to libtiff's
+  // multiply and divide (up to 224 levels). Expected: Pillow's decode, the high byte of each
+  // sample (ImageMagick rounds instead and lands within 1).
+  CxRaster image;
+  ASSERT_TRUE(DecodeDataFile(image, "tif_rgba16_unassoc.tif", FormatTif)) << image.GetLastErrorText();
+  ASSERT_TRUE(image.HasAlphaPlane());
+  EXPECT_STREQ(image.GetLastErrorText(), "");
+  EXPECT_TRUE(MatchesExpected(image, ReadExpected("tif_rgba16_unassoc.expected.pam")));
+}
+
+TEST(TiffReproducer, AssociatedAlphaIsDividedOut) {
+  // Premultiplied colours come out straight, exactly as ImageMagick and Pillow decode them.
+  CxRaster image;
+  ASSERT_TRUE(DecodeDataFile(image, "tif_rgba_assoc.tif", FormatTif)) << image.GetLastErrorText();
+  ASSERT_TRUE(image.HasAlphaPlane());
+  EXPECT_TRUE(MatchesExpected(image, ReadExpected("tif_rgba_assoc.expected.pam")));
 }
 
 TEST(TiffReproducer, CutFilesDecodeTheStripsTheyHold) {
