@@ -67,6 +67,41 @@ uint16_t Unpremultiply16(unsigned c, unsigned a) {
   return static_cast<uint16_t>(std::min(65535u, c * 65535u / a));
 }
 
+uint64_t ReadUnsigned(const BYTE* p, unsigned bytes, bool bigEndian) {
+  uint64_t v = 0;
+  for (unsigned i = 0; i < bytes; ++i) v = (v << 8) | p[bigEndian ? i : bytes - 1 - i];
+  return v;
+}
+
+// Whether the directory at `offset` links to a next directory whose bytes run past the end of
+// the file: a multi-page file cut short after its last whole directory. libtiff counts the
+// pages it can read and says nothing of the one it could not. A link to a whole directory
+// (a loop libtiff refused) is not a cut.
+bool NextDirectoryCutOff(TIFF* tif, CxFile* file, uint64_t offset) {
+  const bool big = TIFFIsBigTIFF(tif) != 0;
+  const bool bigEndian = TIFFIsBigEndian(tif) != 0;
+  const unsigned countBytes = big ? 8 : 2;
+  const unsigned entryBytes = big ? 20 : 12;
+  const unsigned linkBytes = big ? 8 : 4;
+  const LONG fileSize = file->Size();
+  const uint64_t size = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
+  const auto readAt = [&](uint64_t at, unsigned bytes, uint64_t& value) {
+    BYTE buffer[8];
+    if (at > size || size - at < bytes) return false;
+    if (!file->Seek(static_cast<LONG>(at), SEEK_SET) || file->Read(buffer, 1, bytes) != bytes) return false;
+    value = ReadUnsigned(buffer, bytes, bigEndian);
+    return true;
+  };
+  uint64_t entries = 0;
+  uint64_t next = 0;
+  if (!readAt(offset, countBytes, entries) || entries > size / entryBytes) return false;
+  if (!readAt(offset + countBytes + entries * entryBytes, linkBytes, next) || next == 0) return false;
+  uint64_t nextEntries = 0;
+  if (!readAt(next, countBytes, nextEntries)) return true;
+  const uint64_t room = size - next - countBytes;
+  return nextEntries > room / entryBytes || room - nextEntries * entryBytes < linkBytes;
+}
+
 int LeadingZeros8(unsigned v) {
   int n = 0;
   for (unsigned mask = 0x80; mask && !(v & mask); mask >>= 1) ++n;
@@ -103,7 +138,11 @@ bool CxRasterTIF::Decode(CxFile* file) {
     ClearTiffStreamMessage();
     TiffHandle tif(TIFFOpenCxFile(file, "r"));
     if (!tif) throw TiffFailure{"Error encountered while opening TIFF file"};
-    info.frameCount = static_cast<WORD>(TIFFNumberOfDirectories(tif.get()));
+    const tdir_t pages = TIFFNumberOfDirectories(tif.get());
+    info.frameCount = static_cast<WORD>(pages);
+    // Pages the file names but does not hold are not dropped without a word.
+    const bool pagesCutOff = pages > 0 && TIFFSetDirectory(tif.get(), pages - 1) &&
+                             NextDirectoryCutOff(tif.get(), file, TIFFCurrentDirOffset(tif.get()));
     if (!TIFFSetDirectory(tif.get(), static_cast<WORD>(info.frameIndex))) {
       throw TiffFailure{"Error: page not present in TIFF file"};
     }
@@ -144,6 +183,9 @@ bool CxRasterTIF::Decode(CxFile* file) {
     if (state.rowsDecoded < state.height) {
       const std::string text = codecguard::TruncatedText("TIFF", state.rowsDecoded, state.height);
       std::snprintf(info.lastError, kLastErrorSize, "%s", text.c_str());
+    } else if (pagesCutOff) {
+      std::snprintf(info.lastError, kLastErrorSize, "TIFF: file truncated: the page after page %u is cut off",
+                    static_cast<unsigned>(pages));
     }
     return true;
   } catch (const TiffFailure& failure) {
