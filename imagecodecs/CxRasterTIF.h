@@ -4,8 +4,8 @@
 // stored; other colour pages (separated, YCbCr, LogL, LogLuv, other depths) come through
 // libtiff's RGBA reader as 24 bits; every other page through the strip and tile readers,
 // converted here to 1, 4, 8 or 24 bits. Alpha comes out straight (premultiplied colours are
-// divided back). Every file is a CxFile reached through the stream
-// adapter (imagecodecs/tif_stream.h), so libtiff never prints anything.
+// divided back). Every file is a CxFile reached through the stream adapter
+// (imagecodecs/tif_stream.h), so libtiff never prints anything.
 #include <tiffio.h>
 
 #include "imagecore/CxFile.h"
