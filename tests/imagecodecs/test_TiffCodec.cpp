@@ -461,6 +461,37 @@ TEST(TiffDecode, TiledPageWithPartialTileColumn) {
   }
 }
 
+TEST(TiffDecode, SixteenBitRgbaTilesAreReadAsStored) {
+  // Little-endian 16-bit samples, the high byte of each the 8-bit value: colours stay as
+  // stored down to alpha 1, the last tile column cut at the image's edge.
+  const uint32_t w = 20, h = 18;
+  const auto fields = [](TIFF* tif) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+    const uint16_t kind[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kind);
+  };
+  const auto high = [](uint32_t y, size_t sample) {
+    const size_t x = sample / 4, k = sample % 4;
+    return static_cast<BYTE>(k == 3 ? 1 + (x + y) % 7 : y * 13 + x * 5 + k * 60);
+  };
+  const auto bytes = [&](uint32_t y, size_t i) { return i % 2 ? high(y, i / 2) : static_cast<BYTE>(0x5A); };
+  CxRaster back;
+  ASSERT_TRUE(tj::DecodeFromMemory(
+      MakeTiff("rgba16.tif", w, h, 4, 16, PHOTOMETRIC_RGB, fields, Rows(h, w * 8, bytes)), FormatTif, back))
+      << back.GetLastErrorText();
+  ASSERT_TRUE(back.HasAlphaPlane());
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      const RGBQUAD c = tj::TopColor(back, static_cast<LONG>(x), static_cast<LONG>(y));
+      ASSERT_EQ(c.rgbRed, high(y, 4 * x)) << x << "," << y;
+      ASSERT_EQ(c.rgbGreen, high(y, 4 * x + 1)) << x << "," << y;
+      ASSERT_EQ(c.rgbBlue, high(y, 4 * x + 2)) << x << "," << y;
+      ASSERT_EQ(back.GetAlphaAt(static_cast<LONG>(x), static_cast<LONG>(h - 1 - y)), high(y, 4 * x + 3));
+    }
+  }
+}
+
 TEST(TiffDecode, GreyWithAlphaSamples) {
   const auto rows = Rows(1, 4, [](uint32_t, size_t i) { return static_cast<BYTE>(i % 2 ? 200 + i : 10 * i); });
   const auto extra = [](TIFF* tif) {
