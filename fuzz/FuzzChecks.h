@@ -10,8 +10,8 @@ class CxRaster;
 
 namespace qffuzz {
 
-// Whether the last input a target ran was accepted by its reader. The replay program uses it
-// to check files that a reader must refuse (files cut short).
+// Whether the last input a target ran was accepted by its reader as sound. The replay program
+// uses it to check files cut short, which a reader must refuse or read with a note.
 void SetAccepted(bool accepted);
 bool WasAccepted();
 

@@ -2,7 +2,8 @@
 // of its own under a time limit, so one crash, hang or sanitizer report names its file and
 // the others still run. Arguments are files or folders (every file inside, sorted).
 //
-// A file whose name holds "truncated" is a file cut short: its reader must refuse it. One
+// A file whose name holds "truncated" is a file cut short: its reader must refuse it or say
+// that it is cut short (a target counts a read that says so as not accepted). One
 // whose name holds "timeout" or "oom" once hung a reader or made it take gigabytes on a few
 // hundred bytes; a sound reader is done with it at once, so it gets a tighter limit
 // (QF_FUZZ_REPLAY_HANG_SECONDS, 3 s, and 512 MiB). No file may take more than 2 GiB.
@@ -41,8 +42,8 @@ int RunOne(const std::string& path) {
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   qffuzz::SetAccepted(false);
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-  const bool mustRefuse = fs::path(path).filename().string().find("truncated") != std::string::npos;
-  if (mustRefuse && qffuzz::WasAccepted()) return kExitCutFileAccepted;
+  const bool cutShort = fs::path(path).filename().string().find("truncated") != std::string::npos;
+  if (cutShort && qffuzz::WasAccepted()) return kExitCutFileAccepted;
   return kExitRefusedAsExpected;
 }
 

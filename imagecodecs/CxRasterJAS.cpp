@@ -205,6 +205,9 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
       complete < 0 ? height : std::min(height, static_cast<unsigned long long>(complete));
   const std::string text = codecguard::TruncatedText("JPEG-2000", rows, height);
   SetLastError(text.c_str());
+  // Not one row came whole: what the lenient decode made of the rest is no picture to hand
+  // back as read (OpenJPEG's own tools, ImageMagick, Pillow and GDAL refuse such a file).
+  if (rows == 0) return false;
   return true;
 }
 

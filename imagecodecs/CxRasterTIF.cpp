@@ -142,10 +142,9 @@ bool CxRasterTIF::EncodeBody(TIFF* tif, bool multi, LONG page, LONG pageCount) {
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, static_cast<uint16_t>(PLANARCONFIG_CONTIG));
   TIFFSetField(tif, TIFFTAG_ORIENTATION, static_cast<uint16_t>(ORIENTATION_TOPLEFT));
   if (withAlpha) {
-    // The last sample is declared an extra sample of unspecified meaning: libtiff's own
-    // reader then hands it back as it was written, while "unassociated alpha" would make
-    // it multiply the colours by the alpha and lose those of transparent pixels.
-    const uint16_t extra[1] = {EXTRASAMPLE_UNSPECIFIED};
+    // The alpha plane is straight alpha: labelled as such, readers that follow the label
+    // (Pillow) keep it as alpha and none multiplies it into the colours.
+    const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(1), extra);
   }
   if (!TIFFSetField(tif, TIFFTAG_COMPRESSION, static_cast<uint16_t>(compression))) return false;

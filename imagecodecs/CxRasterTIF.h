@@ -1,9 +1,11 @@
 #pragma once
 // TIFF codec (format id 6) over libtiff: writes one page or several pages into one file and
-// reads any page back. Colour pages (RGB, separated, YCbCr, LogL, LogLuv) come through
+// reads any page back. 8- and 16-bit RGB pages are read by strips with their samples as
+// stored; other colour pages (separated, YCbCr, LogL, LogLuv, other depths) come through
 // libtiff's RGBA reader as 24 bits; every other page through the strip and tile readers,
-// converted here to 1, 4, 8 or 24 bits. Every file is a CxFile reached through the stream
-// adapter (imagecodecs/tif_stream.h), so libtiff never prints anything.
+// converted here to 1, 4, 8 or 24 bits. Alpha comes out straight (premultiplied colours are
+// divided back). Every file is a CxFile reached through the stream adapter
+// (imagecodecs/tif_stream.h), so libtiff never prints anything.
 #include <tiffio.h>
 
 #include "imagecore/CxFile.h"
@@ -55,6 +57,7 @@ class CxRasterTIF : public CxRaster {
   void ReadStripPage(TIFF* tif, DecodeState& state);
   void BuildPalette(TIFF* tif, DecodeState& state);
   void ConvertRow(DecodeState& state, const BYTE* source, LONG storedRow);
+  void StoreDirectRgbRow(const DecodeState& state, const BYTE* source, LONG storedRow);
   void ApplyOrientation(DWORD orientation);
   void WriteScanLines(TIFF* tif, LONG samples);
 

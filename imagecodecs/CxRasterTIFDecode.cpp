@@ -55,6 +55,53 @@ DWORD Read32(const BYTE* p) {
          (static_cast<DWORD>(p[2]) << 8) | p[3];
 }
 
+// A colour multiplied by its alpha back to the straight colour: truncated, as ImageMagick and
+// Pillow divide, and left as it is where alpha is 0 (nothing to divide by).
+BYTE Unpremultiply8(unsigned c, unsigned a) {
+  if (a == 0 || a == 255) return static_cast<BYTE>(c);
+  return static_cast<BYTE>(std::min(255u, c * 255 / a));
+}
+
+uint16_t Unpremultiply16(unsigned c, unsigned a) {
+  if (a == 0 || a == 65535) return static_cast<uint16_t>(c);
+  return static_cast<uint16_t>(std::min(65535u, c * 65535u / a));
+}
+
+uint64_t ReadUnsigned(const BYTE* p, unsigned bytes, bool bigEndian) {
+  uint64_t v = 0;
+  for (unsigned i = 0; i < bytes; ++i) v = (v << 8) | p[bigEndian ? i : bytes - 1 - i];
+  return v;
+}
+
+// Whether the directory at `offset` links to a next directory whose bytes run past the end of
+// the file: a multi-page file cut short after its last whole directory. libtiff counts the
+// pages it can read and says nothing of the one it could not. A link to a whole directory
+// (a loop libtiff refused) is not a cut.
+bool NextDirectoryCutOff(TIFF* tif, CxFile* file, uint64_t offset) {
+  const bool big = TIFFIsBigTIFF(tif) != 0;
+  const bool bigEndian = TIFFIsBigEndian(tif) != 0;
+  const unsigned countBytes = big ? 8 : 2;
+  const unsigned entryBytes = big ? 20 : 12;
+  const unsigned linkBytes = big ? 8 : 4;
+  const LONG fileSize = file->Size();
+  const uint64_t size = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
+  const auto readAt = [&](uint64_t at, unsigned bytes, uint64_t& value) {
+    BYTE buffer[8];
+    if (at > size || size - at < bytes) return false;
+    if (!file->Seek(static_cast<LONG>(at), SEEK_SET) || file->Read(buffer, 1, bytes) != bytes) return false;
+    value = ReadUnsigned(buffer, bytes, bigEndian);
+    return true;
+  };
+  uint64_t entries = 0;
+  uint64_t next = 0;
+  if (!readAt(offset, countBytes, entries) || entries > size / entryBytes) return false;
+  if (!readAt(offset + countBytes + entries * entryBytes, linkBytes, next) || next == 0) return false;
+  uint64_t nextEntries = 0;
+  if (!readAt(next, countBytes, nextEntries)) return true;
+  const uint64_t room = size - next - countBytes;
+  return nextEntries > room / entryBytes || room - nextEntries * entryBytes < linkBytes;
+}
+
 int LeadingZeros8(unsigned v) {
   int n = 0;
   for (unsigned mask = 0x80; mask && !(v & mask); mask >>= 1) ++n;
@@ -75,9 +122,9 @@ struct CxRasterTIF::DecodeState {
   uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   bool bigPalette = false;
   bool tiled = false;
-  bool directRgb = false;         // 8-bit RGB(A) read by strips, samples kept as stored
+  bool directRgb = false;         // 8- or 16-bit RGB(A) read by strips, samples kept as stored
   uint32_t rowsDecoded = 0;       // rows of the file read before its data ran out
-  bool unassociatedAlpha = false; // the RGBA reader multiplied colours by this page's alpha
+  int alphaKind = -1;             // EXTRASAMPLE_* of the first extra sample, -1 without one
   LONG depth = 8;
   std::vector<RGBQUAD> palette;   // working palette (2^bits entries when big)
   std::vector<BYTE> shifts;       // per stored row, 16-bit strips only
@@ -91,7 +138,11 @@ bool CxRasterTIF::Decode(CxFile* file) {
     ClearTiffStreamMessage();
     TiffHandle tif(TIFFOpenCxFile(file, "r"));
     if (!tif) throw TiffFailure{"Error encountered while opening TIFF file"};
-    info.frameCount = static_cast<WORD>(TIFFNumberOfDirectories(tif.get()));
+    const tdir_t pages = TIFFNumberOfDirectories(tif.get());
+    info.frameCount = static_cast<WORD>(pages);
+    // Pages the file names but does not hold are not dropped without a word.
+    const bool pagesCutOff = pages > 0 && TIFFSetDirectory(tif.get(), pages - 1) &&
+                             NextDirectoryCutOff(tif.get(), file, TIFFCurrentDirOffset(tif.get()));
     if (!TIFFSetDirectory(tif.get(), static_cast<WORD>(info.frameIndex))) {
       throw TiffFailure{"Error: page not present in TIFF file"};
     }
@@ -132,6 +183,9 @@ bool CxRasterTIF::Decode(CxFile* file) {
     if (state.rowsDecoded < state.height) {
       const std::string text = codecguard::TruncatedText("TIFF", state.rowsDecoded, state.height);
       std::snprintf(info.lastError, kLastErrorSize, "%s", text.c_str());
+    } else if (pagesCutOff) {
+      std::snprintf(info.lastError, kLastErrorSize, "TIFF: file truncated: the page after page %u is cut off",
+                    static_cast<unsigned>(pages));
     }
     return true;
   } catch (const TiffFailure& failure) {
@@ -170,9 +224,14 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
       state.sampleFormat == SAMPLEFORMAT_COMPLEXIEEEFP) {
     throw TiffFailure{"Unsupported TIFF sample format (floating-point or complex samples)"};
   }
-  // 8-bit RGB pages are read as stored: the RGBA reader would multiply colours by an
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 && extra) {
+    state.alphaKind = extra[0];
+  }
+  // 8- and 16-bit RGB pages are read as stored: the RGBA reader would multiply colours by an
   // unassociated alpha and lose them where alpha is low, and it cannot stop at a cut strip.
-  state.directRgb = state.photometric == PHOTOMETRIC_RGB && state.bits == 8 &&
+  state.directRgb = state.photometric == PHOTOMETRIC_RGB && (state.bits == 8 || state.bits == 16) &&
                     (state.samples == 3 || state.samples == 4) && state.planar == PLANARCONFIG_CONTIG;
   const bool rgba = IsRgbaPhotometric(state.photometric) && !state.directRgb;
   if (rgba || state.directRgb) {
@@ -222,10 +281,6 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
 }
 
 void CxRasterTIF::ReadRgbaPage(TIFF* tif, DecodeState& state) {
-  uint16_t extraCount = 0;
-  uint16_t* extra = nullptr;
-  state.unassociatedAlpha = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 &&
-                            extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
   std::vector<uint32_t> raster;
   Allocate(raster, static_cast<size_t>(state.width) * state.height, "No space for raster buffer");
   if (TIFFReadRGBAImage(tif, state.width, state.height, raster.data(), 1)) {
@@ -300,12 +355,15 @@ uint32_t CxRasterTIF::ReadRgbaTiles(TIFF* tif, DecodeState& state) {
   return done;
 }
 
-// `count` RGBA words into stored row `storedRow` from column `x0`. libtiff multiplies colours
-// by an unassociated alpha; the image keeps them as stored.
+// `count` RGBA words into stored row `storedRow` from column `x0`. libtiff hands colours back
+// multiplied by the alpha of either kind; the image holds straight alpha. An unassociated
+// alpha is undone with the rounding libtiff multiplied with; an associated one as ImageMagick
+// and Pillow divide it.
 void CxRasterTIF::StoreRgbaRow(const DecodeState& state, const uint32_t* in, uint32_t count, uint32_t x0,
                                uint32_t storedRow) {
-  const bool unassociated = state.unassociatedAlpha;
   const bool withAlpha = state.samples == 4 && HasAlphaPlane();
+  const bool unassociated = withAlpha && state.alphaKind == EXTRASAMPLE_UNASSALPHA;
+  const bool associated = withAlpha && state.alphaKind == EXTRASAMPLE_ASSOCALPHA;
   BYTE* out = GetBits(storedRow) + 3 * static_cast<size_t>(x0);
   for (uint32_t x = 0; x < count; ++x) {
     const uint32_t w = in[x];
@@ -313,10 +371,14 @@ void CxRasterTIF::StoreRgbaRow(const DecodeState& state, const uint32_t* in, uin
     BYTE g = static_cast<BYTE>(TIFFGetG(w));
     BYTE b = static_cast<BYTE>(TIFFGetB(w));
     const BYTE a = static_cast<BYTE>(TIFFGetA(w));
-    if (withAlpha && unassociated && a != 0 && a != 255) {
+    if (unassociated && a != 0 && a != 255) {
       r = static_cast<BYTE>(std::min(255, (r * 255 + a / 2) / a));
       g = static_cast<BYTE>(std::min(255, (g * 255 + a / 2) / a));
       b = static_cast<BYTE>(std::min(255, (b * 255 + a / 2) / a));
+    } else if (associated) {
+      r = Unpremultiply8(r, a);
+      g = Unpremultiply8(g, a);
+      b = Unpremultiply8(b, a);
     }
     out[3 * x] = b;
     out[3 * x + 1] = g;
@@ -398,7 +460,7 @@ void CxRasterTIF::ReadStripPage(TIFF* tif, DecodeState& state) {
   if (stripBytes > (1ULL << 31)) throw TiffFailure{"CxRasterTIF can't allocate memory"};
   std::vector<BYTE> strip;
   Allocate(strip, static_cast<size_t>(stripBytes) + kPad, "CxRasterTIF can't allocate memory");
-  const bool sixteen = state.bits == 16 && !state.bigPalette;
+  const bool sixteen = state.bits == 16 && !state.bigPalette && !state.directRgb;
   if (sixteen) {
     Allocate(state.row8, static_cast<size_t>(state.samples) * state.width + kPad,
              "CxRasterTIF can't allocate memory");
@@ -464,6 +526,10 @@ void CxRasterTIF::ReadStripPage(TIFF* tif, DecodeState& state) {
 void CxRasterTIF::ConvertRow(DecodeState& state, const BYTE* source, LONG storedRow) {
   const LONG width = static_cast<LONG>(state.width);
   size_t line = state.line;
+  if (state.directRgb) {
+    StoreDirectRgbRow(state, source, storedRow);
+    return;
+  }
   if (state.bits == 16 && !state.bigPalette) {
     const size_t count = static_cast<size_t>(state.samples) * state.width;
     BYTE* row8 = state.row8.data();
@@ -514,18 +580,6 @@ void CxRasterTIF::ConvertRow(DecodeState& state, const BYTE* source, LONG stored
     }
     return;
   }
-  if (state.directRgb) {
-    const size_t samples = state.samples;
-    const bool alphaSample = samples == 4 && HasAlphaPlane();
-    for (LONG x = 0; x < width; ++x) {
-      const BYTE* p = source + samples * static_cast<size_t>(x);
-      out[3 * x] = p[2];
-      out[3 * x + 1] = p[1];
-      out[3 * x + 2] = p[0];
-      if (alphaSample) SetAlphaAt(x, storedRow, p[3]);
-    }
-    return;
-  }
   // Three or more samples on a page the RGBA reader does not take: CIE L*a*b*.
   if (GetBpp() != 24) {
     if (!Create(state.width, state.height, 24, FormatTif)) return;
@@ -554,6 +608,45 @@ void CxRasterTIF::ConvertRow(DecodeState& state, const BYTE* source, LONG stored
     RGBQUAD c{bytes[2], bytes[1], bytes[0], 0};
     SetPixelColor(x, storedRow, c, false);
     if (samples == 4 && at + 3 < line) SetAlphaAt(x, storedRow, source[at + 3]);
+  }
+}
+
+// One RGB(A) row as stored: 16-bit samples (in the machine's order, as libtiff delivers them)
+// come down to their high byte, as libtiff's RGBA reader brings them, and an associated alpha
+// is divided out at the samples' own precision.
+void CxRasterTIF::StoreDirectRgbRow(const DecodeState& state, const BYTE* source, LONG storedRow) {
+  BYTE* out = GetBits(static_cast<DWORD>(storedRow));
+  if (!out) return;
+  const size_t samples = state.samples;
+  BYTE* alphaRow = samples == 4 && HasAlphaPlane() ? AlphaPointerAt(0, storedRow) : nullptr;
+  const bool associated = alphaRow && state.alphaKind == EXTRASAMPLE_ASSOCALPHA;
+  const size_t width = state.width;
+  if (state.bits == 8) {
+    for (size_t x = 0; x < width; ++x) {
+      const BYTE* p = source + samples * x;
+      if (associated) {
+        out[3 * x] = Unpremultiply8(p[2], p[3]);
+        out[3 * x + 1] = Unpremultiply8(p[1], p[3]);
+        out[3 * x + 2] = Unpremultiply8(p[0], p[3]);
+      } else {
+        out[3 * x] = p[2];
+        out[3 * x + 1] = p[1];
+        out[3 * x + 2] = p[0];
+      }
+      if (alphaRow) alphaRow[x] = p[3];
+    }
+    return;
+  }
+  for (size_t x = 0; x < width; ++x) {
+    uint16_t p[4];
+    std::memcpy(p, source + 2 * samples * x, 2 * samples);
+    if (associated) {
+      for (int k = 0; k < 3; ++k) p[k] = Unpremultiply16(p[k], p[3]);
+    }
+    out[3 * x] = static_cast<BYTE>(p[2] >> 8);
+    out[3 * x + 1] = static_cast<BYTE>(p[1] >> 8);
+    out[3 * x + 2] = static_cast<BYTE>(p[0] >> 8);
+    if (alphaRow) alphaRow[x] = static_cast<BYTE>(p[3] >> 8);
   }
 }
 

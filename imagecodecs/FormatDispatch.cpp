@@ -343,7 +343,7 @@ constexpr const char* kUnknownDecode = "Decode: Unknown or wrong format";
 // keep the diagnosis of the codec whose file it plainly is when automatic detection fails
 // (a damaged PNG is reported as a damaged PNG, not as a file of no known format).
 DWORD SignatureFormat(CxFile* file, LONG start) {
-  BYTE head[48] = {};
+  BYTE head[128] = {};
   const size_t n = file->Read(head, 1, sizeof(head));
   file->Seek(start, SEEK_SET);
   auto starts = [&](std::initializer_list<BYTE> sig) {
@@ -358,6 +358,15 @@ DWORD SignatureFormat(CxFile* file, LONG start) {
   if (starts({'B', 'M'}) && n >= 18) return FormatBmp;
   if (starts({0xD7, 0xCD, 0xC6, 0x9A})) return FormatWmf;
   if (starts({1, 0, 0, 0}) && n >= 44 && std::memcmp(head + 40, " EMF", 4) == 0) return FormatWmf;
+  // PCX has no magic number: a whole header whose manufacturer, version, encoding, depth
+  // and plane count all hold values the format knows.
+  const auto oneOf = [](BYTE v, std::initializer_list<BYTE> set) {
+    return std::find(set.begin(), set.end(), v) != set.end();
+  };
+  if (n == sizeof(head) && head[0] == 10 && oneOf(head[1], {0, 2, 3, 4, 5}) && head[2] == 1 &&
+      oneOf(head[3], {1, 2, 4, 8}) && head[65] >= 1 && head[65] <= 4) {
+    return FormatPcx;
+  }
   return FormatUnknown;
 }
 

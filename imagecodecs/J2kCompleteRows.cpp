@@ -159,6 +159,9 @@ long long J2kTilePartOvershoot(CxFile* file, LONG start, bool jp2) {
   const LONG fileSize = file->Size();
   long long pos = 0, end = 0;
   if (start < 0 || fileSize <= start || !FindCodeStream(file, start, fileSize, jp2, pos, end)) return -1;
+  // OpenJPEG reads the code stream on to the end of the file, whatever length its box
+  // states: so are its tile parts measured, or one behind a short box escapes the bound.
+  end = fileSize;
   if (!SkipMainHeader(file, pos)) return -1;
   BYTE marker[12];
   while (pos + 12 <= end && ReadAt(file, pos, marker, 12)) {

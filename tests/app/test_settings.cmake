@@ -1,3 +1,5 @@
-qf_test(test_settings
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings.cpp ${CMAKE_CURRENT_LIST_DIR}/test_presets.cpp
-  DEPS qf_settings qf_presets)
+if(QF_BUILD_GUI)
+  qf_test(test_settings
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings.cpp ${CMAKE_CURRENT_LIST_DIR}/test_presets.cpp
+    DEPS qf_settings qf_presets)
+endif()

@@ -446,8 +446,9 @@ TEST(DamagedFiles, Jpeg2000QualityOrdersTheSizes) {
   }
 }
 
-// A JPEG-2000 file cut short gives what its data holds and says it was cut; a file cut
-// inside its header fails.
+// A JPEG-2000 file of one tile cut short has no whole row: it fails and says it was cut
+// (the rows of whole tiles of a tiled file are kept, see Jpeg2000Decode); a file cut inside
+// its header fails with the reader's own text.
 TEST(DamagedFiles, TruncatedJpeg2000) {
   CxRaster photo;
   ASSERT_TRUE(DecodeBytes(photo, ReadDataFile("photo_203x151.jpg"), FormatJpg));
@@ -459,10 +460,8 @@ TEST(DamagedFiles, TruncatedJpeg2000) {
   std::free(buffer);
   const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
   CxRaster part;
-  ASSERT_TRUE(DecodeBytes(part, cut, FormatUnknown)) << part.GetLastErrorText();
-  EXPECT_TRUE(StartsWith(part.GetLastErrorText(), "JPEG-2000: file truncated")) << part.GetLastErrorText();
-  EXPECT_EQ(part.GetWidth(), photo.GetWidth());
-  EXPECT_LT(MaxChannelDifference(photo, part), 160);  // a coarser picture, not noise
+  EXPECT_FALSE(DecodeBytes(part, cut, FormatUnknown));
+  EXPECT_STREQ(part.GetLastErrorText(), "JPEG-2000: file truncated: 0 of 151 rows decoded");
   CxRaster header;
   EXPECT_FALSE(DecodeBytes(header, Bytes(whole.begin(), whole.begin() + 60), FormatUnknown));
   EXPECT_STRNE(header.GetLastErrorText(), "Decode: Unknown or wrong format");

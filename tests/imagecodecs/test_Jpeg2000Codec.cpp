@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imagecodecs/CxRasterJAS.h"
+#include "tests/imagecodecs/CodecDataFiles.h"
 #include "tests/imagecodecs/TiffJ2kFixtures.h"
 
 using tj::Bytes;
@@ -374,7 +375,7 @@ LONG RowsAlike(const CxRaster& a, const CxRaster& b, LONG from, LONG to) {
 
 // Files tiled 16 x 16 by opj_compress, cut in the middle: the text counts the rows of the
 // rows of tiles whose data is all there, and those rows are exactly the whole file's. A file
-// of one tile cut short has no row at full quality.
+// of one tile cut short has no row at full quality: it fails, with the same text.
 TEST(Jpeg2000Decode, CutFilesCountTheRowsOfWholeTiles) {
   if (std::system("command -v opj_compress >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_compress is missing";
   CxRaster picture;
@@ -399,9 +400,9 @@ TEST(Jpeg2000Decode, CutFilesCountTheRowsOfWholeTiles) {
     EXPECT_STREQ(full.GetLastErrorText(), "");
     ASSERT_TRUE(tj::SameColors(picture, full));
     CxRaster cut;
-    ASSERT_TRUE(tj::DecodeFromMemory(Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)),
-                                     FormatUnknown, cut))
-        << cut.GetLastErrorText();
+    const bool decoded = tj::DecodeFromMemory(
+        Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)), FormatUnknown, cut);
+    EXPECT_EQ(decoded, c.tiled) << cut.GetLastErrorText();
     const std::string text = cut.GetLastErrorText();
     const std::string prefix = "JPEG-2000: file truncated: ";
     ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
@@ -409,6 +410,7 @@ TEST(Jpeg2000Decode, CutFilesCountTheRowsOfWholeTiles) {
     EXPECT_EQ(text, prefix + std::to_string(rows) + " of 48 rows decoded");
     if (!c.tiled) {
       EXPECT_EQ(rows, 0);
+      EXPECT_FALSE(cut.IsValid());
       continue;
     }
     EXPECT_EQ(rows % 16, 0);
@@ -417,5 +419,17 @@ TEST(Jpeg2000Decode, CutFilesCountTheRowsOfWholeTiles) {
     EXPECT_EQ(RowsAlike(cut, picture, 0, rows), rows);
     // The row of tiles the cut went through is not whole.
     EXPECT_LT(RowsAlike(cut, picture, rows, rows + 16), 16);
+  }
+}
+
+// A one-tile lossless JP2 cut at half its length (made by opj_compress): no row is whole, and
+// opj_decompress, ImageMagick, Pillow and GDAL all refuse it. So does the codec, by id and by
+// detection, saying why.
+TEST(Jpeg2000Decode, OneTileCutBeforeItsFirstWholeRowFails) {
+  for (const DWORD format : {DWORD{FormatJp2}, DWORD{FormatUnknown}}) {
+    CxRaster image;
+    EXPECT_FALSE(DecodeDataFile(image, "jp2_lossless_cut50.jp2", format)) << format;
+    EXPECT_STREQ(image.GetLastErrorText(), "JPEG-2000: file truncated: 0 of 151 rows decoded") << format;
+    EXPECT_FALSE(image.IsValid());
   }
 }

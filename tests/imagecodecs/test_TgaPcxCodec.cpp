@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tests/imagecodecs/CodecDataFiles.h"
 #include "tests/imagecodecs/OwnCodecFixtures.h"
 
 namespace {
@@ -260,6 +261,25 @@ TEST(PcxDecode, CutFilesDecodeTheirLinesAndSaySo) {
   MakePaletteImage(paletted, 9, 4, 8);
   const Bytes eight = EncodeToBytes(paletted, FormatPcx);
   EXPECT_FALSE(DecodeBytes(back, Bytes(eight.begin(), eight.begin() + 150), FormatPcx));
+}
+
+// A 256-colour PCX cut inside its colour map (made by an independent tool): refused with the PCX
+// codec's own text whether asked for by id or found by automatic detection, which has no
+// magic number to go by for PCX.
+TEST(PcxDecode, CutColourMapKeepsItsTextUnderDetection) {
+  const Bytes cut = ReadDataFile("pcx_8bit_cut90.pcx");
+  ASSERT_FALSE(cut.empty());
+  for (const DWORD format : {DWORD{FormatPcx}, DWORD{FormatUnknown}}) {
+    CxRaster image;
+    EXPECT_FALSE(DecodeBytes(image, cut, format));
+    EXPECT_STREQ(image.GetLastErrorText(), "bad color map signature") << format;
+  }
+  // Bytes that only begin like a PCX header are of no known format.
+  Bytes lookalike(cut.begin(), cut.begin() + 128);
+  lookalike[3] = 7;  // no PCX depth
+  CxRaster image;
+  EXPECT_FALSE(DecodeBytes(image, lookalike, FormatUnknown));
+  EXPECT_STREQ(image.GetLastErrorText(), "Decode: Unknown or wrong format");
 }
 
 TEST(TgaPcxFuzz, DamagedFilesFailCleanly) {

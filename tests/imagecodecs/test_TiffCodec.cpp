@@ -461,6 +461,37 @@ TEST(TiffDecode, TiledPageWithPartialTileColumn) {
   }
 }
 
+TEST(TiffDecode, SixteenBitRgbaTilesAreReadAsStored) {
+  // Little-endian 16-bit samples, the high byte of each the 8-bit value: colours stay as
+  // stored down to alpha 1, the last tile column cut at the image's edge.
+  const uint32_t w = 20, h = 18;
+  const auto fields = [](TIFF* tif) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+    const uint16_t kind[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kind);
+  };
+  const auto high = [](uint32_t y, size_t sample) {
+    const size_t x = sample / 4, k = sample % 4;
+    return static_cast<BYTE>(k == 3 ? 1 + (x + y) % 7 : y * 13 + x * 5 + k * 60);
+  };
+  const auto bytes = [&](uint32_t y, size_t i) { return i % 2 ? high(y, i / 2) : static_cast<BYTE>(0x5A); };
+  CxRaster back;
+  ASSERT_TRUE(tj::DecodeFromMemory(
+      MakeTiff("rgba16.tif", w, h, 4, 16, PHOTOMETRIC_RGB, fields, Rows(h, w * 8, bytes)), FormatTif, back))
+      << back.GetLastErrorText();
+  ASSERT_TRUE(back.HasAlphaPlane());
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      const RGBQUAD c = tj::TopColor(back, static_cast<LONG>(x), static_cast<LONG>(y));
+      ASSERT_EQ(c.rgbRed, high(y, 4 * x)) << x << "," << y;
+      ASSERT_EQ(c.rgbGreen, high(y, 4 * x + 1)) << x << "," << y;
+      ASSERT_EQ(c.rgbBlue, high(y, 4 * x + 2)) << x << "," << y;
+      ASSERT_EQ(back.GetAlphaAt(static_cast<LONG>(x), static_cast<LONG>(h - 1 - y)), high(y, 4 * x + 3));
+    }
+  }
+}
+
 TEST(TiffDecode, GreyWithAlphaSamples) {
   const auto rows = Rows(1, 4, [](uint32_t, size_t i) { return static_cast<BYTE>(i % 2 ? 200 + i : 10 * i); });
   const auto extra = [](TIFF* tif) {
@@ -495,6 +526,86 @@ TEST(TiffDecode, UnassociatedAlphaColoursComeBackUnmultiplied) {
   }
   EXPECT_EQ(back.GetAlphaAt(1, 0), 128);
 }
+
+// One row of two RGBA pixels, (100, 50, 20) at alpha 128 and (7, 3, 1) at alpha 8, stored
+// with the given alpha label, sample width and planar layout (16-bit samples are the 8-bit
+// ones times 257).
+struct AlphaCase {
+  uint16_t kind;
+  uint16_t bits;
+  uint16_t planar;
+  BYTE expected[2][3];  // straight colours of the two pixels
+  int tolerance;
+};
+
+Bytes TwoRgbaPixels(const AlphaCase& c) {
+  const BYTE px[2][4] = {{100, 50, 20, 128}, {7, 3, 1, 8}};
+  const std::string path = tj::ScratchPath("alpha.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.planar);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+  TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &c.kind);
+  std::vector<uint16_t> wide;
+  Bytes narrow;
+  const auto put = [&](int x, int k) {
+    narrow.push_back(px[x][k]);
+    wide.push_back(static_cast<uint16_t>(px[x][k] * 257));
+  };
+  if (c.planar == PLANARCONFIG_CONTIG) {
+    for (int x = 0; x < 2; ++x)
+      for (int k = 0; k < 4; ++k) put(x, k);
+    if (c.bits == 8) TIFFWriteEncodedStrip(tif, 0, narrow.data(), 8);
+    else TIFFWriteEncodedStrip(tif, 0, wide.data(), 16);
+  } else {
+    for (int k = 0; k < 4; ++k) {
+      narrow.clear();
+      wide.clear();
+      for (int x = 0; x < 2; ++x) put(x, k);
+      if (c.bits == 8) TIFFWriteEncodedStrip(tif, static_cast<uint32_t>(k), narrow.data(), 2);
+      else TIFFWriteEncodedStrip(tif, static_cast<uint32_t>(k), wide.data(), 4);
+    }
+  }
+  TIFFClose(tif);
+  return tj::ReadFile(path);
+}
+
+class TiffAlphaKinds : public ::testing::TestWithParam<AlphaCase> {};
+
+TEST_P(TiffAlphaKinds, ColoursComeOutStraight) {
+  const AlphaCase c = GetParam();
+  CxRaster back;
+  ASSERT_TRUE(tj::DecodeFromMemory(TwoRgbaPixels(c), FormatTif, back)) << back.GetLastErrorText();
+  ASSERT_TRUE(back.HasAlphaPlane());
+  const BYTE alpha[2] = {128, 8};
+  for (LONG x = 0; x < 2; ++x) {
+    const RGBQUAD p = back.GetPixelColor(x, 0, false);
+    EXPECT_NEAR(p.rgbRed, c.expected[x][0], c.tolerance) << x;
+    EXPECT_NEAR(p.rgbGreen, c.expected[x][1], c.tolerance) << x;
+    EXPECT_NEAR(p.rgbBlue, c.expected[x][2], c.tolerance) << x;
+    EXPECT_EQ(back.GetAlphaAt(x, 0), alpha[x]) << x;
+  }
+}
+
+// Associated alpha is divided out (truncating, as ImageMagick and Pillow do), whether the
+// samples are read as stored (contiguous) or through libtiff's RGBA reader (separate planes);
+// unassociated and unlabelled alpha keep the colours as stored.
+INSTANTIATE_TEST_SUITE_P(
+    Labels, TiffAlphaKinds,
+    ::testing::Values(
+        AlphaCase{EXTRASAMPLE_ASSOCALPHA, 8, PLANARCONFIG_CONTIG, {{199, 99, 39}, {223, 95, 31}}, 0},
+        AlphaCase{EXTRASAMPLE_ASSOCALPHA, 16, PLANARCONFIG_CONTIG, {{199, 99, 39}, {223, 95, 31}}, 0},
+        AlphaCase{EXTRASAMPLE_ASSOCALPHA, 8, PLANARCONFIG_SEPARATE, {{199, 99, 39}, {223, 95, 31}}, 0},
+        AlphaCase{EXTRASAMPLE_ASSOCALPHA, 16, PLANARCONFIG_SEPARATE, {{199, 99, 39}, {223, 95, 31}}, 0},
+        AlphaCase{EXTRASAMPLE_UNASSALPHA, 8, PLANARCONFIG_CONTIG, {{100, 50, 20}, {7, 3, 1}}, 0},
+        AlphaCase{EXTRASAMPLE_UNASSALPHA, 16, PLANARCONFIG_CONTIG, {{100, 50, 20}, {7, 3, 1}}, 0},
+        AlphaCase{EXTRASAMPLE_UNSPECIFIED, 8, PLANARCONFIG_CONTIG, {{100, 50, 20}, {7, 3, 1}}, 0},
+        AlphaCase{EXTRASAMPLE_UNSPECIFIED, 16, PLANARCONFIG_CONTIG, {{100, 50, 20}, {7, 3, 1}}, 0}));
 
 TEST(TiffEncode, SaveAndLoadByPath) {
   CxRaster image;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/imagecodecs/TiffJ2kFixtures.h"
 
@@ -152,6 +154,87 @@ INSTANTIATE_TEST_SUITE_P(
                       TheirFile{"JP2OpenJPEG", ".jp2", 1, "REVERSIBLE=YES QUALITY=100", FormatJp2},
                       TheirFile{"JP2OpenJPEG", ".j2k", 3, "REVERSIBLE=YES QUALITY=100 CODEC=J2K", FormatJpc},
                       TheirFile{"PNM", ".ppm", 3, "", FormatPnm}, TheirFile{"PNM", ".pgm", 1, "", FormatPnm}));
+
+// What an independent reader makes of a file: whether it takes the fourth sample for alpha,
+// and red, green, blue, alpha of every pixel, rows from the top.
+struct ReaderPicture {
+  int width = 0, height = 0;
+  bool alpha = false;
+  std::vector<int> rgba;
+};
+
+bool ReadWith(const std::string& reader, const std::string& path, ReaderPicture& out) {
+  std::istringstream in(tj::RunCommand("/usr/bin/python3 " + tj::ProbeScript() + " rgba " + path + " " + reader +
+                                       " 2>/dev/null"));
+  std::string word;
+  int alpha = 0;
+  if (!(in >> word >> out.width >> out.height >> alpha) || word != "size") return false;
+  out.alpha = alpha != 0;
+  out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+  for (int& v : out.rgba) {
+    if (!(in >> v)) return false;
+  }
+  return true;
+}
+
+struct AlphaReader {
+  const char* reader;
+  DWORD compression;  // 0: the codec's default (JPEG)
+  // ImageMagick 6 reads JPEG-coded pages through libtiff's RGBA reader and keeps the colours
+  // multiplied by the unassociated alpha as that reader hands them over.
+  bool readerPremultiplies;
+};
+
+class ReadersSeeOurAlpha : public ::testing::TestWithParam<AlphaReader> {};
+
+// The alpha plane is written as unassociated alpha: every reader takes it for alpha and
+// leaves the colours alone, down to alpha 0.
+TEST_P(ReadersSeeOurAlpha, SamePixelsSameAlpha) {
+  if (!tj::HaveGdal()) GTEST_SKIP() << "GDAL's Python module is not installed";
+  const AlphaReader c = GetParam();
+  CxRaster image;
+  MakeImage(image, 32, 29, 17);
+  image.SetAlphaAt(0, 16, 0);
+  image.SetCodecOption(c.compression, FormatTif);
+  image.SetJpegQualityF(90);
+  const Bytes bytes = tj::EncodeToMemory(image, FormatTif);
+  const std::string path = tj::ScratchPath(std::string("alpha_") + c.reader + ".tif");
+  tj::WriteFile(path, bytes);
+  // Lossless files give back the image; a JPEG-coded one what our own decoder makes of it.
+  CxRaster expected;
+  ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatTif, expected)) << expected.GetLastErrorText();
+  if (c.compression != 0) {
+    ASSERT_TRUE(tj::SameColors(image, expected));
+  }
+  const int tolerance = c.compression == 0 ? 1 : 0;
+  ReaderPicture picture;
+  ASSERT_TRUE(ReadWith(c.reader, path, picture)) << c.reader;
+  EXPECT_TRUE(picture.alpha);
+  ASSERT_EQ(picture.width, 29);
+  ASSERT_EQ(picture.height, 17);
+  for (int y = 0; y < 17; ++y) {
+    for (int x = 0; x < 29; ++x) {
+      const RGBQUAD ours = tj::TopColor(expected, x, y);
+      const int* theirs = &picture.rgba[(static_cast<size_t>(y) * 29 + x) * 4];
+      const int a = expected.GetAlphaAt(x, 16 - y);
+      int want[4] = {ours.rgbRed, ours.rgbGreen, ours.rgbBlue, a};
+      if (c.readerPremultiplies) {
+        for (int k = 0; k < 3; ++k) want[k] = (want[k] * a + 127) / 255;
+      }
+      for (int k = 0; k < 4; ++k) {
+        ASSERT_NEAR(theirs[k], want[k], tolerance) << c.reader << " pixel " << x << "," << y << " sample " << k;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiff, ReadersSeeOurAlpha,
+                         ::testing::Values(AlphaReader{"gdal", COMPRESSION_LZW, false},
+                                           AlphaReader{"pillow", COMPRESSION_LZW, false},
+                                           AlphaReader{"magick", COMPRESSION_LZW, false},
+                                           AlphaReader{"pillow", COMPRESSION_NONE, false},
+                                           AlphaReader{"gdal", 0, false}, AlphaReader{"pillow", 0, false},
+                                           AlphaReader{"magick", 0, true}));
 
 bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;

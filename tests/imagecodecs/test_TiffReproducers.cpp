@@ -1,5 +1,5 @@
 // TIFF files made by independent tools and by hand that once decoded wrongly: float pages,
-// 16-bit grey in strips and in tiles, unassociated alpha, cut files, and a multi-page file
+// 16-bit grey in strips and in tiles, unassociated and associated alpha, cut files, and a multi-page file
 // written to a stream that cannot be read back.
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "imagecodecs/CodecGuards.h"
 #include "tests/imagecodecs/CodecDataFiles.h"
@@ -105,6 +108,25 @@ TEST(TiffReproducer, UnassociatedAlphaKeepsColoursWhereAlphaIsLow) {
   EXPECT_TRUE(MatchesExpected(image, ReadExpected("tif_rgba_unassoc.expected.pam")));
 }
 
+TEST(TiffReproducer, SixteenBitUnassociatedAlphaKeepsColoursAsStored) {
+  // Alpha runs down to 0 at the left edge; the colours there were once lost to libtiff's
+  // multiply and divide (up to 224 levels). Expected: Pillow's decode, the high byte of each
+  // sample (ImageMagick rounds instead and lands within 1).
+  CxRaster image;
+  ASSERT_TRUE(DecodeDataFile(image, "tif_rgba16_unassoc.tif", FormatTif)) << image.GetLastErrorText();
+  ASSERT_TRUE(image.HasAlphaPlane());
+  EXPECT_STREQ(image.GetLastErrorText(), "");
+  EXPECT_TRUE(MatchesExpected(image, ReadExpected("tif_rgba16_unassoc.expected.pam")));
+}
+
+TEST(TiffReproducer, AssociatedAlphaIsDividedOut) {
+  // Premultiplied colours come out straight, exactly as ImageMagick and Pillow decode them.
+  CxRaster image;
+  ASSERT_TRUE(DecodeDataFile(image, "tif_rgba_assoc.tif", FormatTif)) << image.GetLastErrorText();
+  ASSERT_TRUE(image.HasAlphaPlane());
+  EXPECT_TRUE(MatchesExpected(image, ReadExpected("tif_rgba_assoc.expected.pam")));
+}
+
 TEST(TiffReproducer, CutFilesDecodeTheStripsTheyHold) {
   const Bytes whole = ThreeStripGreyTiff();
   CxRaster image;
@@ -123,6 +145,77 @@ TEST(TiffReproducer, CutFilesDecodeTheStripsTheyHold) {
   CxRaster nothing;
   EXPECT_FALSE(tj::DecodeFromMemory(none, FormatTif, nothing));
   EXPECT_NE(std::strstr(nothing.GetLastErrorText(), "Corrupted TIFF file!"), nullptr);
+}
+
+namespace {
+
+// Offsets of every directory of a file, read with libtiff.
+std::vector<uint64_t> DirectoryOffsets(const Bytes& bytes) {
+  const std::string path = tj::ScratchPath("dirs.tif");
+  tj::WriteFile(path, bytes);
+  std::vector<uint64_t> offsets;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return offsets;
+  do {
+    offsets.push_back(TIFFCurrentDirOffset(tif));
+  } while (TIFFReadDirectory(tif));
+  TIFFClose(tif);
+  return offsets;
+}
+
+}  // namespace
+
+TEST(TiffReproducer, PagesCutOffAreNoted) {
+  CxRaster a, b;
+  MakeRgbImage(a, 9, 7, Pattern);
+  MakeRgbImage(b, 5, 4, Pattern);
+  a.SetCodecOption(COMPRESSION_NONE, FormatTif);
+  b.SetCodecOption(COMPRESSION_NONE, FormatTif);
+  CxRaster* list[2] = {&a, &b};
+  CxMemFile file;
+  ASSERT_TRUE(file.Open());
+  ASSERT_TRUE(a.Encode(&file, list, 2, FormatTif)) << a.GetLastErrorText();
+  const Bytes whole(file.GetBuffer(false), file.GetBuffer(false) + file.Size());
+  const std::vector<uint64_t> dirs = DirectoryOffsets(whole);
+  ASSERT_EQ(dirs.size(), 2u);
+  ASSERT_LT(dirs[0], dirs[1]);  // page 0, its directory, then page 1's data and directory
+
+  CxRaster sound;
+  ASSERT_TRUE(tj::DecodeFromMemory(whole, FormatTif, sound));
+  EXPECT_EQ(sound.GetFrameCount(), 2);
+  EXPECT_STREQ(sound.GetLastErrorText(), "");
+
+  // Inside the second directory, right at it, and inside the second page's pixels: page 0 is
+  // whole and decodes, and the text says the file is cut short.
+  for (uint64_t cut : {dirs[1] + 7, dirs[1], dirs[1] - 10}) {
+    SCOPED_TRACE(cut);
+    const Bytes bytes(whole.begin(), whole.begin() + static_cast<long>(cut));
+    CxRaster first;
+    ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatTif, first)) << first.GetLastErrorText();
+    EXPECT_EQ(first.GetFrameCount(), 1);
+    EXPECT_STREQ(first.GetLastErrorText(), "TIFF: file truncated: the page after page 1 is cut off");
+    EXPECT_TRUE(tj::SameColors(a, first));
+    CxRaster second;
+    EXPECT_FALSE(tj::DecodeFromMemory(bytes, FormatTif, second, 1));
+    EXPECT_STREQ(second.GetLastErrorText(), "Error: page not present in TIFF file");
+  }
+
+  // A last directory that links back to the first is a broken chain, not a cut file.
+  Bytes loop = whole;
+  const size_t entries = loop[dirs[1]] | (loop[dirs[1] + 1] << 8);
+  codecguard::PutLe32(&loop[dirs[1] + 2 + 12 * entries], static_cast<DWORD>(dirs[0]));
+  CxRaster looped;
+  ASSERT_TRUE(tj::DecodeFromMemory(loop, FormatTif, looped)) << looped.GetLastErrorText();
+  EXPECT_EQ(std::strstr(looped.GetLastErrorText(), "truncated"), nullptr) << looped.GetLastErrorText();
+
+  // The fuzz finding: a 2-page file cut at 90 %, inside the second directory.
+  std::ifstream in(std::string(QF_SOURCE_DIR) + "/fuzz/regressions/fmt_tif/fmt_tif-truncated-success-2.bin",
+                   std::ios::binary);
+  const Bytes found{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  CxRaster cut;
+  ASSERT_TRUE(tj::DecodeFromMemory(found, FormatUnknown, cut)) << cut.GetLastErrorText();
+  EXPECT_EQ(cut.GetWidth(), 16);
+  EXPECT_STREQ(cut.GetLastErrorText(), "TIFF: file truncated: the page after page 1 is cut off");
 }
 
 TEST(TiffReproducer, PaletteWithItsColourTableCutFails) {

@@ -10,9 +10,12 @@ qf_test(test_imagecodecs_own
     ${CMAKE_CURRENT_LIST_DIR}/MetafileBuilder.h
     ${CMAKE_CURRENT_LIST_DIR}/test_WmfPlayback.cpp
   DEPS qf_imagecodecs)
-# Independent readers: Qt's image plugins and GDAL (skipped where missing).
-qf_test(test_imagecodecs_own_external
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/OwnCodecFixtures.h
-    ${CMAKE_CURRENT_LIST_DIR}/test_OwnCodecExternal.cpp
-  DEPS qf_imagecodecs Qt5::Gui)
+# Independent readers: Qt's image plugins and GDAL (skipped where missing); not in a build
+# without Qt.
+if(QF_BUILD_GUI)
+  qf_test(test_imagecodecs_own_external
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/OwnCodecFixtures.h
+      ${CMAKE_CURRENT_LIST_DIR}/test_OwnCodecExternal.cpp
+    DEPS qf_imagecodecs Qt5::Gui)
+endif()
