@@ -1,8 +1,10 @@
 #include "rawdecoder/RawReaders.h"
 
 #include "platform/ByteOrder.h"
+#include "rawdecoder/RawNumbers.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 bool FileIsLittleEndian(const rawd_context* ctx) { return ctx->byte_order == 0x4949; }
@@ -57,7 +59,9 @@ int rawd_read_int(rawd_context* ctx, int tiff_type) {
   return AsSigned(rawd_read32(ctx));
 }
 
-double rawd_read_real(rawd_context* ctx, int tiff_type) {
+namespace {
+// The value as the file states it, which may be no number at all.
+double ReadStatedReal(rawd_context* ctx, int tiff_type) {
   switch (tiff_type) {
     case 3:
       return rawd_read16(ctx);
@@ -97,6 +101,41 @@ double rawd_read_real(rawd_context* ctx, int tiff_type) {
     default:
       return ctx->io_ops->getc(ctx->io_stream);
   }
+}
+
+template <typename Real>
+bool ReadReals(rawd_context* ctx, int tiff_type, Real* dest, int count) {
+  if (count <= 0) return true;
+  std::vector<double> values(static_cast<size_t>(count));
+  bool all_usable = true;
+  for (double& v : values) {
+    v = ReadStatedReal(ctx, tiff_type);
+    all_usable = all_usable && rawnum::usable(v);
+  }
+  if (!all_usable) return false;
+  for (int i = 0; i < count; ++i) dest[i] = static_cast<Real>(values[static_cast<size_t>(i)]);
+  return true;
+}
+}  // namespace
+
+double rawd_read_real(rawd_context* ctx, int tiff_type) {
+  const double v = ReadStatedReal(ctx, tiff_type);
+  return rawnum::usable(v) ? v : 0;
+}
+
+bool rawd_read_reals(rawd_context* ctx, int tiff_type, double* dest, int count) {
+  return ReadReals(ctx, tiff_type, dest, count);
+}
+
+bool rawd_read_reals(rawd_context* ctx, int tiff_type, float* dest, int count) {
+  return ReadReals(ctx, tiff_type, dest, count);
+}
+
+bool rawd_scan_real(rawd_context* ctx, float* dest) {
+  float v = 0;
+  if (ctx->io_ops->scanf(ctx->io_stream, "%f", &v) != 1 || !rawnum::usable(v)) return false;
+  *dest = v;
+  return true;
 }
 
 void rawd_read_shorts(rawd_context* ctx, uint16_t* dest, int count) {

@@ -1,6 +1,7 @@
 // White balance and colour scaling of the raw samples, lateral chromatic aberration,
 // pre-interpolation (undoing the half-size shrink and folding the second green), and the
 // helpers that derive the camera colour matrix from a camera-to-XYZ matrix.
+#include "rawdecoder/RawNumbers.h"
 #include "rawdecoder/RawProcSupport.h"
 #include "rawdecoder/rawd_processing.h"
 
@@ -226,6 +227,10 @@ void rawd_pseudoinverse(const double (*in)[3], double (*out)[3], int rows) {
 void rawd_camera_xyz_coefficients(rawd_context* ctx, const double camera_xyz[][3]) {
   const int colours = std::min(std::max(ctx->colour_count, 0), 4);
   double camRgb[4][3] = {{0}}, inverse[4][3] = {{0}};
+  float multipliers[4];
+  std::memcpy(multipliers, ctx->preset_multipliers, sizeof multipliers);
+  // A matrix from a damaged file that cannot be normalised or inverted within the range of
+  // the context's floats is no colour matrix: the camera's colours stay as they were.
   for (int i = 0; i < colours; ++i)
     for (int j = 0; j < 3; ++j)
       for (int k = 0; k < 3; ++k) camRgb[i][j] += camera_xyz[i][k] * kXyzFromSrgb[k][j];
@@ -233,10 +238,15 @@ void rawd_camera_xyz_coefficients(rawd_context* ctx, const double camera_xyz[][3
     double sum = 0;
     for (int j = 0; j < 3; ++j) sum += camRgb[i][j];
     if (sum == 0) continue;  // an empty row has no white point; leave its multiplier alone
+    if (!rawnum::usable(1 / sum)) return;
     for (int j = 0; j < 3; ++j) camRgb[i][j] /= sum;
-    ctx->preset_multipliers[i] = static_cast<float>(1 / sum);
+    multipliers[i] = static_cast<float>(1 / sum);
   }
   rawd_pseudoinverse(camRgb, inverse, colours);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < colours; ++j)
+      if (!rawnum::usable(inverse[j][i])) return;
+  std::memcpy(ctx->preset_multipliers, multipliers, sizeof multipliers);
   ctx->raw_colour_only = 0;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < colours; ++j) ctx->rgb_from_camera[i][j] = static_cast<float>(inverse[j][i]);
