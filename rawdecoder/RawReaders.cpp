@@ -3,6 +3,7 @@
 #include "platform/ByteOrder.h"
 #include "rawdecoder/RawNumbers.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +61,9 @@ int rawd_read_int(rawd_context* ctx, int tiff_type) {
 }
 
 namespace {
+// A rational over zero states no number.
+double Ratio(double num, double den) { return den != 0 ? num / den : std::nan(""); }
+
 // The value as the file states it, which may be no number at all.
 double ReadStatedReal(rawd_context* ctx, int tiff_type) {
   switch (tiff_type) {
@@ -70,7 +74,7 @@ double ReadStatedReal(rawd_context* ctx, int tiff_type) {
     case 5: {
       const double num = rawd_read32(ctx);
       const double den = rawd_read32(ctx);
-      return num / den;
+      return Ratio(num, den);
     }
     case 8:
       return static_cast<int16_t>(rawd_read16(ctx));
@@ -79,7 +83,7 @@ double ReadStatedReal(rawd_context* ctx, int tiff_type) {
     case 10: {
       const double num = AsSigned(rawd_read32(ctx));
       const double den = AsSigned(rawd_read32(ctx));
-      return num / den;
+      return Ratio(num, den);
     }
     case 11: {
       const uint32_t bits = rawd_read32(ctx);
