@@ -163,7 +163,8 @@ void ReadSonyCurve(rawd_context* ctx) {
       ctx->tone_curve[j] = static_cast<uint16_t>(ctx->tone_curve[j - 1] + (1 << i));
 }
 
-// Averages count reals into the black level (DNG black tags).
+// Averages count reals into the black level (DNG black tags). A level beyond the 16-bit
+// samples is no black level of them and leaves the level as it was.
 void AddBlackLevel(rawd_context* ctx, unsigned count, int type) {
   if (count == 0) return;
   const unsigned n = count < 4096 ? count : 4096;
@@ -172,7 +173,7 @@ void AddBlackLevel(rawd_context* ctx, unsigned count, int type) {
   double sum = 0;
   for (double level : levels) sum += level;
   const double black = sum / n + 0.5;
-  if (black >= 0 && black < 4294967295.0) ctx->black_level += static_cast<uint32_t>(black);
+  if (black >= 0 && black < 65536) ctx->black_level += static_cast<uint32_t>(black);
 }
 
 void ParseSubDirectories(rawd_context* ctx, int64_t base, unsigned count, int ifd) {

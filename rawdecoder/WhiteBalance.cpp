@@ -60,7 +60,7 @@ void cameraWhitePatch(rawd_context* ctx) {
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 8; ++col) {
       const int c = rawd_filter_colour(ctx, row, col);
-      const int val = ctx->white_block[row][col] - static_cast<int>(ctx->black_level);
+      const int64_t val = int64_t(ctx->white_block[row][col]) - int64_t(ctx->black_level);
       if (val > 0) sum[c] += val;
       sum[c + 4]++;
     }
@@ -151,12 +151,12 @@ void scale_colors(rawd_context* ctx) {
   }
 
   const size_t pixels = static_cast<size_t>(ctx->image_height) * ctx->image_width;
-  const int black = static_cast<int>(ctx->black_level);
+  const double black = ctx->black_level;  // any 32-bit level, so never as an int
   for (size_t i = 0; i < pixels; ++i) {
     uint16_t* pix = ctx->image[i];
     for (int c = 0; c < 4; ++c) {
       if (!pix[c]) continue;
-      pix[c] = static_cast<uint16_t>(rawproc::clip16(static_cast<double>(pix[c] - black) * scale[c]));
+      pix[c] = static_cast<uint16_t>(rawproc::clip16((pix[c] - black) * scale[c]));
     }
   }
   if ((ctx->opt_aberration[0] != 1 || ctx->opt_aberration[2] != 1) && ctx->colour_count == 3)

@@ -1120,3 +1120,13 @@ TEST(RawMetaContainers, LeafTextNumbersThatAreNoNumbersAreAbsent) {
   // "nan" ends the scan of the neutrals: what follows reads as absent (0).
   EXPECT_EQ(t.ctx->camera_multipliers[0], 0.0f);
 }
+
+TEST(RawMetaTiff, BlackLevelBeyondTheSamplesIsAbsent) {
+  for (const uint32_t level : {64u, 65535u, 65536u, 0x80000040u}) {
+    TiffBuilder b(true);
+    RawTestContext t(SingleImageTiff(true, {b.Bytes(50706, 1, {1, 4, 0, 0}), b.Long(50714, level)}, 16, 1));
+    PrepareIdentify(t.ctx);
+    ASSERT_EQ(rawd_choose_tiff_loader(t.ctx, 0), 1);
+    EXPECT_EQ(t.ctx->black_level, level <= 65535 ? level : 0u) << level;
+  }
+}
