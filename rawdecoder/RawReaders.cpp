@@ -31,6 +31,12 @@ int64_t rawd_stream_length(rawd_context* ctx) {
   return length;
 }
 
+int64_t rawd_stream_bytes_left(rawd_context* ctx) {
+  const int64_t here = ctx->io_ops->tell(ctx->io_stream);
+  const int64_t end = rawd_stream_length(ctx);
+  return end > here ? end - here : 0;
+}
+
 uint16_t rawd_peek16(const rawd_context* ctx, const unsigned char* b) {
   if (FileIsLittleEndian(ctx)) return static_cast<uint16_t>(b[0] | (b[1] << 8));
   return static_cast<uint16_t>((b[0] << 8) | b[1]);

@@ -25,6 +25,8 @@ bool rawd_scan_real(rawd_context* ctx, float* dest);
 void rawd_read_shorts(rawd_context* ctx, uint16_t* dest, int count);
 // Length of the context's stream in bytes; the read position is kept.
 int64_t rawd_stream_length(rawd_context* ctx);
+// Bytes from the read position to the end of the stream (0 past the end); the position is kept.
+int64_t rawd_stream_bytes_left(rawd_context* ctx);
 
 // 64-bit time conversions; rawd_gmtime returns false when the time cannot be represented.
 bool rawd_gmtime(int64_t seconds, std::tm* out);

@@ -30,12 +30,7 @@ unsigned Clip16(double v) { return unsigned(rawnum::clip16(v)); }
 int64_t Tell(rawd_context* ctx) { return ctx->io_ops->tell(ctx->io_stream); }
 void Seek(rawd_context* ctx, int64_t at) { ctx->io_ops->seek(ctx->io_stream, at, 0); }
 
-// Bytes from the current position to the end of the stream; the position is kept.
-int64_t BytesLeft(rawd_context* ctx) {
-  const int64_t here = Tell(ctx);
-  const int64_t end = rawd_stream_length(ctx);
-  return end > here ? end - here : 0;
-}
+int64_t BytesLeft(rawd_context* ctx) { return rawd_stream_bytes_left(ctx); }
 
 // Reads n 32-bit floats in chunks so that a hostile count over a short file stops at its end.
 // False when one of them is no usable number: the table then counts as absent.
