@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "fuzz/FuzzChecks.h"
@@ -18,7 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qffuzz::SetAccepted(ok);
   if (!ok) return 0;
   CxRaster thumbnail;
-  if (!thumbnail.LoadFromFile(output.c_str(), FormatJpg)) qffuzz::Fail("extracted thumbnail is no readable JPEG");
+  const bool readable = thumbnail.LoadFromFile(output.c_str(), FormatJpg);
+  if (std::getenv("QF_FUZZ_VERBOSE")) {  // for triage: what the extraction made of the file
+    std::fprintf(stderr, "thumbnail: %s %ld x %ld, \"%s\"\n", readable ? "read" : "unreadable",
+                 static_cast<long>(thumbnail.GetWidth()), static_cast<long>(thumbnail.GetHeight()),
+                 thumbnail.GetLastErrorText());
+  }
+  if (!readable) qffuzz::Fail("extracted thumbnail is no readable JPEG");
   qffuzz::TouchRaster(thumbnail);
   if (thumbnail.GetWidth() > 256 || thumbnail.GetHeight() > 256) qffuzz::Fail("thumbnail larger than 256 a side");
   return 0;

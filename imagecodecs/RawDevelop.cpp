@@ -1,5 +1,7 @@
 #include "imagecodecs/RawDevelop.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -27,9 +29,32 @@ void PrepareWorkingImage(rawd_context& ctx) {
   if (ctx.meta_length) ctx.meta_block = static_cast<char*>(rawd_calloc(&ctx, ctx.meta_length, 1, kName));
 }
 
+bool NothingPlaced(const rawd_context& ctx) {
+  const size_t samples = static_cast<size_t>(ctx.image_height) * ctx.image_width * 4;
+  const uint16_t* first = ctx.image ? &ctx.image[0][0] : nullptr;
+  return !first || std::all_of(first, first + samples, [](uint16_t s) { return s == 0; });
+}
+
 void LoadRawData(rawd_context& ctx) {
   if (ctx.io_ops->seek(ctx.io_stream, ctx.data_offset, 0) != 0) throw "CxRasterRAW: the raw data lies past the end of the file";
+  // Data errors are noted once a file: a note the metadata left must not hide the loader's,
+  // which tells a cut or damaged picture from a sound one.
+  ctx.error_reported = 0;
   ctx.loader(&ctx);
+  if (!ctx.error_reported || !NothingPlaced(ctx)) return;
+  // The loader met a data error before it could place a single sample: a black picture
+  // would pass the file off as read.
+  char note[160] = "";
+  if (ctx.error_text) {
+    const char* text = std::strstr(ctx.error_text, ": ");
+    std::snprintf(note, sizeof note, "%s", text ? text + 2 : ctx.error_text);
+    note[std::strcspn(note, "\n")] = '\0';
+  }
+  if (std::strstr(note, "Unexpected end of file")) throw "CxRasterRAW: file truncated: no raw data before the end of the file";
+  if (!ctx.error_text) throw "CxRasterRAW: no raw data could be read";
+  std::snprintf(ctx.error_text, ctx.error_text_size ? ctx.error_text_size : 256,
+                "%s: no raw data could be read (%s)", kName, note);
+  throw "";
 }
 
 void Demosaic(rawd_context& ctx, int quality) {

@@ -36,7 +36,7 @@ void toLab(const LabTables& t, const uint16_t rgb[3], int16_t lab[3]) {
   float xyz[3] = {0.5f, 0.5f, 0.5f};
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 3; ++i) xyz[i] += t.xyzCam[i][c] * rgb[c];
-  for (int i = 0; i < 3; ++i) xyz[i] = t.cbrt[rawproc::clip16(static_cast<int>(xyz[i]))];
+  for (int i = 0; i < 3; ++i) xyz[i] = t.cbrt[rawproc::clip16(xyz[i])];
   lab[0] = static_cast<int16_t>(64 * (116 * xyz[1] - 16));
   lab[1] = static_cast<int16_t>(64 * 500 * (xyz[0] - xyz[1]));
   lab[2] = static_cast<int16_t>(64 * 200 * (xyz[1] - xyz[2]));

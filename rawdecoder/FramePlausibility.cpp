@@ -1,6 +1,7 @@
 // Relates the frame a file declares to the bytes it has, before anything is allocated for
 // the frame: a few hundred bytes of header may claim 65535 x 65535 samples, and the working
 // image alone would then take gigabytes and the loader seconds to find the data missing.
+// Thumbnails are held to the same share of what they declare before they are copied out.
 #include "rawdecoder/rawd_loaders.h"
 #include "rawdecoder/rawd_loaders2.h"
 #include "rawdecoder/rawd_loaders3.h"
@@ -74,6 +75,12 @@ uint64_t FramePixels(const rawd_context* ctx) {
 }
 
 }  // namespace
+
+int rawd_thumb_fits_file(rawd_context* ctx, uint64_t bytes) {
+  if (double(rawd_stream_bytes_left(ctx)) >= double(bytes) * kShareOfFrameHeld) return 1;
+  rawd_report_corrupt_data(ctx);
+  return 0;
+}
 
 int rawd_frame_fits_file(rawd_context* ctx) {
   if (!ctx->loader) return 1;

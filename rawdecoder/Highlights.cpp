@@ -25,7 +25,7 @@ void rawd_highlight_blending(rawd_context* ctx) {
   int clip = 65535;
   for (int c = 0; c < n; ++c) {
     const double v = 65535.0 * ctx->preset_multipliers[c];
-    const int t = v >= 2147483647.0 ? 2147483647 : (v <= -2147483647.0 ? -2147483647 : static_cast<int>(v));
+    const int t = rawnum::saturate<int>(v);
     if (t < clip) clip = t;
   }
   const size_t pixels = static_cast<size_t>(ctx->height) * ctx->width;
@@ -67,7 +67,7 @@ void recover_highlights(rawd_context* ctx) {
   int kc = 0;
   for (int c = 0; c < colours; ++c) {
     const double level = 32000.0 * ctx->preset_multipliers[c];
-    hsat[c] = level >= 2147483647.0 ? 2147483647 : (level > 0 ? static_cast<int>(level) : 0);
+    hsat[c] = level > 0 ? rawnum::saturate<int>(level) : 0;
     if (ctx->preset_multipliers[kc] < ctx->preset_multipliers[c]) kc = c;
   }
   const int scale = 4 >> ctx->shrink;

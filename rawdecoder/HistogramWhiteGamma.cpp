@@ -1,5 +1,7 @@
 #include "rawdecoder/rawd_output.h"
 
+#include "rawdecoder/RawNumbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -46,6 +48,6 @@ void rawd_histogram_white_gamma(rawd_context* ctx, unsigned char* table) {
     }
     const double v = ctx->apply_gamma ? rawd_tone_curve_value(ctx->opt_gamma, r) : r;
     const double entry = 256 * v;
-    table[i] = static_cast<unsigned char>(entry >= 255 ? 255 : (entry > 0 ? static_cast<int>(entry) : 0));
+    table[i] = rawnum::saturate<unsigned char>(entry);
   }
 }

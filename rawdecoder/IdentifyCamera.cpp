@@ -135,7 +135,9 @@ void ProbeHeader(rawd_context* ctx, const unsigned char* head, uint32_t header_l
     ctx->io_ops->seek(ctx->io_stream, 33, 0);
     rawd_read_timestamp(ctx, 1);
     ctx->io_ops->seek(ctx->io_stream, 60, 0);
-    for (int i = 0; i < 4; ++i) ctx->camera_multipliers[i ^ (i >> 1)] = float(rawd_read_real(ctx, 11));
+    float multipliers[4];
+    if (rawd_read_reals(ctx, 11, multipliers, 4))
+      for (int i = 0; i < 4; ++i) ctx->camera_multipliers[i ^ (i >> 1)] = multipliers[i];
   } else if (std::strcmp(reinterpret_cast<const char*>(head), "PXN") == 0) {
     std::strcpy(ctx->make, "Logitech");
     std::strcpy(ctx->model, "Fotoman Pixtura");

@@ -1,5 +1,7 @@
 #include "rawdecoder/rawd_output.h"
 
+#include "rawdecoder/rawd_loaders.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,7 @@ bool rawd_write_jpeg_thumb(rawd_context* ctx, FILE* out) {
     rawd_report_corrupt_data(ctx);
     return false;
   }
+  if (!rawd_thumb_fits_file(ctx, length)) return false;
   std::unique_ptr<unsigned char, FreeDeleter> thumb(
       static_cast<unsigned char*>(rawd_calloc(ctx, length, 1, "jpeg_thumb()")));
   const int got = ctx->io_ops->read(ctx->io_stream, thumb.get(), 1, static_cast<int>(length));

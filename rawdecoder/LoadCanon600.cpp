@@ -3,6 +3,7 @@
 #include "rawdecoder/rawd_loaders3.h"
 
 #include "rawdecoder/LoaderSupport.h"
+#include "rawdecoder/RawNumbers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,7 +103,7 @@ int ColourCheck(const rawd_context* ctx, int r[2], int margin) {
 }
 
 void AutoWhiteBalance(rawd_context* ctx) {
-  const int v = int(ctx->canon_exposure + 0.5f);
+  const int v = rawnum::saturate<int>(ctx->canon_exposure + 0.5);
   int margin = v < 10 ? 150 : v > 12 ? 20 : 280 - 20 * v;
   if (ctx->flash_used) margin = 80;
   double total[2][8] = {};

@@ -105,7 +105,7 @@ void ToRgb(rawd_context* ctx, int hue) {
 
 void rawd_canon_sraw_loader(rawd_context* ctx) {
   rawd_ljpeg_header jh;
-  if (!rawd_ljpeg_start(ctx, &jh, 0)) return;
+  if (!rawd_ljpeg_start_raw_data(ctx, &jh)) return;
   LjpegGuard guard{&jh};
   jh.wide >>= 1;
   // The layout needs two chroma values after at least two luma values per cell and a full

@@ -57,7 +57,7 @@ void rawd_dng_ljpeg_loader(rawd_context* ctx) {
     const int64_t save = ctx->io_ops->tell(ctx->io_stream);
     if (ctx->tile_length < 0x7FFFFFFF) ctx->io_ops->seek(ctx->io_stream, rawd_read32(ctx), 0);
     rawd_ljpeg_header jh;
-    if (!rawd_ljpeg_start(ctx, &jh, 0)) break;
+    if (!rawd_ljpeg_start_raw_data(ctx, &jh)) break;
     const int64_t row_samples = int64_t(jh.wide) * jh.clrs;
     int64_t jwide = jh.wide;
     if (ctx->filter_pattern) jwide *= jh.clrs;

@@ -42,7 +42,7 @@ unsigned rawd_p1_bits(rawd_context* ctx, int n) {
 
 void rawd_hasselblad_loader(rawd_context* ctx) {
   rawd_ljpeg_header jh;
-  if (!rawd_ljpeg_start(ctx, &jh, 0)) return;
+  if (!rawd_ljpeg_start_raw_data(ctx, &jh)) return;
   rawd_ljpeg_end(&jh);
   ctx->byte_order = 0x4949;
   rawd_p1_bits(ctx, -1);

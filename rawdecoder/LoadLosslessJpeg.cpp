@@ -30,7 +30,7 @@ bool SlicePosition(const rawd_context* ctx, int64_t jidx, int high, int64_t* row
 
 void rawd_lossless_jpeg_loader(rawd_context* ctx) {
   rawd_ljpeg_header jh;
-  if (!rawd_ljpeg_start(ctx, &jh, 0)) return;
+  if (!rawd_ljpeg_start_raw_data(ctx, &jh)) return;
   const int jwide = jh.wide * jh.clrs;
   int64_t row = 0, col = 0;
   int min = INT_MAX;

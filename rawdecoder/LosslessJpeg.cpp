@@ -133,6 +133,12 @@ int rawd_ljpeg_start(rawd_context* ctx, rawd_ljpeg_header* jh, int info_only) {
   return 0;
 }
 
+int rawd_ljpeg_start_raw_data(rawd_context* ctx, rawd_ljpeg_header* jh) {
+  if (rawd_ljpeg_start(ctx, jh, 0)) return 1;
+  rawd_report_corrupt_data(ctx);
+  return 0;
+}
+
 uint16_t* rawd_ljpeg_row(rawd_context* ctx, int jrow, rawd_ljpeg_header* jh) {
   if (!jh->row || jrow < 0) return nullptr;
   const int clrs = jh->clrs;

@@ -22,6 +22,9 @@ struct rawd_ljpeg_header {
 // reported as corrupt data). With info_only the tables are not built and nothing is
 // allocated.
 int rawd_ljpeg_start(rawd_context* ctx, rawd_ljpeg_header* jh, int info_only);
+// rawd_ljpeg_start for a loader at the place where the file puts its raw data: no usable
+// stream there leaves the frame without a sample, which is reported as corrupt data.
+int rawd_ljpeg_start_raw_data(rawd_context* ctx, rawd_ljpeg_header* jh);
 // Decodes row jrow; returns its wide x clrs samples, or null when jh holds no row buffer.
 uint16_t* rawd_ljpeg_row(rawd_context* ctx, int jrow, rawd_ljpeg_header* jh);
 // Frees the row buffer (safe to call twice).

@@ -1,6 +1,7 @@
 // Small readers shared by the metadata parsers: shot dates, linear tone tables, ROMM colour
 // matrices and the byte-order guess for headerless data.
 #include "rawdecoder/ParseSupport.h"
+#include "rawdecoder/RawNumbers.h"
 #include "rawdecoder/RawReaders.h"
 #include "rawdecoder/rawd_parsers.h"
 
@@ -19,12 +20,24 @@ void rawd_read_timestamp(rawd_context* ctx, int reversed) {
     rawd_parse_read_bytes(ctx, text, 19);
   }
   text[19] = 0;
+  int f[6];
+  if (std::sscanf(text, "%d:%d:%d %d:%d:%d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]) == 6)
+    rawd_store_local_time(ctx, f);
+}
+
+void rawd_store_local_time(rawd_context* ctx, const int fields[6]) {
+  // Year, month, day, hour, minute and second (a leap second allowed).
+  static const int kLowest[6] = {0, 1, 1, 0, 0, 0};
+  static const int kHighest[6] = {9999, 12, 31, 23, 59, 60};
+  for (int i = 0; i < 6; ++i)
+    if (fields[i] < kLowest[i] || fields[i] > kHighest[i]) return;
   std::tm t{};
-  if (std::sscanf(text, "%d:%d:%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
-                  &t.tm_min, &t.tm_sec) != 6)
-    return;
-  t.tm_year -= 1900;
-  t.tm_mon -= 1;
+  t.tm_year = fields[0] - 1900;
+  t.tm_mon = fields[1] - 1;
+  t.tm_mday = fields[2];
+  t.tm_hour = fields[3];
+  t.tm_min = fields[4];
+  t.tm_sec = fields[5];
   t.tm_isdst = -1;
   const int64_t seconds = rawd_mktime(&t);
   if (seconds > 0) ctx->timestamp = seconds;
@@ -61,12 +74,21 @@ void RgbFromRomm(double out[3][3]) {
 void rawd_romm_to_camera_matrix(rawd_context* ctx, const float romm_cam[3][3]) {
   double rgb_romm[3][3];
   RgbFromRomm(rgb_romm);
+  float matrix[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       double v = 0;
       for (int k = 0; k < 3; ++k) v += rgb_romm[i][k] * romm_cam[k][j];
-      ctx->camera_matrix[i][j] = static_cast<float>(v);
+      if (!rawnum::usable(v)) return;  // beyond the floats of the context: no matrix
+      matrix[i][j] = static_cast<float>(v);
     }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) ctx->camera_matrix[i][j] = matrix[i][j];
+}
+
+void rawd_read_romm_matrix(rawd_context* ctx) {
+  float romm[3][3];
+  if (rawd_read_reals(ctx, 11, &romm[0][0], 9)) rawd_romm_to_camera_matrix(ctx, romm);
 }
 
 uint16_t rawd_guess_byte_order(rawd_context* ctx, int word_count) {

@@ -1,5 +1,7 @@
 #include "rawdecoder/rawd_output.h"
 
+#include "rawdecoder/RawNumbers.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -7,13 +9,7 @@
 
 namespace {
 
-// Clipped to the sample range before the integer conversion, so that no value wraps and
-// no out-of-range float reaches a cast.
-uint16_t clipSample(float v) {
-  if (!(v > 0)) return 0;
-  if (v >= 65535.0f) return 65535;
-  return static_cast<uint16_t>(static_cast<int>(v));
-}
+uint16_t clipSample(float v) { return static_cast<uint16_t>(rawnum::clip16(v)); }
 
 void countSample(int& bin) {
   if (bin != INT_MAX) ++bin;  // saturate rather than wrap on enormous frames

@@ -98,11 +98,13 @@ void ParseRecord(rawd_context* ctx, unsigned type, uint32_t length, int64_t at, 
     case 0x1810:
       if (rawd_parse_skip(ctx, 12)) ctx->flip = static_cast<int>(rawd_read32(ctx));
       break;
-    case 0x1818:
-      if (!rawd_parse_skip(ctx, 4)) break;
-      ctx->shutter = static_cast<float>(std::pow(2.0, -rawd_parse_bits_float(rawd_read32(ctx))));
-      ctx->aperture = static_cast<float>(std::pow(2.0, rawd_parse_bits_float(rawd_read32(ctx)) / 2));
+    case 0x1818: {
+      float apex[2];  // exposure time and aperture value
+      if (!rawd_parse_skip(ctx, 4) || !rawd_read_reals(ctx, 11, apex, 2)) break;
+      rawd_parse_store_power_of_two(&ctx->shutter, -apex[0]);
+      rawd_parse_store_power_of_two(&ctx->aperture, apex[1] / 2.0);
       break;
+    }
     case 0x1835: ctx->tiff_compression = rawd_read32(ctx); break;
     case 0x2007:
       ctx->thumb_offset = static_cast<uint32_t>(at);

@@ -46,8 +46,11 @@ void rawd_parse_cine(rawd_context* ctx) {
       case 0: ctx->flip = 2; break;
       default: break;
     }
-    ctx->camera_multipliers[0] = rawd_parse_bits_float(rawd_read32(ctx));
-    ctx->camera_multipliers[2] = rawd_parse_bits_float(rawd_read32(ctx));
+    float red_blue[2];
+    if (rawd_read_reals(ctx, 11, red_blue, 2)) {
+      ctx->camera_multipliers[0] = red_blue[0];
+      ctx->camera_multipliers[2] = red_blue[1];
+    }
     const uint32_t bits = rawd_read32(ctx);
     ctx->saturation_level = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
     rawd_parse_skip(ctx, 668);

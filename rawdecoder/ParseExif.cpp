@@ -16,17 +16,21 @@ void rawd_parse_exif(rawd_context* ctx, int64_t base) {
     int64_t next;
     rawd_read_tiff_tag_header(ctx, base, &tag, &type, &count, &next);
     switch (tag) {
-      case 33434: ctx->shutter = static_cast<float>(rawd_read_real(ctx, type)); break;
-      case 33437: ctx->aperture = static_cast<float>(rawd_read_real(ctx, type)); break;
+      case 33434: rawd_read_reals(ctx, type, &ctx->shutter, 1); break;
+      case 33437: rawd_read_reals(ctx, type, &ctx->aperture, 1); break;
       case 34855: ctx->iso_speed = rawd_read16(ctx); break;
       case 36867: case 36868: rawd_read_timestamp(ctx, 0); break;
       case 37377: {
-        const double exponent = -rawd_read_real(ctx, type);
-        if (exponent < 128) ctx->shutter = static_cast<float>(std::pow(2.0, exponent));
+        double value;
+        if (rawd_read_reals(ctx, type, &value, 1)) rawd_parse_store_power_of_two(&ctx->shutter, -value);
         break;
       }
-      case 37378: ctx->aperture = static_cast<float>(std::pow(2.0, rawd_read_real(ctx, type) / 2)); break;
-      case 37386: ctx->focal_length = static_cast<float>(rawd_read_real(ctx, type)); break;
+      case 37378: {
+        double value;
+        if (rawd_read_reals(ctx, type, &value, 1)) rawd_parse_store_power_of_two(&ctx->aperture, value / 2);
+        break;
+      }
+      case 37386: rawd_read_reals(ctx, type, &ctx->focal_length, 1); break;
       case 37500: rawd_read_maker_notes(ctx, base, 0); break;
       case 40962:
         if (std::strncmp(ctx->make, "EASTMAN", 7) == 0) ctx->raw_width = static_cast<uint16_t>(rawd_read32(ctx));

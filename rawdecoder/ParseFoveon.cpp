@@ -5,6 +5,7 @@
 #include "rawdecoder/rawd_output.h"
 #include "rawdecoder/rawd_parsers.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -36,7 +37,8 @@ void ApplyProperty(rawd_context* ctx, const char* name, const char* value) {
   if (!std::strcmp(name, "CAMMANUF")) std::snprintf(ctx->make, sizeof ctx->make, "%s", value);
   if (!std::strcmp(name, "CAMMODEL")) std::snprintf(ctx->model, sizeof ctx->model, "%s", value);
   if (!std::strcmp(name, "WB_DESC")) std::snprintf(ctx->model_extra, sizeof ctx->model_extra, "%s", value);
-  if (!std::strcmp(name, "TIME")) ctx->timestamp = static_cast<int64_t>(rawd_parse_number(value));
+  int64_t seconds = 0;
+  if (!std::strcmp(name, "TIME") && rawd_parse_integer(value, INT64_MIN, INT64_MAX, &seconds)) ctx->timestamp = seconds;
   if (!std::strcmp(name, "EXPTIME")) ctx->shutter = static_cast<float>(rawd_parse_number(value) / 1000000);
   if (!std::strcmp(name, "APERTURE")) ctx->aperture = static_cast<float>(rawd_parse_number(value));
   if (!std::strcmp(name, "FLENGTH")) ctx->focal_length = static_cast<float>(rawd_parse_number(value));

@@ -23,10 +23,9 @@ void rawd_parse_imacon_geometry(rawd_context* ctx) {
   ctx->top_margin = Dimension(rawd_read32(ctx));
   ctx->width = Dimension(rawd_read32(ctx));
   ctx->height = Dimension(rawd_read32(ctx));
-  for (int c = 0; c < 3; ++c) {
-    const float m = static_cast<float>(rawd_read_real(ctx, 11));  // TIFF FLOAT
-    ctx->camera_multipliers[c] = std::isfinite(m) && m > 0 ? m : 0;
-  }
+  float multipliers[3] = {};
+  rawd_read_reals(ctx, 11, multipliers, 3);  // TIFF FLOAT
+  for (int c = 0; c < 3; ++c) ctx->camera_multipliers[c] = multipliers[c] > 0 ? multipliers[c] : 0;
   static const int kFlipOfQuarterTurns[4] = {0, 6, 3, 5};
   ctx->flip = kFlipOfQuarterTurns[(rawd_read32(ctx) / 90) & 3];
   ctx->data_offset = rawd_read32(ctx);

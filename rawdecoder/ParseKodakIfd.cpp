@@ -1,5 +1,6 @@
 // Kodak private directory: white balance by colour temperature, linear table and ISO.
 #include "rawdecoder/ParseSupport.h"
+#include "rawdecoder/RawNumbers.h"
 #include "rawdecoder/RawReaders.h"
 #include "rawdecoder/rawd_parsers.h"
 
@@ -26,14 +27,14 @@ void rawd_parse_kodak_ifd(rawd_context* ctx, int64_t base) {
       wb_index = -2;
     }
     if (tag == 2118) temperature = rawd_read_int(ctx, type);
-    if (int64_t(tag) == 2130 + int64_t(wb_index))
-      for (int c = 0; c < 3; ++c) mul[c] = rawd_read_real(ctx, type);
-    if (wb_index >= 0 && int64_t(tag) == 2140 + int64_t(wb_index)) {
+    if (int64_t(tag) == 2130 + int64_t(wb_index)) rawd_read_reals(ctx, type, mul, 3);
+    double poly[3][4];
+    if (wb_index >= 0 && int64_t(tag) == 2140 + int64_t(wb_index) && rawd_read_reals(ctx, type, &poly[0][0], 12)) {
       for (int c = 0; c < 3; ++c) {
         double num = 0;
-        for (int i = 0; i < 4; ++i) num += rawd_read_real(ctx, type) * std::pow(temperature / 100.0, i);
+        for (int i = 0; i < 4; ++i) num += poly[c][i] * std::pow(temperature / 100.0, i);
         const double m = 2048 / (num * mul[c]);
-        if (std::isfinite(m)) ctx->camera_multipliers[c] = static_cast<float>(m);
+        if (rawnum::usable(m)) ctx->camera_multipliers[c] = static_cast<float>(m);
       }
     }
     if (tag == 2317) rawd_read_linear_table(ctx, count);

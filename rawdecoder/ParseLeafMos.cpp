@@ -3,6 +3,8 @@
 #include "rawdecoder/RawReaders.h"
 #include "rawdecoder/rawd_parsers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -11,10 +13,14 @@ const char* const kLeafBacks[21] = {
     "Valeo 17", "", "Aptus 17", "Aptus 22", "Aptus 75", "Aptus 65", "Aptus 54S", "Aptus 65S",
     "Aptus 75S", "AFi 5", "AFi 6", "AFi 7"};
 
+// Angles, counts, indices and neutrals of the packets are small; a number past a billion is
+// none of them and reads as absent.
+constexpr long kLargestNumber = 1000000000;
+
 int ScanInt(rawd_context* ctx, int fallback) {
-  int v = fallback;
-  if (ctx->io_ops->scanf(ctx->io_stream, "%d", &v) != 1) return fallback;
-  return v;
+  long v = 0;
+  if (ctx->io_ops->scanf(ctx->io_stream, "%ld", &v) != 1 || v < -kLargestNumber || v > kLargestNumber) return fallback;
+  return static_cast<int>(v);
 }
 
 struct LeafState {
@@ -33,13 +39,12 @@ void ParsePacket(rawd_context* ctx, const char* name, uint32_t size, int64_t at,
     const int i = ScanInt(ctx, -1);
     if (i >= 0 && i < 21) std::strcpy(ctx->model, kLeafBacks[i]);
   } else if (!std::strcmp(name, "icc_camera_to_tone_matrix")) {
-    float romm[3][3];
-    for (int i = 0; i < 9; ++i) romm[i / 3][i % 3] = rawd_parse_bits_float(rawd_read32(ctx));
-    rawd_romm_to_camera_matrix(ctx, romm);
+    rawd_read_romm_matrix(ctx);
   } else if (!std::strcmp(name, "CaptProf_color_matrix")) {
     float romm[3][3] = {};
-    for (int i = 0; i < 9; ++i) ctx->io_ops->scanf(ctx->io_stream, "%f", &romm[i / 3][i % 3]);
-    rawd_romm_to_camera_matrix(ctx, romm);
+    int read = 0;
+    while (read < 9 && rawd_scan_real(ctx, &romm[read / 3][read % 3])) ++read;
+    if (read == 9) rawd_romm_to_camera_matrix(ctx, romm);
   } else if (!std::strcmp(name, "CaptProf_number_of_planes")) {
     st.planes = ScanInt(ctx, st.planes);
   } else if (!std::strcmp(name, "CaptProf_raw_data_rotation")) {
@@ -48,7 +53,9 @@ void ParsePacket(rawd_context* ctx, const char* name, uint32_t size, int64_t at,
     for (int c = 0; c < 4; ++c)
       if (ScanInt(ctx, 0) == 1) st.rotation = c ^ (c >> 1);
   } else if (!std::strcmp(name, "ImgProf_rotation_angle")) {
-    ctx->flip = ScanInt(ctx, 0) - ctx->flip;
+    // Another container may have set any 32-bit orientation before.
+    const int64_t turned = int64_t(ScanInt(ctx, 0)) - ctx->flip;
+    ctx->flip = static_cast<int>(std::clamp<int64_t>(turned, INT32_MIN, INT32_MAX));
   } else if (!std::strcmp(name, "NeutObj_neutrals") && ctx->camera_multipliers[0] == 0) {
     int neutral[4];
     for (int c = 0; c < 4; ++c) neutral[c] = ScanInt(ctx, 0);

@@ -155,9 +155,10 @@ void ParseNoteEntry(rawd_context* ctx, NoteState& st, unsigned tag, unsigned typ
   if (tag == 8 && type == 4) ctx->shot_number = rawd_read32(ctx);
   if (tag == 9 && std::strcmp(ctx->make, "Canon") == 0)
     rawd_parse_read_text(ctx, ctx->artist, sizeof ctx->artist, 64);
-  if (tag == 12 && count == 4) {
-    ctx->camera_multipliers[0] = static_cast<float>(rawd_read_real(ctx, type));
-    ctx->camera_multipliers[2] = static_cast<float>(rawd_read_real(ctx, type));
+  float red_blue[2];
+  if (tag == 12 && count == 4 && rawd_read_reals(ctx, type, red_blue, 2)) {
+    ctx->camera_multipliers[0] = red_blue[0];
+    ctx->camera_multipliers[2] = red_blue[1];
   }
   if (tag == 16 && type == 4) ctx->camera_id = rawd_read32(ctx);
   if (tag == 17 && ctx->raw_count && nikon) {

@@ -14,23 +14,14 @@ void ReadModel(rawd_context* ctx) {
   if (char* cut = std::strstr(ctx->model, " camera")) *cut = 0;
 }
 
-void ReadRomm(rawd_context* ctx) {
-  float romm[3][3];
-  for (int i = 0; i < 9; ++i) romm[i / 3][i % 3] = rawd_parse_bits_float(rawd_read32(ctx));
-  rawd_romm_to_camera_matrix(ctx, romm);
-}
-
 void ParseEntry(rawd_context* ctx, int64_t base, uint32_t tag, uint32_t length, uint32_t data,
                 int64_t entry_end) {
   rawd_phase_one& p1 = ctx->phase_one;
   const bool at_data = rawd_parse_seek(ctx, base + data);
   switch (tag) {
     case 0x100: ctx->flip = "0653"[data & 3] - '0'; break;
-    case 0x106: if (at_data) ReadRomm(ctx); break;
-    case 0x107:
-      if (at_data)
-        for (int c = 0; c < 3; ++c) ctx->camera_multipliers[c] = rawd_parse_bits_float(rawd_read32(ctx));
-      break;
+    case 0x106: if (at_data) rawd_read_romm_matrix(ctx); break;
+    case 0x107: if (at_data) rawd_read_reals(ctx, 11, ctx->camera_multipliers, 3); break;
     case 0x108: ctx->raw_width = static_cast<uint16_t>(data); break;
     case 0x109: ctx->raw_height = static_cast<uint16_t>(data); break;
     case 0x10A: ctx->left_margin = static_cast<uint16_t>(data); break;

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <strings.h>
 
 namespace {
@@ -15,18 +14,11 @@ void ReadDateText(rawd_context* ctx, uint32_t size) {
   char text[64];
   rawd_parse_read_text(ctx, text, sizeof text, size);
   char month[64] = {};
-  std::tm t{};
-  if (std::sscanf(text, "%*s %63s %d %d:%d:%d %d", month, &t.tm_mday, &t.tm_hour, &t.tm_min, &t.tm_sec,
-                  &t.tm_year) != 6)
-    return;
-  t.tm_mon = -1;
+  int f[6] = {};  // year, month, day, hour, minute, second
+  if (std::sscanf(text, "%*s %63s %d %d:%d:%d %d", month, &f[2], &f[3], &f[4], &f[5], &f[0]) != 6) return;
   for (int i = 0; i < 12; ++i)
-    if (!strcasecmp(month, kMonths[i])) t.tm_mon = i;
-  if (t.tm_mon < 0) return;
-  t.tm_year -= 1900;
-  t.tm_isdst = -1;
-  const int64_t seconds = rawd_mktime(&t);
-  if (seconds > 0) ctx->timestamp = seconds;
+    if (!strcasecmp(month, kMonths[i])) f[1] = i + 1;
+  rawd_store_local_time(ctx, f);
 }
 
 void ParseChunk(rawd_context* ctx) {

@@ -1,6 +1,9 @@
 #include "rawdecoder/ParseSupport.h"
 
+#include "rawdecoder/RawNumbers.h"
+
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -88,15 +91,36 @@ void rawd_parse_read_bytes(rawd_context* ctx, void* dest, size_t n) {
 float rawd_parse_bits_float(uint32_t v) {
   float f;
   std::memcpy(&f, &v, sizeof f);
-  return f;
+  return rawnum::usable(f) ? f : 0;
 }
 
-double rawd_parse_number(const char* text) {
-  if (!text) return 0;
+namespace {
+// The number the text states, which may be none at all (NaN then).
+double StatedNumber(const char* text) {
+  if (!text) return std::nan("");
   while (*text == ' ' || *text == '\t') ++text;
   if (*text == '+') ++text;
   double value = 0;
   const char* end = text + std::strlen(text);
-  std::from_chars(text, end, value);
+  if (std::from_chars(text, end, value).ec != std::errc()) return std::nan("");
   return value;
+}
+}  // namespace
+
+double rawd_parse_number(const char* text) {
+  const double value = StatedNumber(text);
+  return rawnum::usable(value) ? value : 0;
+}
+
+bool rawd_parse_integer(const char* text, int64_t lowest, int64_t highest, int64_t* value) {
+  const double stated = std::trunc(StatedNumber(text));
+  // Compared as reals first: only a value inside the range is converted.
+  if (!(stated >= static_cast<double>(lowest) && stated <= static_cast<double>(highest))) return false;
+  *value = rawnum::saturate<int64_t>(stated);
+  return *value >= lowest && *value <= highest;
+}
+
+void rawd_parse_store_power_of_two(float* field, double exponent) {
+  const double v = std::pow(2.0, exponent);
+  if (rawnum::usable(v)) *field = static_cast<float>(v);
 }

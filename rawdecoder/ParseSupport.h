@@ -37,7 +37,14 @@ int64_t rawd_parse_tell(rawd_context* ctx);
 int rawd_parse_read_text(rawd_context* ctx, char* dest, size_t size, uint32_t count, bool line = false);
 // Reads exactly n bytes into dest (dest zero-filled where the stream ended).
 void rawd_parse_read_bytes(rawd_context* ctx, void* dest, size_t n);
-// The 32 bits of v taken as an IEEE float.
+// The 32 bits of v taken as an IEEE float; 0 (the field's absence) when they hold no usable
+// number (NaN, an infinity).
 float rawd_parse_bits_float(uint32_t v);
-// Decimal text to a number in the C locale (never the process locale); 0 when none.
+// Decimal text to a number in the C locale (never the process locale); 0 when there is none
+// or it is no usable number ("nan", "inf", a magnitude beyond float range).
 double rawd_parse_number(const char* text);
+// Decimal text to an integer (a fraction is dropped); false when there is none or it lies
+// outside lowest..highest.
+bool rawd_parse_integer(const char* text, int64_t lowest, int64_t highest, int64_t* value);
+// Stores 2 to the given power (an APEX value) into field when a float holds it.
+void rawd_parse_store_power_of_two(float* field, double exponent);

@@ -2,6 +2,7 @@
 #include "rawdecoder/LosslessJpeg.h"
 #include "rawdecoder/ParseSupport.h"
 #include "rawdecoder/ParserLoaders.h"
+#include "rawdecoder/RawNumbers.h"
 #include "rawdecoder/RawReaders.h"
 #include "rawdecoder/rawd_parsers.h"
 #include "rawdecoder/rawd_processing.h"
@@ -51,6 +52,17 @@ void ApplyPattern(rawd_context* ctx, const ColourState& cs) {
   uint32_t pattern = 0;
   for (int i = 16; i--;) pattern = pattern << 2 | (tab[cs.pattern[i % cs.pattern_length]] & 3u);
   ctx->filter_pattern = pattern;
+}
+
+// One row per colour of `columns` reals into a table whose rows are `stride` apart; all or
+// nothing, so that a matrix with a value that is no number stays absent.
+bool ReadMatrixRows(rawd_context* ctx, unsigned type, double* dest, int stride, int columns) {
+  const int rows = ColourCount(ctx);
+  double values[16];
+  if (!rawd_read_reals(ctx, static_cast<int>(type), values, rows * columns)) return false;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) dest[r * stride + c] = values[r * columns + c];
+  return true;
 }
 
 void ReadFilterPattern(rawd_context* ctx, ColourState& cs, unsigned count) {
@@ -113,7 +125,8 @@ void ReadNeutralText(rawd_context* ctx, unsigned count) {
     if (next) *next++ = 0;
     if (std::strncmp(line, "Neutral ", 8) == 0) {
       float m[3];
-      if (std::sscanf(line + 8, "%f %f %f", &m[0], &m[1], &m[2]) == 3)
+      if (std::sscanf(line + 8, "%f %f %f", &m[0], &m[1], &m[2]) == 3 && rawnum::usable(m[0]) &&
+          rawnum::usable(m[1]) && rawnum::usable(m[2]))
         for (int c = 0; c < 3; ++c) ctx->camera_multipliers[c] = m[c];
     }
     line = next;
@@ -125,14 +138,17 @@ void ReadLeafMatrix(rawd_context* ctx) {
   rawd_parse_read_bytes(ctx, word, 7);
   if (std::strncmp(word, "MATRIX", 6) != 0) return;
   ctx->colour_count = 4;
+  // Twelve numbers or none: a matrix with a hole or a non-number in it is no matrix.
+  float matrix[3][4] = {};
+  int read = 0;
+  while (read < 12 && rawd_scan_real(ctx, &matrix[read / 4][(read % 4) ^ 1])) ++read;
+  if (read < 12) return;
   ctx->raw_colour_only = 0;
   for (int row = 0; row < 3; ++row) {
     double sum = 0;
     for (int c = 0; c < 4; ++c) {
-      float v = 0;
-      ctx->io_ops->scanf(ctx->io_stream, "%f", &v);
-      ctx->rgb_from_camera[row][c ^ 1] = v;
-      sum += v;
+      ctx->rgb_from_camera[row][c] = matrix[row][c];
+      sum += matrix[row][c];
     }
     if (!ctx->opt_camera_wb || sum == 0) continue;
     for (int c = 0; c < 4; ++c) ctx->rgb_from_camera[row][c] = static_cast<float>(ctx->rgb_from_camera[row][c] / sum);
@@ -147,14 +163,17 @@ void ReadSonyCurve(rawd_context* ctx) {
       ctx->tone_curve[j] = static_cast<uint16_t>(ctx->tone_curve[j - 1] + (1 << i));
 }
 
-// Averages count reals into the black level (DNG black tags).
+// Averages count reals into the black level (DNG black tags). A level beyond the 16-bit
+// samples is no black level of them and leaves the level as it was.
 void AddBlackLevel(rawd_context* ctx, unsigned count, int type) {
   if (count == 0) return;
   const unsigned n = count < 4096 ? count : 4096;
+  std::vector<double> levels(n);
+  if (!rawd_read_reals(ctx, type, levels.data(), static_cast<int>(n))) return;
   double sum = 0;
-  for (unsigned i = 0; i < n; ++i) sum += rawd_read_real(ctx, type);
+  for (double level : levels) sum += level;
   const double black = sum / n + 0.5;
-  if (black >= 0 && black < 4294967295.0) ctx->black_level += static_cast<uint32_t>(black);
+  if (black >= 0 && black < 65536) ctx->black_level += static_cast<uint32_t>(black);
 }
 
 void ParseSubDirectories(rawd_context* ctx, int64_t base, unsigned count, int ifd) {
@@ -230,12 +249,17 @@ void SettleColour(rawd_context* ctx, const ColourState& cs) {
   }
   if (cs.neutral[0] != 0) {
     ctx->camera_multipliers[3] = 0;
-    for (int c = 0; c < colours; ++c)
-      if (cs.neutral[c] != 0) ctx->camera_multipliers[c] = static_cast<float>(1 / cs.neutral[c]);
+    for (int c = 0; c < colours; ++c) {
+      const double multiplier = cs.neutral[c] != 0 ? 1 / cs.neutral[c] : 0;
+      if (multiplier != 0 && rawnum::usable(multiplier)) ctx->camera_multipliers[c] = static_cast<float>(multiplier);
+    }
   }
-  if (!cs.use_cm)
-    for (int c = 0; c < colours; ++c)
-      if (cc[c][c] != 0) ctx->preset_multipliers[c] = static_cast<float>(ctx->preset_multipliers[c] / cc[c][c]);
+  if (cs.use_cm) return;
+  for (int c = 0; c < colours; ++c) {
+    if (cc[c][c] == 0) continue;
+    const double multiplier = ctx->preset_multipliers[c] / cc[c][c];
+    if (rawnum::usable(multiplier)) ctx->preset_multipliers[c] = static_cast<float>(multiplier);
+  }
 }
 
 void ReadLine(rawd_context* ctx, char* dest, size_t size, unsigned count) {
@@ -311,8 +335,8 @@ void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsig
     case 33424:
       if (rawd_parse_seek(ctx, base + rawd_read32(ctx))) rawd_parse_kodak_ifd(ctx, base);
       break;
-    case 33434: ctx->shutter = static_cast<float>(rawd_read_real(ctx, type)); break;
-    case 33437: ctx->aperture = static_cast<float>(rawd_read_real(ctx, type)); break;
+    case 33434: rawd_read_reals(ctx, type, &ctx->shutter, 1); break;
+    case 33437: rawd_read_reals(ctx, type, &ctx->aperture, 1); break;
     case 34303: std::strcpy(ctx->make, "Leaf"); break;
     case 34306:
       for (int c = 0; c < 4; ++c) {
@@ -336,15 +360,16 @@ void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsig
       ctx->profile_length = count;
       break;
     case 37122: ctx->kodak_bits = static_cast<uint32_t>(rawd_read_int(ctx, type)); break;
-    case 37386: ctx->focal_length = static_cast<float>(rawd_read_real(ctx, type)); break;
+    case 37386: rawd_read_reals(ctx, type, &ctx->focal_length, 1); break;
     case 37393: ctx->shot_number = static_cast<uint32_t>(rawd_read_int(ctx, type)); break;
-    case 37400:
+    case 37400: {
+      float rows[3][4];  // the first of each row is not used
+      if (!rawd_read_reals(ctx, type, &rows[0][0], 12)) break;
       ctx->raw_colour_only = 0;
-      for (int row = 0; row < 3; ++row) {
-        rawd_read_real(ctx, type);
-        for (int c = 0; c < 3; ++c) ctx->rgb_from_camera[row][c] = static_cast<float>(rawd_read_real(ctx, type));
-      }
+      for (int row = 0; row < 3; ++row)
+        for (int c = 0; c < 3; ++c) ctx->rgb_from_camera[row][c] = rows[row][c + 1];
       break;
+    }
     case 46275: std::strcpy(ctx->make, "Imacon"); break;
     case 46279: rawd_parse_imacon_geometry(ctx); break;
     case 50454: case 50455: ReadNeutralText(ctx, count); break;
@@ -377,32 +402,25 @@ void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsig
     case 50714: case 50715: case 50716: AddBlackLevel(ctx, count, type); break;
     case 50717: ctx->saturation_level = static_cast<uint32_t>(rawd_read_int(ctx, type)); break;
     case 50718: {
-      const double num = rawd_read_real(ctx, type);
-      const double den = rawd_read_real(ctx, type);
-      if (den != 0 && std::isfinite(num / den) && num / den > 0) ctx->pixel_aspect = num / den;
+      double ratio[2];
+      if (!rawd_read_reals(ctx, type, ratio, 2) || ratio[1] == 0) break;
+      const double aspect = ratio[0] / ratio[1];
+      if (rawnum::usable(aspect) && aspect > 0) ctx->pixel_aspect = aspect;
       break;
     }
     case 50721: case 50722:
-      for (int c = 0; c < ColourCount(ctx); ++c)
-        for (int j = 0; j < 3; ++j) cs.cm[c][j] = rawd_read_real(ctx, type);
-      cs.use_cm = true;
+      if (ReadMatrixRows(ctx, type, &cs.cm[0][0], 3, 3)) cs.use_cm = true;
       break;
-    case 50723: case 50724:
-      for (int i = 0; i < ColourCount(ctx); ++i)
-        for (int j = 0; j < ColourCount(ctx); ++j) cs.cc[i][j] = rawd_read_real(ctx, type);
-      break;
-    case 50727:
-      for (int c = 0; c < ColourCount(ctx); ++c) cs.ab[c] = rawd_read_real(ctx, type);
-      break;
-    case 50728:
-      for (int c = 0; c < ColourCount(ctx); ++c) cs.neutral[c] = rawd_read_real(ctx, type);
-      break;
+    case 50723: case 50724: ReadMatrixRows(ctx, type, &cs.cc[0][0], 4, ColourCount(ctx)); break;
+    case 50727: rawd_read_reals(ctx, type, cs.ab, ColourCount(ctx)); break;
+    case 50728: rawd_read_reals(ctx, type, cs.neutral, ColourCount(ctx)); break;
     case 50729: {
       static const double kD65[3] = {0.950456, 1, 1.088754};
-      cs.xyz[0] = rawd_read_real(ctx, type);
-      cs.xyz[1] = rawd_read_real(ctx, type);
-      cs.xyz[2] = 1 - cs.xyz[0] - cs.xyz[1];
-      for (int c = 0; c < 3; ++c) cs.xyz[c] /= kD65[c];
+      double xy[2];
+      if (!rawd_read_reals(ctx, type, xy, 2)) break;
+      cs.xyz[0] = xy[0] / kD65[0];
+      cs.xyz[1] = xy[1] / kD65[1];
+      cs.xyz[2] = (1 - xy[0] - xy[1]) / kD65[2];
       break;
     }
     case 50740: {

@@ -12,16 +12,26 @@ constexpr size_t kMaxAllocation = size_t(1) << 30;
 const char* NameOf(const rawd_context* ctx) { return ctx->input_name ? ctx->input_name : ""; }
 }  // namespace
 
-void rawd_out_of_memory(rawd_context* ctx, const void* ptr, const char* where) {
-  if (ptr) return;
+namespace {
+[[noreturn]] void Fail(rawd_context* ctx, int code, const char* text) {
   if (ctx->error_text) {
     const size_t size = ctx->error_text_size ? ctx->error_text_size : 256;
-    std::snprintf(ctx->error_text, size, "%s: Out of memory in %s\n", NameOf(ctx), where);
+    std::snprintf(ctx->error_text, size, "%s: %s", NameOf(ctx), text);
   } else {
-    std::fprintf(stderr, "%s: Out of memory in %s\n", NameOf(ctx), where);
+    std::fprintf(stderr, "%s: %s", NameOf(ctx), text);
   }
-  throw rawd_failure(1);
+  throw rawd_failure(code);
 }
+}  // namespace
+
+void rawd_out_of_memory(rawd_context* ctx, const void* ptr, const char* where) {
+  if (ptr) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "Out of memory in %s\n", where);
+  Fail(ctx, 1, text);
+}
+
+void rawd_refuse_file(rawd_context* ctx, const char* text) { Fail(ctx, 3, text); }
 
 void* rawd_calloc(rawd_context* ctx, size_t count, size_t size, const char* where) {
   void* p = nullptr;

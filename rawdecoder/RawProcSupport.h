@@ -1,5 +1,6 @@
 #pragma once
 // Small inline helpers shared by the processing steps of the raw decoder.
+#include "rawdecoder/RawNumbers.h"
 #include "rawdecoder/rawd_context.h"
 
 #include <cstddef>
@@ -12,7 +13,7 @@ namespace rawproc {
 
 inline int clip16(int v) { return v < 0 ? 0 : (v > 65535 ? 65535 : v); }
 inline int clip16(int64_t v) { return static_cast<int>(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
-inline int clip16(double v) { return v <= 0 ? 0 : (v >= 65535 ? 65535 : static_cast<int>(v)); }
+inline int clip16(double v) { return rawnum::clip16(v); }  // NaN gives 0
 
 // Limits v to the closed interval between a and b, whichever order they come in.
 inline int ulim(int v, int a, int b) {

@@ -1,8 +1,11 @@
 #include "rawdecoder/RawReaders.h"
 
 #include "platform/ByteOrder.h"
+#include "rawdecoder/RawNumbers.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 bool FileIsLittleEndian(const rawd_context* ctx) { return ctx->byte_order == 0x4949; }
@@ -26,6 +29,12 @@ int64_t rawd_stream_length(rawd_context* ctx) {
   const int64_t length = ctx->io_ops->tell(ctx->io_stream);
   ctx->io_ops->seek(ctx->io_stream, here, 0);
   return length;
+}
+
+int64_t rawd_stream_bytes_left(rawd_context* ctx) {
+  const int64_t here = ctx->io_ops->tell(ctx->io_stream);
+  const int64_t end = rawd_stream_length(ctx);
+  return end > here ? end - here : 0;
 }
 
 uint16_t rawd_peek16(const rawd_context* ctx, const unsigned char* b) {
@@ -57,7 +66,12 @@ int rawd_read_int(rawd_context* ctx, int tiff_type) {
   return AsSigned(rawd_read32(ctx));
 }
 
-double rawd_read_real(rawd_context* ctx, int tiff_type) {
+namespace {
+// A rational over zero states no number.
+double Ratio(double num, double den) { return den != 0 ? num / den : std::nan(""); }
+
+// The value as the file states it, which may be no number at all.
+double ReadStatedReal(rawd_context* ctx, int tiff_type) {
   switch (tiff_type) {
     case 3:
       return rawd_read16(ctx);
@@ -66,7 +80,7 @@ double rawd_read_real(rawd_context* ctx, int tiff_type) {
     case 5: {
       const double num = rawd_read32(ctx);
       const double den = rawd_read32(ctx);
-      return num / den;
+      return Ratio(num, den);
     }
     case 8:
       return static_cast<int16_t>(rawd_read16(ctx));
@@ -75,7 +89,7 @@ double rawd_read_real(rawd_context* ctx, int tiff_type) {
     case 10: {
       const double num = AsSigned(rawd_read32(ctx));
       const double den = AsSigned(rawd_read32(ctx));
-      return num / den;
+      return Ratio(num, den);
     }
     case 11: {
       const uint32_t bits = rawd_read32(ctx);
@@ -97,6 +111,41 @@ double rawd_read_real(rawd_context* ctx, int tiff_type) {
     default:
       return ctx->io_ops->getc(ctx->io_stream);
   }
+}
+
+template <typename Real>
+bool ReadReals(rawd_context* ctx, int tiff_type, Real* dest, int count) {
+  if (count <= 0) return true;
+  std::vector<double> values(static_cast<size_t>(count));
+  bool all_usable = true;
+  for (double& v : values) {
+    v = ReadStatedReal(ctx, tiff_type);
+    all_usable = all_usable && rawnum::usable(v);
+  }
+  if (!all_usable) return false;
+  for (int i = 0; i < count; ++i) dest[i] = static_cast<Real>(values[static_cast<size_t>(i)]);
+  return true;
+}
+}  // namespace
+
+double rawd_read_real(rawd_context* ctx, int tiff_type) {
+  const double v = ReadStatedReal(ctx, tiff_type);
+  return rawnum::usable(v) ? v : 0;
+}
+
+bool rawd_read_reals(rawd_context* ctx, int tiff_type, double* dest, int count) {
+  return ReadReals(ctx, tiff_type, dest, count);
+}
+
+bool rawd_read_reals(rawd_context* ctx, int tiff_type, float* dest, int count) {
+  return ReadReals(ctx, tiff_type, dest, count);
+}
+
+bool rawd_scan_real(rawd_context* ctx, float* dest) {
+  float v = 0;
+  if (ctx->io_ops->scanf(ctx->io_stream, "%f", &v) != 1 || !rawnum::usable(v)) return false;
+  *dest = v;
+  return true;
 }
 
 void rawd_read_shorts(rawd_context* ctx, uint16_t* dest, int count) {

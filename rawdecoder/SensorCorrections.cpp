@@ -1,6 +1,7 @@
 // Phase One sensor corrections from the file's metadata block: tone curves, defective
 // columns and pixels, flat fields and a column-dependent linearisation of the samples.
 #include "rawdecoder/LoaderSupport.h"
+#include "rawdecoder/RawNumbers.h"
 #include "rawdecoder/RawReaders.h"
 #include "rawdecoder/rawd_loaders2.h"
 
@@ -24,27 +25,16 @@ struct FreeDeleter {
 const int kNeighbour[12][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1},  {-2, 0},  {0, -2},
                                {0, 2},   {2, 0},  {-2, -2}, {-2, 2}, {2, -2}, {2, 2}};
 
-// Truncates to 0..65535; NaN (from hostile float tables) becomes 0.
-unsigned Clip16(double v) {
-  if (!(v > 0)) return 0;
-  if (v >= 65535) return 65535;
-  return unsigned(v);
-}
+unsigned Clip16(double v) { return unsigned(rawnum::clip16(v)); }
 
 int64_t Tell(rawd_context* ctx) { return ctx->io_ops->tell(ctx->io_stream); }
 void Seek(rawd_context* ctx, int64_t at) { ctx->io_ops->seek(ctx->io_stream, at, 0); }
 
-// Bytes from the current position to the end of the stream; the position is kept.
-int64_t BytesLeft(rawd_context* ctx) {
-  const int64_t here = Tell(ctx);
-  const int64_t end = rawd_stream_length(ctx);
-  return end > here ? end - here : 0;
-}
-
-float ReadFloat(rawd_context* ctx) { return float(rawd_read_real(ctx, 11)); }
+int64_t BytesLeft(rawd_context* ctx) { return rawd_stream_bytes_left(ctx); }
 
 // Reads n 32-bit floats in chunks so that a hostile count over a short file stops at its end.
-void ReadFloats(rawd_context* ctx, float* dest, size_t n) {
+// False when one of them is no usable number: the table then counts as absent.
+bool ReadFloats(rawd_context* ctx, float* dest, size_t n) {
   std::vector<unsigned char> bytes;
   for (size_t done = 0; done < n;) {
     const size_t chunk = std::min<size_t>(n - done, 16384);
@@ -54,11 +44,13 @@ void ReadFloats(rawd_context* ctx, float* dest, size_t n) {
       const uint32_t b = rawd_peek32(ctx, &bytes[i * 4]);
       float f;
       std::memcpy(&f, &b, sizeof f);
+      if (!rawnum::usable(f)) return false;
       dest[done + i] = f;
     }
     done += chunk;
-    if (StreamEnded(ctx)) return;
+    if (StreamEnded(ctx)) return true;
   }
+  return true;
 }
 
 void ReadShorts(rawd_context* ctx, uint16_t* dest, size_t n) {
@@ -82,7 +74,7 @@ void ApplyCurve(rawd_context* ctx, const std::vector<uint16_t>& curve, int first
 void PolynomialCurve(rawd_context* ctx) {
   float p[8];
   rawd_read32(ctx);
-  for (float& v : p) v = ReadFloat(ctx);
+  if (!rawd_read_reals(ctx, 11, p, 8)) return;
   p[3] += (ctx->phase_one.tag_210 - p[7]) * p[6] + 1;
   std::vector<uint16_t> curve(0x10000);
   for (int i = 0; i < 0x10000; ++i) curve[i] = uint16_t(Clip16((double(p[5]) * i + p[3]) * i + p[1]));
@@ -91,7 +83,7 @@ void PolynomialCurve(rawd_context* ctx) {
 
 void CubicCurve(rawd_context* ctx) {
   float p[4];
-  for (float& v : p) v = ReadFloat(ctx);
+  if (!rawd_read_reals(ctx, 11, p, 4)) return;
   std::vector<uint16_t> curve(0x10000);
   for (int i = 0; i < 0x10000; ++i) {
     const double x = i;
@@ -181,7 +173,7 @@ void Linearise(rawd_context* ctx, int64_t at) {
   float* yv = reinterpret_cast<float*>(block.get());
   uint16_t* xv = reinterpret_cast<uint16_t*>(block.get() + n * sizeof(float));
   rawd_read16(ctx);
-  ReadFloats(ctx, yv, n);
+  if (!ReadFloats(ctx, yv, n)) return;
   ReadShorts(ctx, xv, n);
   // Table 0 lookups may run into table 1 as the tables lie one after the other; nothing past
   // both is read.
@@ -249,7 +241,11 @@ void phase_one_flat_field(rawd_context* ctx, int values_are_floats, int nc) {
   for (int y = 0; y < blocks; ++y) {
     for (int x = 0; x < wide; ++x)
       for (int c = 0; c < nc; c += 2) {
-        const float num = values_are_floats ? ReadFloat(ctx) : rawd_read16(ctx) / 32768.0f;
+        float num = 0;
+        if (!values_are_floats)
+          num = rawd_read16(ctx) / 32768.0f;
+        else if (!rawd_read_reals(ctx, 11, &num, 1))
+          return;  // a gain that is no number ends the field; the blocks before it stay corrected
         if (y == 0)
           v[c * wide + x] = num;
         else

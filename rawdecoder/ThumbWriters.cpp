@@ -32,6 +32,7 @@ void ReadThumb(rawd_context* ctx, unsigned char* dest, size_t count) {
 void ppm_thumb(rawd_context* ctx, FILE* out) {
   const size_t length = size_t(ctx->thumb_width) * ctx->thumb_height * 3;
   ctx->thumb_length = static_cast<uint32_t>(length);
+  if (!rawd_thumb_fits_file(ctx, length)) return;
   Buffer<unsigned char> thumb(
       static_cast<unsigned char*>(rawd_calloc(ctx, length + 1, 1, "ppm_thumb()")));
   ReadThumb(ctx, thumb.get(), length);
@@ -49,6 +50,7 @@ void layer_thumb(rawd_context* ctx, FILE* out) {
     rawd_report_corrupt_data(ctx);
     return;
   }
+  if (!rawd_thumb_fits_file(ctx, uint64_t(length) * colours)) return;
   static const int kOrder[2][3] = {{0, 1, 2}, {1, 0, 2}};
   const int* order = kOrder[(ctx->thumb_format >> 8) ? 1 : 0];
   Buffer<unsigned char> thumb(
@@ -62,6 +64,7 @@ void layer_thumb(rawd_context* ctx, FILE* out) {
 void rollei_thumb(rawd_context* ctx, FILE* out) {
   const size_t length = size_t(ctx->thumb_width) * ctx->thumb_height;
   ctx->thumb_length = static_cast<uint32_t>(length);
+  if (!rawd_thumb_fits_file(ctx, uint64_t(length) * 2)) return;
   Buffer<uint16_t> thumb(
       static_cast<uint16_t*>(rawd_calloc(ctx, length + 1, sizeof(uint16_t), "rollei_thumb()")));
   rawd_read_shorts(ctx, thumb.get(), static_cast<int>(length));

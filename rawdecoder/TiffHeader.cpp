@@ -1,4 +1,5 @@
 #include "rawdecoder/rawd_output.h"
+#include "rawdecoder/RawNumbers.h"
 #include "rawdecoder/RawReaders.h"
 
 #include <cmath>
@@ -22,11 +23,7 @@ void put32(uint8_t* p, uint32_t v) {
 uint32_t get16(const uint8_t* p) { return p[0] | uint32_t(p[1]) << 8; }
 
 // Camera values are floats from the file: anything outside the 32-bit range is cut to it.
-uint32_t toU32(double v) {
-  if (!(v > 0)) return 0;
-  if (v >= 4294967295.0) return 0xFFFFFFFFu;
-  return static_cast<uint32_t>(v);
-}
+uint32_t toU32(double v) { return rawnum::saturate<uint32_t>(v); }
 
 // Texts keep a terminating zero inside their field, as TIFF ASCII values need.
 void copyText(char* field, size_t size, const char* text) {

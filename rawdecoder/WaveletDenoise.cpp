@@ -103,7 +103,7 @@ void pullGreens(rawd_context* ctx) {
     for (int col = rawd_filter_colour(ctx, r, 1) & 1; col < width; col += 2)
       dst[col] = rawproc::rawSample(ctx, r, col);
   };
-  const int black = static_cast<int>(ctx->black_level);
+  const double black = ctx->black_level;
   const float thold = ctx->opt_denoise / 512;
   fillRow(0);
   fillRow(1);

@@ -1,6 +1,7 @@
 // White balance and colour scaling of the raw samples, lateral chromatic aberration,
 // pre-interpolation (undoing the half-size shrink and folding the second green), and the
 // helpers that derive the camera colour matrix from a camera-to-XYZ matrix.
+#include "rawdecoder/RawNumbers.h"
 #include "rawdecoder/RawProcSupport.h"
 #include "rawdecoder/rawd_processing.h"
 
@@ -59,7 +60,7 @@ void cameraWhitePatch(rawd_context* ctx) {
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 8; ++col) {
       const int c = rawd_filter_colour(ctx, row, col);
-      const int val = ctx->white_block[row][col] - static_cast<int>(ctx->black_level);
+      const int64_t val = int64_t(ctx->white_block[row][col]) - int64_t(ctx->black_level);
       if (val > 0) sum[c] += val;
       sum[c + 4]++;
     }
@@ -150,12 +151,12 @@ void scale_colors(rawd_context* ctx) {
   }
 
   const size_t pixels = static_cast<size_t>(ctx->image_height) * ctx->image_width;
-  const int black = static_cast<int>(ctx->black_level);
+  const double black = ctx->black_level;  // any 32-bit level, so never as an int
   for (size_t i = 0; i < pixels; ++i) {
     uint16_t* pix = ctx->image[i];
     for (int c = 0; c < 4; ++c) {
       if (!pix[c]) continue;
-      pix[c] = static_cast<uint16_t>(rawproc::clip16(static_cast<double>(pix[c] - black) * scale[c]));
+      pix[c] = static_cast<uint16_t>(rawproc::clip16((pix[c] - black) * scale[c]));
     }
   }
   if ((ctx->opt_aberration[0] != 1 || ctx->opt_aberration[2] != 1) && ctx->colour_count == 3)
@@ -226,6 +227,10 @@ void rawd_pseudoinverse(const double (*in)[3], double (*out)[3], int rows) {
 void rawd_camera_xyz_coefficients(rawd_context* ctx, const double camera_xyz[][3]) {
   const int colours = std::min(std::max(ctx->colour_count, 0), 4);
   double camRgb[4][3] = {{0}}, inverse[4][3] = {{0}};
+  float multipliers[4];
+  std::memcpy(multipliers, ctx->preset_multipliers, sizeof multipliers);
+  // A matrix from a damaged file that cannot be normalised or inverted within the range of
+  // the context's floats is no colour matrix: the camera's colours stay as they were.
   for (int i = 0; i < colours; ++i)
     for (int j = 0; j < 3; ++j)
       for (int k = 0; k < 3; ++k) camRgb[i][j] += camera_xyz[i][k] * kXyzFromSrgb[k][j];
@@ -233,10 +238,15 @@ void rawd_camera_xyz_coefficients(rawd_context* ctx, const double camera_xyz[][3
     double sum = 0;
     for (int j = 0; j < 3; ++j) sum += camRgb[i][j];
     if (sum == 0) continue;  // an empty row has no white point; leave its multiplier alone
+    if (!rawnum::usable(1 / sum)) return;
     for (int j = 0; j < 3; ++j) camRgb[i][j] /= sum;
-    ctx->preset_multipliers[i] = static_cast<float>(1 / sum);
+    multipliers[i] = static_cast<float>(1 / sum);
   }
   rawd_pseudoinverse(camRgb, inverse, colours);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < colours; ++j)
+      if (!rawnum::usable(inverse[j][i])) return;
+  std::memcpy(ctx->preset_multipliers, multipliers, sizeof multipliers);
   ctx->raw_colour_only = 0;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < colours; ++j) ctx->rgb_from_camera[i][j] = static_cast<float>(inverse[j][i]);

@@ -150,12 +150,14 @@ struct rawd_context {
   size_t error_text_size;  // its size in bytes; 0 means 256
 };
 
-// Thrown where the decoder would jump back to the caller (code 1 or 2).
+// Thrown where the decoder would jump back to the caller (code 1 or 2), and where a file is
+// refused for a number out of range (code 3, the message already stored as for code 1).
 class rawd_failure : public std::exception {
  public:
   explicit rawd_failure(int code) : code_(code) {}
   int code() const { return code_; }
   const char* what() const noexcept override {
+    if (code_ == 3) return "raw file refused";
     return code_ == 2 ? "raw decoder table overflow" : "raw decoder out of memory";
   }
 
@@ -182,6 +184,9 @@ void rawd_out_of_memory(rawd_context* ctx, const void* ptr, const char* where);
 // failure goes through rawd_out_of_memory. Release with free().
 void* rawd_calloc(rawd_context* ctx, size_t count, size_t size, const char* where);
 void rawd_report_corrupt_data(rawd_context* ctx);
+// Stores "<input_name>: <text>" as for rawd_out_of_memory and throws rawd_failure(3): a count,
+// size or offset of the file lies outside what its field can hold.
+[[noreturn]] void rawd_refuse_file(rawd_context* ctx, const char* text);
 // Stores "<input_name>: <text>" in the error text (on the console when there is none or the
 // run is verbose) and marks the file as reported.
 void rawd_report_note(rawd_context* ctx, const char* text);

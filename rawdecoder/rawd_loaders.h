@@ -55,3 +55,7 @@ void rollei_thumb(rawd_context* ctx, FILE* out);
 // bits a sample of its loader can take; otherwise 0, with the reason in the error text. Run
 // before anything is allocated for the frame.
 int rawd_frame_fits_file(rawd_context* ctx);
+// 1 when the stream holds, from its read position, a fair share of the `bytes` a thumbnail
+// declares (a cut copy's thumbnail is still written, the missing bytes as zeros); otherwise 0,
+// reported as corrupt data: a few bytes of header may claim a thumbnail of a gigabyte.
+int rawd_thumb_fits_file(rawd_context* ctx, uint64_t bytes);

@@ -16,12 +16,19 @@ int rawd_choose_tiff_loader(rawd_context* ctx, int64_t base);
 int rawd_read_tiff_directory(rawd_context* ctx, int64_t base);
 void rawd_parse_thumb_note(rawd_context* ctx, int64_t base, unsigned offset_tag, unsigned length_tag);
 void rawd_read_timestamp(rawd_context* ctx, int reversed);
+// The camera's local date and time (year, month 1-12, day, hour, minute, second) into
+// `timestamp` through mktime when positive; a field outside its calendar range leaves the
+// timestamp as it was.
+void rawd_store_local_time(rawd_context* ctx, const int fields[6]);
 void rawd_parse_exif(rawd_context* ctx, int64_t base);
 void rawd_parse_gps(rawd_context* ctx, int64_t base);
 void rawd_parse_kodak_ifd(rawd_context* ctx, int64_t base);
 void rawd_read_maker_notes(rawd_context* ctx, int64_t base, unsigned upper_tag);
 void rawd_read_linear_table(rawd_context* ctx, unsigned length);
 void rawd_romm_to_camera_matrix(rawd_context* ctx, const float romm_cam[3][3]);
+// Nine 32-bit floats of a ROMM-to-camera matrix at the stream position, then the conversion;
+// a matrix holding a value that is no number is ignored.
+void rawd_read_romm_matrix(rawd_context* ctx);
 uint16_t rawd_guess_byte_order(rawd_context* ctx, int word_count);
 int rawd_parse_jpeg_markers(rawd_context* ctx, int64_t offset);
 void parse_external_jpeg(rawd_context* ctx);

@@ -11,6 +11,7 @@
 #include "imagecodecs/CxRasterRAW.h"
 #include "imagecore/CxRaster.h"
 #include "tests/imagecodecs/RawCodecFixtures.h"
+#include "tests/rawdecoder/MetaFileBuilder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,13 +60,15 @@ std::vector<unsigned char> LyingSensorFile(uint32_t width, uint32_t height, size
   return bytes;
 }
 
+// A file, whether the codec decodes it, and a piece of the last-error text it leaves.
+struct Case {
+  const char* name;
+  std::vector<unsigned char> bytes;
+  bool decoded;
+  const char* text;
+};
+
 TEST(RawHostile, FuzzReproducersEndFastWithAText) {
-  struct Case {
-    const char* name;
-    std::vector<unsigned char> bytes;
-    bool decoded;
-    const char* text;
-  };
   const Case cases[] = {
       {"raw-hostile-timeout-1.bin", ReadFixture("raw-hostile-timeout-1.bin"), false,
        "too short for the 32x65512 frame"},
@@ -81,6 +84,88 @@ TEST(RawHostile, FuzzReproducersEndFastWithAText) {
     EXPECT_EQ(out.decoded, c.decoded) << c.name;
     EXPECT_NE(out.text.find(c.text), std::string::npos) << c.name << ": " << out.text;
     EXPECT_LT(out.seconds, 1.0) << c.name;
+  }
+}
+
+// Rollei header for a 32 x 24 frame of packed 10-bit samples, followed by `samples_kept`
+// bytes of them.
+std::vector<unsigned char> RolleiFile(size_t bytes_kept) {
+  const std::string head = "DSC-Image\nHDR=256\nX  =32\nY  =24\nEOHD\n";
+  std::vector<unsigned char> b(head.begin(), head.end());
+  b.resize(256, 0);
+  for (size_t i = 0; i < bytes_kept; ++i) b.push_back(static_cast<unsigned char>(i * 37 + 11));
+  return b;
+}
+
+// A cut file decodes what it holds and says so; a file whose loader finds nothing it can
+// decode is refused, not passed off as a black picture.
+TEST(RawHostile, CutOrMissingRawDataIsNeverASoundPicture) {
+  rawfix::SensorTiff canon;
+  canon.make = "Canon";
+  canon.model = "EOS 350D";  // lossless JPEG data, here plain samples
+  const Case cases[] = {
+      {"whole Rollei frame", RolleiFile(960), true, ""},
+      {"Rollei cut to half", RolleiFile(480), true, "file truncated"},
+      {"Rollei with one group of ten bytes", RolleiFile(10), true, "file truncated"},
+      {"no lossless JPEG where the raw data is", rawfix::BuildSensorTiff(canon), false,
+       "no raw data could be read (Corrupt data near"},
+  };
+  for (const Case& c : cases) {
+    const Outcome out = DecodeThroughCodec(c.bytes);
+    EXPECT_EQ(out.decoded, c.decoded) << c.name;
+    EXPECT_NE(out.text.find(c.text), std::string::npos) << c.name << ": " << out.text;
+    if (!*c.text) {
+      EXPECT_EQ(out.text.find("truncated"), std::string::npos) << c.name << ": " << out.text;
+    }
+  }
+}
+
+// A 32 x 24 DNG of plain 16-bit samples with the given colour tags.
+std::vector<unsigned char> Dng(const std::vector<TiffEntry>& colour) {
+  TiffBuilder b(true);
+  const uint32_t dataAt = 2048;
+  std::vector<TiffEntry> e = {b.Long(256, 32), b.Long(257, 24), b.Short(258, 16), b.Short(259, 1),
+                              b.Short(262, 32803), b.Long(273, dataAt), b.Short(277, 1), b.Long(279, 32 * 24 * 2),
+                              b.Bytes(50706, 1, {1, 4, 0, 0}), b.Shorts(33421, {2, 2}), b.Bytes(33422, 1, {0, 1, 1, 2}),
+                              b.Long(50717, 4095)};
+  e.insert(e.end(), colour.begin(), colour.end());
+  b.AddDirectory(e, true);
+  std::vector<unsigned char> file = b.Build();
+  file.resize(dataAt, 0);
+  for (int i = 0; i < 32 * 24; ++i) {
+    const int v = 200 + (i * 97) % 3800;
+    file.push_back(static_cast<unsigned char>(v));
+    file.push_back(static_cast<unsigned char>(v >> 8));
+  }
+  return file;
+}
+
+std::vector<unsigned char> DevelopedPixels(std::vector<unsigned char> bytes, DWORD quality) {
+  CxRasterRAW codec;
+  codec.SetCodecOption(quality, FormatRaw);
+  CxMemFile file(bytes.data(), static_cast<LONG>(bytes.size()));
+  EXPECT_TRUE(codec.Decode(&file)) << codec.GetLastErrorText();
+  const BYTE* bits = codec.GetBits(0);
+  if (!bits) return {};
+  return std::vector<unsigned char>(bits, bits + codec.GetHeight() * codec.GetRowStride());
+}
+
+// Colour tags whose numbers are no numbers (zero denominators) develop the picture as if the
+// tags were absent, with every demosaicing (AHD converts through Lab, where they once went).
+TEST(RawHostile, ColourTagsOfNoNumbersDevelopAsIfAbsent) {
+  TiffBuilder b(true);
+  TiffEntry matrix = b.Rationals(50721, {8, 10, uint32_t(-2), 10, 112, 0, uint32_t(-4), 10, 12, 10, 1, 10, 0, 1,
+                                         2, 10, 6, 10});
+  matrix.type = 10;  // SRATIONAL
+  const TiffEntry neutral = b.Rationals(50728, {0, 0, 1, 1, 0, 0});
+  const TiffEntry balance = b.Rationals(50727, {1, 0, 1, 1, 1, 1});
+  const TiffEntry white = b.Rationals(50729, {3127, 0, 3290, 10000});
+  for (DWORD quality = 0; quality <= 3; ++quality) {
+    const std::vector<unsigned char> plain = DevelopedPixels(Dng({}), quality);
+    ASSERT_FALSE(plain.empty());
+    for (const TiffEntry& tag : {matrix, neutral, balance, white})
+      EXPECT_TRUE(DevelopedPixels(Dng({tag}), quality) == plain) << "tag " << tag.tag << ", quality " << quality;
+    EXPECT_TRUE(DevelopedPixels(Dng({matrix, neutral, balance, white}), quality) == plain) << quality;
   }
 }
 

@@ -2,6 +2,7 @@
 // the mirrored ones included; developed pictures can be written at the decoder's full depth.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -84,6 +85,47 @@ TEST(RawThumbnails, EveryOrientationComesOutUpright) {
     std::remove(raw.c_str());
     std::remove(out.c_str());
   }
+}
+
+// A thumbnail directory that claims far more than the file holds is copied only as far as the
+// file goes: extraction ends at once, and no output of the claimed size is written.
+TEST(RawThumbnails, ThumbnailLargerThanItsFileIsNotCopiedOutOfNothing) {
+  struct Case {
+    const char* name;
+    uint32_t width, height, compression, bytes;
+  };
+  const Case cases[] = {{"RGB of 4000 x 4000", 4000, 4000, 1, kThumbW * kThumbH * 3},
+                        {"JPEG of 900 MB", kThumbW, kThumbH, 6, 900000000u}};
+  const std::string raw = "/tmp/qf_rawthumb_big_" + std::to_string(getpid()) + ".tif";
+  const std::string out = raw + ".jpg";
+  for (const Case& c : cases) {
+    Bytes b = CameraFileWithThumbnail(1);
+    // The thumbnail directory sits at 200: width, height, ..., compression (4th), byte count (8th).
+    const auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    put32(200 + 2 + 0 * 12 + 8, c.width);
+    put32(200 + 2 + 1 * 12 + 8, c.height);
+    put32(200 + 2 + 3 * 12 + 8, c.compression);
+    put32(200 + 2 + 7 * 12 + 8, c.bytes);
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    std::remove(out.c_str());
+    CxRasterRAW codec;
+    const auto start = std::chrono::steady_clock::now();
+    codec.SaveThumbnail(raw.c_str(), out.c_str());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0) << c.name;
+    FILE* written = std::fopen(out.c_str(), "rb");
+    if (written) {
+      std::fseek(written, 0, SEEK_END);
+      EXPECT_LT(std::ftell(written), 1 << 20) << c.name;
+      std::fclose(written);
+    }
+    std::remove(out.c_str());
+  }
+  std::remove(raw.c_str());
 }
 
 std::string Shell(const std::string& command) {

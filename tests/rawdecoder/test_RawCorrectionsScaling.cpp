@@ -150,6 +150,23 @@ TEST(RawScaling, ZeroMultipliersAndZeroRangeStayFinite) {
   EXPECT_EQ(img.at(0, 0)[0], 65535);
 }
 
+// Black levels from a file may take any 32-bit value: scaling, the camera white patch and
+// denoising work with them without wrapping into negative ints.
+TEST(RawScaling, BlackLevelBeyondTheIntRangeDarkensEverything) {
+  ProcImage img(8, 8, kRggb);
+  img.ctx->black_level = 0x80000040u;
+  img.ctx->saturation_level = 0xFFFFFFFFu;
+  img.ctx->opt_camera_wb = 1;
+  img.ctx->opt_denoise = 100;
+  for (int c = 0; c < 3; ++c) img.ctx->preset_multipliers[c] = 1;
+  for (auto& row : img.ctx->white_block)
+    for (uint16_t& v : row) v = 2041;
+  img.mosaic([](int r, int c, int) { return 1000 + 37 * r + 11 * c; });
+  scale_colors(img.ctx);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(img.at(r, c)[img.colour(r, c)], 0) << r << "," << c;
+}
+
 TEST(RawScaling, AutoWhiteBalanceSkipsSaturatedBlocks) {
   ProcImage img(16, 8, kRggb);
   img.ctx->opt_auto_wb = 1;

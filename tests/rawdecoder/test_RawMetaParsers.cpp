@@ -956,3 +956,177 @@ TEST(RawWhiteBalanceDescramble, KeystreamFromBothTables) {
   EXPECT_EQ(kept[0], 7);
   EXPECT_EQ(kept[1], 9);
 }
+
+// Colour tags of a DNG that hold no number (a zero denominator) count as absent: the file
+// is read as if the tag were not there.
+namespace {
+std::vector<unsigned char> DngWithColourTags(std::vector<uint32_t> matrix, std::vector<uint32_t> neutral) {
+  TiffBuilder b(true);
+  TiffEntry colour_matrix = b.Rationals(50721, matrix);
+  colour_matrix.type = 10;  // SRATIONAL
+  std::vector<TiffEntry> extra = {b.Bytes(50706, 1, {1, 4, 0, 0}), b.Shorts(33421, {2, 2}),
+                                  b.Bytes(33422, 1, {0, 1, 1, 2}), colour_matrix, b.Rationals(50728, neutral),
+                                  b.Rationals(33434, {1, 0})};
+  return SingleImageTiff(true, extra, 16, 1);
+}
+}  // namespace
+
+TEST(RawMetaTiff, ColourTagsThatAreNoNumbersAreAbsent) {
+  const std::vector<uint32_t> matrix = {8, 10, uint32_t(-2), 10, 0, 1, uint32_t(-4), 10, 12, 10, 1, 10, 0, 1, 2, 10, 6, 10};
+  std::vector<uint32_t> broken_matrix = matrix;
+  broken_matrix[4] = 112, broken_matrix[5] = 0;
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> matrix, neutral;
+    bool matrix_taken;
+    float multipliers[3];
+  };
+  const Case cases[] = {
+      {"sound", matrix, {1, 2, 1, 1, 1, 4}, true, {2, 1, 4}},
+      {"matrix 112/0", broken_matrix, {1, 2, 1, 1, 1, 4}, false, {2, 1, 4}},
+      {"neutral 0/0", matrix, {0, 0, 1, 1, 0, 0}, true, {0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    RawTestContext t(DngWithColourTags(c.matrix, c.neutral));
+    PrepareIdentify(t.ctx);
+    t.ctx->raw_colour_only = 1;  // as identification starts
+    ASSERT_EQ(rawd_choose_tiff_loader(t.ctx, 0), 1) << c.what;
+    EXPECT_EQ(t.ctx->raw_colour_only == 0, c.matrix_taken) << c.what;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        EXPECT_TRUE(std::isfinite(t.ctx->rgb_from_camera[i][j])) << c.what;
+        if (!c.matrix_taken) {
+          EXPECT_EQ(t.ctx->rgb_from_camera[i][j], i == j ? 1.0f : 0.0f) << c.what;
+        }
+      }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(t.ctx->camera_multipliers[i], c.multipliers[i]) << c.what;
+    EXPECT_EQ(t.ctx->shutter, 0.0f) << c.what;  // exposure time 1/0
+  }
+}
+
+namespace {
+// A Foveon file whose property section holds one name and value.
+std::vector<unsigned char> FoveonProperty(const std::string& name, const std::string& value) {
+  ByteWriter w(true);
+  w.text("FOVb", false);
+  w.pad_to(64);
+  const size_t section = w.size();
+  w.text("SECP", false), w.u32(0), w.u32(1);
+  w.pad_to(section + 24);
+  w.u32(0), w.u32(static_cast<uint32_t>(name.size() + 1));  // character offsets of name and value
+  for (const std::string& s : {name, value}) {
+    for (char ch : s) w.u16(static_cast<unsigned char>(ch));
+    w.u16(0);
+  }
+  const size_t directory = w.size();
+  w.text("SECd", false), w.u32(0), w.u32(1);
+  w.u32(static_cast<uint32_t>(section)), w.u32(static_cast<uint32_t>(directory - section)), w.text("PROP", false);
+  w.u32(static_cast<uint32_t>(directory));
+  return w.bytes();
+}
+}  // namespace
+
+TEST(RawMetaContainers, TextNumbersOutOfRangeAreAbsent) {
+  struct Case {
+    const char* name;
+    const char* value;
+    int64_t timestamp;
+    float shutter;
+  };
+  const Case cases[] = {{"TIME", "1700000000", 1700000000, 0}, {"TIME", "1e30", 0, 0}, {"TIME", "nan", 0, 0},
+                        {"EXPTIME", "inf", 0, 0}, {"EXPTIME", "2500", 0, 0.0025f}};
+  for (const Case& c : cases) {
+    RawTestContext t(FoveonProperty(c.name, c.value));
+    rawd_parse_foveon(t.ctx);
+    EXPECT_EQ(t.ctx->is_foveon, 1u) << c.value;
+    EXPECT_EQ(t.ctx->timestamp, c.timestamp) << c.value;
+    EXPECT_FLOAT_EQ(t.ctx->shutter, c.shutter) << c.value;
+  }
+}
+
+TEST(RawMetaContainers, RolleiSizesOutOfRangeRefuseTheFile) {
+  struct Case {
+    const char* header;
+    bool refused;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"DSC-Image\nHDR=4000000000\nEOHD\n", false, ""},
+      {"DSC-Image\nHDR=512\nX  =70000\nEOHD\n", true, "test: the header's X value \"70000\" is no number from 0 to 65535"},
+      {"DSC-Image\nHDR=4294967296\nEOHD\n", true, "HDR value"},
+      {"DSC-Image\nHDR=4294967295\nTX =100\nTY =100\nEOHD\n", true, "beyond the 4 GiB"},
+      {"DSC-Image\nTY =-1\nEOHD\n", true, "TY value"},
+  };
+  for (const Case& c : cases) {
+    const std::string header = c.header;
+    RawTestContext t(std::vector<unsigned char>(header.begin(), header.end()));
+    char text[256] = "";
+    t.ctx->error_text = text;
+    t.ctx->error_text_size = sizeof text;
+    EXPECT_EQ(rawd_guarded_call(t.ctx, [](rawd_context* ctx) { rawd_parse_rollei(ctx); }), c.refused ? 3 : 0)
+        << c.header;
+    EXPECT_NE(std::string(text).find(c.text), std::string::npos) << c.header << ": " << text;
+  }
+}
+
+TEST(RawMetaReaders, DatesOutsideTheCalendarLeaveTheTimestamp) {
+  for (const char* date : {"-2147483648:01:01 00:00:00", "2024:13:05 10:20:30", "2024:03:05 10:61:30",
+                           "10000:03:05 10:20"}) {
+    std::string text = date;
+    text.resize(20, '\0');
+    RawTestContext t(std::vector<unsigned char>(text.begin(), text.end()));
+    t.ctx->timestamp = 77;
+    rawd_read_timestamp(t.ctx, 0);
+    EXPECT_EQ(t.ctx->timestamp, 77) << date;
+  }
+  ByteWriter w(true);
+  const std::string riff_date = "Sat Mar 05 10:20:30 -2147483648";
+  w.text("RIFF", false), w.u32(static_cast<uint32_t>(4 + 8 + riff_date.size() + 1)), w.text("AVI ", false);
+  w.text("IDIT", false), w.u32(static_cast<uint32_t>(riff_date.size() + 1)), w.text(riff_date);
+  RawTestContext riff(w.bytes());
+  rawd_parse_riff(riff.ctx);
+  EXPECT_EQ(riff.ctx->timestamp, 0);
+}
+
+// Leaf colour texts are read through the file's scanf (a path, not memory): a matrix with a
+// value that is no number is absent, and a rotation difference stays within its int.
+TEST(RawMetaContainers, LeafTextNumbersThatAreNoNumbersAreAbsent) {
+  ByteWriter w(false);
+  auto packet = [&](const char* name, const std::string& payload) {
+    w.text("PKTS", false), w.u32(0);
+    std::string n = name;
+    n.resize(40, '\0');
+    w.text(n, false);
+    w.u32(static_cast<uint32_t>(payload.size()));
+    w.text(payload, false);
+  };
+  packet("CaptProf_color_matrix", "1 0 0 0 inf 0 0 0 1 ");
+  packet("ImgProf_rotation_angle", "1000000000 ");
+  packet("NeutObj_neutrals", "100 nan 50 25 ");
+  FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  std::fwrite(w.bytes().data(), 1, w.size(), f);
+  std::rewind(f);
+  RawTestContext t;
+  t.ctx->io_ops = &rawd_stdio_ops;
+  t.ctx->io_stream = f;
+  t.ctx->byte_order = 0x4D4D;
+  t.ctx->flip = INT32_MIN;
+  t.ctx->camera_matrix[0][0] = 0.5f;
+  rawd_parse_leaf_mos(t.ctx, 0);
+  std::fclose(f);
+  EXPECT_EQ(t.ctx->camera_matrix[0][0], 0.5f);  // the matrix with "inf" was not taken
+  EXPECT_EQ(t.ctx->flip, INT32_MAX);            // 1e9 - INT32_MIN, held at the int's limit
+  // "nan" ends the scan of the neutrals: what follows reads as absent (0).
+  EXPECT_EQ(t.ctx->camera_multipliers[0], 0.0f);
+}
+
+TEST(RawMetaTiff, BlackLevelBeyondTheSamplesIsAbsent) {
+  for (const uint32_t level : {64u, 65535u, 65536u, 0x80000040u}) {
+    TiffBuilder b(true);
+    RawTestContext t(SingleImageTiff(true, {b.Bytes(50706, 1, {1, 4, 0, 0}), b.Long(50714, level)}, 16, 1));
+    PrepareIdentify(t.ctx);
+    ASSERT_EQ(rawd_choose_tiff_loader(t.ctx, 0), 1);
+    EXPECT_EQ(t.ctx->black_level, level <= 65535 ? level : 0u) << level;
+  }
+}
