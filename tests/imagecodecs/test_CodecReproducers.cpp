@@ -199,6 +199,44 @@ TEST(IcoCodec, TrueColourIconMasksItsTransparentColour) {
   EXPECT_EQ(back.GetAlphaAt(5, 2), 255);
 }
 
+TEST(IcoCodec, IconsCutInsideTheirMaskSaySo) {
+  CxRaster image;
+  MakeRgbImage(image, 8, 4, [](LONG x, LONG) { return x < 3 ? RgbQuad(255, 0, 255) : RgbQuad(10, 20, 30); });
+  image.SetBackgroundColor(RgbQuad(255, 0, 255));
+  image.SetBackgroundIndex(0);
+  const Bytes file = EncodeToBytes(image, FormatIco);
+  ASSERT_FALSE(file.empty()) << image.GetLastErrorText();
+  // The mask's last two rows (the top ones: rows are stored bottom-up) cut away: the rows it
+  // holds still mask their pixels.
+  CxRaster half;
+  ASSERT_TRUE(DecodeBytes(half, Bytes(file.begin(), file.end() - 8), FormatIco)) << half.GetLastErrorText();
+  EXPECT_STREQ(half.GetLastErrorText(), "ICO: file truncated: 2 of 4 mask rows read");
+  ASSERT_TRUE(half.HasAlphaPlane());
+  EXPECT_EQ(half.GetAlphaAt(1, 0), 0);
+  EXPECT_EQ(half.GetAlphaAt(1, 3), 255);
+  EXPECT_EQ(half.GetAlphaAt(5, 0), 255);
+  // Cut where the mask begins: the picture is whole, the file is not.
+  CxRaster bare;
+  ASSERT_TRUE(DecodeBytes(bare, Bytes(file.begin(), file.end() - 16), FormatIco)) << bare.GetLastErrorText();
+  EXPECT_STREQ(bare.GetLastErrorText(), "ICO: file truncated: 0 of 4 mask rows read");
+  EXPECT_FALSE(bare.HasAlphaPlane());
+  // A 32-bit icon written without a mask is sound: its alpha says it all.
+  CxRaster alpha;
+  MakeRgbImage(alpha, 8, 4, [](LONG x, LONG) { return RgbQuad(static_cast<BYTE>(x * 30), 0, 0); });
+  ASSERT_TRUE(alpha.CreateAlphaPlane());
+  alpha.SetAlphaAt(2, 1, 40);
+  const Bytes withAlpha = EncodeToBytes(alpha, FormatIco);
+  ASSERT_FALSE(withAlpha.empty());
+  CxRaster noMask;
+  ASSERT_TRUE(DecodeBytes(noMask, Bytes(withAlpha.begin(), withAlpha.end() - 16), FormatIco));
+  EXPECT_STREQ(noMask.GetLastErrorText(), "");
+  EXPECT_EQ(noMask.GetAlphaAt(2, 1), 40);
+  // Found by fuzzing: a 16 x 12 icon cut inside its mask.
+  CxRaster found;
+  ASSERT_TRUE(DecodeDataFile(found, "fmt_ico-truncated-success-1.bin", FormatIco)) << found.GetLastErrorText();
+  EXPECT_STREQ(found.GetLastErrorText(), "ICO: file truncated: 5 of 12 mask rows read");
+}
+
 TEST(IcoCodec, CutIconsDecodeTheirRowsAndSaySo) {
   CxRaster image;
   MakePaletteImage(image, 16, 8, 8);
