@@ -91,6 +91,46 @@ TEST(GifReproducer, CutFilesDecodeTheirRowsAndSaySo) {
   EXPECT_FALSE(SaysTruncated(sound));
 }
 
+TEST(GifReproducer, FilesCutAfterTheFrameAskedForSaySo) {
+  CxRaster a, b;
+  MakeIndexImage(a, 6, 4, 1, [](LONG x, LONG) { return static_cast<BYTE>(x & 1); });
+  MakeIndexImage(b, 6, 4, 1, [](LONG x, LONG y) { return static_cast<BYTE>((x + y) & 1); });
+  CxRaster* list[2] = {&a, &b};
+  CxMemFile file;
+  file.Open();
+  CxRaster writer;
+  ASSERT_TRUE(writer.Encode(&file, list, 2, FormatGif));
+  const Bytes whole(file.GetBuffer(false), file.GetBuffer(false) + file.Size());
+  CxRaster sound;
+  ASSERT_TRUE(DecodeBytes(sound, whole, FormatGif));
+  EXPECT_STREQ(sound.GetLastErrorText(), "");
+  ASSERT_EQ(sound.GetFrameCount(), 2);
+  // Where the second frame begins: its graphic control block is the last one.
+  size_t second = 0;
+  for (size_t i = 0; i + 1 < whole.size(); ++i)
+    if (whole[i] == 0x21 && whole[i + 1] == 0xF9) second = i;
+  ASSERT_GT(second, 13u);
+  // Cut inside the second frame's control block, descriptor and code stream, and just
+  // before the trailer: the first frame decodes whole, and the text says the file is cut.
+  for (const size_t keep : {second + 3, second + 8 + 5, whole.size() - 3, whole.size() - 1}) {
+    SCOPED_TRACE(keep);
+    CxRaster first;
+    ASSERT_TRUE(DecodeBytes(first, Bytes(whole.begin(), whole.begin() + static_cast<long>(keep)), FormatGif));
+    EXPECT_TRUE(SaysTruncated(first)) << first.GetLastErrorText();
+    EXPECT_EQ(first.GetPixelIndex(1, 0), 1);
+  }
+  // Found by fuzzing: two frames, cut in the blocks before the second one's picture.
+  CxRaster found;
+  ASSERT_TRUE(DecodeDataFile(found, "fmt_gif-truncated-success-2.bin", FormatGif)) << found.GetLastErrorText();
+  EXPECT_STREQ(found.GetLastErrorText(), "GIF: file truncated: it ends before its trailer (1 frame found)");
+  EXPECT_EQ(found.GetFrameCount(), 1);
+  // The frame that is not there is refused, and the text says why.
+  CxRaster missing;
+  missing.SetFrameIndex(1);
+  EXPECT_FALSE(DecodeDataFile(missing, "fmt_gif-truncated-success-2.bin", FormatGif));
+  EXPECT_STREQ(missing.GetLastErrorText(), "GIF: frame index out of range (file truncated)");
+}
+
 TEST(BmpReproducer, NarrowFieldsAndAlphaMasksMatchAnIndependentReader) {
   const struct {
     const char* file;
