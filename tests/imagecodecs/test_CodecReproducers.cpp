@@ -221,13 +221,23 @@ TEST(BmpReproducer, LargeOneBitScanIsNotRefusedForItsPixelCount) {
   EXPECT_EQ(image.GetPixelIndex(0, 0), 0);
 }
 
-TEST(IcoCodec, TrueColourIconMasksItsTransparentColour) {
+namespace {
+
+// An 8 x 4 true-colour icon whose three left columns are its transparent colour.
+Bytes MaskedTrueColourIcon() {
   CxRaster image;
   MakeRgbImage(image, 8, 4, [](LONG x, LONG) { return x < 3 ? RgbQuad(255, 0, 255) : RgbQuad(10, 20, 30); });
   image.SetBackgroundColor(RgbQuad(255, 0, 255));
   image.SetBackgroundIndex(0);
   const Bytes file = EncodeToBytes(image, FormatIco);
-  ASSERT_FALSE(file.empty()) << image.GetLastErrorText();
+  EXPECT_FALSE(file.empty()) << image.GetLastErrorText();
+  return file;
+}
+
+}  // namespace
+
+TEST(IcoCodec, TrueColourIconMasksItsTransparentColour) {
+  const Bytes file = MaskedTrueColourIcon();
   // 6 + 16 header bytes, 40 of bitmap header, 4 rows of 24 pixel bytes, then the mask.
   const size_t mask = 6 + 16 + 40 + 4 * 24;
   ASSERT_EQ(file.size(), mask + 4 * 4);
@@ -240,12 +250,8 @@ TEST(IcoCodec, TrueColourIconMasksItsTransparentColour) {
 }
 
 TEST(IcoCodec, IconsCutInsideTheirMaskSaySo) {
-  CxRaster image;
-  MakeRgbImage(image, 8, 4, [](LONG x, LONG) { return x < 3 ? RgbQuad(255, 0, 255) : RgbQuad(10, 20, 30); });
-  image.SetBackgroundColor(RgbQuad(255, 0, 255));
-  image.SetBackgroundIndex(0);
-  const Bytes file = EncodeToBytes(image, FormatIco);
-  ASSERT_FALSE(file.empty()) << image.GetLastErrorText();
+  const Bytes file = MaskedTrueColourIcon();
+  ASSERT_FALSE(file.empty());
   // The mask's last two rows (the top ones: rows are stored bottom-up) cut away: the rows it
   // holds still mask their pixels.
   CxRaster half;
