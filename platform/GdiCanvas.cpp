@@ -64,7 +64,8 @@ constexpr long long kFillPixel = 1;
 constexpr long long kRopPixel = 5;        // read, combine, write
 constexpr long long kHatchPixel = 8;      // a pattern test for each pixel
 constexpr long long kFloodPixel = 4;      // filled, and tested as a neighbour of the rows beside it
-constexpr long long kMaskPixel = 8;       // a clip mask built, combined or moved, a byte a pixel
+constexpr long long kPlanePixel = 2;      // a plane of a byte a pixel made and cleared
+constexpr long long kMaskPixel = 8;       // a clip mask built and combined with the one before
 constexpr long long kStretchPixel = 14;   // source lookup, then a raster operation
 constexpr long long kSinglePixel = 12;    // one pixel on its own: clip test, address, write
 constexpr long long kMappedPixel = 44;    // a turned picture: the source found pixel by pixel
@@ -462,7 +463,7 @@ void GdiCanvas::OffsetClip(double dx, double dy) {
   ClipShape moved{shift(clip->left, ox, width), shift(clip->top, oy, height), shift(clip->right, ox, width),
                   shift(clip->bottom, oy, height), {}};
   if (!clip->mask.empty()) {
-    budget -= static_cast<long long>(clip->mask.size()) * kMaskPixel;
+    budget -= static_cast<long long>(clip->mask.size()) * 2 * kPlanePixel;
     moved.mask.assign(clip->mask.size(), 0);
     // Each row moves as one block: the columns [x0, x1) take the columns ox to their left.
     const long long x0 = std::clamp<long long>(ox, 0, width), x1 = std::clamp<long long>(width + static_cast<long long>(ox), 0, width);
@@ -485,7 +486,7 @@ void GdiCanvas::FloodFill(double x, double y, COLORREF color, bool surface) {
   // Span by span: each pixel is filled and marked once, so the brush colour never stops a
   // fill and the pending list holds run starts, not pixels.
   std::vector<BYTE> done(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  budget -= static_cast<long long>(done.size()) * kMaskPixel;
+  budget -= static_cast<long long>(done.size()) * kPlanePixel;
   const auto index = [&](LONG px, LONG py) { return static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px); };
   const auto open = [&](LONG px, LONG py) { return !done[index(px, py)] && Visible(px, py) && fillable(px, py); };
   std::vector<std::pair<LONG, LONG>> seeds = {{sx, sy}};
