@@ -1,6 +1,6 @@
 // One image format read from memory, the way the program reads a file it was given: a
-// format probe, then the decode, then every frame the file holds. QF_FUZZ_FORMAT is the
-// format id (0: automatic detection).
+// format probe, then the decode, then the frames the file holds (the first few, the last,
+// and one past the end). QF_FUZZ_FORMAT is the format id (0: automatic detection).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -72,10 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = DecodeFrame(bytes, 0, frameCount, sound);
   qffuzz::SetAccepted(sound);
   if (!ok) return 0;
-  for (LONG i = 1; i < frameCount && i < kMaxFrames; ++i) {
-    LONG ignored = 0;
-    bool frameSound = false;
-    DecodeFrame(bytes, i, ignored, frameSound);
-  }
+  LONG ignored = 0;
+  bool frameSound = false;
+  for (LONG i = 1; i < frameCount && i < kMaxFrames; ++i) DecodeFrame(bytes, i, ignored, frameSound);
+  // The last frame by index, as a caller jumping to the end asks for it, and one past the
+  // end, which a file of several frames must not answer with a picture.
+  if (frameCount > kMaxFrames) DecodeFrame(bytes, frameCount - 1, ignored, frameSound);
+  if (frameCount >= 1 && DecodeFrame(bytes, frameCount, ignored, frameSound) && frameCount > 1)
+    qffuzz::Fail("a frame past the last one decoded");
   return 0;
 }

@@ -16,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (used == 0) return 0;
   if (used > size) qffuzz::Fail("UnDump consumed more than it was given");
   qffuzz::TouchRaster(image);
+  // A caller pages by the counts: every frame and layer they promise must be there.
+  for (LONG i = 0; i < image.GetFrameCount(); ++i)
+    if (!image.GetFrame(i)) qffuzz::Fail("frame count beyond the frames held");
+  for (LONG i = 0; i < image.GetLayerCount(); ++i)
+    if (!image.GetLayer(i)) qffuzz::Fail("layer count beyond the layers held");
   const size_t again = image.GetDumpSize();
   std::vector<BYTE> copy(again);
   if (image.Dump(copy.data()) != again) qffuzz::Fail("Dump wrote another size than GetDumpSize");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "imagecodecs/CodecGuards.h"
 #include "imagecodecs/GifCodeStream.h"
@@ -178,7 +179,7 @@ void CxRasterGIF::GetComment(char* buffer) const {
 }
 
 bool CxRasterGIF::ScanFrames(const std::vector<BYTE>& data, std::vector<Frame>& frames, LONG& screenW,
-                             LONG& screenH) {
+                             LONG& screenH, bool& cut) {
   Stream s{data, 13};
   const BYTE flags = data[10];
   std::vector<BYTE> global;
@@ -194,12 +195,18 @@ bool CxRasterGIF::ScanFrames(const std::vector<BYTE>& data, std::vector<Frame>& 
   // Between blocks only a byte that follows a 0 (or a 0 itself) is taken as a block start:
   // stray bytes after a block's terminator are passed over until a 0 comes.
   bool afterNull = true;
+  // Only the trailer ends a whole file; running out of data anywhere before it means the
+  // file was cut, whatever block it was in.
+  cut = true;
   for (;;) {
     const int b = s.Byte();
     if (b < 0) break;
     if (!afterNull && b != 0) continue;
     afterNull = b == 0;
-    if (b == ';') break;
+    if (b == ';') {
+      cut = false;
+      break;
+    }
     if (b == '!') {
       afterNull = true;
       const int label = s.Byte();
@@ -271,7 +278,8 @@ bool CxRasterGIF::Decode(CxFile* file) {
     const BYTE background = data[11];
     const bool hasGlobal = (data[10] & 0x80) != 0;
     std::vector<Frame> frames;
-    if (!ScanFrames(data, frames, screenW, screenH)) throw "GIF: truncated colour table";
+    bool fileCut = false;
+    if (!ScanFrames(data, frames, screenW, screenH, fileCut)) throw "GIF: truncated colour table";
     info.frameCount = static_cast<LONG>(frames.size());
     if (info.cancel == static_cast<DWORD>(-1)) {
       header.biWidth = screenW;
@@ -280,7 +288,8 @@ bool CxRasterGIF::Decode(CxFile* file) {
       return true;
     }
     if (frames.empty()) throw "GIF: no image in the file";
-    if (info.frameIndex < 0 || info.frameIndex >= info.frameCount) throw "GIF: frame index out of range";
+    if (info.frameIndex < 0 || info.frameIndex >= info.frameCount)
+      throw fileCut ? "GIF: frame index out of range (file truncated)" : "GIF: frame index out of range";
     const bool trueColor = frames.size() > 1 && !hasGlobal && frames[0].width != screenW &&
                            frames[0].height != screenH;
     const bool keepAll = info.retrieveAllFrames != 0;
@@ -444,7 +453,14 @@ bool CxRasterGIF::Decode(CxFile* file) {
     }
     info.frameCount = frameCount;
     info.type = FormatGif;
-    if (cut) SetLastError(codecguard::TruncatedText("GIF", cutRows, cutTotal).c_str());
+    if (cut) {
+      SetLastError(codecguard::TruncatedText("GIF", cutRows, cutTotal).c_str());
+    } else if (fileCut) {
+      // The frames asked for are whole, yet the file stops short: later frames may be lost.
+      const std::string text = "GIF: file truncated: it ends before its trailer (" + std::to_string(frames.size()) +
+                               (frames.size() == 1 ? " frame found)" : " frames found)");
+      SetLastError(text.c_str());
+    }
     return true;
   } catch (const char* text) {
     if (text && *text) SetLastError(text);

@@ -36,8 +36,9 @@ class CxRasterGIF : public CxRaster {
  private:
   struct Frame;
   struct Stream;
+  // `cut`: the data ends before the trailer.
   bool ScanFrames(const std::vector<BYTE>& data, std::vector<Frame>& frames, LONG& screenW,
-                  LONG& screenH);
+                  LONG& screenH, bool& cut);
   void WriteHeader(CxFile* file, LONG width, LONG height, const CxRaster* palette);
   void WriteGraphicControl(CxFile* file, const CxRaster& image);
   void WriteLoopExtension(CxFile* file);

@@ -1,7 +1,9 @@
 #include "imagecodecs/CxRasterICO.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "imagecodecs/CodecGuards.h"
@@ -151,9 +153,18 @@ bool CxRasterICO::DecodeBitmap(CxFile* file) {
     return true;
   }
   std::vector<BYTE> mask(static_cast<size_t>(maskRow * height));
+  const size_t got = file->Read(mask.data(), 1, mask.size());
   // Some writers leave the mask out of 32-bit images; the alpha plane says it all there.
-  if (!ReadBytes(file, mask.data(), mask.size())) return true;
-  ApplyMask(mask.data(), static_cast<LONG>(maskRow));
+  if (got == 0 && bits == 32) return true;
+  if (got < mask.size()) {
+    // A mask cut short masks the rows it holds (the bottom ones); the rest stay opaque,
+    // and the text tells the picture from a whole one.
+    std::fill(mask.begin() + static_cast<long>(got), mask.end(), 0);
+    const std::string text = "ICO: file truncated: " + std::to_string(got / static_cast<size_t>(maskRow)) + " of " +
+                             std::to_string(height) + " mask rows read";
+    SetLastError(text.c_str());
+  }
+  if (got > 0) ApplyMask(mask.data(), static_cast<LONG>(maskRow));
   return true;
 }
 

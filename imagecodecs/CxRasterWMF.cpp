@@ -30,11 +30,12 @@ struct WmfHeader {
   WORD inch;
 };
 
-// Drawing work a file may cause: enough to fill the canvas many times over, more for a
-// longer file, never more than a fixed ceiling.
+// Drawing work a file may cause, in pixels of a plain fill (the canvas charges other work
+// by its cost against that): enough to fill the canvas many times over, more for a longer
+// file, never more than a ceiling that the sanitizer build plays through in a second or two.
 long long WorkBudget(LONG width, LONG height, size_t bytes) {
   const long long pixels = static_cast<long long>(width) * height;
-  return std::min<long long>(400LL * 1000 * 1000, 16 * pixels + 256 * static_cast<long long>(bytes) + 1000000);
+  return std::min<long long>(300LL * 1000 * 1000, 12 * pixels + 256 * static_cast<long long>(bytes) + 1000000);
 }
 
 }  // namespace
@@ -111,7 +112,15 @@ bool CxRasterWMF::Decode(CxFile* file, LONG forcedWidth, LONG forcedHeight) {
       width = std::max<LONG>(1, static_cast<LONG>(static_cast<long long>(width) * kMaxSide / height));
       height = kMaxSide;
     }
-    GdiCanvas canvas(width, height, kWindowColor);
+    // The picture is drawn straight into the image's rows, the top one stored last; a file
+    // that turns out to draw nothing leaves the image as it found it.
+    const BITMAPINFOHEADER before = header;
+    const auto abandon = [&] {
+      Destroy();
+      header = before;
+    };
+    if (!Create(static_cast<DWORD>(width), static_cast<DWORD>(height), 24, FormatWmf)) throw "";
+    GdiCanvas canvas(GetRowUnchecked(height - 1), -static_cast<ptrdiff_t>(GetRowStride()), width, height, kWindowColor);
     canvas.SetBudget(WorkBudget(width, height, data.size()));
     unplayed = 0;
     firstUnplayed.clear();
@@ -127,7 +136,10 @@ bool CxRasterWMF::Decode(CxFile* file, LONG forcedWidth, LONG forcedHeight) {
       PlayEmfRecords(data, player);
       Tally(player);
     }
-    if (info.cancel) throw "Cancelled";
+    if (info.cancel) {
+      abandon();
+      throw "Cancelled";
+    }
     if (canvas.Exhausted()) {
       // The picture was cut short: what follows the limit counts as not played.
       if (unplayed++ == 0) firstUnplayed = "drawing work limit";
@@ -135,19 +147,10 @@ bool CxRasterWMF::Decode(CxFile* file, LONG forcedWidth, LONG forcedHeight) {
     if (drawnRecords == 0 && unplayed > 0) {
       // Nothing was drawn because of records this reader cannot play: an empty picture
       // must not pass for the file's content.
+      abandon();
       const std::string text = "unsupported metafile record " + firstUnplayed;
       SetLastError(text.c_str());
       return false;
-    }
-    if (!Create(static_cast<DWORD>(width), static_cast<DWORD>(height), 24, FormatWmf)) throw "";
-    for (LONG y = 0; y < height; ++y) {
-      const BYTE* src = canvas.RowRgb(y);
-      BYTE* dst = GetRowUnchecked(height - 1 - y);
-      for (LONG x = 0; x < width; ++x) {
-        dst[3 * x] = src[3 * x + 2];
-        dst[3 * x + 1] = src[3 * x + 1];
-        dst[3 * x + 2] = src[3 * x];
-      }
     }
     return true;
   } catch (const char* text) {

@@ -180,8 +180,10 @@ bool CxRaster::UnDumpFrom(const BYTE*& in, const BYTE* end, int depth) {
       list->push_back(std::move(image));
     }
   }
+  // The counts are what the dump holds: a stored count with no frames behind it would send
+  // a caller paging by GetFrameCount through frames that are not there.
   info.layerCount = static_cast<LONG>(ownedLayers.size());
-  info.frameCount = std::max<LONG>(storedInfo.frameCount, static_cast<LONG>(ownedFrames.size()));
+  info.frameCount = static_cast<LONG>(ownedFrames.size());
   in = src.in;
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/GdiRegion.h"
 
@@ -56,24 +57,109 @@ PixelSpan SpanOf(double at, double extent, LONG limit) {
           std::min<LONG>(limit, PixelFloor(std::max(at, at + extent) + 0.5))};
 }
 
+// Drawing work is counted in pixels of a plain fill. Every other kind of work pays what it
+// costs against that (measured in the sanitizer build, where one unit is a few nanoseconds),
+// so that a file stops after about the same time whatever it draws with.
+constexpr long long kFillPixel = 1;
+constexpr long long kRopPixel = 5;        // read, combine, write
+constexpr long long kHatchPixel = 8;      // a pattern test for each pixel
+constexpr long long kFloodPixel = 4;      // filled, and tested as a neighbour of the rows beside it
+constexpr long long kPlanePixel = 2;      // a plane of a byte a pixel made and cleared
+constexpr long long kMaskPixel = 8;       // a clip mask built and combined with the one before
+constexpr long long kStretchPixel = 14;   // source lookup, then a raster operation
+constexpr long long kSinglePixel = 12;    // one pixel on its own: clip test, address, write
+constexpr long long kMappedPixel = 44;    // a turned picture: the source found pixel by pixel
+constexpr long long kBlendPixel = 48;     // alpha blending and colour ramps, each channel mixed
+constexpr long long kEdgeRow = 12;        // one edge of a filled shape tested on one row
+constexpr long long kRun = 16;            // a run of pixels set up, however short
+constexpr long long kLineStep = 6;        // a step along a line: its place and clip test
+constexpr long long kDashStep = 12;       // and where it falls in a dash pattern
+
+// Surface pixels are stored blue, green, red, as the rows of a 24-bit device-independent
+// bitmap are, so a finished picture is handed over a row at a time.
+void PutColour(BYTE* p, COLORREF c) {
+  p[0] = GetBValue(c);
+  p[1] = GetGValue(c);
+  p[2] = GetRValue(c);
+}
+
+// The ternary raster operation with a fixed source and pattern acts on each destination bit
+// alone: a clear bit becomes the bit of `zero`, a set one that bit flipped by `flip` (bytes
+// in the surface's order).
+struct RopMasks {
+  BYTE zero[3];
+  BYTE flip[3];
+  bool ReadsDestination() const { return (flip[0] | flip[1] | flip[2]) != 0; }
+};
+
 }  // namespace
 
 GdiCanvas::GdiCanvas(LONG w, LONG h, COLORREF background) : width(std::max<LONG>(1, w)), height(std::max<LONG>(1, h)) {
-  pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-  for (size_t i = 0; i < pixels.size(); i += 3) {
-    pixels[i] = GetRValue(background);
-    pixels[i + 1] = GetGValue(background);
-    pixels[i + 2] = GetBValue(background);
+  ownPixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  surfaceTop = ownPixels.data();
+  rowStep = static_cast<ptrdiff_t>(width) * 3;
+  Clear(background);
+}
+
+GdiCanvas::GdiCanvas(BYTE* topRow, ptrdiff_t step, LONG w, LONG h, COLORREF background)
+    : width(std::max<LONG>(1, w)), height(std::max<LONG>(1, h)), surfaceTop(topRow), rowStep(step) {
+  Clear(background);
+}
+
+void GdiCanvas::Clear(COLORREF background) {
+  FillRun(0, 0, width, background);
+  const size_t row = static_cast<size_t>(width) * 3;
+  for (LONG y = 1; y < height; ++y) std::memcpy(PixelAt(0, y), surfaceTop, row);
+}
+
+BYTE* GdiCanvas::PixelAt(LONG x, LONG y) { return surfaceTop + y * rowStep + static_cast<ptrdiff_t>(x) * 3; }
+
+void GdiCanvas::FillRun(LONG y, LONG x0, LONG x1, COLORREF color) {
+  if (x0 >= x1) return;
+  BYTE* start = PixelAt(x0, y);
+  PutColour(start, color);
+  // Doubling copies: a long run costs a few block copies, not a loop over its pixels.
+  const size_t total = static_cast<size_t>(x1 - x0) * 3;
+  for (size_t done = 3; done < total;) {
+    const size_t n = std::min(done, total - done);
+    std::memcpy(start + done, start, n);
+    done += n;
   }
+}
+
+template <class Run>
+void GdiCanvas::VisibleRuns(LONG y, LONG x0, LONG x1, Run run) const {
+  if (y < 0 || y >= height) return;
+  x0 = std::max<LONG>(x0, 0);
+  x1 = std::min<LONG>(x1, width);
+  if (clip) {
+    if (y < clip->top || y >= clip->bottom) return;
+    x0 = std::max(x0, clip->left);
+    x1 = std::min(x1, clip->right);
+    if (!clip->mask.empty()) {
+      const BYTE* m = clip->mask.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+      for (LONG x = x0; x < x1;) {
+        while (x < x1 && !m[x]) ++x;
+        const LONG from = x;
+        while (x < x1 && m[x]) ++x;
+        if (from < x) run(from, x);
+      }
+      return;
+    }
+  }
+  if (x0 < x1) run(x0, x1);
 }
 
 COLORREF GdiCanvas::GetPixel(LONG x, LONG y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
-  const BYTE* p = RowRgb(y) + 3 * static_cast<size_t>(x);
-  return RGB(p[0], p[1], p[2]);
+  const BYTE* p = RowBgr(y) + 3 * static_cast<size_t>(x);
+  return RGB(p[2], p[1], p[0]);
 }
 
-void GdiCanvas::SetPixel(double x, double y, COLORREF color) { Plot(PixelFloor(x), PixelFloor(y), color); }
+void GdiCanvas::SetPixel(double x, double y, COLORREF color) {
+  budget -= kSinglePixel;
+  Plot(PixelFloor(x), PixelFloor(y), color);
+}
 
 void GdiCanvas::SetPen(bool visible, COLORREF color, int w) {
   penVisible = visible;
@@ -113,19 +199,16 @@ bool GdiCanvas::Visible(LONG x, LONG y) const {
 }
 
 void GdiCanvas::Plot(LONG x, LONG y, COLORREF color) {
-  --budget;
   if (!Visible(x, y)) return;
-  BYTE* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
-  p[0] = GetRValue(color);
-  p[1] = GetGValue(color);
-  p[2] = GetBValue(color);
+  BYTE* p = PixelAt(x, y);
+  PutColour(p, color);
 }
 
 void GdiCanvas::Blend(LONG x, LONG y, COLORREF color, int coverage) {
-  --budget;
+  budget -= kSinglePixel;
   if (!Visible(x, y)) return;
-  BYTE* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
-  const BYTE c[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
+  BYTE* p = PixelAt(x, y);
+  const BYTE c[3] = {GetBValue(color), GetGValue(color), GetRValue(color)};
   for (int i = 0; i < 3; ++i) p[i] = static_cast<BYTE>((p[i] * (255 - coverage) + c[i] * coverage + 127) / 255);
 }
 
@@ -144,9 +227,22 @@ void GdiCanvas::Segment(double x0, double y0, double x1, double y1) {
   double period = 0;
   for (int k = 0; k < 6; ++k) period += pattern[k] * penWidth;
   const double length = std::hypot(x1 - x0, y1 - y0);
+  // A one-pixel pen tests the clip area and writes in place: lines are most of what many
+  // metafiles draw.
+  LONG left = 0, top = 0, right = width, bottom = height;
+  const BYTE* mask = nullptr;
+  if (clip) {
+    left = std::max<LONG>(left, clip->left);
+    top = std::max<LONG>(top, clip->top);
+    right = std::min<LONG>(right, clip->right);
+    bottom = std::min<LONG>(bottom, clip->bottom);
+    if (!clip->mask.empty()) mask = clip->mask.data();
+  }
   for (long i = 0; i <= n && !Exhausted(); ++i) {
+    budget -= kLineStep;
     const double t = n ? static_cast<double>(i) / static_cast<double>(n) : 0.0;
     if (penStyle != 0) {
+      budget -= kDashStep;
       double at = std::fmod(dashPhase + t * length, period);
       bool on = true;
       for (int k = 0; k < 6 && at >= pattern[k] * penWidth; ++k) {
@@ -159,8 +255,15 @@ void GdiCanvas::Segment(double x0, double y0, double x1, double y1) {
     const double step = n ? static_cast<double>(i) : 0.0, count = n ? static_cast<double>(n) : 1.0;
     const LONG px = static_cast<LONG>(std::floor(x0 + (x1 - x0) * step / count));
     const LONG py = static_cast<LONG>(std::floor(y0 + (y1 - y0) * step / count));
+    budget -= static_cast<long long>(penWidth) * penWidth * kFillPixel;
+    if (penWidth == 1) {
+      if (px >= left && px < right && py >= top && py < bottom &&
+          (!mask || mask[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)]))
+        PutColour(PixelAt(px, py), penColor);
+      continue;
+    }
     for (int dy = -half; dy < penWidth - half; ++dy)
-      for (int dx = -half; dx < penWidth - half; ++dx) Plot(px + dx, py + dy, penColor);
+      VisibleRuns(py + dy, px - half, px - half + penWidth, [&](LONG a, LONG b) { FillRun(py + dy, a, b, penColor); });
   }
   if (penStyle != 0 && std::isfinite(length)) dashPhase = std::fmod(dashPhase + length, period);
 }
@@ -202,7 +305,7 @@ void GdiCanvas::Scan(const GdiContours& contours, bool alternate, Span span) {
   for (LONG y = first; y <= last; ++y) {
     const double cy = y + 0.5;
     crossings.clear();
-    budget -= static_cast<long long>(edges);
+    budget -= static_cast<long long>(edges) * kEdgeRow;
     if (Exhausted()) return;
     for (const auto& c : contours) {
       if (c.size() < 2) continue;
@@ -230,11 +333,20 @@ void GdiCanvas::Scan(const GdiContours& contours, bool alternate, Span span) {
 void GdiCanvas::FillContours(const GdiContours& contours) {
   if (!brushVisible || Exhausted()) return;
   Scan(contours, alternateFill, [&](LONG y, LONG x0, LONG x1) {
-    for (LONG x = x0; x < x1; ++x) {
-      if (HatchInk(x, y)) Plot(x, y, brushColor);
-      else if (hatchOpaque) Plot(x, y, hatchBackground);
-      else --budget;
+    if (brushHatch < 0) {
+      budget -= kRun + static_cast<long long>(x1 - x0) * kFillPixel;
+      VisibleRuns(y, x0, x1, [&](LONG a, LONG b) { FillRun(y, a, b, brushColor); });
+      return;
     }
+    budget -= kRun + static_cast<long long>(x1 - x0) * kHatchPixel;
+    VisibleRuns(y, x0, x1, [&](LONG a, LONG b) {
+      BYTE* p = PixelAt(a, y);
+      for (LONG x = a; x < b; ++x, p += 3) {
+        const bool ink = HatchInk(x, y);
+        if (!ink && !hatchOpaque) continue;
+        PutColour(p, ink ? brushColor : hatchBackground);
+      }
+    });
   });
 }
 
@@ -312,27 +424,32 @@ void GdiCanvas::CombineClip(const GdiContours& area, bool alternate, int mode) {
     return;
   }
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  budget -= static_cast<long long>(count);
+  budget -= static_cast<long long>(count) * kMaskPixel;
   if (Exhausted()) return;
   std::vector<BYTE> inside(count, 0);
   Scan(area, alternate, [&](LONG y, LONG x0, LONG x1) {
     std::fill(inside.begin() + static_cast<long>(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)),
               inside.begin() + static_cast<long>(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x1)), 1);
   });
-  std::vector<BYTE> result(count);
-  for (LONG y = 0; y < height; ++y)
-    for (LONG x = 0; x < width; ++x) {
-      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-      const bool was = Visible(x, y), in = inside[i] != 0;
-      switch (mode) {
-        case RGN_AND: result[i] = was && in; break;
-        case RGN_OR: result[i] = was || in; break;
-        case RGN_XOR: result[i] = was != in; break;
-        case RGN_DIFF: result[i] = was && !in; break;
-        case RGN_COPY: result[i] = in; break;
-        default: result[i] = was; break;
-      }
+  // What passed before, one byte a pixel, then combined with the area byte by byte.
+  std::vector<BYTE> result(count, clip ? 0 : 1);
+  if (clip && clip->left < clip->right) {
+    for (LONG y = clip->top; y < clip->bottom; ++y) {
+      const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width);
+      if (clip->mask.empty()) std::fill_n(result.begin() + static_cast<long>(row + clip->left), clip->right - clip->left, 1);
+      else std::memcpy(&result[row + clip->left], &clip->mask[row + clip->left], static_cast<size_t>(clip->right - clip->left));
     }
+  }
+  BYTE* was = result.data();
+  const BYTE* in = inside.data();
+  switch (mode) {
+    case RGN_AND: for (size_t i = 0; i < count; ++i) was[i] = was[i] && in[i]; break;
+    case RGN_OR: for (size_t i = 0; i < count; ++i) was[i] = was[i] || in[i]; break;
+    case RGN_XOR: for (size_t i = 0; i < count; ++i) was[i] = (was[i] != 0) != (in[i] != 0); break;
+    case RGN_DIFF: for (size_t i = 0; i < count; ++i) was[i] = was[i] && !in[i]; break;
+    case RGN_COPY: result.swap(inside); break;
+    default: break;
+  }
   clip = std::make_shared<const ClipShape>(ClipShape{0, 0, width, height, std::move(result)});
 }
 
@@ -346,17 +463,16 @@ void GdiCanvas::OffsetClip(double dx, double dy) {
   ClipShape moved{shift(clip->left, ox, width), shift(clip->top, oy, height), shift(clip->right, ox, width),
                   shift(clip->bottom, oy, height), {}};
   if (!clip->mask.empty()) {
-    budget -= static_cast<long long>(clip->mask.size());
+    budget -= static_cast<long long>(clip->mask.size()) * 2 * kPlanePixel;
     moved.mask.assign(clip->mask.size(), 0);
-    for (LONG y = 0; y < height; ++y) {
+    // Each row moves as one block: the columns [x0, x1) take the columns ox to their left.
+    const long long x0 = std::clamp<long long>(ox, 0, width), x1 = std::clamp<long long>(width + static_cast<long long>(ox), 0, width);
+    for (LONG y = 0; y < height && x0 < x1; ++y) {
       const long long from = static_cast<long long>(y) - oy;
       if (from < 0 || from >= height) continue;
-      for (LONG x = 0; x < width; ++x) {
-        const long long fx = static_cast<long long>(x) - ox;
-        if (fx >= 0 && fx < width)
-          moved.mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-              clip->mask[static_cast<size_t>(from) * static_cast<size_t>(width) + static_cast<size_t>(fx)];
-      }
+      std::memcpy(&moved.mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)],
+                  &clip->mask[static_cast<size_t>(from) * static_cast<size_t>(width) + static_cast<size_t>(x0 - ox)],
+                  static_cast<size_t>(x1 - x0));
     }
   }
   clip = std::make_shared<const ClipShape>(std::move(moved));
@@ -370,7 +486,7 @@ void GdiCanvas::FloodFill(double x, double y, COLORREF color, bool surface) {
   // Span by span: each pixel is filled and marked once, so the brush colour never stops a
   // fill and the pending list holds run starts, not pixels.
   std::vector<BYTE> done(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  budget -= static_cast<long long>(done.size());
+  budget -= static_cast<long long>(done.size()) * kPlanePixel;
   const auto index = [&](LONG px, LONG py) { return static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px); };
   const auto open = [&](LONG px, LONG py) { return !done[index(px, py)] && Visible(px, py) && fillable(px, py); };
   std::vector<std::pair<LONG, LONG>> seeds = {{sx, sy}};
@@ -381,6 +497,7 @@ void GdiCanvas::FloodFill(double x, double y, COLORREF color, bool surface) {
     LONG left = px, right = px;
     while (left > 0 && open(left - 1, py)) --left;
     while (right + 1 < width && open(right + 1, py)) ++right;
+    budget -= kRun + static_cast<long long>(right - left + 1) * kFloodPixel;
     for (LONG x = left; x <= right; ++x) {
       done[index(x, py)] = 1;
       Plot(x, py, brushColor);
@@ -389,7 +506,6 @@ void GdiCanvas::FloodFill(double x, double y, COLORREF color, bool surface) {
       if (ny < 0 || ny >= height) continue;
       bool inRun = false;
       for (LONG x = left; x <= right; ++x) {
-        --budget;
         const bool o = open(x, ny);
         if (o && !inRun) seeds.push_back({x, ny});
         inRun = o;
@@ -403,6 +519,7 @@ void GdiCanvas::GradientRect(double left, double top, double right, double botto
   const double span = vertical ? std::fabs(bottom - top) : std::fabs(right - left);
   if (!(span > 0)) return;
   Scan({{{left, top}, {right, top}, {right, bottom}, {left, bottom}}}, true, [&](LONG py, LONG x0, LONG x1) {
+    budget -= kRun + static_cast<long long>(x1 - x0) * kBlendPixel;
     for (LONG px = x0; px < x1; ++px) {
       const double t = std::clamp(((vertical ? py : px) + 0.5 - from) / span, 0.0, 1.0);
       const auto mix = [&](BYTE a, BYTE b) { return static_cast<BYTE>(std::lround(a + (b - a) * t)); };
@@ -415,6 +532,7 @@ void GdiCanvas::GradientTriangle(const GdiPointD (&p)[3], const COLORREF (&c)[3]
   const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
   if (!(std::fabs(area) > 1e-12) || !std::isfinite(area)) return;
   Scan({{p[0], p[1], p[2]}}, true, [&](LONG py, LONG x0, LONG x1) {
+    budget -= kRun + static_cast<long long>(x1 - x0) * kBlendPixel;
     for (LONG px = x0; px < x1; ++px) {
       const double x = px + 0.5, y = py + 0.5;
       const double w1 = ((x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (y - p[0].y)) / area;
@@ -442,36 +560,71 @@ COLORREF GdiCanvas::Rop(DWORD rop, COLORREF s, COLORREF p, COLORREF d) {
   return out & 0xFFFFFF;
 }
 
-template <class Put>
+namespace {
+
+RopMasks MasksOf(DWORD rop, COLORREF source, COLORREF pattern, COLORREF (*op)(DWORD, COLORREF, COLORREF, COLORREF)) {
+  const COLORREF zero = op(rop, source, pattern, 0), one = op(rop, source, pattern, 0xFFFFFF);
+  const COLORREF flip = zero ^ one;
+  return {{GetBValue(zero), GetGValue(zero), GetRValue(zero)}, {GetBValue(flip), GetGValue(flip), GetRValue(flip)}};
+}
+
+// The operation on `count` pixels from `p`.
+void ApplyMasks(BYTE* p, LONG count, const RopMasks& m) {
+  for (; count > 0; --count, p += 3) {
+    p[0] = static_cast<BYTE>(m.zero[0] ^ (p[0] & m.flip[0]));
+    p[1] = static_cast<BYTE>(m.zero[1] ^ (p[1] & m.flip[1]));
+    p[2] = static_cast<BYTE>(m.zero[2] ^ (p[2] & m.flip[2]));
+  }
+}
+
+}  // namespace
+
+template <class Span>
 void GdiCanvas::Stretch(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
-                        Put put) {
+                        long long weight, Span span) {
   if (Exhausted() || src.width <= 0 || src.height <= 0 || sw == 0 || sh == 0 || w == 0 || h == 0) return;
   if (src.pixels.size() != static_cast<size_t>(src.width) * static_cast<size_t>(src.height)) return;
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
   const PixelSpan xs = SpanOf(x, w, width), ys = SpanOf(y, h, height);
   const LONG x0 = xs.from, x1 = xs.to, y0 = ys.from, y1 = ys.to;
+  if (x0 >= x1) return;
+  // Every row reads the same source columns: found once, -1 where outside the picture.
+  std::vector<LONG> columns(static_cast<size_t>(x1 - x0));
+  for (LONG px = x0; px < x1; ++px) {
+    const double u = (px + 0.5 - x) / w;
+    const long long srcX = static_cast<long long>(sx) + SourceIndex(u * sw);
+    columns[static_cast<size_t>(px - x0)] = srcX < 0 || srcX >= src.width ? -1 : static_cast<LONG>(srcX);
+  }
   for (LONG py = y0; py < y1 && !Exhausted(); ++py) {
+    budget -= kRun + static_cast<long long>(x1 - x0) * weight;
     const double v = (py + 0.5 - y) / h;
     const long long srcY = static_cast<long long>(sy) + SourceIndex(v * sh);
-    if (srcY < 0 || srcY >= src.height) {
-      budget -= x1 - x0;
-      continue;
-    }
-    for (LONG px = x0; px < x1; ++px) {
-      const double u = (px + 0.5 - x) / w;
-      const long long srcX = static_cast<long long>(sx) + SourceIndex(u * sw);
-      --budget;
-      if (srcX < 0 || srcX >= src.width || !Visible(px, py)) continue;
-      put(px, py, static_cast<size_t>(srcY) * static_cast<size_t>(src.width) + static_cast<size_t>(srcX));
-    }
+    if (srcY < 0 || srcY >= src.height) continue;
+    const size_t row = static_cast<size_t>(srcY) * static_cast<size_t>(src.width);
+    VisibleRuns(py, x0, x1, [&](LONG a, LONG b) { span(py, a, b, row, columns.data() + (a - x0)); });
   }
 }
 
 void GdiCanvas::StretchBitmap(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
                               DWORD rop, COLORREF transparent) {
-  Stretch(x, y, w, h, src, sx, sy, sw, sh, [&](LONG px, LONG py, size_t i) {
-    const COLORREF s = src.pixels[i] & 0xFFFFFF;
-    if (s != transparent) Plot(px, py, Rop(rop, s, brushColor, GetPixel(px, py)));
+  // The operation's masks follow the source colour, which a stretched picture repeats.
+  COLORREF last = 0xFFFFFFFF;
+  RopMasks masks{};
+  Stretch(x, y, w, h, src, sx, sy, sw, sh, kStretchPixel, [&](LONG py, LONG a, LONG b, size_t row, const LONG* column) {
+    const COLORREF* source = src.pixels.data() + row;
+    BYTE* p = PixelAt(a, py);
+    for (LONG n = b - a; n > 0; --n, ++column, p += 3) {
+      if (*column < 0) continue;
+      const COLORREF s = source[*column] & 0xFFFFFF;
+      if (s == transparent) continue;
+      if (s != last) {
+        masks = MasksOf(rop, s, brushColor, &GdiCanvas::Rop);
+        last = s;
+      }
+      p[0] = static_cast<BYTE>(masks.zero[0] ^ (p[0] & masks.flip[0]));
+      p[1] = static_cast<BYTE>(masks.zero[1] ^ (p[1] & masks.flip[1]));
+      p[2] = static_cast<BYTE>(masks.zero[2] ^ (p[2] & masks.flip[2]));
+    }
   });
 }
 
@@ -479,16 +632,20 @@ void GdiCanvas::AlphaBitmap(double x, double y, double w, double h, const GdiBit
                             int constantAlpha, bool sourceAlpha) {
   const int ca = std::clamp(constantAlpha, 0, 255);
   const bool perPixel = sourceAlpha && src.alpha.size() == src.pixels.size();
-  Stretch(x, y, w, h, src, sx, sy, sw, sh, [&](LONG px, LONG py, size_t i) {
-    const COLORREF s = src.pixels[i];
-    const int a = (perPixel ? src.alpha[i] : 255) * ca / 255;
-    const COLORREF d = GetPixel(px, py);
-    // Premultiplied source when it brings its own alpha, plain colour otherwise.
-    const auto mix = [&](int sc, int dc) {
-      const int v = perPixel ? sc * ca / 255 + dc * (255 - a) / 255 : (sc * a + dc * (255 - a)) / 255;
-      return static_cast<BYTE>(std::clamp(v, 0, 255));
-    };
-    Plot(px, py, RGB(mix(GetRValue(s), GetRValue(d)), mix(GetGValue(s), GetGValue(d)), mix(GetBValue(s), GetBValue(d))));
+  Stretch(x, y, w, h, src, sx, sy, sw, sh, kBlendPixel, [&](LONG py, LONG first, LONG end, size_t row, const LONG* column) {
+    for (LONG px = first; px < end; ++px, ++column) {
+      if (*column < 0) continue;
+      const size_t i = row + static_cast<size_t>(*column);
+      const COLORREF s = src.pixels[i];
+      const int a = (perPixel ? src.alpha[i] : 255) * ca / 255;
+      const COLORREF d = GetPixel(px, py);
+      // Premultiplied source when it brings its own alpha, plain colour otherwise.
+      const auto mix = [&](int sc, int dc) {
+        const int v = perPixel ? sc * ca / 255 + dc * (255 - a) / 255 : (sc * a + dc * (255 - a)) / 255;
+        return static_cast<BYTE>(std::clamp(v, 0, 255));
+      };
+      Plot(px, py, RGB(mix(GetRValue(s), GetRValue(d)), mix(GetGValue(s), GetGValue(d)), mix(GetBValue(s), GetBValue(d))));
+    }
   });
 }
 
@@ -503,6 +660,7 @@ void GdiCanvas::MappedBitmap(const GdiPointD (&c)[3], const GdiBitmap& src, LONG
   const GdiPointD d{c[1].x + ey.x, c[1].y + ey.y};  // the fourth corner
   std::vector<GdiPointD> outline = {c[0], c[1], d, c[2]};
   Scan({outline}, true, [&](LONG py, LONG x0, LONG x1) {
+    budget -= kRun + static_cast<long long>(x1 - x0) * kMappedPixel;
     for (LONG px = x0; px < x1; ++px) {
       const double qx = px + 0.5 - c[0].x, qy = py + 0.5 - c[0].y;
       const double u = (qx * ey.y - qy * ey.x) / det, v = (ex.x * qy - ex.y * qx) / det;
@@ -534,8 +692,20 @@ void GdiCanvas::PatBlt(double x, double y, double w, double h, DWORD rop) {
   if (usesPattern && !brushVisible) return;
   const PixelSpan xs = SpanOf(x, w, width), ys = SpanOf(y, h, height);
   const LONG x0 = xs.from, x1 = xs.to, y0 = ys.from, y1 = ys.to;
-  for (LONG py = y0; py < y1 && !Exhausted(); ++py)
-    for (LONG px = x0; px < x1; ++px) Plot(px, py, Rop(rop, 0, brushColor, GetPixel(px, py)));
+  if (x0 >= x1) return;
+  const RopMasks masks = MasksOf(rop, 0, brushColor, &GdiCanvas::Rop);
+  const bool reads = masks.ReadsDestination();
+  const COLORREF plain = RGB(masks.zero[2], masks.zero[1], masks.zero[0]);
+  for (LONG py = y0; py < y1 && !Exhausted(); ++py) {
+    budget -= kRun + static_cast<long long>(x1 - x0) * (reads ? kRopPixel : kFillPixel);
+    VisibleRuns(py, x0, x1, [&](LONG a, LONG b) {
+      if (!reads) {
+        FillRun(py, a, b, plain);
+        return;
+      }
+      ApplyMasks(PixelAt(a, py), b - a, masks);
+    });
+  }
 }
 
 void GdiCanvas::SetFont(const GdiFontSpec& spec) { fontSpec = spec; }
@@ -586,7 +756,8 @@ double GdiCanvas::Text(double x, double y, const std::u32string& text, COLORREF 
   };
   if (opaque) {
     Scan({quad(-font->Descent(), font->Ascent())}, true, [&](LONG py, LONG x0, LONG x1) {
-      for (LONG px = x0; px < x1; ++px) Plot(px, py, background);
+      budget -= kRun + static_cast<long long>(x1 - x0) * kFillPixel;
+      VisibleRuns(py, x0, x1, [&](LONG a, LONG b) { FillRun(py, a, b, background); });
     });
   }
   const double em = font->EmPixels();
@@ -601,7 +772,8 @@ double GdiCanvas::Text(double x, double y, const std::u32string& text, COLORREF 
   const double thick = std::max(1.0, em / 14);
   const auto bar = [&](double at) {
     Scan({quad(at - thick / 2, at + thick / 2)}, true, [&](LONG py, LONG x0, LONG x1) {
-      for (LONG px = x0; px < x1; ++px) Plot(px, py, color);
+      budget -= kRun + static_cast<long long>(x1 - x0) * kFillPixel;
+      VisibleRuns(py, x0, x1, [&](LONG a, LONG b) { FillRun(py, a, b, color); });
     });
   };
   if (fontSpec.underline) bar(-em * 0.1);

@@ -52,11 +52,17 @@ class GdiCanvas {
  public:
   // The surface is filled with the background colour. Sides below 1 become 1.
   GdiCanvas(LONG width, LONG height, COLORREF background);
+  // Draws on rows the caller holds, blue, green, red a pixel, as large as the sides say
+  // (here at least 1): `topRow` is the top row, `rowStep` the bytes from a row to the one
+  // below it (negative for rows stored bottom-up). They must outlive the canvas.
+  GdiCanvas(BYTE* topRow, ptrdiff_t rowStep, LONG width, LONG height, COLORREF background);
+  GdiCanvas(const GdiCanvas&) = delete;
+  GdiCanvas& operator=(const GdiCanvas&) = delete;
 
   LONG Width() const { return width; }
   LONG Height() const { return height; }
-  // Row y from the top.
-  const BYTE* RowRgb(LONG y) const { return &pixels[static_cast<size_t>(y) * static_cast<size_t>(width) * 3]; }
+  // Row y from the top: blue, green, red a pixel.
+  const BYTE* RowBgr(LONG y) const { return surfaceTop + y * rowStep; }
   COLORREF GetPixel(LONG x, LONG y) const;
   void SetPixel(double x, double y, COLORREF color);
 
@@ -142,6 +148,15 @@ class GdiCanvas {
   bool Exhausted() const { return budget <= 0; }
 
  private:
+  void Clear(COLORREF background);
+  BYTE* PixelAt(LONG x, LONG y);
+  // Pixels [x0, x1) of row y in one colour, unclipped: callers pass visible runs.
+  void FillRun(LONG y, LONG x0, LONG x1, COLORREF color);
+  // Calls run(a, b) for each run [a, b) of row y inside [x0, x1) that the surface and the
+  // clip area let through.
+  template <class Run>
+  void VisibleRuns(LONG y, LONG x0, LONG x1, Run run) const;
+  // One pixel, clipped; the caller pays for it.
   void Plot(LONG x, LONG y, COLORREF color);
   void Blend(LONG x, LONG y, COLORREF color, int coverage);
   void Segment(double x0, double y0, double x1, double y1);
@@ -149,16 +164,21 @@ class GdiCanvas {
   // Calls span(y, x0, x1) for the pixel runs [x0, x1) of row y inside the contours.
   template <class Span>
   void Scan(const GdiContours& contours, bool alternate, Span span);
-  // Calls put(px, py, source pixel index) for every visible surface pixel of the
-  // destination rectangle whose source lies inside the picture.
-  template <class Put>
-  void Stretch(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh, Put put);
+  // Calls span(py, a, b, row, column) for every visible run [a, b) of surface row py inside
+  // the destination rectangle whose source row lies inside the picture: `row` is the index
+  // of that source row's first pixel, column[k] the source column of pixel a + k (-1 outside
+  // the picture). `weight`: the work a destination pixel costs.
+  template <class Span>
+  void Stretch(double x, double y, double w, double h, const GdiBitmap& src, LONG sx, LONG sy, LONG sw, LONG sh,
+               long long weight, Span span);
   static COLORREF Rop(DWORD rop, COLORREF source, COLORREF pattern, COLORREF dest);
   bool HatchInk(LONG x, LONG y) const;
 
   LONG width;
   LONG height;
-  std::vector<BYTE> pixels;
+  std::vector<BYTE> ownPixels;  // the surface, unless it is the caller's
+  BYTE* surfaceTop = nullptr;
+  ptrdiff_t rowStep = 0;
   ClipArea clip;
   bool penVisible = true;
   COLORREF penColor = RGB(0, 0, 0);

@@ -183,6 +183,188 @@ def emf():
     head += struct.pack("<IIHH", total, 12, 3, 0) + b"\0" * (88 - len(head) - 12)
     return (head.ljust(88, b"\0") + recs)
 put("fmt_wmf", "enhanced.emf", emf())
+# Text in several fonts, alignments and turns; pictures of every depth (run-length coded too)
+# through each transfer record with raster operations; regions painted, inverted, framed and
+# clipped to; pattern brushes and gradients.
+def wrec(fn, payload):
+    if len(payload) % 2:
+        payload += b"\0"
+    return struct.pack("<IH", 3 + len(payload) // 2, fn) + payload
+def w16(*v):
+    return b"".join(struct.pack("<h", x) for x in v)
+def u32w(v):  # a 32-bit value as two words, low first
+    return struct.pack("<I", v)
+def dib(width, height, depth, palette, rows, compression=0, bits=None):
+    # rows from the top: palette indices, or (r, g, b[, a]) tuples; stored bottom-up
+    if bits is None:
+        stride = (width * depth + 31) // 32 * 4
+        bits = b""
+        for row in reversed(rows):
+            if depth >= 24:
+                line = b"".join(bytes((c[2], c[1], c[0]) + ((c[3] if len(c) > 3 else 255,) if depth == 32 else ()))
+                                for c in row)
+            elif depth == 8:
+                line = bytes(row)
+            else:
+                acc, n, line = 0, 0, b""
+                for v in row:
+                    acc = (acc << depth) | v
+                    n += depth
+                    if n == 8:
+                        line += bytes([acc]); acc, n = 0, 0
+                if n:
+                    line += bytes([acc << (8 - n)])
+            bits += line.ljust(stride, b"\0")
+    head = struct.pack("<IiiHHIIiiII", 40, width, height, 1, depth, compression, len(bits), 3780, 3780, len(palette), 0)
+    return head + b"".join(bytes((b, g, r, 0)) for r, g, b in palette), bits
+RED, GREEN, BLUE, WHITE, BLACK = (255, 0, 0), (0, 160, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)
+SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY = 0xCC0020, 0x8800C6, 0xEE0086, 0x660046, 0x330008
+PATCOPY, PATINVERT, DSTINVERT, MERGECOPY = 0xF00021, 0x5A0049, 0x550009, 0xC000CA
+mono = dib(8, 8, 1, [BLACK, WHITE], [[(x + y) & 1 for x in range(8)] for y in range(8)])
+four = dib(4, 3, 4, [RED, GREEN, BLUE, WHITE], [[(x + y) % 4 for x in range(4)] for y in range(3)])
+eight = dib(3, 2, 8, [RED, GREEN, BLUE], [[0, 1, 2], [2, 1, 0]])
+rgb24 = dib(2, 2, 24, [], [[RED, GREEN], [BLUE, WHITE]])
+rle = dib(6, 2, 8, [RED, BLUE], None, compression=1, bits=bytes([6, 1, 0, 0, 3, 0, 3, 1, 0, 1]))
+def packed(d):
+    return d[0] + d[1]
+def region(rects):
+    # one scan per rectangle: count 2, top, bottom, left, right, count 2
+    scans = b"".join(w16(2, t, b, l, r, 2) for l, t, r, b in rects)
+    l = min(r[0] for r in rects); t = min(r[1] for r in rects)
+    r_ = max(r[2] for r in rects); b = max(r[3] for r in rects)
+    body = w16(0, 6) + struct.pack("<I", 0) + w16(22 + len(scans), len(rects), 1, l, t, r_, b) + scans
+    return wrec(0x06FF, body)
+def stretchdib(x, y, w, h, d, sw, sh, rop):
+    return wrec(0x0F43, u32w(rop) + w16(0, sh, sw, 0, 0, h, w, y, x) + packed(d))
+def bitmaps_wmf():
+    r = [rec(0x02FC, [0, 0x00FF, 0, 0]), rec(0x012D, [0]),                       # red brush, object 0
+         wrec(0x0142, w16(5, 0) + packed(mono)), rec(0x012D, [1]),              # pattern brush, object 1
+         stretchdib(0, 0, 20, 15, four, 4, 3, SRCCOPY),
+         stretchdib(20, 0, 20, 15, eight, 3, 2, SRCINVERT),
+         stretchdib(0, 15, 10, 10, rgb24, 2, 2, SRCAND),
+         stretchdib(10, 15, 12, 4, rle, 6, 2, SRCPAINT),
+         wrec(0x0B41, u32w(NOTSRCCOPY) + w16(8, 8, 0, 0, 6, 6, 22, 30) + packed(mono)),
+         wrec(0x0940, u32w(MERGECOPY) + w16(0, 0, 3, 3, 2, 34) + packed(four)),
+         wrec(0x0D33, w16(0, 2, 0, 0, 0, 2, 2, 26, 36) + packed(rgb24)),
+         rec(0x061D, [0x0049, 0x005A, 10, 10, 5, 5]),                              # PatBlt PATINVERT
+         rec(0x061D, [0x0009, 0x0055, 4, 40, 26, 0]),                              # PatBlt DSTINVERT
+         wrec(0x0940, u32w(PATCOPY) + w16(0, 0, 0, 5, 5, 20, 20)),                 # BitBlt, no bitmap
+         region([(2, 2, 12, 8), (14, 20, 30, 28)]),                                # region, object 2
+         rec(0x012B, [2]), rec(0x012A, [2]), rec(0x0228, [2, 0]), rec(0x0429, [2, 1, 2, 2]),
+         rec(0x012C, [2]), rec(0x041B, [30, 40, 0, 0]), rec(0x012C, [-1])]
+    return wmf(r)
+def font_wmf(height, escapement, weight, italic, face):
+    return wrec(0x02FB, w16(height, 0, escapement, escapement, weight) + bytes([italic, 1, 0, 0, 0, 0, 0, 0]) +
+                face.encode("latin-1").ljust(32, b"\0"))
+def text_wmf():
+    s = "Ab\xe9\x80"
+    ext = "Cut"
+    r = [font_wmf(-12, 0, 700, 1, "Arial"), rec(0x012D, [0]),
+         rec(0x0209, [0x00FF, 0x0000]), rec(0x0201, [-256, 0x00FF]), rec(0x0102, [2]), rec(0x012E, [24]),
+         wrec(0x0521, w16(len(s)) + s.encode("latin-1").ljust((len(s) + 1) // 2 * 2, b"\0") + w16(14, 2)),
+         font_wmf(10, 450, 400, 0, "Courier New"), rec(0x012D, [1]), rec(0x0102, [1]), rec(0x012E, [6]),
+         wrec(0x0A32, w16(27, 20, len(ext), 6, 2, 18, 38, 29) + ext.encode().ljust(4, b"\0") + w16(7, 7, 7)),
+         rec(0x012E, [1]), rec(0x0214, [5, 2]),
+         wrec(0x0521, w16(1) + b"x\0" + w16(0, 0)), wrec(0x0521, w16(1) + b"y\0" + w16(0, 0))]
+    return wmf(r)
+put("fmt_wmf", "bitmaps_rops.wmf", bitmaps_wmf())
+put("fmt_wmf", "text.wmf", text_wmf())
+# Enhanced metafiles: records of 32-bit fields.
+def r(t, payload):
+    while len(payload) % 4:
+        payload += b"\0"
+    return struct.pack("<II", t, 8 + len(payload)) + payload
+def emf_file(recs, w=40, h=30):
+    recs += r(14, struct.pack("<III", 0, 16, 20))
+    head = struct.pack("<II", 1, 88) + struct.pack("<iiii", 0, 0, w, h) + struct.pack("<iiii", 0, 0, w * 2540 // 96, h * 2540 // 96)
+    head += struct.pack("<II", 0x464D4520, 0x10000)
+    head += struct.pack("<IIHH", 88 + len(recs), 2 + recs.count(b""), 4, 0) + struct.pack("<II", 0, 0)
+    head += struct.pack("<iiii", 960, 960, 254, 254)
+    return head.ljust(88, b"\0") + recs
+bounds = struct.pack("<iiii", 0, 0, 0, 0)
+ident = struct.pack("<ffffff", 1, 0, 0, 1, 0, 0)
+def blt(t, x, y, w, h, rop, d, sw=None, sh=None, sx=0, sy=0):
+    fixed = 100 if t == 76 else 108
+    info, bits = d if d else (b"", b"")
+    p = bounds + struct.pack("<iiiiIii", x, y, w, h, rop, sx, sy) + ident + struct.pack("<II", 0, 0)
+    p += struct.pack("<IIII", fixed if info else 0, len(info), fixed + len(info) if info else 0, len(bits))
+    if t != 76:
+        p += struct.pack("<ii", sw, sh)
+    return r(t, p + info + bits)
+def stretchdibits(x, y, w, h, d, sw, sh, rop):
+    info, bits = d
+    p = bounds + struct.pack("<iiiiii", x, y, 0, 0, sw, sh) + struct.pack("<IIII", 80, len(info), 80 + len(info), len(bits))
+    return r(81, p + struct.pack("<IIii", 0, rop, w, h) + info + bits)
+def rgn(rects):
+    data = struct.pack("<IIII", 32, 1, len(rects), 16 * len(rects)) + struct.pack("<iiii", 0, 0, 40, 30)
+    return data + b"".join(struct.pack("<iiii", *q) for q in rects)
+def bitmaps_emf():
+    alpha = dib(2, 2, 32, [], [[(255, 0, 0, 128), (0, 255, 0, 255)], [(0, 0, 255, 64), (255, 255, 255, 0)]])
+    mask = dib(4, 3, 1, [BLACK, WHITE], [[x & 1 for x in range(4)] for _ in range(3)])
+    info, bits = four
+    minfo, mbits = mask
+    masked = bounds + struct.pack("<iiiiIii", 24, 2, 4, 3, 0xAACC0020, 0, 0) + ident + struct.pack("<II", 0, 0)
+    masked += struct.pack("<IIII", 128, len(info), 128 + len(info), len(bits)) + struct.pack("<iiI", 0, 0, 0)
+    at = 128 + len(info) + len(bits)
+    masked += struct.pack("<IIII", at, len(minfo), at + len(minfo), len(mbits)) + info + bits + minfo + mbits
+    plg = bounds + struct.pack("<iiiiii", 30, 20, 38, 24, 26, 28) + struct.pack("<iiii", 0, 0, 4, 3) + ident
+    plg += struct.pack("<III", 0, 0, 140) + struct.pack("<III", len(info), 140 + len(info), len(bits))
+    plg += struct.pack("<iiIIIII", 0, 0, 0, 0, 0, 0, 0) + info + bits
+    pinfo, pbits = mono
+    recs = r(39, struct.pack("<IIII", 1, 0, 0x0000FF00, 0)) + r(37, struct.pack("<I", 1))
+    recs += r(94, struct.pack("<IIIIII", 2, 0, 32, len(pinfo), 32 + len(pinfo), len(pbits)) + pinfo + pbits)
+    recs += stretchdibits(0, 0, 20, 15, four, 4, 3, SRCCOPY)
+    recs += stretchdibits(20, 0, 20, 15, rgb24, 2, 2, SRCINVERT)
+    recs += blt(76, 0, 15, 3, 2, SRCAND, eight)
+    recs += blt(76, 4, 15, 12, 6, PATINVERT, None)
+    recs += blt(77, 16, 15, 10, 8, SRCPAINT, rle, 6, 2)
+    recs += blt(77, 0, 22, 8, 8, PATCOPY, None, 8, 8)
+    recs += r(37, struct.pack("<I", 2))
+    recs += blt(76, 8, 22, 6, 6, MERGECOPY, mono)
+    recs += blt(114, 14, 22, 6, 6, 0x01FF0000, alpha, 2, 2)
+    recs += blt(116, 20, 24, 4, 4, 0x0000FF, rgb24, 2, 2)
+    recs += r(80, bounds + struct.pack("<iiiiii", 36, 0, 0, 0, 3, 2) + struct.pack("<IIII", 76, len(eight[0]), 76 + len(eight[0]), len(eight[1]))
+              + struct.pack("<III", 0, 0, 2) + eight[0] + eight[1])
+    recs += r(78, masked) + r(79, plg)
+    recs += r(71, bounds + struct.pack("<II", 32 + 32, 1) + rgn([(1, 1, 6, 5), (8, 26, 14, 29)]))
+    recs += r(74, bounds + struct.pack("<I", 32 + 16) + rgn([(30, 10, 38, 14)]))
+    recs += r(73, bounds + struct.pack("<I", 32 + 32) + rgn([(0, 0, 40, 4), (2, 20, 12, 30)]))
+    recs += r(72, bounds + struct.pack("<IIii", 32 + 16, 0x80000004, 2, 1) + rgn([(28, 2, 38, 9)]))
+    recs += r(75, struct.pack("<II", 32 + 16, 5) + rgn([(5, 5, 35, 25)]))
+    recs += r(118, bounds + struct.pack("<IIi", 3, 1, 2) +
+              b"".join(struct.pack("<iiHHHH", x, y, rr << 8, g << 8, b << 8, 0) for x, y, rr, g, b in
+                       [(6, 6, 255, 0, 0), (30, 8, 0, 255, 0), (18, 24, 0, 0, 255)]) + struct.pack("<III", 0, 1, 2))
+    recs += r(118, bounds + struct.pack("<IIi", 2, 1, 0) +
+              b"".join(struct.pack("<iiHHHH", x, y, rr << 8, g << 8, b << 8, 0) for x, y, rr, g, b in
+                       [(2, 26, 255, 255, 0), (20, 29, 0, 255, 255)]) + struct.pack("<II", 0, 1))
+    return emf_file(recs)
+def font_emf(handle, height, escapement, weight, face):
+    p = struct.pack("<IiiiiiBBBBBBBB", handle, height, 0, escapement, escapement, weight, 1, 0, 0, 0, 0, 0, 0, 0)
+    p += face.encode("utf-16-le").ljust(64, b"\0")
+    return r(82, p) + r(37, struct.pack("<I", handle))
+def exttext(t, x, y, s, options, box, dx):
+    enc = s.encode("utf-16-le") if t == 84 else s.encode("latin-1")
+    strAt = 76
+    dxAt = strAt + (len(enc) + 3) // 4 * 4
+    p = bounds + struct.pack("<Iff", 1, 1, 1) + struct.pack("<iiIII", x, y, len(s), strAt, options)
+    p += struct.pack("<iiii", *box) + struct.pack("<I", dxAt if dx else 0)
+    p += enc.ljust(dxAt - strAt, b"\0") + b"".join(struct.pack("<i", d) for d in dx)
+    return r(t, p)
+def text_emf():
+    recs = font_emf(1, -14, 0, 700, "Arial") + r(24, struct.pack("<I", 0x000000FF)) + r(25, struct.pack("<I", 0x00FFFF00))
+    recs += r(18, struct.pack("<I", 2)) + r(22, struct.pack("<I", 24))
+    recs += exttext(84, 2, 14, "Wy\u00e9\u20ac", 2 | 4, (1, 2, 30, 16), [8, 8, 8, 8])
+    recs += exttext(83, 2, 28, "Ab\xe9", 0, (0, 0, 0, 0), [])
+    recs += font_emf(2, 11, 900, 400, "DejaVu Serif") + r(18, struct.pack("<I", 1))
+    recs += exttext(84, 34, 28, "Up", 0, (0, 0, 0, 0), [])
+    recs += r(35, struct.pack("<ffffff", 0.8, 0.6, -0.6, 0.8, 12, 0))
+    recs += r(108, struct.pack("<iiIIIff", 4, 4, 2, 0x100 | 0x200, 1, 1, 1) + b"Hi")
+    recs += r(36, struct.pack("<ffffffI", 1, 0, 0, 1, 0, 0, 1))
+    recs += r(22, struct.pack("<I", 1)) + r(27, struct.pack("<ii", 20, 2))
+    recs += exttext(84, 0, 0, "ab", 0, (0, 0, 0, 0), []) + exttext(84, 0, 0, "cd", 0, (0, 0, 0, 0), [])
+    return emf_file(recs)
+put("fmt_wmf", "bitmaps_rops.emf", bitmaps_emf())
+put("fmt_wmf", "text.emf", text_emf())
 pal = bytes(i % 256 for i in range(768))
 def ska(w, h):
     return struct.pack("<HHBI", w, h, 3, 0x01000000) + pal + bytes((x * 7 + y) % 256 for y in range(h) for x in range(w))

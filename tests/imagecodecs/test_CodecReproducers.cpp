@@ -91,6 +91,46 @@ TEST(GifReproducer, CutFilesDecodeTheirRowsAndSaySo) {
   EXPECT_FALSE(SaysTruncated(sound));
 }
 
+TEST(GifReproducer, FilesCutAfterTheFrameAskedForSaySo) {
+  CxRaster a, b;
+  MakeIndexImage(a, 6, 4, 1, [](LONG x, LONG) { return static_cast<BYTE>(x & 1); });
+  MakeIndexImage(b, 6, 4, 1, [](LONG x, LONG y) { return static_cast<BYTE>((x + y) & 1); });
+  CxRaster* list[2] = {&a, &b};
+  CxMemFile file;
+  file.Open();
+  CxRaster writer;
+  ASSERT_TRUE(writer.Encode(&file, list, 2, FormatGif));
+  const Bytes whole(file.GetBuffer(false), file.GetBuffer(false) + file.Size());
+  CxRaster sound;
+  ASSERT_TRUE(DecodeBytes(sound, whole, FormatGif));
+  EXPECT_STREQ(sound.GetLastErrorText(), "");
+  ASSERT_EQ(sound.GetFrameCount(), 2);
+  // Where the second frame begins: its graphic control block is the last one.
+  size_t second = 0;
+  for (size_t i = 0; i + 1 < whole.size(); ++i)
+    if (whole[i] == 0x21 && whole[i + 1] == 0xF9) second = i;
+  ASSERT_GT(second, 13u);
+  // Cut inside the second frame's control block, descriptor and code stream, and just
+  // before the trailer: the first frame decodes whole, and the text says the file is cut.
+  for (const size_t keep : {second + 3, second + 8 + 5, whole.size() - 3, whole.size() - 1}) {
+    SCOPED_TRACE(keep);
+    CxRaster first;
+    ASSERT_TRUE(DecodeBytes(first, Bytes(whole.begin(), whole.begin() + static_cast<long>(keep)), FormatGif));
+    EXPECT_TRUE(SaysTruncated(first)) << first.GetLastErrorText();
+    EXPECT_EQ(first.GetPixelIndex(1, 0), 1);
+  }
+  // Found by fuzzing: two frames, cut in the blocks before the second one's picture.
+  CxRaster found;
+  ASSERT_TRUE(DecodeDataFile(found, "fmt_gif-truncated-success-2.bin", FormatGif)) << found.GetLastErrorText();
+  EXPECT_STREQ(found.GetLastErrorText(), "GIF: file truncated: it ends before its trailer (1 frame found)");
+  EXPECT_EQ(found.GetFrameCount(), 1);
+  // The frame that is not there is refused, and the text says why.
+  CxRaster missing;
+  missing.SetFrameIndex(1);
+  EXPECT_FALSE(DecodeDataFile(missing, "fmt_gif-truncated-success-2.bin", FormatGif));
+  EXPECT_STREQ(missing.GetLastErrorText(), "GIF: frame index out of range (file truncated)");
+}
+
 TEST(BmpReproducer, NarrowFieldsAndAlphaMasksMatchAnIndependentReader) {
   const struct {
     const char* file;
@@ -181,13 +221,23 @@ TEST(BmpReproducer, LargeOneBitScanIsNotRefusedForItsPixelCount) {
   EXPECT_EQ(image.GetPixelIndex(0, 0), 0);
 }
 
-TEST(IcoCodec, TrueColourIconMasksItsTransparentColour) {
+namespace {
+
+// An 8 x 4 true-colour icon whose three left columns are its transparent colour.
+Bytes MaskedTrueColourIcon() {
   CxRaster image;
   MakeRgbImage(image, 8, 4, [](LONG x, LONG) { return x < 3 ? RgbQuad(255, 0, 255) : RgbQuad(10, 20, 30); });
   image.SetBackgroundColor(RgbQuad(255, 0, 255));
   image.SetBackgroundIndex(0);
   const Bytes file = EncodeToBytes(image, FormatIco);
-  ASSERT_FALSE(file.empty()) << image.GetLastErrorText();
+  EXPECT_FALSE(file.empty()) << image.GetLastErrorText();
+  return file;
+}
+
+}  // namespace
+
+TEST(IcoCodec, TrueColourIconMasksItsTransparentColour) {
+  const Bytes file = MaskedTrueColourIcon();
   // 6 + 16 header bytes, 40 of bitmap header, 4 rows of 24 pixel bytes, then the mask.
   const size_t mask = 6 + 16 + 40 + 4 * 24;
   ASSERT_EQ(file.size(), mask + 4 * 4);
@@ -197,6 +247,40 @@ TEST(IcoCodec, TrueColourIconMasksItsTransparentColour) {
   ASSERT_TRUE(back.HasAlphaPlane());
   EXPECT_EQ(back.GetAlphaAt(1, 2), 0);
   EXPECT_EQ(back.GetAlphaAt(5, 2), 255);
+}
+
+TEST(IcoCodec, IconsCutInsideTheirMaskSaySo) {
+  const Bytes file = MaskedTrueColourIcon();
+  ASSERT_FALSE(file.empty());
+  // The mask's last two rows (the top ones: rows are stored bottom-up) cut away: the rows it
+  // holds still mask their pixels.
+  CxRaster half;
+  ASSERT_TRUE(DecodeBytes(half, Bytes(file.begin(), file.end() - 8), FormatIco)) << half.GetLastErrorText();
+  EXPECT_STREQ(half.GetLastErrorText(), "ICO: file truncated: 2 of 4 mask rows read");
+  ASSERT_TRUE(half.HasAlphaPlane());
+  EXPECT_EQ(half.GetAlphaAt(1, 0), 0);
+  EXPECT_EQ(half.GetAlphaAt(1, 3), 255);
+  EXPECT_EQ(half.GetAlphaAt(5, 0), 255);
+  // Cut where the mask begins: the picture is whole, the file is not.
+  CxRaster bare;
+  ASSERT_TRUE(DecodeBytes(bare, Bytes(file.begin(), file.end() - 16), FormatIco)) << bare.GetLastErrorText();
+  EXPECT_STREQ(bare.GetLastErrorText(), "ICO: file truncated: 0 of 4 mask rows read");
+  EXPECT_FALSE(bare.HasAlphaPlane());
+  // A 32-bit icon written without a mask is sound: its alpha says it all.
+  CxRaster alpha;
+  MakeRgbImage(alpha, 8, 4, [](LONG x, LONG) { return RgbQuad(static_cast<BYTE>(x * 30), 0, 0); });
+  ASSERT_TRUE(alpha.CreateAlphaPlane());
+  alpha.SetAlphaAt(2, 1, 40);
+  const Bytes withAlpha = EncodeToBytes(alpha, FormatIco);
+  ASSERT_FALSE(withAlpha.empty());
+  CxRaster noMask;
+  ASSERT_TRUE(DecodeBytes(noMask, Bytes(withAlpha.begin(), withAlpha.end() - 16), FormatIco));
+  EXPECT_STREQ(noMask.GetLastErrorText(), "");
+  EXPECT_EQ(noMask.GetAlphaAt(2, 1), 40);
+  // Found by fuzzing: a 16 x 12 icon cut inside its mask.
+  CxRaster found;
+  ASSERT_TRUE(DecodeDataFile(found, "fmt_ico-truncated-success-1.bin", FormatIco)) << found.GetLastErrorText();
+  EXPECT_STREQ(found.GetLastErrorText(), "ICO: file truncated: 5 of 12 mask rows read");
 }
 
 TEST(IcoCodec, CutIconsDecodeTheirRowsAndSaySo) {

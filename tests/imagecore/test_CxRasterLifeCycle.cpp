@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imagecore/CxRaster.h"
@@ -408,6 +409,32 @@ TEST(CxRasterDump, RoundTripKeepsEverything) {
   EXPECT_FALSE(copy.GetLayer(1)->IsValid());
   EXPECT_EQ(copy.GetFrameCount(), 1);
   EXPECT_EQ(copy.GetFileFormat(), static_cast<DWORD>(FormatPcx));
+}
+
+TEST(CxRasterDump, FrameCountIsWhatTheDumpHolds) {
+  // Where the stored frame count lies: the header, then the information block's fields in
+  // their dump order up to the frame index.
+  const size_t at = sizeof(BITMAPINFOHEADER) + sizeof(ImageInfo::type) + sizeof(ImageInfo::lastError) +
+                    sizeof(ImageInfo::progress) + sizeof(ImageInfo::cancel) + sizeof(ImageInfo::backgroundIndex) +
+                    sizeof(ImageInfo::backgroundColor) + sizeof(ImageInfo::jpegQuality) + sizeof(ImageInfo::jpegScale) +
+                    sizeof(ImageInfo::frameIndex);
+  for (const int held : {0, 1, 2}) {
+    SCOPED_TRACE(held);
+    CxRaster source(3, 2, 8, 0);
+    for (int i = 0; i < held; ++i) source.AppendFrame(std::make_unique<CxRaster>(1, 1, 8, 0));
+    std::vector<BYTE> buffer(source.GetDumpSize());
+    ASSERT_EQ(source.Dump(buffer.data()), buffer.size());
+    LONG stored = 0;
+    std::memcpy(&stored, buffer.data() + at, sizeof(stored));
+    ASSERT_EQ(stored, held);
+    for (const LONG claimed : {0x7FFFFFFF, held + 1, -5}) {
+      std::memcpy(buffer.data() + at, &claimed, sizeof(claimed));
+      CxRaster back(0);
+      ASSERT_EQ(back.UnDump(buffer.data(), buffer.size()), buffer.size());
+      ASSERT_EQ(back.GetFrameCount(), held) << claimed;
+      for (LONG i = 0; i < back.GetFrameCount(); ++i) EXPECT_NE(back.GetFrame(i), nullptr);
+    }
+  }
 }
 
 TEST(CxRasterDump, PointerFieldsAreNotTakenFromTheDump) {

@@ -3,7 +3,9 @@
 
 #include "platform/GdiCanvas.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 TEST(GdiCanvas, RectangleFillsInsideAndLeavesRightBottomEdgesOut) {
   GdiCanvas canvas(10, 10, RGB(255, 255, 255));
@@ -145,6 +147,81 @@ TEST(GdiCanvas, StretchedBitmapsAndRasterOperations) {
   canvas.SetBrush(false, 0);
   canvas.PatBlt(1, 0, 1, 1, PATCOPY);  // the null brush paints nothing
   EXPECT_EQ(canvas.GetPixel(1, 0), kBlack);
+}
+
+namespace {
+
+// The ternary raster operation worked out bit by bit from its truth table: bit (P S D) of
+// the code's middle byte is the result for those pattern, source and destination bits.
+COLORREF TruthTable(DWORD rop, COLORREF s, COLORREF p, COLORREF d) {
+  const unsigned code = (rop >> 16) & 0xFF;
+  COLORREF out = 0;
+  for (int bit = 0; bit < 24; ++bit) {
+    const unsigned index = (((p >> bit) & 1) << 2) | (((s >> bit) & 1) << 1) | ((d >> bit) & 1);
+    out |= static_cast<COLORREF>((code >> index) & 1) << bit;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(GdiCanvas, EveryRasterOperationFollowsItsTruthTable) {
+  // Pattern and bitmap transfers with each of the 256 operations, over a destination of two
+  // colours, from a picture of two colours, through clipping that leaves one pixel out.
+  const COLORREF brush = RGB(0x35, 0xCA, 0x0F), dest[2] = {RGB(0x9C, 0x01, 0xF0), RGB(0x5A, 0xFF, 0x3C)};
+  GdiBitmap picture;
+  picture.width = 2;
+  picture.height = 1;
+  picture.pixels = {RGB(0xE1, 0x77, 0x08), RGB(0x00, 0x5D, 0xC3)};
+  for (DWORD code = 0; code < 256; ++code) {
+    const DWORD rop = code << 16;
+    SCOPED_TRACE(code);
+    for (int blit = 0; blit < 2; ++blit) {
+      GdiCanvas canvas(4, 1, dest[0]);
+      canvas.SetPixel(1, 0, dest[1]);
+      canvas.SetPixel(3, 0, dest[1]);
+      canvas.SetBrush(true, brush);
+      // A clip mask (two overlapping boxes joined) that leaves x = 3 out.
+      canvas.CombineClip({{{0, 0}, {2, 0}, {2, 1}, {0, 1}}}, true, RGN_COPY);
+      canvas.CombineClip({{{1, 0}, {3, 0}, {3, 1}, {1, 1}}}, true, RGN_OR);
+      if (blit) canvas.StretchBitmap(0, 0, 4, 1, picture, 0, 0, 2, 1, rop);
+      else canvas.PatBlt(0, 0, 4, 1, rop);
+      for (LONG x = 0; x < 3; ++x) {
+        const COLORREF source = blit ? picture.pixels[static_cast<size_t>(x / 2)] : 0;
+        EXPECT_EQ(canvas.GetPixel(x, 0), TruthTable(rop, source, brush, dest[x & 1])) << blit << " at " << x;
+      }
+      EXPECT_EQ(canvas.GetPixel(3, 0), dest[1]);
+    }
+  }
+}
+
+TEST(GdiCanvas, WorkIsChargedByWhatEachPixelCosts) {
+  // How many full-surface passes of each kind a budget allows: a raster operation that
+  // reads what is there costs more than a plain fill, a stretched picture more again.
+  const auto passes = [](const std::function<void(GdiCanvas&)>& pass) {
+    GdiCanvas canvas(200, 200, RGB(255, 255, 255));
+    canvas.SetBudget(20LL * 1000 * 1000);
+    canvas.SetPen(false, 0, 1);
+    canvas.SetBrush(true, RGB(1, 2, 3));
+    int n = 0;
+    while (!canvas.Exhausted() && n < 100000) {
+      pass(canvas);
+      ++n;
+    }
+    return n;
+  };
+  GdiBitmap one;
+  one.width = one.height = 1;
+  one.pixels = {RGB(9, 9, 9)};
+  const int fills = passes([](GdiCanvas& c) { c.Rectangle(0, 0, 200, 200); });
+  const int copies = passes([](GdiCanvas& c) { c.PatBlt(0, 0, 200, 200, PATCOPY); });
+  const int inverts = passes([](GdiCanvas& c) { c.PatBlt(0, 0, 200, 200, PATINVERT); });
+  const int stretches = passes([&](GdiCanvas& c) { c.StretchBitmap(0, 0, 200, 200, one, 0, 0, 1, 1, SRCINVERT); });
+  EXPECT_GT(fills, 100);
+  EXPECT_GT(copies, 100);
+  EXPECT_LT(inverts * 3, std::min(fills, copies));
+  EXPECT_LT(stretches * 2, inverts);
+  EXPECT_GT(stretches, 0);
 }
 
 TEST(GdiCanvas, WorkBudgetStopsDrawing) {
