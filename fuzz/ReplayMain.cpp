@@ -7,6 +7,9 @@
 // whose name holds "timeout" or "oom" once hung a reader or made it take gigabytes on a few
 // hundred bytes; a sound reader is done with it at once, so it gets a tighter limit
 // (QF_FUZZ_REPLAY_HANG_SECONDS, 3 s, and 512 MiB). No file may take more than 2 GiB.
+// The limits are processor seconds of the child, not wall time: the suite runs many tests
+// at once, and a loaded machine must not turn a sound reader into a "hang". A child that
+// stops getting processor time altogether is still stopped at ten times the limit.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +51,25 @@ int RunOne(const std::string& path) {
   return kExitRefusedAsExpected;
 }
 
+// Processor seconds a running child has used so far, from /proc; -1 when unknown.
+double ProcessorSeconds(pid_t child) {
+  std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return -1.0;
+  // The command name in field 2 may hold spaces and parentheses: count from its closing one.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1.0;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index == 14) user = std::strtoull(field.c_str(), nullptr, 10);
+    if (index == 15) system = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  const long ticks = sysconf(_SC_CLK_TCK);
+  return ticks > 0 ? static_cast<double>(user + system) / static_cast<double>(ticks) : -1.0;
+}
+
 double SecondsFrom(const char* variable, double fallback) {
   const char* text = std::getenv(variable);
   const double value = text ? std::atof(text) : 0.0;
@@ -69,8 +92,9 @@ std::string Judge(const std::string& path, double seconds) {
   int status = 0;
   rusage usage{};
   while (wait4(child, &status, WNOHANG, &usage) == 0) {
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    if (spent.count() > seconds) {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const double processor = ProcessorSeconds(child);
+    if (processor > seconds || wall.count() > 10 * seconds) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
       char text[64];
