@@ -408,7 +408,13 @@ bool CxRaster::Decode(CxFile* file, DWORD formatId) {
     // Id 0 reaches a family codec as 0: it then finds the member format itself.
     const Attempt result = e.decode(*this, file, start, formatId, frames);
     if (result == Attempt::Decoded) return true;
-    if (result == Attempt::Failed && e.reportsFrames) info.frameCount = frames;
+    if (result == Attempt::Failed && e.reportsFrames) {
+      info.frameCount = frames;
+      // The file is this codec's and holds frames, but not the one asked for: a later
+      // single-frame codec (the raw reader takes TIFF-shaped files) would ignore the index
+      // and hand back some other picture as that frame.
+      if (formatId == FormatUnknown && frames > 0 && info.frameIndex > 0) return false;
+    }
     if (result == Attempt::NoMemory || formatId != FormatUnknown) return false;
     if (signature >= e.firstId && signature <= e.lastId) std::memcpy(diagnosis, info.lastError, sizeof(diagnosis));
   }

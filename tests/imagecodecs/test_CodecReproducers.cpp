@@ -296,3 +296,20 @@ TEST(IcoCodec, CutIconsDecodeTheirRowsAndSaySo) {
   EXPECT_EQ(back.GetPixelIndex(7, 5), 0);
   EXPECT_FALSE(DecodeBytes(back, Bytes(file.begin(), file.begin() + 6 + 16 + 40 + 1024 + 8), FormatIco));
 }
+
+// Found by fuzzing: a two-page TIFF whose second page is unreadable, and whose first page
+// the raw reader also takes (a colour filter array). Automatic detection used to hand the
+// raw reader's picture back as page 2 and as a page past the end.
+TEST(AutomaticDetection, PagesATiffDoesNotHoldAreRefusedNotTakenFromAnotherReader) {
+  CxRaster first;
+  ASSERT_TRUE(DecodeDataFile(first, "fmt_auto-frame-past-end-1.bin", FormatUnknown)) << first.GetLastErrorText();
+  EXPECT_EQ(first.GetType(), static_cast<DWORD>(FormatTif));
+  ASSERT_EQ(first.GetFrameCount(), 2);
+  for (const LONG index : {1, 2, 7}) {
+    SCOPED_TRACE(index);
+    CxRaster page;
+    page.SetFrameIndex(index);
+    EXPECT_FALSE(DecodeDataFile(page, "fmt_auto-frame-past-end-1.bin", FormatUnknown));
+    EXPECT_STREQ(page.GetLastErrorText(), "Error: page not present in TIFF file");
+  }
+}
