@@ -8,6 +8,9 @@
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
 #include "engine/SimplifyOutline.h"
+#include "engine/TraceOutlineShape.h"
+#include <cstdlib>
+#include <cstdio>
 #include "imagecore/CxRaster.h"
 
 
@@ -149,6 +152,30 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const I
     if (ink.cells)
         ThinEdges(staircase, ink, thin);
     const std::vector<unsigned char>* marks = ink.cells ? &thin : nullptr;
+    if (std::getenv("QF_OLD_OUTLINE") == nullptr)
+    {
+        OutlineShapeOptions o = OutlineShapeOptionsFor(options.SmoothTolerance, bezier);
+        static bool said = false;
+        if (!said && std::getenv("QF_SAY"))
+            said = true, std::fprintf(stderr, "tolerance %g\n", options.SmoothTolerance);
+        if (const char* e = std::getenv("QF_CORRIDOR"))
+            o.corridor = std::atof(e);
+        if (const char* e = std::getenv("QF_FLAT"))
+            o.flatness = std::atof(e);
+        if (const char* e = std::getenv("QF_JOIN"))
+            o.joinTolerance = std::atof(e);
+        if (const char* e = std::getenv("QF_ALPHA"))
+            o.alphaMax = std::atof(e);
+        if (!ink.cells)
+        {
+            std::vector<unsigned char> own;
+            OwnThinMarks(staircase, own);
+            TraceOutlineShape(staircase, &own, o, out);
+        }
+        else
+            TraceOutlineShape(staircase, marks, o, out);
+        return;
+    }
     if (bezier)
         FitOutlineCurve(staircase, options.SmoothTolerance, out, marks);
     else
