@@ -166,6 +166,8 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const I
             o.joinTolerance = std::atof(e);
         if (const char* e = std::getenv("QF_ALPHA"))
             o.alphaMax = std::atof(e);
+        if (std::getenv("QF_SAY") && staircase.GetSize() > 50000)
+            std::fprintf(stderr, "big outline %d points\n", staircase.GetSize());
         if (!ink.cells)
         {
             std::vector<unsigned char> own;
@@ -197,9 +199,16 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
     // region, since a window's callback is not safe to call from a worker (or while
     // the workers wait on it). Blocks are a hundredth of the list but never so small
     // that starting the threads costs more than the chains. Every chain writes only
-    // its own contour, so the result does not depend on the number of threads.
+    // its own contour, so the result does not depend on the number of threads or the order.
     const size_t step = std::max<size_t>(n / 100 + 1, 256);
     const CVecOptions options = m_options;
+    // The largest outlines go first: a block waits for its slowest chain, and one outline of
+    // a dense drawing can take as long as thousands of small ones.
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return chains[a].CodeCount() > chains[b].CodeCount(); });
     for (size_t first = 0; first < n; first += step)
     {
         if (m_progress.StepCount() != 0)
@@ -211,9 +220,10 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
 #pragma omp parallel if (last - first >= 32)
         for (;;)
         {
-            const size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= last)
+            const size_t j = next.fetch_add(1, std::memory_order_relaxed);
+            if (j >= last)
                 break;
+            const size_t i = order[j];
             ConvertOutline(chains[i], options, ink, converted[i]);
         }
     }

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <map>
+#include <unordered_map>
+#include <atomic>
 #include <cstdlib>
+#include <cstdio>
 
 #include "engine/SimplifyOutline.h"
 #include "geometry/C2DPointArr.h"
@@ -343,24 +347,40 @@ void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
 {
     const int n = s.n;
     reach.assign(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n; ++i)
+    // Runs laid out flat for the walk: where each starts, its direction and whether a thin
+    // pixel is beside it.
+    const int runs = 2 * s.m;
+    std::vector<int> runEnd(static_cast<size_t>(runs));
+    std::vector<unsigned char> runDir(static_cast<size_t>(runs)), runThin(static_cast<size_t>(runs));
+    for (int k = 0; k < runs; ++k)
     {
-        const V o = s.q[static_cast<size_t>(i)];
+        runEnd[static_cast<size_t>(k)] = s.corner[static_cast<size_t>(k + 1)];
+        runDir[static_cast<size_t>(k)] = s.dirOf[static_cast<size_t>(s.corner[static_cast<size_t>(k)])];
+        runThin[static_cast<size_t>(k)] = s.lastIn[static_cast<size_t>(k)] >= 0 || s.lastOut[static_cast<size_t>(k)] >= 0;
+    }
+    const V* q = s.q.data();
+    int low = n;
+    // From the last point back: a walk need not go past what the points after it reach,
+    // since the reach is made non-decreasing.
+    for (int i = n - 1; i >= 0; --i)
+    {
+        const V o = q[i];
         Cone cone;
         unsigned mask = 0;
         int best = i + 1;
         int start = i;  // the run being walked starts here
-        const int limit = i + n - 2;
+        int k = s.runOf[static_cast<size_t>(i)];
+        const int limit = std::min(i + n - 2, low);
         while (start < limit)
         {
-            const int k = s.runOf[static_cast<size_t>(start)];
-            const int end = std::min(s.corner[static_cast<size_t>(k + 1)], limit);
-            const unsigned char d = s.dirOf[static_cast<size_t>(start)];
+            const int end = std::min(runEnd[static_cast<size_t>(k)], limit);
+            const unsigned char d = runDir[static_cast<size_t>(k)];
             mask |= 1u << d;
             if (mask == 15u)
                 break;
-            bool ok = true;
-            if (s.anyThin)
+            if (runThin[static_cast<size_t>(k)])
+            {
+                bool ok = true;
                 s.RunThin(k, start, [&](const V& centre, int side) {
                     if (!ok)
                         return;
@@ -380,41 +400,39 @@ void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
                         cone.Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
                     ok = !cone.empty;
                 });
-            if (!ok)
-                break;
+                if (!ok)
+                    break;
+            }
             // The points of this run: D(t) = d0 + t u for t = 1 .. end - start.
-            const V d0 = s.q[static_cast<size_t>(start)] - o, u = kUnit[d];
+            const V d0 = q[start] - o, u = kUnit[d];
             const int len = end - start;
             double tmax = len;
-            bool firstOk = true;
             if (!cone.any)
             {
                 // cross(lo, D(t)) >= 0 and cross(D(t), hi) >= 0, each linear in t.
                 const double a0 = Cross(cone.lo, d0), a1 = Cross(cone.lo, u);
                 const double b0 = Cross(d0, cone.hi), b1 = Cross(u, cone.hi);
-                auto bound = [&](double c0, double c1) {
-                    if (c0 + c1 < 0.0)
-                        firstOk = false;
-                    if (c1 < 0.0)
-                        tmax = std::min(tmax, c0 / -c1);
-                };
-                bound(a0, a1);
-                bound(b0, b1);
+                if (a0 + a1 < 0.0 || b0 + b1 < 0.0)
+                    break;
+                if (a1 < 0.0)
+                    tmax = std::min(tmax, a0 / -a1);
+                if (b1 < 0.0)
+                    tmax = std::min(tmax, b0 / -b1);
             }
-            if (!firstOk)
-                break;
-            const int t = std::min(len, static_cast<int>(std::floor(tmax + 1e-12)));
+            const int t = std::min(len, static_cast<int>(tmax + 1e-12));
             if (t < 1)
                 break;
             best = start + t;
             if (t < len || end == limit)
                 break;
-            // The whole run is in: its end corner's square bounds every later segment.
-            const V p = s.q[static_cast<size_t>(end)] - o;
+            // The whole run is in: its end corner's square bounds every later segment. Seen
+            // from the origin, the square's outline runs between two of its corners.
+            const V p = q[end] - o;
             if (std::max(std::fabs(p.x), std::fabs(p.y)) > r)
             {
-                V lo = p + V(-r, -r), hi = lo;
-                for (const V& c : {p + V(r, -r), p + V(r, r), p + V(-r, r)})
+                const V c1 = p + V(-r, -r), c2 = p + V(r, -r), c3 = p + V(r, r), c4 = p + V(-r, r);
+                V lo = c1, hi = c1;
+                for (const V& c : {c2, c3, c4})
                 {
                     if (Cross(lo, c) < 0.0)
                         lo = c;
@@ -426,14 +444,10 @@ void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
                     break;
             }
             start = end;
+            ++k;
         }
         reach[static_cast<size_t>(i)] = best;
-    }
-    // Non-decreasing, and never past the closing point.
-    int low = n;
-    for (int i = n - 1; i >= 0; --i)
-    {
-        low = std::min(low, reach[static_cast<size_t>(i)]);
+        low = std::min(low, best);
         reach[static_cast<size_t>(i)] = low;
     }
 }
@@ -544,6 +558,12 @@ struct Piece
     V p[4];
 };
 
+// A turn of more than 55 degrees between edges whose lengths differ threefold is a corner.
+constexpr double kSharpTurnCos = 0.5735764363510461;
+constexpr double kEdgeRatio = 3.0;
+constexpr double kRightTurnCos = 0.25881904510252074;  // 75 degrees
+constexpr double kBoxEdge = 3.0;
+
 struct Shape
 {
     const Staircase* s = nullptr;
@@ -588,8 +608,47 @@ struct Shape
             double al = dd > 1.0 ? (1.0 - 1.0 / dd) / 0.75 : 0.0;
             if (al > alphaMax)
                 corner[static_cast<size_t>(i)] = true;
+            // A sharp turn between a long edge and a short one (the end of a thin bar, the
+            // tip of a leaf) is a corner too: rounded, it would bend half the long edge.
+            const V ab = b - a, bc = c - b;
+            const double lab = Norm(ab), lbc = Norm(bc);
+            const double turn = Dot(ab, bc);
+            if (turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
+                corner[static_cast<size_t>(i)] = true;
+            // So is a turn of a right angle or more between edges of three pixels or longer: a
+            // small box is drawn as a box (a curve that round would span a whole circle of
+            // its own size).
+            if (turn < kRightTurnCos * lab * lbc && std::min(lab, lbc) >= kBoxEdge)
+                corner[static_cast<size_t>(i)] = true;
             al = std::clamp(al, 0.55, 1.0);
             alpha[static_cast<size_t>(i)] = al;
+        }
+    }
+
+    // Per vertex, its rounded piece's area about q[0] and its middle point, which every
+    // join over it needs.
+    std::vector<double> area0;
+    std::vector<V> apex;
+    struct Join
+    {
+        bool ok = false;
+        Piece piece;
+        double penalty = 0.0;
+    };
+    mutable std::unordered_map<long long, Join> joinCache;
+    mutable std::unordered_map<long long, Piece> fitCache;
+    void Prepare()
+    {
+        area0.assign(static_cast<size_t>(k), 0.0);
+        apex.assign(static_cast<size_t>(k), V());
+        for (int i = 0; i < k; ++i)
+        {
+            const Piece p = Single(i);
+            V rel[4];
+            for (int c = 0; c < 4; ++c)
+                rel[c] = p.p[c] - s->q[0];
+            area0[static_cast<size_t>(i)] = BezierArea(rel);
+            apex[static_cast<size_t>(i)] = Bezier(p.p, 0.5);
         }
     }
 
@@ -626,22 +685,6 @@ void Flatten(const Piece& p, int steps, std::vector<V>& out)
         out.push_back(Bezier(p.p, static_cast<double>(j) / steps));
 }
 
-// The chords a polygon draws for a piece: a corner's two half edges, or about the fewest
-// chords of the cubic within the flatness, their inner ends moved out so that each chord
-// crosses the curve rather than cutting inside it (half its bulge on either side).
-void Chords(const Piece& p, double flatness, int steps, std::vector<V>& out)
-{
-    Flatten(p, steps, out);
-    if (p.corner || steps < 2 || std::getenv("QF_NOSTRADDLE"))
-        return;
-    std::vector<V> bulge(static_cast<size_t>(steps));
-    for (int j = 0; j < steps; ++j)
-        bulge[static_cast<size_t>(j)] = Bezier(p.p, (j + 0.5) / steps) - Mid(out[static_cast<size_t>(j)], out[static_cast<size_t>(j + 1)]);
-    for (int j = 1; j < steps; ++j)
-        out[static_cast<size_t>(j)] = out[static_cast<size_t>(j)] + (bulge[static_cast<size_t>(j - 1)] + bulge[static_cast<size_t>(j)]) * 0.25;
-    (void)flatness;
-}
-
 double DistanceToPolyline(const V& p, const std::vector<V>& line)
 {
     double best = std::numeric_limits<double>::max();
@@ -650,10 +693,30 @@ double DistanceToPolyline(const V& p, const std::vector<V>& line)
     return best;
 }
 
+// Distance from p to the cubic, by Newton's steps from the parameter guessed.
+double DistanceToCubic(const V* c, const V& p, double t)
+{
+    for (int it = 0; it < 4; ++it)
+    {
+        const double r = 1.0 - t;
+        const V e = Bezier(c, t) - p;
+        const V d1 = (c[1] - c[0]) * (3.0 * r * r) + (c[2] - c[1]) * (6.0 * r * t) + (c[3] - c[2]) * (3.0 * t * t);
+        const V d2 = (c[2] - c[1] * 2.0 + c[0]) * (6.0 * r) + (c[3] - c[2] * 2.0 + c[1]) * (6.0 * t);
+        const double den = Dot(d1, d1) + Dot(e, d2);
+        if (!(den > 1e-12))
+            break;
+        t = std::clamp(t - Dot(e, d1) / den, 0.0, 1.0);
+    }
+    const V e = Bezier(c, t) - p;
+    return std::min({Norm(e), Norm(c[0] - p), Norm(c[3] - p)});
+}
+
 // One cubic for the smooth vertices i .. j (j > i), or false when they do not make one
 // within the tolerance; penalty: the sum of the squared distances checked.
+struct Counters { std::atomic<long> joins{0}, rounds{0}, shapes{0}, checks{0}; ~Counters() { if (std::getenv("QF_SAY")) std::fprintf(stderr, "joins %ld rounds %ld shapes %ld checks %ld\n", joins.load(), rounds.load(), shapes.load(), checks.load()); } } g_count;
 bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, double& penalty)
 {
+    ++g_count.joins;
     const V p0 = sh.M(i - 1), p3 = sh.M(j);
     const V t0 = sh.X(i) - sh.X(i - 1), t1 = sh.X(j) - sh.X(j + 1);
     const double den = Cross(t0, t1);
@@ -669,13 +732,8 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     // The area of the pieces, about p0, and the cubic's as a function of lambda.
     double target = 0.0;
     for (int v = i; v <= j; ++v)
-    {
-        Piece single = sh.Single(v);
-        V rel[4];
-        for (int c = 0; c < 4; ++c)
-            rel[c] = single.p[c] - p0;
-        target += BezierArea(rel);
-    }
+        target += sh.area0[static_cast<size_t>(((v % sh.k) + sh.k) % sh.k)];
+    target -= 0.5 * Cross(p0 - sh.s->q[0], p3 - p0);
     auto area = [&](double lambda) {
         V rel[4] = {V(0, 0), (o - p0) * lambda, p3 - p0 + (o - p3) * lambda, p3 - p0};
         return BezierArea(rel);
@@ -712,20 +770,19 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     out.p[1] = p0 + (o - p0) * lambda;
     out.p[2] = p3 + (o - p3) * lambda;
     out.p[3] = p3;
-    std::vector<V> line;
-    Flatten(out, 32, line);
     penalty = 0.0;
-    auto check = [&](const V& p) {
-        const double d = DistanceToPolyline(p, line);
+    const double span = static_cast<double>(j - i + 1);
+    auto check = [&](const V& p, double guess) {
+        ++g_count.checks;
+        const double d = DistanceToCubic(out.p, p, guess);
         penalty += d * d;
         return d <= tolerance;
     };
     for (int v = i; v <= j; ++v)
     {
-        if (v < j && !check(sh.M(v)))
+        if (v < j && !check(sh.M(v), (v - i + 1) / span))
             return false;
-        const Piece single = sh.Single(v);
-        if (!check(Bezier(single.p, 0.5)))
+        if (!check(sh.apex[static_cast<size_t>(((v % sh.k) + sh.k) % sh.k)], (v - i + 0.5) / span))
             return false;
     }
     return true;
@@ -740,7 +797,7 @@ void FitArms(const Shape& sh, Piece& p)
         return;
     const int pa = (sh.Pos(p.first - 1) + sh.Pos(p.first)) / 2, pb = (sh.Pos(p.last) + sh.Pos(p.last + 1)) / 2;
     const int count = pb - pa + 1;
-    if (count < 4)
+    if (count < 8)
         return;
     const V t0 = p.p[1] - p.p[0], t1 = p.p[2] - p.p[3];
     const double l0 = Norm(t0), l1 = Norm(t1), chord = Norm(p.p[3] - p.p[0]);
@@ -755,9 +812,7 @@ void FitArms(const Shape& sh, Piece& p)
     const double reach0 = Cross(p.p[3] - p.p[0], u1) / den, reach1 = Cross(p.p[3] - p.p[0], u0) / den;
     if (!(reach0 > 0.0) || !(reach1 > 0.0))
         return;
-    std::vector<V> before;
-    Flatten(p, 24, before);
-    const int step = std::max(1, count / 128);
+    const int step = std::max(1, count / 40);
     std::vector<V> pts;
     for (int j = pa; j <= pb; j += step)
         pts.push_back(sh.Q(j));
@@ -774,12 +829,13 @@ void FitArms(const Shape& sh, Piece& p)
         run += Norm(pts[j] - pts[j - 1]);
         u[j] = run / total;
     }
+    int iterations = 2;
     auto newton = [&](const V* c) {
         double err = 0.0;
         for (size_t j = 0; j < pts.size(); ++j)
         {
             double t = u[j];
-            for (int it = 0; it < 2; ++it)
+            for (int it = 0; it < iterations; ++it)
             {
                 const double r = 1.0 - t;
                 const V b = Bezier(c, t);
@@ -799,6 +855,7 @@ void FitArms(const Shape& sh, Piece& p)
     };
     V best[4] = {p.p[0], p.p[1], p.p[2], p.p[3]};
     double bestErr = newton(best);
+    iterations = 1;
     V cur[4] = {best[0], best[1], best[2], best[3]};
     for (int round = 0; round < 3; ++round)
     {
@@ -824,10 +881,8 @@ void FitArms(const Shape& sh, Piece& p)
             break;
         cur[1] = cur[0] + u0 * x1;
         cur[2] = cur[3] + u1 * x2;
-        bool near = true;
-        for (int j = 1; j < 24 && near; ++j)
-            near = DistanceToPolyline(Bezier(cur, j / 24.0), before) <= 0.75;
-        if (!near)
+        // No point of the curve moves farther than 4/9 of its control points' moves.
+        if (4.0 / 9.0 * (Norm(cur[1] - p.p[1]) + Norm(cur[2] - p.p[2])) > 0.75)
             break;
         const double err = newton(cur);
         if (err < bestErr)
@@ -885,8 +940,19 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
                 break;
             Piece p;
             double extra = 0.0;
-            if (!JoinPieces(sh, start + a, start + b, tolerance, p, extra))
+            // Joins do not change from one round of the thin-pixel check to the next.
+            const long long key = static_cast<long long>(a) * (k + 1) + b;
+            auto found = sh.joinCache.find(key);
+            if (found == sh.joinCache.end())
+            {
+                Shape::Join made;
+                made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
+                found = sh.joinCache.emplace(key, made).first;
+            }
+            if (!found->second.ok)
                 break;
+            p = found->second.piece;
+            extra = found->second.penalty;
             relax(a, b + 1, p, extra);
         }
     }
@@ -937,16 +1003,17 @@ size_t LowerY(const std::vector<V>& c, double y)
         std::lower_bound(c.begin(), c.end(), y, [](const V& p, double v) { return p.y < v; }) - c.begin());
 }
 
-// Whether the drawn piece (its points) keeps every thin pixel on the side its polygon
-// keeps it, clear of it by the margin.
-bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, const std::vector<V>& thin,
-                    double margin, std::vector<V>& polygon)
+// Whether the drawn line (from the first edge middle of the polygon part it stands for to
+// the last one, or a closed ring standing for a closed polygon) keeps every thin pixel on
+// the side the polygon keeps it, clear of it by the margin; the first pixel that is not
+// goes to *failed.
+bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const std::vector<V>& thin, double margin,
+               V* failed)
 {
-    if (thin.empty() || p.corner)
+    if (thin.empty())
         return true;
-    PolygonOfPiece(sh, p, polygon);
     double x0 = drawn[0].x, x1 = x0, y0 = drawn[0].y, y1 = y0;
-    for (const std::vector<V>* l : {&drawn, static_cast<const std::vector<V>*>(&polygon)})
+    for (const std::vector<V>* l : {&drawn, &polygon})
         for (const V& v : *l)
         {
             x0 = std::min(x0, v.x);
@@ -960,18 +1027,161 @@ bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn
         if (c.x < x0 - margin || c.x > x1 + margin)
             continue;
         if (DistanceToPolyline(c, drawn) < margin || InsideLoop(c, drawn, polygon))
+        {
+            if (failed)
+                *failed = c;
             return false;
+        }
     }
     return true;
 }
 
-// Chords standing for a cubic within the flatness: uniform steps, as many as the second
-// differences of the control polygon ask for.
-int ChordCount(const Piece& p, double flatness)
+bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, const std::vector<V>& thin,
+                    double margin, std::vector<V>& polygon)
 {
-    const V d1 = p.p[0] - p.p[1] * 2.0 + p.p[2], d2 = p.p[1] - p.p[2] * 2.0 + p.p[3];
-    const double l = std::max(Norm(d1), Norm(d2));
-    return std::max(1, static_cast<int>(std::ceil(std::sqrt(0.75 * l / flatness))));
+    if (thin.empty() || p.corner)
+        return true;
+    PolygonOfPiece(sh, p, polygon);
+    return KeepsThin(drawn, polygon, thin, margin, nullptr);
+}
+
+// Marks a piece that lost a thin pixel: a joined one is split back into its pieces, a
+// single one becomes a corner. False when there was nothing left to change.
+bool GiveWay(Shape& sh, const Piece& p)
+{
+    const int k = sh.k;
+    bool changed = false;
+    if (p.last > p.first)
+        for (int v = p.first; v <= p.last; ++v)
+            if (!sh.noJoin[static_cast<size_t>(((v % k) + k) % k)])
+                sh.noJoin[static_cast<size_t>(((v % k) + k) % k)] = changed = true;
+    if (!changed)
+        for (int v = p.first; v <= p.last; ++v)
+            if (!sh.corner[static_cast<size_t>(((v % k) + k) % k)])
+                sh.corner[static_cast<size_t>(((v % k) + k) % k)] = changed = true;
+    return changed;
+}
+
+// A run of curved pieces drawn as one polygon: vertices spaced evenly in the integral of
+// the square root of the curvature (so that every chord bulges alike from its arc: the
+// fewest chords for a given bulge), as many as keep the bulge within twice the flatness; a
+// chord that still bulges more (a sharp turn between samples) is split where its arc is
+// farthest from it. Each inner vertex is then moved out so that its chords cross their arcs
+// (half the bulge on either side: the flatness). Open runs keep their two ends; a closed run
+// (a closed outline with no corner) is a ring whose last point repeats its first.
+void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed, double flatness,
+                std::vector<V>& out)
+{
+    // Positions along the run: g = j + t is parameter t of its piece j.
+    auto point = [&](double g) {
+        const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), count - 1);
+        return Bezier(pieces[(first + j) % pieces.size()].p, std::clamp(g - static_cast<double>(j), 0.0, 1.0));
+    };
+    constexpr int S = 16;
+    // Denser toward the ends, where a piece that rounds a sharp corner turns.
+    static const std::vector<double> ts = [] {
+        std::vector<double> v(S + 1);
+        for (int k = 0; k <= S; ++k)
+            v[static_cast<size_t>(k)] = 0.5 - 0.5 * std::cos(3.14159265358979 * k / S);
+        return v;
+    }();
+    std::vector<double> gs, mus;
+    gs.reserve(count * S + 1);
+    mus.reserve(count * S + 1);
+    double mu = 0.0;
+    for (size_t j = 0; j < count; ++j)
+    {
+        const Piece& p = pieces[(first + j) % pieces.size()];
+        for (int k = 0; k < S; ++k)
+        {
+            const double t0 = ts[static_cast<size_t>(k)], t1 = ts[static_cast<size_t>(k + 1)];
+            gs.push_back(static_cast<double>(j) + t0);
+            mus.push_back(mu);
+            const double tm = 0.5 * (t0 + t1), r = 1.0 - tm;
+            const V d1 = (p.p[1] - p.p[0]) * (3.0 * r * r) + (p.p[2] - p.p[1]) * (6.0 * r * tm) + (p.p[3] - p.p[2]) * (3.0 * tm * tm);
+            const V d2 = (p.p[2] - p.p[1] * 2.0 + p.p[0]) * (6.0 * r) + (p.p[3] - p.p[2] * 2.0 + p.p[1]) * (6.0 * tm);
+            const double speed = Norm(d1);
+            if (speed > 0.0)
+                mu += std::sqrt(std::fabs(Cross(d1, d2)) / speed) * (t1 - t0);
+        }
+    }
+    gs.push_back(static_cast<double>(count));
+    mus.push_back(mu);
+    auto gOfMu = [&](double m) {
+        size_t i = static_cast<size_t>(std::upper_bound(mus.begin(), mus.end(), m) - mus.begin());
+        i = std::clamp<size_t>(i, 1, mus.size() - 1) - 1;
+        const double span = mus[i + 1] - mus[i];
+        const double f = span > 0.0 ? std::clamp((m - mus[i]) / span, 0.0, 1.0) : 0.0;
+        return gs[i] + f * (gs[i + 1] - gs[i]);
+    };
+    int n = static_cast<int>(std::ceil(mu / (4.0 * std::sqrt(flatness)) - 1e-9));
+    n = std::max(n, closed ? 3 : 1);
+    std::vector<double> g;
+    for (int j = 0; j <= n; ++j)
+        g.push_back(j == 0 ? 0.0 : j == n ? static_cast<double>(count) : gOfMu(mu * j / n));
+    // The point of the arc between two positions farthest from their chord.
+    auto farthest = [&](double ga, double gb, V& far, double& dist) {
+        const V a = point(ga), b = point(gb);
+        dist = -1.0;
+        double at = 0.5 * (ga + gb);
+        auto consider = [&](double gx) {
+            const V p = point(gx);
+            const double d = SegmentDistance(p, a, b);
+            if (d > dist)
+                dist = d, far = p, at = gx;
+        };
+        constexpr int kSamples = 8;
+        for (int k = 1; k < kSamples; ++k)
+            consider(ga + (gb - ga) * k / kSamples);
+        for (double j = std::floor(ga) + 1.0; j < gb; j += 1.0)
+            consider(j);
+        return at;
+    };
+    std::vector<double> refined{g[0]};
+    for (size_t j = 0; j + 1 < g.size(); ++j)
+    {
+        std::vector<std::pair<double, double>> stack{{g[j], g[j + 1]}};
+        while (!stack.empty())
+        {
+            auto [ga, gb] = stack.back();
+            stack.pop_back();
+            V far;
+            double dist = 0.0;
+            const double at = farthest(ga, gb, far, dist);
+            if (dist > 2.0 * flatness && gb - ga > 1e-6 && refined.size() < 64 * count + 64)
+            {
+                stack.emplace_back(at, gb);
+                stack.emplace_back(ga, at);
+                continue;
+            }
+            refined.push_back(gb);
+        }
+    }
+    g.swap(refined);
+    n = static_cast<int>(g.size()) - 1;
+    out.clear();
+    for (int j = 0; j <= n; ++j)
+        out.push_back(j == 0 ? pieces[first].p[0] : j == n ? pieces[(first + count - 1) % pieces.size()].p[3] : point(g[static_cast<size_t>(j)]));
+    if (n < 2 && !closed)
+        return;
+    std::vector<V> bulge(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j)
+    {
+        V far;
+        double dist = 0.0;
+        farthest(g[static_cast<size_t>(j)], g[static_cast<size_t>(j + 1)], far, dist);
+        const V a = out[static_cast<size_t>(j)], b = out[static_cast<size_t>(j + 1)], ab = b - a;
+        const double l2 = Dot(ab, ab);
+        const V foot = l2 > 0.0 ? a + ab * (Dot(far - a, ab) / l2) : a;
+        bulge[static_cast<size_t>(j)] = dist > 0.0 ? far - foot : V(0.0, 0.0);
+    }
+    std::vector<V> moved = out;
+    for (int j = closed ? 0 : 1; j < n; ++j)
+        moved[static_cast<size_t>(j)] =
+            out[static_cast<size_t>(j)] + (bulge[static_cast<size_t>((j + n - 1) % n)] + bulge[static_cast<size_t>(j)]) * 0.25;
+    if (closed)
+        moved[static_cast<size_t>(n)] = moved[0];
+    out.swap(moved);
 }
 
 void EmitPolygon(const std::vector<V>& pts, CVecCont& output)
@@ -1006,8 +1216,8 @@ OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves)
 {
     OutlineShapeOptions o;
     o.curves = curves;
-    o.joinTolerance = std::max(0.05, tolerance / 6.0);
-    o.flatness = std::max(0.05, tolerance / 8.0);
+    o.joinTolerance = std::max(0.05, 0.375 * tolerance);
+    o.flatness = std::max(0.05, tolerance / 10.0);
     return o;
 }
 
@@ -1079,20 +1289,23 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     for (int i = 0; i < k; ++i)
     {
         const size_t before = static_cast<size_t>((i + k - 1) % k), after = static_cast<size_t>(i);
+        // Worked out as a move from the corner, so that a corner both lines pass through
+        // stays exactly where it is; a little pull toward the corner settles a vertex
+        // between lines that are (nearly) one.
         const double eps = 1e-4;
         double A[3] = {eps, 0.0, eps};
         const V p = original[static_cast<size_t>(i)];
-        V b = p * eps;
+        V b(0.0, 0.0);
         for (size_t l : {before, after})
         {
             const V& nn = normal[l];
-            const double off = Dot(nn, centre[l]);
+            const double off = Dot(nn, centre[l] - p);
             A[0] += nn.x * nn.x;
             A[1] += nn.x * nn.y;
             A[2] += nn.y * nn.y;
             b = b + nn * off;
         }
-        sh.x[static_cast<size_t>(i)] = MinimumInSquare(A, b, p, 0.5);
+        sh.x[static_cast<size_t>(i)] = p + MinimumInSquare(A, b, V(0.0, 0.0), 0.5);
     }
     // Thin pixels: an edge that lost one moves its vertices back toward their corners, by
     // half their move each time, and onto them the third time.
@@ -1129,6 +1342,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     }
 
     sh.Classify(options.alphaMax);
+    sh.Prepare();
+    ++g_count.shapes;
     sh.noJoin.assign(static_cast<size_t>(k), false);
     // Joins never cross a corner: start at one when there is one.
     int start = 0;
@@ -1141,31 +1356,143 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     std::sort(s.thinCentres.begin(), s.thinCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
     std::vector<Piece> pieces;
     std::vector<V> drawn, polygon;
+    // Runs of curved pieces between corners, as [first, first + count) of the pieces; a
+    // closed outline without a corner is one closed run.
+    struct Run
+    {
+        size_t first, count;
+        bool closed;
+    };
+    auto runsOf = [](const std::vector<Piece>& pieces) {
+        std::vector<Run> runs;
+        bool anyCorner = false;
+        for (const Piece& p : pieces)
+            anyCorner = anyCorner || p.corner;
+        if (!anyCorner)
+            return std::vector<Run>{Run{0, pieces.size(), true}};
+        for (size_t i = 0; i < pieces.size();)
+        {
+            if (pieces[i].corner)
+            {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < pieces.size() && !pieces[j].corner)
+                ++j;
+            runs.push_back(Run{i, j - i, false});
+            i = j;
+        }
+        return runs;
+    };
+    std::vector<std::vector<V>> runPoints;
+    std::map<std::vector<long long>, std::vector<V>> runCache;  // runs that kept the thin pixels
+    std::unordered_map<long long, bool> pieceKept;              // the same for single cubics
     for (int round = 0; round <= 2 * k + 2; ++round)
     {
+        ++g_count.rounds;
         pieces = JoinCurves(sh, start, options.joinTolerance);
-        if (!std::getenv("QF_NOFIT"))
-            for (Piece& p : pieces)
-                FitArms(sh, p);
-        bool ok = true;
-        for (const Piece& p : pieces)
+        for (Piece& p : pieces)
         {
             if (p.corner)
                 continue;
-            if (options.curves)
-                Flatten(p, 16, drawn);
+            const long long key = static_cast<long long>(p.first) * (2 * k + 2) + p.last;
+            auto found = sh.fitCache.find(key);
+            if (found == sh.fitCache.end())
+            {
+                FitArms(sh, p);
+                sh.fitCache.emplace(key, p);
+            }
             else
-                Chords(p, options.flatness, ChordCount(p, options.flatness), drawn);
-            if (PieceKeepsThin(sh, p, drawn, s.thinCentres, s.margin, polygon))
-                continue;
-            ok = false;
-            bool unjoined = false;
-            for (int v = p.first; v <= p.last && p.last > p.first; ++v)
-                if (!sh.noJoin[static_cast<size_t>(((v % k) + k) % k)])
-                    sh.noJoin[static_cast<size_t>(((v % k) + k) % k)] = unjoined = true;
-            if (!unjoined)
-                for (int v = p.first; v <= p.last; ++v)
-                    sh.corner[static_cast<size_t>(((v % k) + k) % k)] = true;
+                p = found->second;
+        }
+        bool ok = true;
+        if (options.curves)
+        {
+            for (const Piece& p : pieces)
+            {
+                if (p.corner)
+                    continue;
+                const long long key = static_cast<long long>(p.first) * (2 * k + 2) + p.last;
+                if (pieceKept.count(key))
+                    continue;
+                Flatten(p, 16, drawn);
+                if (PieceKeepsThin(sh, p, drawn, s.thinCentres, s.margin, polygon))
+                {
+                    pieceKept.emplace(key, true);
+                    continue;
+                }
+                ok = false;
+                GiveWay(sh, p);
+            }
+        }
+        else
+        {
+            const std::vector<Run> runs = runsOf(pieces);
+            runPoints.assign(runs.size(), {});
+            for (size_t r = 0; r < runs.size(); ++r)
+            {
+                const Run& run = runs[r];
+                // A run whose pieces are those of an earlier round comes out as it did then.
+                std::vector<long long> key;
+                key.reserve(2 * run.count + 1);
+                key.push_back(run.closed);
+                for (size_t j = 0; j < run.count; ++j)
+                {
+                    const Piece& p = pieces[(run.first + j) % pieces.size()];
+                    key.push_back(p.first);
+                    key.push_back(p.last);
+                }
+                auto seen = runCache.find(key);
+                if (seen != runCache.end())
+                {
+                    runPoints[r] = seen->second;
+                    continue;
+                }
+                FlattenRun(pieces, run.first, run.count, run.closed, options.flatness, runPoints[r]);
+                if (s.thinCentres.empty())
+                    continue;
+                polygon.clear();
+                polygon.push_back(pieces[run.first].p[0]);
+                for (size_t j = 0; j < run.count; ++j)
+                {
+                    const Piece& p = pieces[(run.first + j) % pieces.size()];
+                    for (int v = p.first; v <= p.last; ++v)
+                        polygon.push_back(sh.X(v));
+                }
+                polygon.push_back(pieces[(run.first + run.count - 1) % pieces.size()].p[3]);
+                V failed;
+                if (KeepsThin(runPoints[r], polygon, s.thinCentres, s.margin + 1e-9, &failed))
+                {
+                    runCache.emplace(std::move(key), runPoints[r]);
+                    continue;
+                }
+                ok = false;
+                // The pieces whose curve and polygon part come near the pixel give way.
+                bool any = false;
+                for (size_t j = 0; j < run.count; ++j)
+                {
+                    const Piece& p = pieces[(run.first + j) % pieces.size()];
+                    std::vector<V> box;
+                    Flatten(p, 16, box);
+                    for (int v = p.first; v <= p.last; ++v)
+                        box.push_back(sh.X(v));
+                    double x0 = box[0].x, x1 = x0, y0 = box[0].y, y1 = y0;
+                    for (const V& v : box)
+                    {
+                        x0 = std::min(x0, v.x);
+                        x1 = std::max(x1, v.x);
+                        y0 = std::min(y0, v.y);
+                        y1 = std::max(y1, v.y);
+                    }
+                    const double grow = s.margin + options.flatness + 0.5;
+                    if (failed.x >= x0 - grow && failed.x <= x1 + grow && failed.y >= y0 - grow && failed.y <= y1 + grow)
+                        any = GiveWay(sh, p) || any;
+                }
+                if (!any)
+                    for (size_t j = 0; j < run.count; ++j)
+                        GiveWay(sh, pieces[(run.first + j) % pieces.size()]);
+            }
         }
         if (ok)
             break;
@@ -1174,22 +1501,51 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
             // Every vertex a corner: the polygon itself, which keeps the thin pixels.
             std::fill(sh.corner.begin(), sh.corner.end(), true);
             pieces = JoinCurves(sh, start, options.joinTolerance);
+            runPoints.clear();
         }
     }
 
+    if (const char* dbg = std::getenv("QF_DEBUGPT"))
+    {
+        double dx = 0, dy = 0;
+        std::sscanf(dbg, "%lf,%lf", &dx, &dy);
+        bool near = false;
+        for (const V& v : sh.x)
+            near = near || (std::fabs(v.x - dx) < 3 && std::fabs(v.y - dy) < 3);
+        if (near)
+        {
+            for (const Piece& p : pieces)
+                std::fprintf(stderr, "piece %d-%d corner %d: (%.2f,%.2f) (%.2f,%.2f) (%.2f,%.2f) (%.2f,%.2f)\n", p.first, p.last,
+                             p.corner, p.p[0].x, p.p[0].y, p.p[1].x, p.p[1].y, p.p[2].x, p.p[2].y, p.p[3].x, p.p[3].y);
+            for (size_t r = 0; r < runPoints.size(); ++r)
+                for (const V& v : runPoints[r])
+                    std::fprintf(stderr, "run %zu: %.2f %.2f\n", r, v.x, v.y);
+        }
+    }
     if (!options.curves)
     {
+        const std::vector<Run> runs = runsOf(pieces);
         std::vector<V> pts;
-        for (const Piece& p : pieces)
+        size_t r = 0;
+        for (size_t i = 0; i < pieces.size();)
         {
+            const Piece& p = pieces[i];
             if (p.corner)
             {
                 pts.push_back(p.p[0]);
                 pts.push_back(p.p[1]);
+                ++i;
                 continue;
             }
-            Chords(p, options.flatness, ChordCount(p, options.flatness), drawn);
-            pts.insert(pts.end(), drawn.begin(), drawn.end() - 1);
+            // A run: its chords, all but the last point (the next piece's first).
+            std::vector<V> chords;
+            if (r < runPoints.size() && runPoints.size() == runs.size())
+                chords = runPoints[r];
+            else
+                FlattenRun(pieces, runs[r].first, runs[r].count, runs[r].closed, options.flatness, chords);
+            pts.insert(pts.end(), chords.begin(), chords.end() - 1);
+            i += runs[r].count;
+            ++r;
         }
         EmitPolygon(pts, output);
         return;
