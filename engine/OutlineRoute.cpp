@@ -9,8 +9,6 @@
 #include "engine/FitOutlineCurve.h"
 #include "engine/SimplifyOutline.h"
 #include "engine/TraceOutlineShape.h"
-#include <cstdlib>
-#include <cstdio>
 #include "imagecore/CxRaster.h"
 
 
@@ -146,42 +144,14 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const I
     }
     C2DPolyline staircase;
     chain.OutlinePointsTo(staircase.Vector(), 1);
-    // Without the matrix there are no thin marks: the curve fit then finds the thin
-    // pixels from the outline itself, and the polygon keeps its pixels by the plain margin.
+    // The thin-pixel marks come from the ink matrix, or, for a caller without it (the
+    // per-colour route), from the outline itself.
     std::vector<unsigned char> thin;
     if (ink.cells)
         ThinEdges(staircase, ink, thin);
-    const std::vector<unsigned char>* marks = ink.cells ? &thin : nullptr;
-    if (std::getenv("QF_OLD_OUTLINE") == nullptr)
-    {
-        OutlineShapeOptions o = OutlineShapeOptionsFor(options.SmoothTolerance, bezier);
-        static bool said = false;
-        if (!said && std::getenv("QF_SAY"))
-            said = true, std::fprintf(stderr, "tolerance %g\n", options.SmoothTolerance);
-        if (const char* e = std::getenv("QF_CORRIDOR"))
-            o.corridor = std::atof(e);
-        if (const char* e = std::getenv("QF_FLAT"))
-            o.flatness = std::atof(e);
-        if (const char* e = std::getenv("QF_JOIN"))
-            o.joinTolerance = std::atof(e);
-        if (const char* e = std::getenv("QF_ALPHA"))
-            o.alphaMax = std::atof(e);
-        if (std::getenv("QF_SAY") && staircase.GetSize() > 50000)
-            std::fprintf(stderr, "big outline %d points\n", staircase.GetSize());
-        if (!ink.cells)
-        {
-            std::vector<unsigned char> own;
-            OwnThinMarks(staircase, own);
-            TraceOutlineShape(staircase, &own, o, out);
-        }
-        else
-            TraceOutlineShape(staircase, marks, o, out);
-        return;
-    }
-    if (bezier)
-        FitOutlineCurve(staircase, options.SmoothTolerance, out, marks);
     else
-        SimplifyPixelOutline(staircase, options.SmoothTolerance, out, marks);
+        OwnThinMarks(staircase, thin);
+    TraceOutlineShape(staircase, &thin, OutlineShapeOptionsFor(options.SmoothTolerance, bezier), out);
 }
 } // namespace
 

@@ -6,9 +6,6 @@
 #include <utility>
 #include <map>
 #include <unordered_map>
-#include <atomic>
-#include <cstdlib>
-#include <cstdio>
 
 #include "engine/SimplifyOutline.h"
 #include "geometry/C2DPointArr.h"
@@ -257,10 +254,17 @@ struct Staircase
 
     // Every thin pixel beside the edges from position i to position j keeps its side of the
     // segment from A to B by the margin (the last run counts whole).
-    bool KeepsThin(int i, int j, const V& A, const V& B) const
+    bool KeepsThin(int i, int j, const V& A, const V& B) const { return KeepsThin(i, j, A, B, margin); }
+    bool KeepsThin(int i, int j, const V& A, const V& B, double need) const
     {
         if (!anyThin)
             return true;
+        // The staircase repeats every n positions: the range is moved onto its first copy.
+        const int turns = i >= 0 ? i / n : -((-i + n - 1) / n);
+        i -= turns * n;
+        j -= turns * n;
+        if (j > 2 * n)
+            return false;
         const V d = B - A;
         const double len = Norm(d);
         if (!(len > 0.0))
@@ -270,7 +274,7 @@ struct Staircase
         {
             const int k = runOf[static_cast<size_t>(e)];
             RunThin(k, e, [&](const V& c, int side) {
-                if (side * Cross(d, c - A) < margin * len)
+                if (side * Cross(d, c - A) < need * len)
                     ok = false;
             });
             e = corner[static_cast<size_t>(k + 1)];
@@ -341,8 +345,8 @@ const V kUnit[4] = {V(1, 0), V(0, 1), V(-1, 0), V(0, -1)};
 
 // reach[i] for every position i < n: the last position j such that the segments from q[i]
 // to every q[i + 1] .. q[j] stay within the corridor of the staircase's corners between,
-// use at most three of the four directions and keep the thin pixels; made non-decreasing
-// (a segment valid from i is then valid from every point between i and its end).
+// use at most three of the four directions and keep the thin pixels. It does not depend on
+// where the outline is taken to start.
 void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
 {
     const int n = s.n;
@@ -359,10 +363,7 @@ void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
         runThin[static_cast<size_t>(k)] = s.lastIn[static_cast<size_t>(k)] >= 0 || s.lastOut[static_cast<size_t>(k)] >= 0;
     }
     const V* q = s.q.data();
-    int low = n;
-    // From the last point back: a walk need not go past what the points after it reach,
-    // since the reach is made non-decreasing.
-    for (int i = n - 1; i >= 0; --i)
+    for (int i = 0; i < n; ++i)
     {
         const V o = q[i];
         Cone cone;
@@ -370,7 +371,7 @@ void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
         int best = i + 1;
         int start = i;  // the run being walked starts here
         int k = s.runOf[static_cast<size_t>(i)];
-        const int limit = std::min(i + n - 2, low);
+        const int limit = i + n - 2;
         while (start < limit)
         {
             const int end = std::min(runEnd[static_cast<size_t>(k)], limit);
@@ -447,17 +448,28 @@ void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
             ++k;
         }
         reach[static_cast<size_t>(i)] = best;
-        low = std::min(low, best);
-        reach[static_cast<size_t>(i)] = low;
     }
 }
 
-// Positions (ascending from 0, the last one n standing for 0 again) of the polygon with the
-// fewest edges, and of those the smallest total penalty: the levels of the fewest edges
-// are found greedily from both ends, and the search for the penalty runs between them.
-std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& reach)
+// Positions (ascending from `from`, the last one from + n standing for it again) of the
+// polygon through q[from] with the fewest edges, and of those the smallest total penalty
+// (written to *total): the levels of the fewest edges are found greedily from both ends,
+// and the search for the penalty runs between them.
+std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, int from, double* total)
 {
     const int n = s.n;
+    // The reach of the positions from `from` on, counted from `from`, made non-decreasing (a
+    // segment valid from i is then valid from every point between i and its end).
+    std::vector<int> reach(static_cast<size_t>(n));
+    {
+        int low = n;
+        for (int t = n - 1; t >= 0; --t)
+        {
+            const int p = from + t, base = p >= n ? n : 0;
+            low = std::min(low, raw[static_cast<size_t>(p - base)] + base - from);
+            reach[static_cast<size_t>(t)] = low;
+        }
+    }
     // clip1[j]: the first position from which j can be reached.
     std::vector<int> clip1(static_cast<size_t>(n) + 1, 0);
     {
@@ -496,7 +508,7 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& reach)
             {
                 if (pen[static_cast<size_t>(i)] == std::numeric_limits<double>::max())
                     continue;
-                const double p = pen[static_cast<size_t>(i)] + s.Penalty(i, j);
+                const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j);
                 if (p < pen[static_cast<size_t>(j)])
                 {
                     pen[static_cast<size_t>(j)] = p;
@@ -510,13 +522,46 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& reach)
         return v;
     for (int j = n; j > 0; j = prev[static_cast<size_t>(j)])
     {
-        v.push_back(j);
+        v.push_back(from + j);
         if (prev[static_cast<size_t>(j)] < 0)
             return {};
     }
-    v.push_back(0);
+    v.push_back(from);
     std::reverse(v.begin(), v.end());
+    if (total)
+        *total = pen[static_cast<size_t>(n)];
     return v;
+}
+
+// The best polygon through the staircase's first corner, and through the sharpest corner of
+// that polygon when it is another one: the first corner is only where tracing began, and a
+// vertex forced there can cost an edge.
+std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& raw)
+{
+    double first = 0.0;
+    std::vector<int> v = BestPolygon(s, raw, 0, &first);
+    const int k = static_cast<int>(v.size()) - 1;
+    if (k < 3)
+        return v;
+    int sharpest = 0;
+    double best = 2.0;
+    for (int i = 0; i < k; ++i)
+    {
+        const V a = s.q[static_cast<size_t>(v[static_cast<size_t>((i + k - 1) % k)])];
+        const V b = s.q[static_cast<size_t>(v[static_cast<size_t>(i)])];
+        const V c = s.q[static_cast<size_t>(v[static_cast<size_t>(i + 1)])];
+        const V ab = b - a, bc = c - b;
+        const double cosine = Dot(ab, bc) / (Norm(ab) * Norm(bc));
+        if (cosine < best)
+            best = cosine, sharpest = i;
+    }
+    if (sharpest == 0)
+        return v;
+    double second = 0.0;
+    std::vector<int> w = BestPolygon(s, raw, v[static_cast<size_t>(sharpest)], &second);
+    if (w.size() < 4 || w.size() > v.size() || (w.size() == v.size() && second >= first))
+        return v;
+    return w;
 }
 
 // Minimum of the quadratic x'Ax - 2b'x over the square |x - p| <= 0.5 per axis.
@@ -547,6 +592,91 @@ V MinimumInSquare(const double A[3], const V& b, const V& p, double half)
             bestF = f(V(xx, yy)), best = V(xx, yy);
     }
     return best;
+}
+
+// A corner that falls between two points of the staircase can take two vertices a pixel
+// apart, the optimal polygon's vertices being staircase points: an edge shorter than two
+// pixels whose neighbours' fitted lines meet within a pixel and a half of its middle is
+// replaced by that meeting point, when the thin pixels keep their sides.
+void CollapseShortEdges(const Staircase& s, std::vector<int>& poly, std::vector<V>& centre, std::vector<V>& normal,
+                        std::vector<V>& x)
+{
+    constexpr double kShort = 2.0, kNear = 1.5, kMinSine = 0.34;  // lines at 20 degrees or more
+    constexpr double kCornerMargin = 0.05;
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        int k = static_cast<int>(x.size());
+        for (int i = 0; i < k && k > 3; ++i)
+        {
+            const int j = (i + 1) % k;
+            const V a = x[static_cast<size_t>(i)], b = x[static_cast<size_t>(j)];
+            if (Norm(b - a) >= kShort)
+                continue;
+            const size_t before = static_cast<size_t>((i + k - 1) % k), after = static_cast<size_t>(j);
+            const V n1 = normal[before], n2 = normal[after];
+            const double det = Cross(n1, n2);
+            if (std::fabs(det) < kMinSine)
+                continue;
+            const double d1 = Dot(n1, centre[before]), d2 = Dot(n2, centre[after]);
+            V p((d1 * n2.y - d2 * n1.y) / det, (n1.x * d2 - n2.x * d1) / det);
+            if (!(Norm(p - Mid(a, b)) <= kNear))
+                continue;
+            const int ib = (i + k - 1) % k;
+            // Positions of the vertices from the one before i to the one after j, unrolled
+            // so that they ascend.
+            const int pb = poly[static_cast<size_t>(ib)] - (ib > i ? s.n : 0);
+            const int pi = poly[static_cast<size_t>(i)];
+            const int pj = poly[static_cast<size_t>(j)] + (j < i ? s.n : 0);
+            const int pa = poly[static_cast<size_t>((j + 1) % k)] + ((j + 1) % k <= i ? s.n : 0);
+            // The pixel at a corner's tip is thin but no thin line: it keeps its centre on its
+            // side, without the margin that keeps a line's pixels drawn.
+            // A tip pixel whose centre lies past where the lines meet moves the corner out
+            // along the corner's bisector, by up to half a pixel.
+            const V prevV = x[static_cast<size_t>(ib)], nextV = x[static_cast<size_t>((j + 1) % k)];
+            V out = p - prevV, back = p - nextV;
+            const double lo = Norm(out), lb = Norm(back);
+            if (!(lo > 0.0) || !(lb > 0.0))
+                continue;
+            out = out * (1.0 / lo) + back * (1.0 / lb);
+            const double lout = Norm(out);
+            if (lout > 0.0)
+                out = out * (1.0 / lout);
+            bool kept = false;
+            V q = p;
+            for (const double step : {0.0, 0.15, 0.3, 0.5})
+            {
+                q = p + out * step;
+                if (s.KeepsThin(pb, pj, prevV, q, kCornerMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerMargin))
+                {
+                    kept = true;
+                    break;
+                }
+            }
+            if (!kept)
+                continue;
+            p = q;
+            if (j == 0)
+            {
+                // The meeting point takes vertex 0's place; vertex i and its edge go.
+                x[0] = p;
+                x.erase(x.begin() + i);
+                poly.erase(poly.begin() + i);
+                centre.erase(centre.begin() + i);
+                normal.erase(normal.begin() + i);
+            }
+            else
+            {
+                x[static_cast<size_t>(i)] = p;
+                x.erase(x.begin() + j);
+                poly.erase(poly.begin() + j);
+                centre.erase(centre.begin() + i);
+                normal.erase(normal.begin() + i);
+            }
+            --k;
+            merged = true;
+        }
+    }
 }
 
 // One piece of the curve: a cubic from the middle of the edge before vertex `first` to the
@@ -713,10 +843,8 @@ double DistanceToCubic(const V* c, const V& p, double t)
 
 // One cubic for the smooth vertices i .. j (j > i), or false when they do not make one
 // within the tolerance; penalty: the sum of the squared distances checked.
-struct Counters { std::atomic<long> joins{0}, rounds{0}, shapes{0}, checks{0}; ~Counters() { if (std::getenv("QF_SAY")) std::fprintf(stderr, "joins %ld rounds %ld shapes %ld checks %ld\n", joins.load(), rounds.load(), shapes.load(), checks.load()); } } g_count;
 bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, double& penalty)
 {
-    ++g_count.joins;
     const V p0 = sh.M(i - 1), p3 = sh.M(j);
     const V t0 = sh.X(i) - sh.X(i - 1), t1 = sh.X(j) - sh.X(j + 1);
     const double den = Cross(t0, t1);
@@ -773,7 +901,6 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     penalty = 0.0;
     const double span = static_cast<double>(j - i + 1);
     auto check = [&](const V& p, double guess) {
-        ++g_count.checks;
         const double d = DistanceToCubic(out.p, p, guess);
         penalty += d * d;
         return d <= tolerance;
@@ -1230,7 +1357,7 @@ std::vector<int> OptimalPolygonVertices(const C2DPointArr& staircase, const std:
         return out;
     std::vector<int> reach;
     ComputeReach(s, corridor, reach);
-    std::vector<int> v = BestPolygon(s, reach);
+    std::vector<int> v = BestCyclicPolygon(s, reach);
     if (v.empty())
         v.assign(s.corner.begin(), s.corner.begin() + s.m + 1);
     const int n = s.n;
@@ -1263,7 +1390,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     }
     std::vector<int> reach;
     ComputeReach(s, options.corridor, reach);
-    std::vector<int> poly = BestPolygon(s, reach);
+    std::vector<int> poly = BestCyclicPolygon(s, reach);
     // No polygon of three edges or more (a feature of a few pixels): its corners.
     if (poly.empty())
         poly.assign(s.corner.begin(), s.corner.begin() + s.m + 1);
@@ -1271,7 +1398,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     Shape sh;
     sh.s = &s;
     sh.k = static_cast<int>(poly.size()) - 1;
-    const int k = sh.k;
+    int k = sh.k;
     sh.pos.resize(static_cast<size_t>(k));
     std::vector<V> original(static_cast<size_t>(k));
     for (int i = 0; i < k; ++i)
@@ -1335,6 +1462,9 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                 break;
         }
     }
+    CollapseShortEdges(s, poly, centre, normal, sh.x);
+    k = sh.k = static_cast<int>(sh.x.size());
+    sh.pos.assign(poly.begin(), poly.end() - 1);
     if (!options.curves && options.flatness <= 0.0)
     {
         EmitPolygon(sh.x, output);
@@ -1343,7 +1473,6 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
 
     sh.Classify(options.alphaMax);
     sh.Prepare();
-    ++g_count.shapes;
     sh.noJoin.assign(static_cast<size_t>(k), false);
     // Joins never cross a corner: start at one when there is one.
     int start = 0;
@@ -1390,7 +1519,6 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     std::unordered_map<long long, bool> pieceKept;              // the same for single cubics
     for (int round = 0; round <= 2 * k + 2; ++round)
     {
-        ++g_count.rounds;
         pieces = JoinCurves(sh, start, options.joinTolerance);
         for (Piece& p : pieces)
         {
@@ -1505,23 +1633,6 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         }
     }
 
-    if (const char* dbg = std::getenv("QF_DEBUGPT"))
-    {
-        double dx = 0, dy = 0;
-        std::sscanf(dbg, "%lf,%lf", &dx, &dy);
-        bool near = false;
-        for (const V& v : sh.x)
-            near = near || (std::fabs(v.x - dx) < 3 && std::fabs(v.y - dy) < 3);
-        if (near)
-        {
-            for (const Piece& p : pieces)
-                std::fprintf(stderr, "piece %d-%d corner %d: (%.2f,%.2f) (%.2f,%.2f) (%.2f,%.2f) (%.2f,%.2f)\n", p.first, p.last,
-                             p.corner, p.p[0].x, p.p[0].y, p.p[1].x, p.p[1].y, p.p[2].x, p.p[2].y, p.p[3].x, p.p[3].y);
-            for (size_t r = 0; r < runPoints.size(); ++r)
-                for (const V& v : runPoints[r])
-                    std::fprintf(stderr, "run %zu: %.2f %.2f\n", r, v.x, v.y);
-        }
-    }
     if (!options.curves)
     {
         const std::vector<Run> runs = runsOf(pieces);
