@@ -204,8 +204,9 @@ const std::vector<InkCase>& ThinInkCases() {
 }
 
 // Lone pixels, one-pixel lines in every direction, a one-pixel ring and a square with a
-// hole: the outline route's closed contours enclose exactly the ink, as rsvg-convert
-// draws the SVG and as the DXF's vertices (read by ezdxf) enclose the pixel centres.
+// hole: the outline route's closed polygons enclose exactly the ink, as rsvg-convert
+// draws the SVG and as the DXF's vertices (read by ezdxf) enclose the pixel centres, with
+// the engine's default tolerance and the settings' (what a new user gets).
 TEST_F(VectorFidelity, OutlinesEncloseExactlyTheInk) {
   if (!HaveTool("rsvg-convert --version") || !HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
     GTEST_SKIP() << "rsvg-convert or ezdxf missing";
@@ -213,8 +214,10 @@ TEST_F(VectorFidelity, OutlinesEncloseExactlyTheInk) {
   const int w = 40, h = 30;
   AppSettings().CurrentOptions.VecMode = 1;
   AppSettings().CurrentOptions.UnitsType = 4;  // pixels: one unit per pixel in the file
+  for (const double tolerance : {CVecOptions().SmoothTolerance, 1.5})
   for (const InkCase& c : ThinInkCases()) {
-    SCOPED_TRACE(c.name);
+    AppSettings().CurrentOptions.SmoothTolerance = tolerance;
+    SCOPED_TRACE(std::string(c.name) + " tolerance " + std::to_string(tolerance));
     const QImage image = MonoImage(w, h, c.ink);
     const QImage drawn = RenderFills(RunAndSave(image, SaveFormatSvg, "outline"), w, h);
     ASSERT_EQ(drawn.width(), w);
@@ -304,7 +307,7 @@ TEST_F(VectorFidelity, CurvedOutlinesKeepThinInk) {
   o.UnitsType = 4;
   o.IsSmooth = true;
   o.IsBezier = true;
-  for (const double tolerance : {1.2, 3.0}) {
+  for (const double tolerance : {1.2, 1.5, 3.0}) {
     o.SmoothTolerance = tolerance;
     for (const InkCase& c : ThinInkCases()) {
       SCOPED_TRACE(std::string(c.name) + " tolerance " + std::to_string(tolerance));
