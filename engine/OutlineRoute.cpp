@@ -167,25 +167,30 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
     // outline sizes vary by orders of magnitude. Progress and the stop flag are
     // handled by the calling thread between blocks of chains, outside any parallel
     // region, since a window's callback is not safe to call from a worker (or while
-    // the workers wait on it). Blocks are a hundredth of the list but never so small
-    // that starting the threads costs more than the chains. Every chain writes only
-    // its own contour, so the result does not depend on the number of threads or the order.
-    const size_t step = std::max<size_t>(n / 100 + 1, 256);
+    // the workers wait on it). Every chain writes only its own contour, so the result
+    // does not depend on the number of threads or the order.
     const CVecOptions options = m_options;
-    // The largest outlines go first: a block waits for its slowest chain, and one outline of
-    // a dense drawing can take as long as thousands of small ones.
+    // The largest outlines go first, and a block holds about a tenth of the work (and at
+    // least 256 chains): the threads that finish the small chains of a block wait only
+    // for the largest one, which started first; and a block is never so small that
+    // starting the threads costs more than its chains.
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return chains[a].CodeCount() > chains[b].CodeCount(); });
-    for (size_t first = 0; first < n; first += step)
+    size_t total = 0;
+    for (const CChainCont& c : chains)
+        total += c.CodeCount() + 1;
+    for (size_t first = 0; first < n;)
     {
         if (m_progress.StepCount() != 0)
             m_progress.ReportStepValue(static_cast<double>(first) / static_cast<double>(n));
         if (Stopped())
             break;
-        const size_t last = std::min(n, first + step);
+        size_t last = first, work = 0;
+        while (last < n && (last - first < 256 || work < total / 10))
+            work += chains[order[last++]].CodeCount() + 1;
         std::atomic<size_t> next{first};
 #pragma omp parallel if (last - first >= 32)
         for (;;)
@@ -196,6 +201,7 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
             const size_t i = order[j];
             ConvertOutline(chains[i], options, ink, converted[i]);
         }
+        first = last;
     }
     int id = 1;
     for (size_t i = 0; i < n; ++i)
