@@ -431,15 +431,12 @@ void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
             const V p = q[end] - o;
             if (std::max(std::fabs(p.x), std::fabs(p.y)) > r)
             {
-                const V c1 = p + V(-r, -r), c2 = p + V(r, -r), c3 = p + V(r, r), c4 = p + V(-r, r);
-                V lo = c1, hi = c1;
-                for (const V& c : {c2, c3, c4})
-                {
-                    if (Cross(lo, c) < 0.0)
-                        lo = c;
-                    if (Cross(hi, c) > 0.0)
-                        hi = c;
-                }
+                // The most clockwise and the most counter-clockwise corner of the square as
+                // seen from the origin; of two equally far round, the nearer one.
+                const double sx = p.x > 0.0 ? 1.0 : p.x < 0.0 ? -1.0 : 0.0;
+                const double sy = p.y > 0.0 ? 1.0 : p.y < 0.0 ? -1.0 : 0.0;
+                const V lo = p + V(sy != 0.0 ? r * sy : -r * sx, sx != 0.0 ? -r * sx : -r * sy);
+                const V hi = p + V(sy != 0.0 ? -r * sy : -r * sx, sx != 0.0 ? r * sx : -r * sy);
                 cone.Add(lo, hi);
                 if (cone.empty)
                     break;
@@ -1346,34 +1343,6 @@ OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves)
     o.joinTolerance = std::max(0.05, 0.375 * tolerance);
     o.flatness = std::max(0.05, tolerance / 10.0);
     return o;
-}
-
-std::vector<int> OptimalPolygonVertices(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
-                                        double corridor)
-{
-    Staircase s;
-    std::vector<int> out;
-    if (!s.Build(staircase, thin))
-        return out;
-    std::vector<int> reach;
-    ComputeReach(s, corridor, reach);
-    std::vector<int> v = BestCyclicPolygon(s, reach);
-    if (v.empty())
-        v.assign(s.corner.begin(), s.corner.begin() + s.m + 1);
-    const int n = s.n;
-    // Positions back in the caller's numbering.
-    int c0 = 0;
-    for (int i = 0; i < n; ++i)
-        if (staircase[static_cast<size_t>(i)].x == s.q[0].x && staircase[static_cast<size_t>(i)].y == s.q[0].y)
-        {
-            c0 = i;
-            break;
-        }
-    (void)c0;
-    for (size_t j = 0; j + 1 < v.size(); ++j)
-        out.push_back((s.c0 + v[j]) % n);
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,

@@ -2,11 +2,14 @@
 // The shape of a traced outline: the staircase of pixel edges that the outline route traces
 // becomes the polygon with the fewest vertices that stays within a corridor of the staircase
 // (an optimal polygon in the manner of polygon-based tracing), its vertices are moved to
-// where the lines fitted to their two edges meet, and then, for curves, each vertex either
-// stays a corner (where the outline really turns) or is rounded into a cubic between the
-// middles of its edges, and runs of such cubics are joined into single ones wherever one
-// cubic follows them within a tolerance. A polygon that follows the shape is the same curve
-// drawn with chords.
+// where the lines fitted to their two edges meet (two vertices of one corner a pixel apart
+// become one), and then each vertex either stays a corner (where the outline really turns:
+// its rounding would leave its corridor, or it turns sharply between edges of unlike or
+// good length) or is rounded into a cubic between the middles of its edges; runs of such
+// cubics that turn one way are joined into single ones wherever one cubic follows them
+// within a tolerance, and every cubic's arms are then fitted to the staircase points by
+// least squares. A polygon that follows the shape is the same curve drawn with chords,
+// spaced by curvature and laid across the curve rather than inside it.
 //
 // Thin features keep their pixels: the centre of every pixel at most one pixel wide beside
 // the staircase (the marks of SimplifyPixelOutline) stays on its own side of every polygon
@@ -21,8 +24,9 @@ class CVecCont;
 
 struct OutlineShapeOptions
 {
-    // Half the width, per axis, of the corridor around the staircase's corners that every
-    // polygon edge stays in (0.5: a straight run of any slope is one edge).
+    // How far, per axis, every polygon edge may pass from the staircase's corners between
+    // its ends (1: a digital straight run of any slope, whose step corners lie up to a pixel
+    // from its line, is one edge).
     double corridor = 1.0;
     // Corner test: a vertex whose rounding would have to reach farther than its corridor
     // square allows (the rounding's alpha above this) stays a corner.
@@ -38,8 +42,9 @@ struct OutlineShapeOptions
 };
 
 // The options for a smoothing tolerance T (the user's SmoothTolerance): the tolerance of
-// joins grows with T (T / 6: 0.2 at the engine's default 1.2), and so does the
-// flatness of a polygon's chords (T / 8).
+// joins grows with T (3T / 8: 0.45 at the engine's default 1.2), and so does the flatness
+// of a polygon's chords (T / 10). The corridor stays a pixel per axis around the
+// staircase's corners, so that a straight run of any slope is one edge at every T.
 OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves);
 
 // Traces the closed staircase (a point per unit move, the last point repeating the first,
@@ -50,8 +55,3 @@ OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves);
 // pixel outside; null means none is.
 void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
                        const OutlineShapeOptions& options, CVecCont& output);
-
-// The vertices of the optimal polygon of the staircase, as indices of staircase points
-// (ascending), before any vertex is moved. For tests.
-std::vector<int> OptimalPolygonVertices(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
-                                        double corridor);
