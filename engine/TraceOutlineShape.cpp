@@ -1408,8 +1408,16 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     if (s.anyThin)
     {
         std::vector<int> halvings(static_cast<size_t>(k), 0);
-        for (int pass = 0; pass < 4 * k + 4; ++pass)
+        // A few passes settle every real outline; should one not, the vertices go back to
+        // their corners, which keep the thin pixels by construction.
+        constexpr int kPasses = 8;
+        for (int pass = 0;; ++pass)
         {
+            if (pass == kPasses)
+            {
+                sh.x = original;
+                break;
+            }
             bool changed = false;
             for (int i = 0; i < k; ++i)
             {
@@ -1486,7 +1494,10 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     std::vector<std::vector<V>> runPoints;
     std::map<std::vector<long long>, std::vector<V>> runCache;  // runs that kept the thin pixels
     std::unordered_map<long long, bool> pieceKept;              // the same for single cubics
-    for (int round = 0; round <= 2 * k + 2; ++round)
+    // Every round splits or sharpens the pieces that lost a thin pixel; a few rounds settle
+    // every real outline, and one that is not settled by then is drawn as its polygon.
+    constexpr int kRounds = 8;
+    for (int round = 0; round <= kRounds; ++round)
     {
         pieces = JoinCurves(sh, start, options.joinTolerance);
         for (Piece& p : pieces)
@@ -1593,7 +1604,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         }
         if (ok)
             break;
-        if (round == 2 * k + 2)
+        if (round == kRounds)
         {
             // Every vertex a corner: the polygon itself, which keeps the thin pixels.
             std::fill(sh.corner.begin(), sh.corner.end(), true);
