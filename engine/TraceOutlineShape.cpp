@@ -110,7 +110,7 @@ struct Staircase
     std::vector<int> nextIn, nextOut;     // per edge: the next edge of its run with that bit, or -1
     std::vector<int> lastIn, lastOut;     // per run: its last edge with that bit, or -1
     std::vector<V> thinCentres;           // every thin pixel beside the outline
-    std::vector<double> sx, sy, sxx, sxy, syy;  // prefix sums over q, about q[0]
+    std::vector<double> sx, sy, sxx, sxy, syy;  // prefix sums over q's first turn, about q[0]
     int c0 = 0;                // the caller's index of q[0]
     bool anyThin = false;
     double inside = 1.0;
@@ -204,13 +204,14 @@ struct Staircase
             anyThin = anyThin || t != 0;
         }
 
-        const size_t len = q.size() + 1;
+        // One turn is enough: the second copy's sums are the first's again (Sums).
+        const size_t len = static_cast<size_t>(n) + 2;
         sx.assign(len, 0.0);
         sy.assign(len, 0.0);
         sxx.assign(len, 0.0);
         sxy.assign(len, 0.0);
         syy.assign(len, 0.0);
-        for (size_t i = 0; i < q.size(); ++i)
+        for (size_t i = 0; i + 1 < len; ++i)
         {
             const double x = q[i].x - q[0].x, y = q[i].y - q[0].y;
             sx[i + 1] = sx[i] + x;
@@ -285,13 +286,15 @@ struct Staircase
     // Sums of the points from q[i] to q[j] inclusive, about q[0].
     void Sums(int i, int j, double& c, double& x, double& y, double& xx, double& xy, double& yy) const
     {
-        const size_t a = static_cast<size_t>(i), b = static_cast<size_t>(j + 1);
         c = static_cast<double>(j - i + 1);
-        x = sx[b] - sx[a];
-        y = sy[b] - sy[a];
-        xx = sxx[b] - sxx[a];
-        xy = sxy[b] - sxy[a];
-        yy = syy[b] - syy[a];
+        auto at = [&](const std::vector<double>& v, int p) {
+            return p <= n ? v[static_cast<size_t>(p)] : v[static_cast<size_t>(n)] + v[static_cast<size_t>(p - n)];
+        };
+        x = at(sx, j + 1) - at(sx, i);
+        y = at(sy, j + 1) - at(sy, i);
+        xx = at(sxx, j + 1) - at(sxx, i);
+        xy = at(sxy, j + 1) - at(sxy, i);
+        yy = at(syy, j + 1) - at(syy, i);
     }
 
     // Length of the segment from q[i] to q[j] times the root mean square distance of the
