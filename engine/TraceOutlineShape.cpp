@@ -701,6 +701,7 @@ struct Shape
     std::vector<int> pos;   // their positions in s->q (ascending, unrolled)
     std::vector<double> alpha;
     std::vector<bool> corner, noJoin;
+    std::vector<bool> byAlpha;  // corners by the alpha test alone
     int k = 0;
 
     const V& X(int i) const { return x[static_cast<size_t>(((i % k) + k) % k)]; }
@@ -723,6 +724,7 @@ struct Shape
     {
         alpha.assign(static_cast<size_t>(k), 0.0);
         corner.assign(static_cast<size_t>(k), false);
+        byAlpha.assign(static_cast<size_t>(k), false);
         for (int i = 0; i < k; ++i)
         {
             const V a = X(i - 1), b = X(i), c = X(i + 1);
@@ -737,19 +739,19 @@ struct Shape
             const double dd = dist / ((std::fabs(ac.x) + std::fabs(ac.y)) / len);
             double al = dd > 1.0 ? (1.0 - 1.0 / dd) / 0.75 : 0.0;
             if (al > alphaMax)
-                corner[static_cast<size_t>(i)] = true;
+                corner[static_cast<size_t>(i)] = byAlpha[static_cast<size_t>(i)] = true;
             // A sharp turn between a long edge and a short one (the end of a thin bar, the
             // tip of a leaf) is a corner too: rounded, it would bend half the long edge.
             const V ab = b - a, bc = c - b;
             const double lab = Norm(ab), lbc = Norm(bc);
             const double turn = Dot(ab, bc);
             if (turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
-                corner[static_cast<size_t>(i)] = true;
+                corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             // So is a turn of a right angle or more between edges of three pixels or longer: a
             // small box is drawn as a box (a curve that round would span a whole circle of
             // its own size).
             if (turn < kRightTurnCos * lab * lbc && std::min(lab, lbc) >= kBoxEdge)
-                corner[static_cast<size_t>(i)] = true;
+                corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             al = std::clamp(al, 0.55, 1.0);
             alpha[static_cast<size_t>(i)] = al;
         }
@@ -839,6 +841,32 @@ double DistanceToCubic(const V* c, const V& p, double t)
     }
     const V e = Bezier(c, t) - p;
     return std::min({Norm(e), Norm(c[0] - p), Norm(c[3] - p)});
+}
+
+// The alpha test reads the polygon alone, and the polygon's vertices are sparse where a
+// straight run turns into a curve (a long edge, then a short one at a mild angle): it calls
+// such a vertex a corner though its rounding follows the staircase. A vertex that is a
+// corner by that test alone is rounded when the rounding stays within `reach` of every
+// staircase point between its edges' middles.
+void RoundEasyCorners(Shape& sh, double reach)
+{
+    std::vector<V> drawn;
+    for (int i = 0; i < sh.k; ++i)
+    {
+        if (!sh.byAlpha[static_cast<size_t>(i)])
+            continue;
+        sh.corner[static_cast<size_t>(i)] = false;
+        const int a = (sh.Pos(i - 1) + sh.Pos(i)) / 2, b = (sh.Pos(i) + sh.Pos(i + 1)) / 2;
+        Flatten(sh.Single(i), 32, drawn);
+        bool fits = b > a;
+        double worst = 0.0;
+        for (int j = a; j <= b && fits; ++j)
+        {
+            worst = std::max(worst, DistanceToPolyline(sh.Q(j), drawn));
+            fits = worst <= reach;
+        }
+        sh.corner[static_cast<size_t>(i)] = !fits;
+    }
 }
 
 // One cubic for the smooth vertices i .. j (j > i), or false when they do not make one
@@ -1452,6 +1480,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     }
 
     sh.Classify(options.alphaMax);
+    RoundEasyCorners(sh, 1.0);
     sh.Prepare();
     sh.noJoin.assign(static_cast<size_t>(k), false);
     // Joins never cross a corner: start at one when there is one.

@@ -232,3 +232,121 @@ TEST(OutlineShape, LargerToleranceFewerVerticesNoFeatureLost)
         }
     }
 }
+
+namespace
+{
+// Vertices of a closed spline where the curve turns by more than 10 degrees: the direction
+// into a vertex (from its second control point, or the previous vertex when they meet)
+// against the direction out of it.
+int SplineCorners(const CVecCont& c)
+{
+    const size_t m = c.size() - 1;
+    int corners = 0;
+    for (size_t i = 0; i < m; ++i)
+    {
+        const size_t before = (i + m - 1) % m;
+        C2DPoint in = c.ctrl[2 * before + 1];
+        if (in == c[i])
+            in = c.ctrl[2 * before];
+        if (in == c[i])
+            in = c[before];
+        C2DPoint out = c.ctrl[2 * i];
+        if (out == c[i])
+            out = c.ctrl[2 * i + 1];
+        if (out == c[i])
+            out = c[i + 1];
+        const double ax = c[i].x - in.x, ay = c[i].y - in.y, bx = out.x - c[i].x, by = out.y - c[i].y;
+        const double turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+        corners += std::fabs(turn) > 10.0 * M_PI / 180.0;
+    }
+    return corners;
+}
+} // namespace
+
+// Bezier outlines have corners only where the boundary turns: a disc and an ellipse are a
+// handful of cubics with none, a square and a slanted square have four, a half disc two
+// (where its diameter meets its arc) and a rounded rectangle none, its arcs running into
+// its sides.
+TEST(OutlineShape, BezierCornersOnlyWhereTheBoundaryTurns)
+{
+    struct Case
+    {
+        const char* name;
+        Ink ink;
+        int corners;
+        size_t maxPieces;
+    };
+    const double c20 = std::cos(20 * M_PI / 180), s20 = std::sin(20 * M_PI / 180);
+    const Case cases[] = {
+        {"disc", [](int x, int y) { return std::hypot(x - 60.3, y - 58.8) <= 45.0; }, 0, 8},
+        {"ellipse", [](int x, int y) { return std::pow((x - 60.2) / 50.0, 2) + std::pow((y - 60.6) / 25.0, 2) <= 1.0; }, 0, 8},
+        {"square", [](int x, int y) { return x >= 20 && x < 90 && y >= 25 && y < 95; }, 4, 4},
+        {"slanted square",
+         [&](int x, int y) {
+             const double u = (x - 60.4) * c20 + (y - 60.3) * s20, v = -(x - 60.4) * s20 + (y - 60.3) * c20;
+             return std::fabs(u) <= 35.0 && std::fabs(v) <= 35.0;
+         },
+         4, 4},
+        {"half disc", [](int x, int y) { return y <= 70 && std::hypot(x - 60.4, y - 70.0) <= 45.0; }, 2, 8},
+        {"rounded rectangle",
+         [](int x, int y) {
+             const double dx = std::max(0.0, std::fabs(x - 60.5) - 25.0), dy = std::max(0.0, std::fabs(y - 60.5) - 10.0);
+             return std::hypot(dx, dy) <= 20.0;
+         },
+         0, 12},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::list<CVecCont> contours = Trace(120, 120, c.ink, true);
+        ASSERT_EQ(contours.size(), 1u);
+        const CVecCont& s = contours.front();
+        ASSERT_TRUE(s.spline);
+        ASSERT_EQ(s.ctrl.size(), 2 * (s.size() - 1));
+        EXPECT_EQ(SplineCorners(s), c.corners);
+        EXPECT_LE(s.size() - 1, c.maxPieces);
+    }
+}
+
+// Without smoothing, or with the tolerance at 0.707, an outline is its corner polygon: every
+// corner of the pixel staircase, enclosing exactly the ink; just above 0.707 the same
+// staircase becomes a few straight edges. Bezier output asks for smoothing too.
+TEST(OutlineShape, CornerPolygonWithoutSmoothing)
+{
+    // A right triangle of 210 pixels whose slanted side is a staircase of 20 steps: 42
+    // corners.
+    const Ink ink = [](int x, int y) { return y >= 1 && y <= 20 && x >= 1 && x <= y; };
+    struct Case
+    {
+        bool smooth, bezier;
+        double tolerance;
+        bool corners;
+    };
+    for (const Case& c : {Case{false, false, 1.2, true}, Case{false, true, 1.2, true}, Case{true, false, 0.707, true},
+                          Case{true, false, 0.708, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.smooth) + " " + std::to_string(c.bezier) + " " + std::to_string(c.tolerance));
+        CxRaster image;
+        DrawBw(image, 23, 23, ink);
+        CVecEngine e;
+        e.m_options.IsSmooth = c.smooth;
+        e.m_options.IsBezier = c.bezier;
+        e.m_options.SmoothTolerance = c.tolerance;
+        e.VectorizeOutline(image, {}, nullptr);
+        ASSERT_EQ(e.m_contours.size(), 1u);
+        const CVecCont& p = e.m_contours.front();
+        EXPECT_FALSE(p.spline);
+        if (c.corners)
+        {
+            EXPECT_EQ(p.size(), 43u);
+            EXPECT_DOUBLE_EQ(std::fabs(p.GetArea()), 210.0);
+            for (const C2DPoint& v : p)
+            {
+                EXPECT_EQ(v.x - 0.5, std::floor(v.x)) << v.x;
+                EXPECT_EQ(v.y - 0.5, std::floor(v.y)) << v.y;
+            }
+        }
+        else
+            EXPECT_LE(p.size(), 6u);
+    }
+}
