@@ -1160,10 +1160,11 @@ size_t LowerY(const std::vector<V>& c, double y)
 
 // Whether the drawn line (from the first edge middle of the polygon part it stands for to
 // the last one, or a closed ring standing for a closed polygon) keeps every thin pixel on
-// the side the polygon keeps it, clear of it by the margin; the first pixel that is not
-// goes to *failed.
+// the side the polygon keeps it, clear of it by the margin. With `failed`, every pixel
+// that is not goes there (so that one round of giving way mends them all); without, the
+// answer comes at the first.
 bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const std::vector<V>& thin, double margin,
-               V* failed)
+               std::vector<V>* failed)
 {
     if (thin.empty())
         return true;
@@ -1183,12 +1184,12 @@ bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const
             continue;
         if (DistanceToPolyline(c, drawn) < margin || InsideLoop(c, drawn, polygon))
         {
-            if (failed)
-                *failed = c;
-            return false;
+            if (!failed)
+                return false;
+            failed->push_back(c);
         }
     }
-    return true;
+    return !failed || failed->empty();
 }
 
 bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, const std::vector<V>& thin,
@@ -1493,7 +1494,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         }
     std::sort(s.thinCentres.begin(), s.thinCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
     std::vector<Piece> pieces;
-    std::vector<V> drawn, polygon;
+    std::vector<V> drawn, polygon, failed;
     // Runs of curved pieces between corners, as [first, first + count) of the pieces; a
     // closed outline without a corner is one closed run.
     struct Run
@@ -1601,14 +1602,14 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                         polygon.push_back(sh.X(v));
                 }
                 polygon.push_back(pieces[(run.first + run.count - 1) % pieces.size()].p[3]);
-                V failed;
+                failed.clear();
                 if (KeepsThin(runPoints[r], polygon, s.thinCentres, s.margin + 1e-9, &failed))
                 {
                     runCache.emplace(std::move(key), runPoints[r]);
                     continue;
                 }
                 ok = false;
-                // The pieces whose curve and polygon part come near the pixel give way.
+                // The pieces whose curve and polygon part come near a pixel give way.
                 bool any = false;
                 for (size_t j = 0; j < run.count; ++j)
                 {
@@ -1626,8 +1627,12 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                         y1 = std::max(y1, v.y);
                     }
                     const double grow = s.margin + options.flatness + 0.5;
-                    if (failed.x >= x0 - grow && failed.x <= x1 + grow && failed.y >= y0 - grow && failed.y <= y1 + grow)
-                        any = GiveWay(sh, p) || any;
+                    for (const V& f : failed)
+                        if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
+                        {
+                            any = GiveWay(sh, p) || any;
+                            break;
+                        }
                 }
                 if (!any)
                     for (size_t j = 0; j < run.count; ++j)
