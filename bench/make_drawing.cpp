@@ -3,6 +3,12 @@
 // about 3% ink, saved as a 1-bit PNG.
 //
 //   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N]
+//   make_drawing OUTPUT.png [SIZE] --kind shapes|glyphs [--seed N] [--truth-png TRUTH.png]
+//                [--truth-scale S] [--font FILE --text UTF8]
+//
+// --kind draws a filled drawing instead (bench/drawing_shapes.cpp): shapes, smooth closed
+// curves and text, or a sheet of large glyphs of a font; --truth-png writes the same
+// shapes drawn at S times the size (3 unless given).
 //
 // The same seed (20261212 unless given) draws the same picture.
 //
@@ -25,6 +31,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <QGuiApplication>
+
+#include "bench/drawing_shapes.h"
 
 namespace
 {
@@ -188,6 +198,32 @@ void DrawBatch(QPainter& p, std::mt19937& rng, int size, int count, std::vector<
         }
     }
 }
+// make_drawing --kind: a filled drawing and its truth drawn larger.
+int MakeFilledDrawing(int argc, char** argv, const char* out, int size, unsigned seed, FilledDrawingArgs& filled,
+                      const std::string& truthPng)
+{
+    // Text needs the font database, which needs an application (with no screen).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    filled.width = filled.height = size;
+    filled.seed = seed;
+    QImage bitmap, truth;
+    std::string error;
+    if (!DrawFilledDrawing(filled, bitmap, truthPng.empty() ? nullptr : &truth, &error))
+    {
+        std::fprintf(stderr, "make_drawing: %s\n", error.c_str());
+        return 2;
+    }
+    if (!bitmap.save(QString::fromLocal8Bit(out), "PNG") ||
+        (!truthPng.empty() && !truth.save(QString::fromStdString(truthPng), "PNG")))
+    {
+        std::fprintf(stderr, "make_drawing: cannot write the drawing\n");
+        return 1;
+    }
+    std::printf("wrote %s: %d x %d, ink %.2f%%\n", out, size, size, InkFraction(bitmap.convertToFormat(QImage::Format_Grayscale8)) * 100.0);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,9 +231,21 @@ int main(int argc, char** argv)
     const char* truthPath = nullptr;
     unsigned seed = 20261212u;
     std::vector<const char*> args;
+    FilledDrawingArgs filled;
+    std::string truthPng;
     for (int i = 1; i < argc; ++i)
     {
-        if (std::string(argv[i]) == "--truth" && i + 1 < argc)
+        if (std::string(argv[i]) == "--kind" && i + 1 < argc)
+            filled.kind = argv[++i];
+        else if (std::string(argv[i]) == "--font" && i + 1 < argc)
+            filled.font = argv[++i];
+        else if (std::string(argv[i]) == "--text" && i + 1 < argc)
+            filled.text = argv[++i];
+        else if (std::string(argv[i]) == "--truth-png" && i + 1 < argc)
+            truthPng = argv[++i];
+        else if (std::string(argv[i]) == "--truth-scale" && i + 1 < argc)
+            filled.truthScale = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--truth" && i + 1 < argc)
             truthPath = argv[++i];
         else if (std::string(argv[i]) == "--seed" && i + 1 < argc)
             seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
@@ -210,6 +258,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const int size = args.size() > 1 ? std::atoi(args[1]) : 8000;
+    if (!filled.kind.empty())
+        return MakeFilledDrawing(argc, argv, args[0], size, seed, filled, truthPng);
     const double target = (args.size() > 2 ? std::atof(args[2]) : 3.0) / 100.0;
     if (size < 16 || size > 60000 || target <= 0.0 || target >= 0.5)
     {

@@ -412,11 +412,26 @@ bool KeepsInk(const C2DPolyline& h, const CVecCont& s, const std::vector<unsigne
     return true;
 }
 
+// The staircase simplified so that it keeps every pixel, as the polygon route draws it,
+// given as a spline of straight segments.
+void ExactSpline(const C2DPolyline& h, double tolerance, const std::vector<unsigned char>* thin, CVecCont& s)
+{
+    SimplifyPixelOutline(h, tolerance, s, thin);
+    s.spline = true;
+    s.ctrl.clear();
+    for (int i = 0; i + 1 < s.GetSize(); ++i)
+    {
+        s.ctrl.push_back(s[i]);
+        s.ctrl.push_back(s[i + 1]);
+    }
+}
+} // namespace
+
 // Thin marks for a caller without the ink matrix, in the form KeepsInk takes them, from
 // the outline alone: a pixel beside the staircase is inside it exactly when the pixel
 // across an edge of the staircase from it is outside, so the edges (found by their
 // middles) tell which of its neighbours are unlike it.
-void OwnThinEdges(const C2DPolyline& h, std::vector<unsigned char>& thin)
+void OwnThinMarks(const C2DPolyline& h, std::vector<unsigned char>& thin)
 {
     const int n = h.GetSize();
     thin.assign(n > 1 ? static_cast<size_t>(n - 1) : 0, 0);
@@ -449,21 +464,6 @@ void OwnThinEdges(const C2DPolyline& h, std::vector<unsigned char>& thin)
     }
 }
 
-// The staircase simplified so that it keeps every pixel, as the polygon route draws it,
-// given as a spline of straight segments.
-void ExactSpline(const C2DPolyline& h, double tolerance, const std::vector<unsigned char>* thin, CVecCont& s)
-{
-    SimplifyPixelOutline(h, tolerance, s, thin);
-    s.spline = true;
-    s.ctrl.clear();
-    for (int i = 0; i + 1 < s.GetSize(); ++i)
-    {
-        s.ctrl.push_back(s[i]);
-        s.ctrl.push_back(s[i + 1]);
-    }
-}
-} // namespace
-
 void FitOutlineCurve(const CChainCont& chain, double tolerance, CVecCont& output,
                      const std::vector<unsigned char>* thin)
 {
@@ -477,7 +477,7 @@ void FitOutlineCurve(const C2DPolyline& h, double tolerance, CVecCont& output, c
     std::vector<unsigned char> own;
     if (!thin)
     {
-        OwnThinEdges(h, own);
+        OwnThinMarks(h, own);
         thin = &own;
     }
     CVecCont s;

@@ -25,6 +25,10 @@ void FitOutlineCurve(const CChainCont& chain, double tolerance, CVecCont& output
 void FitOutlineCurve(const C2DPolyline& staircase, double tolerance, CVecCont& output,
                      const std::vector<unsigned char>* thin = nullptr);
 
+// Thin marks (as FitOutlineCurve and SimplifyPixelOutline take them) worked out from the
+// closed staircase alone, for a caller without the ink matrix.
+void OwnThinMarks(const C2DPolyline& staircase, std::vector<unsigned char>& thin);
+
 // The tolerance of the second try at a thin feature: a cubic within half a pixel of the
 // staircase cannot cross a one-pixel line's middle.
 constexpr double kThinTolerance = 0.5;

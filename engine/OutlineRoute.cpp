@@ -8,6 +8,7 @@
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
 #include "engine/SimplifyOutline.h"
+#include "engine/TraceOutlineShape.h"
 #include "imagecore/CxRaster.h"
 
 
@@ -143,16 +144,14 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const I
     }
     C2DPolyline staircase;
     chain.OutlinePointsTo(staircase.Vector(), 1);
-    // Without the matrix there are no thin marks: the curve fit then finds the thin
-    // pixels from the outline itself, and the polygon keeps its pixels by the plain margin.
+    // The thin-pixel marks come from the ink matrix, or, for a caller without it (the
+    // per-colour route), from the outline itself.
     std::vector<unsigned char> thin;
     if (ink.cells)
         ThinEdges(staircase, ink, thin);
-    const std::vector<unsigned char>* marks = ink.cells ? &thin : nullptr;
-    if (bezier)
-        FitOutlineCurve(staircase, options.SmoothTolerance, out, marks);
     else
-        SimplifyPixelOutline(staircase, options.SmoothTolerance, out, marks);
+        OwnThinMarks(staircase, thin);
+    TraceOutlineShape(staircase, &thin, OutlineShapeOptionsFor(options.SmoothTolerance, bezier), out);
 }
 } // namespace
 
@@ -168,27 +167,41 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
     // outline sizes vary by orders of magnitude. Progress and the stop flag are
     // handled by the calling thread between blocks of chains, outside any parallel
     // region, since a window's callback is not safe to call from a worker (or while
-    // the workers wait on it). Blocks are a hundredth of the list but never so small
-    // that starting the threads costs more than the chains. Every chain writes only
-    // its own contour, so the result does not depend on the number of threads.
-    const size_t step = std::max<size_t>(n / 100 + 1, 256);
+    // the workers wait on it). Every chain writes only its own contour, so the result
+    // does not depend on the number of threads or the order.
     const CVecOptions options = m_options;
-    for (size_t first = 0; first < n; first += step)
+    // The largest outlines go first, and a block holds about a tenth of the work (and at
+    // least 256 chains): the threads that finish the small chains of a block wait only
+    // for the largest one, which started first; and a block is never so small that
+    // starting the threads costs more than its chains.
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return chains[a].CodeCount() > chains[b].CodeCount(); });
+    size_t total = 0;
+    for (const CChainCont& c : chains)
+        total += c.CodeCount() + 1;
+    for (size_t first = 0; first < n;)
     {
         if (m_progress.StepCount() != 0)
             m_progress.ReportStepValue(static_cast<double>(first) / static_cast<double>(n));
         if (Stopped())
             break;
-        const size_t last = std::min(n, first + step);
+        size_t last = first, work = 0;
+        while (last < n && (last - first < 256 || work < total / 10))
+            work += chains[order[last++]].CodeCount() + 1;
         std::atomic<size_t> next{first};
 #pragma omp parallel if (last - first >= 32)
         for (;;)
         {
-            const size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= last)
+            const size_t j = next.fetch_add(1, std::memory_order_relaxed);
+            if (j >= last)
                 break;
+            const size_t i = order[j];
             ConvertOutline(chains[i], options, ink, converted[i]);
         }
+        first = last;
     }
     int id = 1;
     for (size_t i = 0; i < n; ++i)

@@ -19,9 +19,11 @@ TEST_PACKAGES=(
 
 # clang and its libFuzzer runtime, for scripts/fuzz.sh only (not part of CI).
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-# The peers and readers the benchmarks measure against, for scripts/fidelity.sh and the
-# codec benchmark only (not part of CI).
-BENCH_PACKAGES=(python3-numpy python3-scipy python3-pil python3-ezdxf librsvg2-bin potrace imagemagick libjpeg-turbo-progs)
+# The peers and readers the benchmarks measure against, for scripts/fidelity.sh,
+# scripts/outline_fidelity.sh (with the fonts its glyph drawings are made of) and the codec
+# benchmark only (not part of CI).
+BENCH_PACKAGES=(python3-numpy python3-scipy python3-pil python3-ezdxf librsvg2-bin potrace imagemagick
+  libjpeg-turbo-progs fonts-dejavu-core fonts-urw-base35 fonts-liberation2 fonts-ipafont-gothic fonts-symbola)
 
 want=("${BUILD_PACKAGES[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${TEST_PACKAGES[@]}"); fi

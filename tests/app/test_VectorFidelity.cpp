@@ -204,8 +204,9 @@ const std::vector<InkCase>& ThinInkCases() {
 }
 
 // Lone pixels, one-pixel lines in every direction, a one-pixel ring and a square with a
-// hole: the outline route's closed contours enclose exactly the ink, as rsvg-convert
-// draws the SVG and as the DXF's vertices (read by ezdxf) enclose the pixel centres.
+// hole: the outline route's closed polygons enclose exactly the ink, as rsvg-convert
+// draws the SVG and as the DXF's vertices (read by ezdxf) enclose the pixel centres, with
+// the engine's default tolerance and the settings' (what a new user gets).
 TEST_F(VectorFidelity, OutlinesEncloseExactlyTheInk) {
   if (!HaveTool("rsvg-convert --version") || !HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
     GTEST_SKIP() << "rsvg-convert or ezdxf missing";
@@ -213,8 +214,10 @@ TEST_F(VectorFidelity, OutlinesEncloseExactlyTheInk) {
   const int w = 40, h = 30;
   AppSettings().CurrentOptions.VecMode = 1;
   AppSettings().CurrentOptions.UnitsType = 4;  // pixels: one unit per pixel in the file
+  for (const double tolerance : {CVecOptions().SmoothTolerance, 1.5})
   for (const InkCase& c : ThinInkCases()) {
-    SCOPED_TRACE(c.name);
+    AppSettings().CurrentOptions.SmoothTolerance = tolerance;
+    SCOPED_TRACE(std::string(c.name) + " tolerance " + std::to_string(tolerance));
     const QImage image = MonoImage(w, h, c.ink);
     const QImage drawn = RenderFills(RunAndSave(image, SaveFormatSvg, "outline"), w, h);
     ASSERT_EQ(drawn.width(), w);
@@ -294,6 +297,7 @@ InkAgreement Agreement(const QImage& image, const std::function<bool(int, int)>&
 // every feature is there, drawn where its ink is and about as large (rsvg-convert's
 // drawing of the SVG, and the pixel centres inside the DXF's splines as ezdxf evaluates
 // them), and holes stay open (a hole's inner pixels would be drawn far from any ink).
+// The pixels one pixel wide are kept exactly.
 TEST_F(VectorFidelity, CurvedOutlinesKeepThinInk) {
   if (!HaveTool("rsvg-convert --version") || !HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
     GTEST_SKIP() << "rsvg-convert or ezdxf missing";
@@ -304,12 +308,14 @@ TEST_F(VectorFidelity, CurvedOutlinesKeepThinInk) {
   o.UnitsType = 4;
   o.IsSmooth = true;
   o.IsBezier = true;
-  for (const double tolerance : {1.2, 3.0}) {
+  int thinPixels = 0;
+  for (const double tolerance : {1.2, 1.5, 3.0}) {
     o.SmoothTolerance = tolerance;
     for (const InkCase& c : ThinInkCases()) {
       SCOPED_TRACE(std::string(c.name) + " tolerance " + std::to_string(tolerance));
       const QImage image = MonoImage(w, h, c.ink);
-      const QImage drawn = RenderFills(RunAndSave(image, SaveFormatSvg, "curved"), w, h);
+      const std::string svgFile = RunAndSave(image, SaveFormatSvg, "curved");
+      const QImage drawn = RenderFills(svgFile, w, h);
       ASSERT_EQ(drawn.width(), w);
       ASSERT_EQ(drawn.height(), h);
       EXPECT_FALSE(doc.Contours.empty());
@@ -324,8 +330,28 @@ TEST_F(VectorFidelity, CurvedOutlinesKeepThinInk) {
       EXPECT_EQ(svg.far, 0);
       EXPECT_GE(dxf.IoU(), 0.9) << dxf.both << " of " << dxf.either;
       EXPECT_EQ(dxf.far, 0);
+      // Every pixel at most one pixel wide, ink or paper (its neighbours on two opposite
+      // sides both unlike it), keeps its centre on its side of the curves: as rsvg-convert
+      // draws the SVG eight times larger (the sample about the centre lies within the
+      // curves' margin of it) and as ezdxf evaluates the DXF's splines.
+      const int fine = 8;
+      const QImage large = RenderFills(svgFile, fine * w, fine * h);
+      ASSERT_EQ(large.width(), fine * w);
+      auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && IsInk(image, x, y); };
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const bool v = ink(x, y);
+          if ((ink(x - 1, y) == v || ink(x + 1, y) == v) && (ink(x, y - 1) == v || ink(x, y + 1) == v)) {
+            continue;
+          }
+          ++thinPixels;
+          EXPECT_EQ(IsInk(large, fine * x + fine / 2, fine * y + fine / 2), v) << "SVG at " << x << "," << y;
+          EXPECT_EQ(InsideEvenOdd(outlines, x + 0.5, h - y - 0.5), v) << "DXF at " << x << "," << y;
+        }
+      }
     }
   }
+  EXPECT_GT(thinPixels, 300);
 }
 
 // A snapped bar and a snapped rectangle, written to DXF in pixels and in millimetres:

@@ -173,16 +173,15 @@ TEST(OutlineRoute, BezierOutlinesAreSplines)
     ASSERT_EQ(e.m_contours.size(), 1u);
     const CVecCont& c = e.m_contours.front();
     EXPECT_TRUE(c.spline);
-    // Long sides keep sharp corners: straight segments from the midpoint of the last
-    // edge round the four corners and back.
-    ASSERT_EQ(c.size(), 6u);
+    // A square keeps its four sharp corners, and the halves of each side on either side of
+    // its middle are one straight segment: four segments from corner to corner.
+    ASSERT_EQ(c.size(), 5u);
     EXPECT_EQ(c.ctrl.size(), 2 * (c.size() - 1));
     EXPECT_EQ(c.front(), c.back());
-    EXPECT_EQ(c.front(), C2DPoint(6.5, 0.5));
-    EXPECT_EQ(c[1], C2DPoint(0.5, 0.5));
-    EXPECT_EQ(c[2], C2DPoint(0.5, 12.5));
-    EXPECT_EQ(c[3], C2DPoint(12.5, 12.5));
-    EXPECT_EQ(c[4], C2DPoint(12.5, 0.5));
+    EXPECT_EQ(c[0], C2DPoint(0.5, 0.5));
+    EXPECT_EQ(c[1], C2DPoint(0.5, 12.5));
+    EXPECT_EQ(c[2], C2DPoint(12.5, 12.5));
+    EXPECT_EQ(c[3], C2DPoint(12.5, 0.5));
     for (size_t k = 0; k + 1 < c.size(); ++k)
     {
         // Every segment is straight: its control points lie on its chord.

@@ -1,0 +1,1736 @@
+#include "engine/TraceOutlineShape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <map>
+#include <unordered_map>
+
+#include "engine/SimplifyOutline.h"
+#include "geometry/C2DPointArr.h"
+#include "geometry/CVecCont.h"
+
+namespace
+{
+struct V
+{
+    double x = 0.0, y = 0.0;
+    V() = default;
+    V(double px, double py) : x(px), y(py) {}
+    V operator+(const V& b) const { return V(x + b.x, y + b.y); }
+    V operator-(const V& b) const { return V(x - b.x, y - b.y); }
+    V operator*(double s) const { return V(x * s, y * s); }
+    bool operator==(const V& b) const { return x == b.x && y == b.y; }
+};
+double Cross(const V& a, const V& b) { return a.x * b.y - a.y * b.x; }
+double Dot(const V& a, const V& b) { return a.x * b.x + a.y * b.y; }
+double Norm(const V& a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+V Mid(const V& a, const V& b) { return V(0.5 * (a.x + b.x), 0.5 * (a.y + b.y)); }
+V Rotate(const V& a, double c, double s) { return V(a.x * c - a.y * s, a.x * s + a.y * c); }
+
+double SegmentDistance(const V& p, const V& a, const V& b)
+{
+    const V ab = b - a, ap = p - a;
+    const double l2 = Dot(ab, ab);
+    double t = l2 > 0.0 ? Dot(ap, ab) / l2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return Norm(ap - ab * t);
+}
+
+V Bezier(const V* p, double t)
+{
+    const double s = 1.0 - t;
+    const double a = s * s * s, b = 3.0 * s * s * t, c = 3.0 * s * t * t, d = t * t * t;
+    return V(a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x, a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y);
+}
+
+// Signed area swept by the cubic about the origin: the integral of (x dy - y dx) / 2. The
+// integrand is a polynomial of degree 5, which three Gauss points integrate exactly.
+double BezierArea(const V* p)
+{
+    static const double t3[3] = {0.5 - 0.5 * 0.7745966692414834, 0.5, 0.5 + 0.5 * 0.7745966692414834};
+    static const double w3[3] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
+    double area = 0.0;
+    for (int k = 0; k < 3; ++k)
+    {
+        const double t = t3[k], s = 1.0 - t;
+        const V q = Bezier(p, t);
+        const V d = (p[1] - p[0]) * (3.0 * s * s) + (p[2] - p[1]) * (6.0 * s * t) + (p[3] - p[2]) * (3.0 * t * t);
+        area += w3[k] * Cross(q, d);
+    }
+    return 0.5 * area;
+}
+
+// Directions of the cone of rays from one point that a polygon edge may still take.
+struct Cone
+{
+    bool any = true, empty = false;
+    V lo, hi;  // the allowed directions run counter-clockwise from lo to hi
+
+    void Add(const V& l, const V& h)
+    {
+        if (any)
+        {
+            lo = l;
+            hi = h;
+            any = false;
+        }
+        else
+        {
+            if (Cross(lo, l) > 0.0)
+                lo = l;
+            if (Cross(h, hi) > 0.0)
+                hi = h;
+        }
+        if (Cross(lo, hi) < 0.0 || (Cross(lo, hi) == 0.0 && Dot(lo, hi) < 0.0))
+            empty = true;
+    }
+    bool Contains(const V& d) const { return any || (Cross(lo, d) >= 0.0 && Cross(d, hi) >= 0.0); }
+};
+
+// A pixel centre that must stay on one side of every edge over it: side +1 on the left of
+// the edge's direction, -1 on the right.
+struct ThinPixel
+{
+    V centre;
+    int side = 0;
+};
+
+// The staircase unrolled twice from its first corner, with what the polygon needs of it.
+struct Staircase
+{
+    int n = 0;                 // distinct points
+    std::vector<V> q;          // 2n + 1 points, q[i] = q[i mod n]
+    std::vector<int> corner;   // positions of the corners in q, 2m + 1 of them
+    int m = 0;                 // corners
+    std::vector<int> runOf;    // per edge e < 2n: the run k (corner k to k + 1) it is in
+    std::vector<unsigned char> dirOf;     // per edge: 0 +x, 1 +y, 2 -x, 3 -y
+    std::vector<unsigned char> thinBits;  // per edge: bit 0 inside pixel thin, bit 1 outside
+    std::vector<int> nextIn, nextOut;     // per edge: the next edge of its run with that bit, or -1
+    std::vector<int> lastIn, lastOut;     // per run: its last edge with that bit, or -1
+    std::vector<V> thinCentres;           // every thin pixel beside the outline
+    std::vector<double> sx, sy, sxx, sxy, syy;  // prefix sums over q's first turn, about q[0]
+    int c0 = 0;                // the caller's index of q[0]
+    bool anyThin = false;
+    double inside = 1.0;
+    double margin = kThinMargin;
+
+    bool Build(const C2DPointArr& staircase, const std::vector<unsigned char>* thin)
+    {
+        const int count = staircase.GetSize();
+        if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
+            return false;
+        n = count - 1;
+        std::vector<unsigned char> dir(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+        {
+            const double dx = staircase[static_cast<size_t>(k + 1)].x - staircase[static_cast<size_t>(k)].x;
+            const double dy = staircase[static_cast<size_t>(k + 1)].y - staircase[static_cast<size_t>(k)].y;
+            if (std::fabs(std::fabs(dx) + std::fabs(dy) - 1.0) > 1e-9)
+                return false;
+            dir[static_cast<size_t>(k)] = dx > 0.5 ? 0 : dy > 0.5 ? 1 : dx < -0.5 ? 2 : 3;
+        }
+        c0 = -1;
+        for (int k = 0; k < n && c0 < 0; ++k)
+            if (dir[static_cast<size_t>(k)] != dir[static_cast<size_t>((k + n - 1) % n)])
+                c0 = k;
+        if (c0 < 0)
+            return false;
+        q.resize(2 * static_cast<size_t>(n) + 1);
+        for (int i = 0; i <= 2 * n; ++i)
+        {
+            const C2DPoint& p = staircase[static_cast<size_t>((c0 + i) % n)];
+            q[static_cast<size_t>(i)] = V(p.x, p.y);
+        }
+        dirOf.resize(2 * static_cast<size_t>(n));
+        for (int e = 0; e < 2 * n; ++e)
+            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>((c0 + e) % n)];
+        corner.clear();
+        for (int e = 0; e < 2 * n; ++e)
+            if (e == 0 || dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
+                corner.push_back(e);
+        m = static_cast<int>(corner.size()) / 2;
+        if (m < 4)
+            return false;
+        corner.push_back(2 * n);
+        runOf.resize(2 * static_cast<size_t>(n));
+        for (int k = 0; k < 2 * m; ++k)
+            for (int e = corner[static_cast<size_t>(k)]; e < corner[static_cast<size_t>(k + 1)]; ++e)
+                runOf[static_cast<size_t>(e)] = k;
+
+        double area2 = 0.0;
+        for (int i = 0; i < n; ++i)
+            area2 += Cross(q[static_cast<size_t>(i)] - q[0], q[static_cast<size_t>(i + 1)] - q[0]);
+        inside = area2 >= 0.0 ? 1.0 : -1.0;
+
+        thinBits.assign(2 * static_cast<size_t>(n), 0);
+        if (thin && static_cast<int>(thin->size()) >= n)
+            for (int e = 0; e < 2 * n; ++e)
+                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>((c0 + e) % n)] & 3;
+        nextIn.assign(2 * static_cast<size_t>(n), -1);
+        nextOut.assign(2 * static_cast<size_t>(n), -1);
+        lastIn.assign(2 * static_cast<size_t>(m), -1);
+        lastOut.assign(2 * static_cast<size_t>(m), -1);
+        for (int k = 0; k < 2 * m; ++k)
+        {
+            int in = -1, out = -1;
+            for (int e = corner[static_cast<size_t>(k + 1)] - 1; e >= corner[static_cast<size_t>(k)]; --e)
+            {
+                const unsigned char t = thinBits[static_cast<size_t>(e)];
+                if (t & 1)
+                {
+                    if (lastIn[static_cast<size_t>(k)] < 0)
+                        lastIn[static_cast<size_t>(k)] = e;
+                    in = e;
+                }
+                if (t & 2)
+                {
+                    if (lastOut[static_cast<size_t>(k)] < 0)
+                        lastOut[static_cast<size_t>(k)] = e;
+                    out = e;
+                }
+                nextIn[static_cast<size_t>(e)] = in;
+                nextOut[static_cast<size_t>(e)] = out;
+            }
+        }
+        for (int e = 0; e < n; ++e)
+        {
+            const unsigned char t = thinBits[static_cast<size_t>(e)];
+            if (t & 1)
+                thinCentres.push_back(PixelBeside(e, 1.0));
+            if (t & 2)
+                thinCentres.push_back(PixelBeside(e, -1.0));
+            anyThin = anyThin || t != 0;
+        }
+
+        // One turn is enough: the second copy's sums are the first's again (Sums).
+        const size_t len = static_cast<size_t>(n) + 2;
+        sx.assign(len, 0.0);
+        sy.assign(len, 0.0);
+        sxx.assign(len, 0.0);
+        sxy.assign(len, 0.0);
+        syy.assign(len, 0.0);
+        for (size_t i = 0; i + 1 < len; ++i)
+        {
+            const double x = q[i].x - q[0].x, y = q[i].y - q[0].y;
+            sx[i + 1] = sx[i] + x;
+            sy[i + 1] = sy[i] + y;
+            sxx[i + 1] = sxx[i] + x * x;
+            sxy[i + 1] = sxy[i] + x * y;
+            syy[i + 1] = syy[i] + y * y;
+        }
+        return true;
+    }
+
+    // The centre of the pixel beside edge e (q[e] to q[e + 1]), on the inside or outside.
+    V PixelBeside(int e, double towardInside) const
+    {
+        const V a = q[static_cast<size_t>(e)], b = q[static_cast<size_t>(e + 1)];
+        const double s = 0.5 * towardInside * inside;
+        return Mid(a, b) + V(-s * (b.y - a.y), s * (b.x - a.x));
+    }
+
+    // Calls f(centre, side) for the thin pixels that bound those beside the edges of run k
+    // from edge `from` on (side +1: the pixel must stay left of an edge over it). A pixel's
+    // side of a line is linear along the run, so the first and the last of each kind do.
+    template <class F>
+    void RunThin(int k, int from, F&& f) const
+    {
+        const int fi = nextIn[static_cast<size_t>(from)], fo = nextOut[static_cast<size_t>(from)];
+        const int sideIn = inside > 0.0 ? 1 : -1;
+        if (fi >= 0)
+        {
+            f(PixelBeside(fi, 1.0), sideIn);
+            if (lastIn[static_cast<size_t>(k)] != fi)
+                f(PixelBeside(lastIn[static_cast<size_t>(k)], 1.0), sideIn);
+        }
+        if (fo >= 0)
+        {
+            f(PixelBeside(fo, -1.0), -sideIn);
+            if (lastOut[static_cast<size_t>(k)] != fo)
+                f(PixelBeside(lastOut[static_cast<size_t>(k)], -1.0), -sideIn);
+        }
+    }
+
+    // Every thin pixel beside the edges from position i to position j keeps its side of the
+    // segment from A to B by the margin (the last run counts whole).
+    bool KeepsThin(int i, int j, const V& A, const V& B) const { return KeepsThin(i, j, A, B, margin); }
+    bool KeepsThin(int i, int j, const V& A, const V& B, double need) const
+    {
+        if (!anyThin)
+            return true;
+        // The staircase repeats every n positions: the range is moved onto its first copy.
+        const int turns = i >= 0 ? i / n : -((-i + n - 1) / n);
+        i -= turns * n;
+        j -= turns * n;
+        if (j > 2 * n)
+            return false;
+        const V d = B - A;
+        const double len = Norm(d);
+        if (!(len > 0.0))
+            return false;
+        bool ok = true;
+        for (int e = i; e < j && ok;)
+        {
+            const int k = runOf[static_cast<size_t>(e)];
+            RunThin(k, e, [&](const V& c, int side) {
+                if (side * Cross(d, c - A) < need * len)
+                    ok = false;
+            });
+            e = corner[static_cast<size_t>(k + 1)];
+        }
+        return ok;
+    }
+
+    // Sums of the points from q[i] to q[j] inclusive, about q[0].
+    void Sums(int i, int j, double& c, double& x, double& y, double& xx, double& xy, double& yy) const
+    {
+        c = static_cast<double>(j - i + 1);
+        auto at = [&](const std::vector<double>& v, int p) {
+            return p <= n ? v[static_cast<size_t>(p)] : v[static_cast<size_t>(n)] + v[static_cast<size_t>(p - n)];
+        };
+        x = at(sx, j + 1) - at(sx, i);
+        y = at(sy, j + 1) - at(sy, i);
+        xx = at(sxx, j + 1) - at(sxx, i);
+        xy = at(sxy, j + 1) - at(sxy, i);
+        yy = at(syy, j + 1) - at(syy, i);
+    }
+
+    // Length of the segment from q[i] to q[j] times the root mean square distance of the
+    // points between from its line.
+    double Penalty(int i, int j) const
+    {
+        double c, x, y, xx, xy, yy;
+        Sums(i, j, c, x, y, xx, xy, yy);
+        const V a = q[static_cast<size_t>(i)] - q[0], b = q[static_cast<size_t>(j)] - q[0];
+        const V d = b - a;
+        const double len = Norm(d);
+        if (!(len > 0.0))
+            return 0.0;
+        const double ux = d.x / len, uy = d.y / len;
+        // Sums about a.
+        const double XX = xx - 2.0 * a.x * x + c * a.x * a.x;
+        const double YY = yy - 2.0 * a.y * y + c * a.y * a.y;
+        const double XY = xy - a.x * y - a.y * x + c * a.x * a.y;
+        const double ss = ux * ux * YY + uy * uy * XX - 2.0 * ux * uy * XY;
+        return len * std::sqrt(std::max(0.0, ss) / c);
+    }
+
+    // The line that best fits q[i] .. q[j]: a point on it and its unit normal.
+    void FitLine(int i, int j, V& centre, V& normal) const
+    {
+        double c, x, y, xx, xy, yy;
+        Sums(i, j, c, x, y, xx, xy, yy);
+        const double mx = x / c, my = y / c;
+        const double a = xx / c - mx * mx, b = xy / c - mx * my, d = yy / c - my * my;
+        centre = V(mx, my) + q[0];
+        // The normal is the eigenvector of the smaller eigenvalue of [[a, b], [b, d]].
+        const double h = 0.5 * (a - d), r = std::sqrt(h * h + b * b);
+        const double small = 0.5 * (a + d) - r;
+        V n1(b, small - a), n2(small - d, b);
+        V nrm = Dot(n1, n1) >= Dot(n2, n2) ? n1 : n2;
+        double l = Norm(nrm);
+        if (!(l > 1e-12))
+        {
+            // Isotropic points: the normal of the chord.
+            const V ch = q[static_cast<size_t>(j)] - q[static_cast<size_t>(i)];
+            nrm = V(-ch.y, ch.x);
+            l = Norm(nrm);
+            if (!(l > 0.0))
+                nrm = V(0.0, 1.0), l = 1.0;
+        }
+        normal = nrm * (1.0 / l);
+    }
+};
+
+const V kUnit[4] = {V(1, 0), V(0, 1), V(-1, 0), V(0, -1)};
+
+// reach[i] for every position i < n: the last position j such that the segments from q[i]
+// to every q[i + 1] .. q[j] stay within the corridor of the staircase's corners between,
+// use at most three of the four directions and keep the thin pixels. It does not depend on
+// where the outline is taken to start.
+void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
+{
+    const int n = s.n;
+    reach.assign(static_cast<size_t>(n), 0);
+    // Runs laid out flat for the walk: where each starts, its direction and whether a thin
+    // pixel is beside it.
+    const int runs = 2 * s.m;
+    std::vector<int> runEnd(static_cast<size_t>(runs));
+    std::vector<unsigned char> runDir(static_cast<size_t>(runs)), runThin(static_cast<size_t>(runs));
+    for (int k = 0; k < runs; ++k)
+    {
+        runEnd[static_cast<size_t>(k)] = s.corner[static_cast<size_t>(k + 1)];
+        runDir[static_cast<size_t>(k)] = s.dirOf[static_cast<size_t>(s.corner[static_cast<size_t>(k)])];
+        runThin[static_cast<size_t>(k)] = s.lastIn[static_cast<size_t>(k)] >= 0 || s.lastOut[static_cast<size_t>(k)] >= 0;
+    }
+    const V* q = s.q.data();
+    for (int i = 0; i < n; ++i)
+    {
+        const V o = q[i];
+        Cone cone;
+        unsigned mask = 0;
+        int best = i + 1;
+        int start = i;  // the run being walked starts here
+        int k = s.runOf[static_cast<size_t>(i)];
+        const int limit = i + n - 2;
+        while (start < limit)
+        {
+            const int end = std::min(runEnd[static_cast<size_t>(k)], limit);
+            const unsigned char d = runDir[static_cast<size_t>(k)];
+            mask |= 1u << d;
+            if (mask == 15u)
+                break;
+            if (runThin[static_cast<size_t>(k)])
+            {
+                bool ok = true;
+                s.RunThin(k, start, [&](const V& centre, int side) {
+                    if (!ok)
+                        return;
+                    const V c = centre - o;
+                    const double len = Norm(c);
+                    if (len <= s.margin)
+                    {
+                        ok = false;
+                        return;
+                    }
+                    const double sb = s.margin / len, cb = std::sqrt(1.0 - sb * sb);
+                    // Left of the ray (side +1): from c turned back by pi - beta to c turned
+                    // back by beta; right of it: from c turned on by beta to pi - beta.
+                    if (side > 0)
+                        cone.Add(Rotate(c, -cb, -sb), Rotate(c, cb, -sb));
+                    else
+                        cone.Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
+                    ok = !cone.empty;
+                });
+                if (!ok)
+                    break;
+            }
+            // The points of this run: D(t) = d0 + t u for t = 1 .. end - start.
+            const V d0 = q[start] - o, u = kUnit[d];
+            const int len = end - start;
+            double tmax = len;
+            if (!cone.any)
+            {
+                // cross(lo, D(t)) >= 0 and cross(D(t), hi) >= 0, each linear in t.
+                const double a0 = Cross(cone.lo, d0), a1 = Cross(cone.lo, u);
+                const double b0 = Cross(d0, cone.hi), b1 = Cross(u, cone.hi);
+                if (a0 + a1 < 0.0 || b0 + b1 < 0.0)
+                    break;
+                if (a1 < 0.0)
+                    tmax = std::min(tmax, a0 / -a1);
+                if (b1 < 0.0)
+                    tmax = std::min(tmax, b0 / -b1);
+            }
+            const int t = std::min(len, static_cast<int>(tmax + 1e-12));
+            if (t < 1)
+                break;
+            best = start + t;
+            if (t < len || end == limit)
+                break;
+            // The whole run is in: its end corner's square bounds every later segment. Seen
+            // from the origin, the square's outline runs between two of its corners.
+            const V p = q[end] - o;
+            if (std::max(std::fabs(p.x), std::fabs(p.y)) > r)
+            {
+                // The most clockwise and the most counter-clockwise corner of the square as
+                // seen from the origin; of two equally far round, the nearer one.
+                const double sx = p.x > 0.0 ? 1.0 : p.x < 0.0 ? -1.0 : 0.0;
+                const double sy = p.y > 0.0 ? 1.0 : p.y < 0.0 ? -1.0 : 0.0;
+                const V lo = p + V(sy != 0.0 ? r * sy : -r * sx, sx != 0.0 ? -r * sx : -r * sy);
+                const V hi = p + V(sy != 0.0 ? -r * sy : -r * sx, sx != 0.0 ? r * sx : -r * sy);
+                cone.Add(lo, hi);
+                if (cone.empty)
+                    break;
+            }
+            start = end;
+            ++k;
+        }
+        reach[static_cast<size_t>(i)] = best;
+    }
+}
+
+// Positions (ascending from `from`, the last one from + n standing for it again) of the
+// polygon through q[from] with the fewest edges, and of those the smallest total penalty
+// (written to *total): the levels of the fewest edges are found greedily from both ends,
+// and the search for the penalty runs between them.
+std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, int from, double* total)
+{
+    const int n = s.n;
+    // The reach of the positions from `from` on, counted from `from`, made non-decreasing (a
+    // segment valid from i is then valid from every point between i and its end).
+    std::vector<int> reach(static_cast<size_t>(n));
+    {
+        int low = n;
+        for (int t = n - 1; t >= 0; --t)
+        {
+            const int p = from + t, base = p >= n ? n : 0;
+            low = std::min(low, raw[static_cast<size_t>(p - base)] + base - from);
+            reach[static_cast<size_t>(t)] = low;
+        }
+    }
+    // clip1[j]: the first position from which j can be reached.
+    std::vector<int> clip1(static_cast<size_t>(n) + 1, 0);
+    {
+        int j = 1;
+        for (int i = 0; i < n; ++i)
+            for (; j <= reach[static_cast<size_t>(i)] && j <= n; ++j)
+                clip1[static_cast<size_t>(j)] = i;
+        for (; j <= n; ++j)
+            clip1[static_cast<size_t>(j)] = n;
+    }
+    std::vector<int> seg0{0};
+    while (seg0.back() < n)
+    {
+        const int next = reach[static_cast<size_t>(seg0.back())];
+        if (next <= seg0.back())
+            return {};
+        seg0.push_back(std::min(next, n));
+    }
+    const int levels = static_cast<int>(seg0.size()) - 1;
+    std::vector<int> seg1(static_cast<size_t>(levels) + 1);
+    seg1[static_cast<size_t>(levels)] = n;
+    for (int l = levels - 1; l >= 0; --l)
+        seg1[static_cast<size_t>(l)] = clip1[static_cast<size_t>(seg1[static_cast<size_t>(l + 1)])];
+    seg1[0] = 0;
+    std::vector<double> pen(static_cast<size_t>(n) + 1, std::numeric_limits<double>::max());
+    std::vector<int> prev(static_cast<size_t>(n) + 1, -1);
+    pen[0] = 0.0;
+    for (int l = 1; l <= levels; ++l)
+    {
+        const int jlo = seg1[static_cast<size_t>(l)], jhi = seg0[static_cast<size_t>(l)];
+        for (int j = jlo; j <= jhi; ++j)
+        {
+            const int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
+            const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
+            for (int i = ihi; i >= ilo; --i)
+            {
+                if (pen[static_cast<size_t>(i)] == std::numeric_limits<double>::max())
+                    continue;
+                const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j);
+                if (p < pen[static_cast<size_t>(j)])
+                {
+                    pen[static_cast<size_t>(j)] = p;
+                    prev[static_cast<size_t>(j)] = i;
+                }
+            }
+        }
+    }
+    std::vector<int> v;
+    if (prev[static_cast<size_t>(n)] < 0 || levels < 3)
+        return v;
+    for (int j = n; j > 0; j = prev[static_cast<size_t>(j)])
+    {
+        v.push_back(from + j);
+        if (prev[static_cast<size_t>(j)] < 0)
+            return {};
+    }
+    v.push_back(from);
+    std::reverse(v.begin(), v.end());
+    if (total)
+        *total = pen[static_cast<size_t>(n)];
+    return v;
+}
+
+// The best polygon through the staircase's first corner, and through the sharpest corner of
+// that polygon when it is another one: the first corner is only where tracing began, and a
+// vertex forced there can cost an edge.
+std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& raw)
+{
+    double first = 0.0;
+    std::vector<int> v = BestPolygon(s, raw, 0, &first);
+    const int k = static_cast<int>(v.size()) - 1;
+    if (k < 3)
+        return v;
+    int sharpest = 0;
+    double best = 2.0;
+    for (int i = 0; i < k; ++i)
+    {
+        const V a = s.q[static_cast<size_t>(v[static_cast<size_t>((i + k - 1) % k)])];
+        const V b = s.q[static_cast<size_t>(v[static_cast<size_t>(i)])];
+        const V c = s.q[static_cast<size_t>(v[static_cast<size_t>(i + 1)])];
+        const V ab = b - a, bc = c - b;
+        const double cosine = Dot(ab, bc) / (Norm(ab) * Norm(bc));
+        if (cosine < best)
+            best = cosine, sharpest = i;
+    }
+    if (sharpest == 0)
+        return v;
+    double second = 0.0;
+    std::vector<int> w = BestPolygon(s, raw, v[static_cast<size_t>(sharpest)], &second);
+    if (w.size() < 4 || w.size() > v.size() || (w.size() == v.size() && second >= first))
+        return v;
+    return w;
+}
+
+// Minimum of the quadratic x'Ax - 2b'x over the square |x - p| <= 0.5 per axis.
+V MinimumInSquare(const double A[3], const V& b, const V& p, double half)
+{
+    auto f = [&](const V& x) { return A[0] * x.x * x.x + 2.0 * A[1] * x.x * x.y + A[2] * x.y * x.y - 2.0 * Dot(b, x); };
+    const double det = A[0] * A[2] - A[1] * A[1];
+    if (det > 1e-12)
+    {
+        const V x((A[2] * b.x - A[1] * b.y) / det, (A[0] * b.y - A[1] * b.x) / det);
+        if (std::fabs(x.x - p.x) <= half && std::fabs(x.y - p.y) <= half)
+            return x;
+    }
+    V best = p;
+    double bestF = f(p);
+    for (int side = -1; side <= 1; side += 2)
+    {
+        // x fixed on a vertical side: minimise over y.
+        const double x = p.x + side * half;
+        double y = A[2] > 0.0 ? (b.y - A[1] * x) / A[2] : p.y;
+        y = std::clamp(y, p.y - half, p.y + half);
+        if (f(V(x, y)) < bestF)
+            bestF = f(V(x, y)), best = V(x, y);
+        const double yy = p.y + side * half;
+        double xx = A[0] > 0.0 ? (b.x - A[1] * yy) / A[0] : p.x;
+        xx = std::clamp(xx, p.x - half, p.x + half);
+        if (f(V(xx, yy)) < bestF)
+            bestF = f(V(xx, yy)), best = V(xx, yy);
+    }
+    return best;
+}
+
+// A corner that falls between two points of the staircase can take two vertices a pixel
+// apart, the optimal polygon's vertices being staircase points: an edge shorter than two
+// pixels whose neighbours' fitted lines meet within a pixel and a half of its middle is
+// replaced by that meeting point, when the thin pixels keep their sides.
+void CollapseShortEdges(const Staircase& s, std::vector<int>& poly, std::vector<V>& centre, std::vector<V>& normal,
+                        std::vector<V>& x)
+{
+    constexpr double kShort = 2.0, kNear = 1.5, kMinSine = 0.34;  // lines at 20 degrees or more
+    constexpr double kCornerMargin = 0.05;
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        int k = static_cast<int>(x.size());
+        for (int i = 0; i < k && k > 3; ++i)
+        {
+            const int j = (i + 1) % k;
+            const V a = x[static_cast<size_t>(i)], b = x[static_cast<size_t>(j)];
+            if (Norm(b - a) >= kShort)
+                continue;
+            const size_t before = static_cast<size_t>((i + k - 1) % k), after = static_cast<size_t>(j);
+            const V n1 = normal[before], n2 = normal[after];
+            const double det = Cross(n1, n2);
+            if (std::fabs(det) < kMinSine)
+                continue;
+            const double d1 = Dot(n1, centre[before]), d2 = Dot(n2, centre[after]);
+            V p((d1 * n2.y - d2 * n1.y) / det, (n1.x * d2 - n2.x * d1) / det);
+            if (!(Norm(p - Mid(a, b)) <= kNear))
+                continue;
+            const int ib = (i + k - 1) % k;
+            // Positions of the vertices from the one before i to the one after j, unrolled
+            // so that they ascend.
+            const int pb = poly[static_cast<size_t>(ib)] - (ib > i ? s.n : 0);
+            const int pi = poly[static_cast<size_t>(i)];
+            const int pj = poly[static_cast<size_t>(j)] + (j < i ? s.n : 0);
+            const int pa = poly[static_cast<size_t>((j + 1) % k)] + ((j + 1) % k <= i ? s.n : 0);
+            // The pixel at a corner's tip is thin but no thin line: it keeps its centre on its
+            // side, without the margin that keeps a line's pixels drawn.
+            // A tip pixel whose centre lies past where the lines meet moves the corner out
+            // along the corner's bisector, by up to half a pixel.
+            const V prevV = x[static_cast<size_t>(ib)], nextV = x[static_cast<size_t>((j + 1) % k)];
+            V out = p - prevV, back = p - nextV;
+            const double lo = Norm(out), lb = Norm(back);
+            if (!(lo > 0.0) || !(lb > 0.0))
+                continue;
+            out = out * (1.0 / lo) + back * (1.0 / lb);
+            const double lout = Norm(out);
+            if (lout > 0.0)
+                out = out * (1.0 / lout);
+            bool kept = false;
+            V q = p;
+            for (const double step : {0.0, 0.15, 0.3, 0.5})
+            {
+                q = p + out * step;
+                if (s.KeepsThin(pb, pj, prevV, q, kCornerMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerMargin))
+                {
+                    kept = true;
+                    break;
+                }
+            }
+            if (!kept)
+                continue;
+            p = q;
+            if (j == 0)
+            {
+                // The meeting point takes vertex 0's place; vertex i and its edge go.
+                x[0] = p;
+                x.erase(x.begin() + i);
+                poly.erase(poly.begin() + i);
+                centre.erase(centre.begin() + i);
+                normal.erase(normal.begin() + i);
+            }
+            else
+            {
+                x[static_cast<size_t>(i)] = p;
+                x.erase(x.begin() + j);
+                poly.erase(poly.begin() + j);
+                centre.erase(centre.begin() + i);
+                normal.erase(normal.begin() + i);
+            }
+            --k;
+            merged = true;
+        }
+    }
+}
+
+// One piece of the curve: a cubic from the middle of the edge before vertex `first` to the
+// middle of the edge after vertex `last`, or (corner) the two half edges at vertex first.
+struct Piece
+{
+    int first = 0, last = 0;
+    bool corner = false;
+    V p[4];
+};
+
+// A turn of more than 55 degrees between edges whose lengths differ threefold is a corner.
+constexpr double kSharpTurnCos = 0.5735764363510461;
+constexpr double kEdgeRatio = 3.0;
+constexpr double kRightTurnCos = 0.25881904510252074;  // 75 degrees
+constexpr double kBoxEdge = 3.0;
+
+struct Shape
+{
+    const Staircase* s = nullptr;
+    std::vector<V> x;       // adjusted vertices, cyclic, k of them
+    std::vector<int> pos;   // their positions in s->q (ascending, unrolled)
+    std::vector<double> alpha;
+    std::vector<bool> corner, noJoin;
+    std::vector<bool> byAlpha;  // corners by the alpha test alone
+    int k = 0;
+
+    const V& X(int i) const { return x[static_cast<size_t>(((i % k) + k) % k)]; }
+    // Position of vertex i in the staircase, counted on from q[0] over the turns.
+    int Pos(int i) const
+    {
+        const int w = ((i % k) + k) % k;
+        return pos[static_cast<size_t>(w)] + s->n * ((i - w) / k);
+    }
+    const V& Q(int p) const { return s->q[static_cast<size_t>(((p % s->n) + s->n) % s->n)]; }
+    V M(int i) const { return Mid(X(i), X(i + 1)); }  // middle of the edge from vertex i to i + 1
+    double Turn(int i) const { return Cross(X(i) - X(i - 1), X(i + 1) - X(i)); }
+    double Angle(int i) const
+    {
+        const V a = X(i) - X(i - 1), b = X(i + 1) - X(i);
+        return std::fabs(std::atan2(Cross(a, b), Dot(a, b)));
+    }
+
+    void Classify(double alphaMax)
+    {
+        alpha.assign(static_cast<size_t>(k), 0.0);
+        corner.assign(static_cast<size_t>(k), false);
+        byAlpha.assign(static_cast<size_t>(k), false);
+        for (int i = 0; i < k; ++i)
+        {
+            const V a = X(i - 1), b = X(i), c = X(i + 1);
+            const V ac = c - a;
+            const double len = Norm(ac);
+            if (!(len > 0.0))
+            {
+                corner[static_cast<size_t>(i)] = true;
+                continue;
+            }
+            const double dist = std::fabs(Cross(ac, b - a)) / len;
+            const double dd = dist / ((std::fabs(ac.x) + std::fabs(ac.y)) / len);
+            double al = dd > 1.0 ? (1.0 - 1.0 / dd) / 0.75 : 0.0;
+            if (al > alphaMax)
+                corner[static_cast<size_t>(i)] = byAlpha[static_cast<size_t>(i)] = true;
+            // A sharp turn between a long edge and a short one (the end of a thin bar, the
+            // tip of a leaf) is a corner too: rounded, it would bend half the long edge.
+            const V ab = b - a, bc = c - b;
+            const double lab = Norm(ab), lbc = Norm(bc);
+            const double turn = Dot(ab, bc);
+            if (turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
+                corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
+            // So is a turn of a right angle or more between edges of three pixels or longer: a
+            // small box is drawn as a box (a curve that round would span a whole circle of
+            // its own size).
+            if (turn < kRightTurnCos * lab * lbc && std::min(lab, lbc) >= kBoxEdge)
+                corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
+            al = std::clamp(al, 0.55, 1.0);
+            alpha[static_cast<size_t>(i)] = al;
+        }
+    }
+
+    // Per vertex, its rounded piece's area about q[0] and its middle point, which every
+    // join over it needs.
+    std::vector<double> area0;
+    std::vector<V> apex;
+    struct Join
+    {
+        bool ok = false;
+        Piece piece;
+        double penalty = 0.0;
+    };
+    mutable std::unordered_map<long long, Join> joinCache;
+    mutable std::unordered_map<long long, Piece> fitCache;
+    void Prepare()
+    {
+        area0.assign(static_cast<size_t>(k), 0.0);
+        apex.assign(static_cast<size_t>(k), V());
+        for (int i = 0; i < k; ++i)
+        {
+            const Piece p = Single(i);
+            V rel[4];
+            for (int c = 0; c < 4; ++c)
+                rel[c] = p.p[c] - s->q[0];
+            area0[static_cast<size_t>(i)] = BezierArea(rel);
+            apex[static_cast<size_t>(i)] = Bezier(p.p, 0.5);
+        }
+    }
+
+    Piece Single(int i) const
+    {
+        Piece p;
+        p.first = p.last = i;
+        p.corner = corner[static_cast<size_t>(((i % k) + k) % k)];
+        const V b = X(i), m0 = M(i - 1), m1 = M(i);
+        const double al = alpha[static_cast<size_t>(((i % k) + k) % k)];
+        p.p[0] = m0;
+        p.p[3] = m1;
+        if (p.corner)
+            p.p[1] = p.p[2] = b;
+        else
+        {
+            p.p[1] = m0 + (b - m0) * al;
+            p.p[2] = m1 + (b - m1) * al;
+        }
+        return p;
+    }
+};
+
+// Points of a piece as drawn: a corner's two half edges, or the cubic cut into `steps` chords.
+void Flatten(const Piece& p, int steps, std::vector<V>& out)
+{
+    out.clear();
+    if (p.corner)
+    {
+        out = {p.p[0], p.p[1], p.p[3]};
+        return;
+    }
+    for (int j = 0; j <= steps; ++j)
+        out.push_back(Bezier(p.p, static_cast<double>(j) / steps));
+}
+
+double DistanceToPolyline(const V& p, const std::vector<V>& line)
+{
+    double best = std::numeric_limits<double>::max();
+    for (size_t j = 0; j + 1 < line.size(); ++j)
+        best = std::min(best, SegmentDistance(p, line[j], line[j + 1]));
+    return best;
+}
+
+// Distance from p to the cubic, by Newton's steps from the parameter guessed.
+double DistanceToCubic(const V* c, const V& p, double t)
+{
+    for (int it = 0; it < 4; ++it)
+    {
+        const double r = 1.0 - t;
+        const V e = Bezier(c, t) - p;
+        const V d1 = (c[1] - c[0]) * (3.0 * r * r) + (c[2] - c[1]) * (6.0 * r * t) + (c[3] - c[2]) * (3.0 * t * t);
+        const V d2 = (c[2] - c[1] * 2.0 + c[0]) * (6.0 * r) + (c[3] - c[2] * 2.0 + c[1]) * (6.0 * t);
+        const double den = Dot(d1, d1) + Dot(e, d2);
+        if (!(den > 1e-12))
+            break;
+        t = std::clamp(t - Dot(e, d1) / den, 0.0, 1.0);
+    }
+    const V e = Bezier(c, t) - p;
+    return std::min({Norm(e), Norm(c[0] - p), Norm(c[3] - p)});
+}
+
+// The alpha test reads the polygon alone, and the polygon's vertices are sparse where a
+// straight run turns into a curve (a long edge, then a short one at a mild angle): it calls
+// such a vertex a corner though its rounding follows the staircase. A vertex that is a
+// corner by that test alone is rounded when the rounding stays within `reach` of every
+// staircase point between its edges' middles.
+void RoundEasyCorners(Shape& sh, double reach)
+{
+    std::vector<V> drawn;
+    for (int i = 0; i < sh.k; ++i)
+    {
+        if (!sh.byAlpha[static_cast<size_t>(i)])
+            continue;
+        sh.corner[static_cast<size_t>(i)] = false;
+        const int a = (sh.Pos(i - 1) + sh.Pos(i)) / 2, b = (sh.Pos(i) + sh.Pos(i + 1)) / 2;
+        Flatten(sh.Single(i), 32, drawn);
+        bool fits = b > a;
+        double worst = 0.0;
+        for (int j = a; j <= b && fits; ++j)
+        {
+            worst = std::max(worst, DistanceToPolyline(sh.Q(j), drawn));
+            fits = worst <= reach;
+        }
+        sh.corner[static_cast<size_t>(i)] = !fits;
+    }
+}
+
+// One cubic for the smooth vertices i .. j (j > i), or false when they do not make one
+// within the tolerance; penalty: the sum of the squared distances checked.
+bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, double& penalty)
+{
+    const V p0 = sh.M(i - 1), p3 = sh.M(j);
+    const V t0 = sh.X(i) - sh.X(i - 1), t1 = sh.X(j) - sh.X(j + 1);
+    const double den = Cross(t0, t1);
+    if (std::fabs(den) < 1e-12)
+        return false;
+    // Where the tangent lines meet.
+    const double u = Cross(p3 - p0, t1) / den;
+    if (!(u > 0.0))
+        return false;
+    const V o = p0 + t0 * u;
+    if (!std::isfinite(o.x) || !std::isfinite(o.y) || Dot(o - p3, t1) <= 0.0)
+        return false;
+    // The area of the pieces, about p0, and the cubic's as a function of lambda.
+    double target = 0.0;
+    for (int v = i; v <= j; ++v)
+        target += sh.area0[static_cast<size_t>(((v % sh.k) + sh.k) % sh.k)];
+    target -= 0.5 * Cross(p0 - sh.s->q[0], p3 - p0);
+    auto area = [&](double lambda) {
+        V rel[4] = {V(0, 0), (o - p0) * lambda, p3 - p0 + (o - p3) * lambda, p3 - p0};
+        return BezierArea(rel);
+    };
+    // area(lambda) = c0 + c1 lambda + c2 lambda^2, exactly.
+    const double a0 = area(0.0), a1 = area(0.5), a2 = area(1.0);
+    const double c0 = a0, c2 = 2.0 * (a2 - 2.0 * a1 + a0), c1 = a2 - a0 - c2;
+    double lambda = -1.0;
+    {
+        const double qa = c2, qb = c1, qc = c0 - target;
+        if (std::fabs(qa) < 1e-15)
+        {
+            if (std::fabs(qb) > 1e-15)
+                lambda = -qc / qb;
+        }
+        else
+        {
+            const double disc = qb * qb - 4.0 * qa * qc;
+            if (disc >= 0.0)
+            {
+                const double r = std::sqrt(disc);
+                const double l1 = (-qb - r) / (2.0 * qa), l2 = (-qb + r) / (2.0 * qa);
+                // The root nearest the middle of the useful range.
+                lambda = std::fabs(l1 - 0.6) < std::fabs(l2 - 0.6) ? l1 : l2;
+            }
+        }
+    }
+    if (!(lambda > 0.05 && lambda < 1.5))
+        return false;
+    out.first = i;
+    out.last = j;
+    out.corner = false;
+    out.p[0] = p0;
+    out.p[1] = p0 + (o - p0) * lambda;
+    out.p[2] = p3 + (o - p3) * lambda;
+    out.p[3] = p3;
+    penalty = 0.0;
+    const double span = static_cast<double>(j - i + 1);
+    auto check = [&](const V& p, double guess) {
+        const double d = DistanceToCubic(out.p, p, guess);
+        penalty += d * d;
+        return d <= tolerance;
+    };
+    for (int v = i; v <= j; ++v)
+    {
+        if (v < j && !check(sh.M(v), (v - i + 1) / span))
+            return false;
+        if (!check(sh.apex[static_cast<size_t>(((v % sh.k) + sh.k) % sh.k)], (v - i + 0.5) / span))
+            return false;
+    }
+    return true;
+}
+
+// The cubic's arms (its end points and end directions kept) fitted by least squares to the
+// staircase points it stands for, with the points' parameters found again each round; kept
+// when the fit is closer to the points than the cubic was.
+void FitArms(const Shape& sh, Piece& p)
+{
+    if (p.corner)
+        return;
+    const int pa = (sh.Pos(p.first - 1) + sh.Pos(p.first)) / 2, pb = (sh.Pos(p.last) + sh.Pos(p.last + 1)) / 2;
+    const int count = pb - pa + 1;
+    if (count < 8)
+        return;
+    const V t0 = p.p[1] - p.p[0], t1 = p.p[2] - p.p[3];
+    const double l0 = Norm(t0), l1 = Norm(t1), chord = Norm(p.p[3] - p.p[0]);
+    if (!(l0 > 0.0) || !(l1 > 0.0) || !(chord > 0.0))
+        return;
+    const V u0 = t0 * (1.0 / l0), u1 = t1 * (1.0 / l1);
+    // The arms stay within the triangle of the end points and the tangents' meeting point
+    // (no loop, no turn back), and the curve stays near the one it replaces.
+    const double den = Cross(u0, u1);
+    if (!(std::fabs(den) > 1e-9))
+        return;
+    const double reach0 = Cross(p.p[3] - p.p[0], u1) / den, reach1 = Cross(p.p[3] - p.p[0], u0) / den;
+    if (!(reach0 > 0.0) || !(reach1 > 0.0))
+        return;
+    const int step = std::max(1, count / 40);
+    std::vector<V> pts;
+    for (int j = pa; j <= pb; j += step)
+        pts.push_back(sh.Q(j));
+    std::vector<double> u(pts.size());
+    double total = 0.0;
+    for (size_t j = 1; j < pts.size(); ++j)
+        total += Norm(pts[j] - pts[j - 1]);
+    if (!(total > 0.0))
+        return;
+    double run = 0.0;
+    u[0] = 0.0;
+    for (size_t j = 1; j < pts.size(); ++j)
+    {
+        run += Norm(pts[j] - pts[j - 1]);
+        u[j] = run / total;
+    }
+    int iterations = 2;
+    auto newton = [&](const V* c) {
+        double err = 0.0;
+        for (size_t j = 0; j < pts.size(); ++j)
+        {
+            double t = u[j];
+            for (int it = 0; it < iterations; ++it)
+            {
+                const double r = 1.0 - t;
+                const V b = Bezier(c, t);
+                const V d1 = (c[1] - c[0]) * (3.0 * r * r) + (c[2] - c[1]) * (6.0 * r * t) + (c[3] - c[2]) * (3.0 * t * t);
+                const V d2 = (c[2] - c[1] * 2.0 + c[0]) * (6.0 * r) + (c[3] - c[2] * 2.0 + c[1]) * (6.0 * t);
+                const V e = b - pts[j];
+                const double den = Dot(d1, d1) + Dot(e, d2);
+                if (!(den > 1e-12))
+                    break;
+                t = std::clamp(t - Dot(e, d1) / den, 0.0, 1.0);
+            }
+            u[j] = t;
+            const V e = Bezier(c, t) - pts[j];
+            err += Dot(e, e);
+        }
+        return err;
+    };
+    V best[4] = {p.p[0], p.p[1], p.p[2], p.p[3]};
+    double bestErr = newton(best);
+    iterations = 1;
+    V cur[4] = {best[0], best[1], best[2], best[3]};
+    for (int round = 0; round < 3; ++round)
+    {
+        double a11 = 0.0, a12 = 0.0, a22 = 0.0, r1 = 0.0, r2 = 0.0;
+        for (size_t j = 0; j < pts.size(); ++j)
+        {
+            const double t = u[j], r = 1.0 - t;
+            const double b0 = r * r * r, b1 = 3.0 * r * r * t, b2 = 3.0 * r * t * t, b3 = t * t * t;
+            const V fixed = cur[0] * (b0 + b1) + cur[3] * (b2 + b3);
+            const V rest = pts[j] - fixed;
+            const V c1 = u0 * b1, c2 = u1 * b2;
+            a11 += Dot(c1, c1);
+            a12 += Dot(c1, c2);
+            a22 += Dot(c2, c2);
+            r1 += Dot(c1, rest);
+            r2 += Dot(c2, rest);
+        }
+        const double det = a11 * a22 - a12 * a12;
+        if (!(std::fabs(det) > 1e-12))
+            break;
+        const double x1 = (a22 * r1 - a12 * r2) / det, x2 = (a11 * r2 - a12 * r1) / det;
+        if (!(x1 > 0.02 * chord) || !(x2 > 0.02 * chord) || x1 > reach0 || x2 > reach1)
+            break;
+        cur[1] = cur[0] + u0 * x1;
+        cur[2] = cur[3] + u1 * x2;
+        // No point of the curve moves farther than 4/9 of its control points' moves.
+        if (4.0 / 9.0 * (Norm(cur[1] - p.p[1]) + Norm(cur[2] - p.p[2])) > 0.75)
+            break;
+        const double err = newton(cur);
+        if (err < bestErr)
+        {
+            bestErr = err;
+            for (int c = 0; c < 4; ++c)
+                best[c] = cur[c];
+        }
+    }
+    p.p[1] = best[1];
+    p.p[2] = best[2];
+}
+
+// Pieces over the k vertices from vertex `start` on, with the fewest pieces (joins of runs
+// of smooth vertices that turn one way by less than 179 degrees), least penalty among them.
+std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
+{
+    const int k = sh.k;
+    const double inf = std::numeric_limits<double>::max();
+    std::vector<int> count(static_cast<size_t>(k) + 1, std::numeric_limits<int>::max());
+    std::vector<double> pen(static_cast<size_t>(k) + 1, inf);
+    std::vector<Piece> via(static_cast<size_t>(k) + 1);
+    std::vector<int> from(static_cast<size_t>(k) + 1, -1);
+    count[0] = 0;
+    pen[0] = 0.0;
+    auto relax = [&](int a, int b, const Piece& p, double extra) {
+        const int c = count[static_cast<size_t>(a)] + 1;
+        const double q = pen[static_cast<size_t>(a)] + extra;
+        if (c < count[static_cast<size_t>(b)] || (c == count[static_cast<size_t>(b)] && q < pen[static_cast<size_t>(b)]))
+        {
+            count[static_cast<size_t>(b)] = c;
+            pen[static_cast<size_t>(b)] = q;
+            via[static_cast<size_t>(b)] = p;
+            from[static_cast<size_t>(b)] = a;
+        }
+    };
+    auto idx = [&](int v) { return (start + v) % k; };
+    for (int a = 0; a < k; ++a)
+    {
+        relax(a, a + 1, sh.Single(start + a), 0.0);
+        const int va = idx(a);
+        if (sh.corner[static_cast<size_t>(va)] || sh.noJoin[static_cast<size_t>(va)])
+            continue;
+        const double sign = sh.Turn(start + a);
+        double turned = sh.Angle(start + a);
+        for (int b = a + 1; b < k; ++b)
+        {
+            const int vb = idx(b);
+            if (sh.corner[static_cast<size_t>(vb)] || sh.noJoin[static_cast<size_t>(vb)])
+                break;
+            if (sh.Turn(start + b) * sign <= 0.0)
+                break;
+            turned += sh.Angle(start + b);
+            if (turned >= 179.0 * 3.14159265358979 / 180.0)
+                break;
+            Piece p;
+            double extra = 0.0;
+            // Joins do not change from one round of the thin-pixel check to the next.
+            const long long key = static_cast<long long>(a) * (k + 1) + b;
+            auto found = sh.joinCache.find(key);
+            if (found == sh.joinCache.end())
+            {
+                Shape::Join made;
+                made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
+                found = sh.joinCache.emplace(key, made).first;
+            }
+            if (!found->second.ok)
+                break;
+            p = found->second.piece;
+            extra = found->second.penalty;
+            relax(a, b + 1, p, extra);
+        }
+    }
+    std::vector<Piece> pieces;
+    for (int b = k; b > 0; b = from[static_cast<size_t>(b)])
+        pieces.push_back(via[static_cast<size_t>(b)]);
+    std::reverse(pieces.begin(), pieces.end());
+    return pieces;
+}
+
+// The polygon of the piece from its first edge middle to its last one, back along the
+// vertices: the outline the piece stands for.
+void PolygonOfPiece(const Shape& sh, const Piece& p, std::vector<V>& out)
+{
+    out.clear();
+    out.push_back(p.p[0]);
+    for (int v = p.first; v <= p.last; ++v)
+        out.push_back(sh.X(v));
+    out.push_back(p.p[3]);
+}
+
+bool InsideLoop(const V& c, const std::vector<V>& a, const std::vector<V>& b)
+{
+    // Winding of the loop a (forward) then b (backward).
+    int wind = 0;
+    auto edge = [&](const V& p, const V& q) {
+        if (p.y <= c.y)
+        {
+            if (q.y > c.y && Cross(q - p, c - p) > 0.0)
+                ++wind;
+        }
+        else if (q.y <= c.y && Cross(q - p, c - p) < 0.0)
+            --wind;
+    };
+    for (size_t j = 0; j + 1 < a.size(); ++j)
+        edge(a[j], a[j + 1]);
+    edge(a.back(), b.back());
+    for (size_t j = b.size() - 1; j > 0; --j)
+        edge(b[j], b[j - 1]);
+    edge(b.front(), a.front());
+    return wind != 0;
+}
+
+// The index of the first thin centre whose y is at least y (the centres sorted by y).
+size_t LowerY(const std::vector<V>& c, double y)
+{
+    return static_cast<size_t>(
+        std::lower_bound(c.begin(), c.end(), y, [](const V& p, double v) { return p.y < v; }) - c.begin());
+}
+
+// Whether the drawn line (from the first edge middle of the polygon part it stands for to
+// the last one, or a closed ring standing for a closed polygon) keeps every thin pixel on
+// the side the polygon keeps it, clear of it by the margin. With `failed`, every pixel
+// that is not goes there (so that one round of giving way mends them all); without, the
+// answer comes at the first.
+bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const std::vector<V>& thin, double margin,
+               std::vector<V>* failed)
+{
+    if (thin.empty())
+        return true;
+    double x0 = drawn[0].x, x1 = x0, y0 = drawn[0].y, y1 = y0;
+    for (const std::vector<V>* l : {&drawn, &polygon})
+        for (const V& v : *l)
+        {
+            x0 = std::min(x0, v.x);
+            x1 = std::max(x1, v.x);
+            y0 = std::min(y0, v.y);
+            y1 = std::max(y1, v.y);
+        }
+    for (size_t t = LowerY(thin, y0 - margin); t < thin.size() && thin[t].y <= y1 + margin; ++t)
+    {
+        const V& c = thin[t];
+        if (c.x < x0 - margin || c.x > x1 + margin)
+            continue;
+        if (DistanceToPolyline(c, drawn) < margin || InsideLoop(c, drawn, polygon))
+        {
+            if (!failed)
+                return false;
+            failed->push_back(c);
+        }
+    }
+    return !failed || failed->empty();
+}
+
+bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, const std::vector<V>& thin,
+                    double margin, std::vector<V>& polygon)
+{
+    if (thin.empty() || p.corner)
+        return true;
+    PolygonOfPiece(sh, p, polygon);
+    return KeepsThin(drawn, polygon, thin, margin, nullptr);
+}
+
+// Marks a piece that lost a thin pixel: a joined one is split back into its pieces, a
+// single one becomes a corner. False when there was nothing left to change.
+bool GiveWay(Shape& sh, const Piece& p)
+{
+    const int k = sh.k;
+    bool changed = false;
+    if (p.last > p.first)
+        for (int v = p.first; v <= p.last; ++v)
+            if (!sh.noJoin[static_cast<size_t>(((v % k) + k) % k)])
+                sh.noJoin[static_cast<size_t>(((v % k) + k) % k)] = changed = true;
+    if (!changed)
+        for (int v = p.first; v <= p.last; ++v)
+            if (!sh.corner[static_cast<size_t>(((v % k) + k) % k)])
+                sh.corner[static_cast<size_t>(((v % k) + k) % k)] = changed = true;
+    return changed;
+}
+
+// A run of curved pieces drawn as one polygon: vertices spaced evenly in the integral of
+// the square root of the curvature (so that every chord bulges alike from its arc: the
+// fewest chords for a given bulge), as many as keep the bulge within twice the flatness; a
+// chord that still bulges more (a sharp turn between samples) is split where its arc is
+// farthest from it. Each inner vertex is then moved out so that its chords cross their arcs
+// (half the bulge on either side: the flatness). Open runs keep their two ends; a closed run
+// (a closed outline with no corner) is a ring whose last point repeats its first.
+void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed, double flatness,
+                std::vector<V>& out)
+{
+    // Positions along the run: g = j + t is parameter t of its piece j.
+    auto point = [&](double g) {
+        const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), count - 1);
+        return Bezier(pieces[(first + j) % pieces.size()].p, std::clamp(g - static_cast<double>(j), 0.0, 1.0));
+    };
+    constexpr int S = 16;
+    // Denser toward the ends, where a piece that rounds a sharp corner turns.
+    static const std::vector<double> ts = [] {
+        std::vector<double> v(S + 1);
+        for (int k = 0; k <= S; ++k)
+            v[static_cast<size_t>(k)] = 0.5 - 0.5 * std::cos(3.14159265358979 * k / S);
+        return v;
+    }();
+    std::vector<double> gs, mus;
+    gs.reserve(count * S + 1);
+    mus.reserve(count * S + 1);
+    double mu = 0.0;
+    for (size_t j = 0; j < count; ++j)
+    {
+        const Piece& p = pieces[(first + j) % pieces.size()];
+        for (int k = 0; k < S; ++k)
+        {
+            const double t0 = ts[static_cast<size_t>(k)], t1 = ts[static_cast<size_t>(k + 1)];
+            gs.push_back(static_cast<double>(j) + t0);
+            mus.push_back(mu);
+            const double tm = 0.5 * (t0 + t1), r = 1.0 - tm;
+            const V d1 = (p.p[1] - p.p[0]) * (3.0 * r * r) + (p.p[2] - p.p[1]) * (6.0 * r * tm) + (p.p[3] - p.p[2]) * (3.0 * tm * tm);
+            const V d2 = (p.p[2] - p.p[1] * 2.0 + p.p[0]) * (6.0 * r) + (p.p[3] - p.p[2] * 2.0 + p.p[1]) * (6.0 * tm);
+            const double speed = Norm(d1);
+            if (speed > 0.0)
+                mu += std::sqrt(std::fabs(Cross(d1, d2)) / speed) * (t1 - t0);
+        }
+    }
+    gs.push_back(static_cast<double>(count));
+    mus.push_back(mu);
+    auto gOfMu = [&](double m) {
+        size_t i = static_cast<size_t>(std::upper_bound(mus.begin(), mus.end(), m) - mus.begin());
+        i = std::clamp<size_t>(i, 1, mus.size() - 1) - 1;
+        const double span = mus[i + 1] - mus[i];
+        const double f = span > 0.0 ? std::clamp((m - mus[i]) / span, 0.0, 1.0) : 0.0;
+        return gs[i] + f * (gs[i + 1] - gs[i]);
+    };
+    int n = static_cast<int>(std::ceil(mu / (4.0 * std::sqrt(flatness)) - 1e-9));
+    n = std::max(n, closed ? 3 : 1);
+    std::vector<double> g;
+    for (int j = 0; j <= n; ++j)
+        g.push_back(j == 0 ? 0.0 : j == n ? static_cast<double>(count) : gOfMu(mu * j / n));
+    // The point of the arc between two positions farthest from their chord.
+    auto farthest = [&](double ga, double gb, V& far, double& dist) {
+        const V a = point(ga), b = point(gb);
+        dist = -1.0;
+        double at = 0.5 * (ga + gb);
+        auto consider = [&](double gx) {
+            const V p = point(gx);
+            const double d = SegmentDistance(p, a, b);
+            if (d > dist)
+                dist = d, far = p, at = gx;
+        };
+        constexpr int kSamples = 8;
+        for (int k = 1; k < kSamples; ++k)
+            consider(ga + (gb - ga) * k / kSamples);
+        for (double j = std::floor(ga) + 1.0; j < gb; j += 1.0)
+            consider(j);
+        return at;
+    };
+    std::vector<double> refined{g[0]};
+    for (size_t j = 0; j + 1 < g.size(); ++j)
+    {
+        std::vector<std::pair<double, double>> stack{{g[j], g[j + 1]}};
+        while (!stack.empty())
+        {
+            auto [ga, gb] = stack.back();
+            stack.pop_back();
+            V far;
+            double dist = 0.0;
+            const double at = farthest(ga, gb, far, dist);
+            if (dist > 2.0 * flatness && gb - ga > 1e-6 && refined.size() < 64 * count + 64)
+            {
+                stack.emplace_back(at, gb);
+                stack.emplace_back(ga, at);
+                continue;
+            }
+            refined.push_back(gb);
+        }
+    }
+    g.swap(refined);
+    n = static_cast<int>(g.size()) - 1;
+    out.clear();
+    for (int j = 0; j <= n; ++j)
+        out.push_back(j == 0 ? pieces[first].p[0] : j == n ? pieces[(first + count - 1) % pieces.size()].p[3] : point(g[static_cast<size_t>(j)]));
+    if (n < 2 && !closed)
+        return;
+    std::vector<V> bulge(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j)
+    {
+        V far;
+        double dist = 0.0;
+        farthest(g[static_cast<size_t>(j)], g[static_cast<size_t>(j + 1)], far, dist);
+        const V a = out[static_cast<size_t>(j)], b = out[static_cast<size_t>(j + 1)], ab = b - a;
+        const double l2 = Dot(ab, ab);
+        const V foot = l2 > 0.0 ? a + ab * (Dot(far - a, ab) / l2) : a;
+        bulge[static_cast<size_t>(j)] = dist > 0.0 ? far - foot : V(0.0, 0.0);
+    }
+    std::vector<V> moved = out;
+    for (int j = closed ? 0 : 1; j < n; ++j)
+        moved[static_cast<size_t>(j)] =
+            out[static_cast<size_t>(j)] + (bulge[static_cast<size_t>((j + n - 1) % n)] + bulge[static_cast<size_t>(j)]) * 0.25;
+    if (closed)
+        moved[static_cast<size_t>(n)] = moved[0];
+    out.swap(moved);
+}
+
+void EmitPolygon(const std::vector<V>& pts, CVecCont& output)
+{
+    // Drops points on a straight line between their neighbours (the middles of edges
+    // between two corners).
+    std::vector<V> v;
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const V& a = pts[(i + n - 1) % n];
+        const V& b = pts[i];
+        const V& c = pts[(i + 1) % n];
+        if (b == a)
+            continue;
+        const V ab = b - a, bc = c - b;
+        if (std::fabs(Cross(ab, bc)) <= 1e-9 * Norm(ab) * Norm(bc) && Dot(ab, bc) > 0.0)
+            continue;
+        v.push_back(b);
+    }
+    output.clear();
+    for (const V& p : v)
+        output.push_back(C2DPoint(p.x, p.y));
+    if (!v.empty())
+        output.push_back(C2DPoint(v[0].x, v[0].y));
+    output.spline = false;
+    output.ctrl.clear();
+}
+} // namespace
+
+OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves)
+{
+    OutlineShapeOptions o;
+    o.curves = curves;
+    o.joinTolerance = std::max(0.05, 0.375 * tolerance);
+    o.flatness = std::max(0.05, tolerance / 10.0);
+    return o;
+}
+
+void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
+                       const OutlineShapeOptions& options, CVecCont& output)
+{
+    Staircase s;
+    if (!s.Build(staircase, thin))
+    {
+        output.clear();
+        for (int i = 0; i < staircase.GetSize(); ++i)
+            output.push_back(staircase[static_cast<size_t>(i)]);
+        output.spline = false;
+        return;
+    }
+    std::vector<int> reach;
+    ComputeReach(s, options.corridor, reach);
+    std::vector<int> poly = BestCyclicPolygon(s, reach);
+    // No polygon of three edges or more (a feature of a few pixels): its corners.
+    if (poly.empty())
+        poly.assign(s.corner.begin(), s.corner.begin() + s.m + 1);
+
+    Shape sh;
+    sh.s = &s;
+    sh.k = static_cast<int>(poly.size()) - 1;
+    int k = sh.k;
+    sh.pos.resize(static_cast<size_t>(k));
+    std::vector<V> original(static_cast<size_t>(k));
+    for (int i = 0; i < k; ++i)
+    {
+        sh.pos[static_cast<size_t>(i)] = poly[static_cast<size_t>(i)];
+        original[static_cast<size_t>(i)] = s.q[static_cast<size_t>(sh.pos[static_cast<size_t>(i)])];
+    }
+    // Vertex adjustment: each vertex goes where the lines fitted to its two edges' points
+    // meet, kept within half a pixel of its corner.
+    std::vector<V> centre(static_cast<size_t>(k)), normal(static_cast<size_t>(k));
+    for (int i = 0; i < k; ++i)
+        s.FitLine(poly[static_cast<size_t>(i)], poly[static_cast<size_t>(i + 1)], centre[static_cast<size_t>(i)],
+                  normal[static_cast<size_t>(i)]);
+    sh.x.resize(static_cast<size_t>(k));
+    for (int i = 0; i < k; ++i)
+    {
+        const size_t before = static_cast<size_t>((i + k - 1) % k), after = static_cast<size_t>(i);
+        // Worked out as a move from the corner, so that a corner both lines pass through
+        // stays exactly where it is; a little pull toward the corner settles a vertex
+        // between lines that are (nearly) one.
+        const double eps = 1e-4;
+        double A[3] = {eps, 0.0, eps};
+        const V p = original[static_cast<size_t>(i)];
+        V b(0.0, 0.0);
+        for (size_t l : {before, after})
+        {
+            const V& nn = normal[l];
+            const double off = Dot(nn, centre[l] - p);
+            A[0] += nn.x * nn.x;
+            A[1] += nn.x * nn.y;
+            A[2] += nn.y * nn.y;
+            b = b + nn * off;
+        }
+        sh.x[static_cast<size_t>(i)] = p + MinimumInSquare(A, b, V(0.0, 0.0), 0.5);
+    }
+    // Thin pixels: an edge that lost one moves its vertices back toward their corners, by
+    // half their move each time, and onto them the third time.
+    if (s.anyThin)
+    {
+        std::vector<int> halvings(static_cast<size_t>(k), 0);
+        // A few passes settle every real outline; should one not, the vertices go back to
+        // their corners, which keep the thin pixels by construction.
+        constexpr int kPasses = 8;
+        for (int pass = 0;; ++pass)
+        {
+            if (pass == kPasses)
+            {
+                sh.x = original;
+                break;
+            }
+            bool changed = false;
+            for (int i = 0; i < k; ++i)
+            {
+                const int j = (i + 1) % k;
+                if (s.KeepsThin(poly[static_cast<size_t>(i)], poly[static_cast<size_t>(i + 1)],
+                                sh.x[static_cast<size_t>(i)], sh.x[static_cast<size_t>(j)]))
+                    continue;
+                for (int v : {i, j})
+                {
+                    const V o = original[static_cast<size_t>(v)];
+                    V& x = sh.x[static_cast<size_t>(v)];
+                    if (x == o)
+                        continue;
+                    x = ++halvings[static_cast<size_t>(v)] >= 3 ? o : o + (x - o) * 0.5;
+                    changed = true;
+                }
+            }
+            if (!changed)
+                break;
+        }
+    }
+    CollapseShortEdges(s, poly, centre, normal, sh.x);
+    k = sh.k = static_cast<int>(sh.x.size());
+    sh.pos.assign(poly.begin(), poly.end() - 1);
+    if (!options.curves && options.flatness <= 0.0)
+    {
+        EmitPolygon(sh.x, output);
+        return;
+    }
+
+    sh.Classify(options.alphaMax);
+    RoundEasyCorners(sh, 1.0);
+    sh.Prepare();
+    sh.noJoin.assign(static_cast<size_t>(k), false);
+    // Joins never cross a corner: start at one when there is one.
+    int start = 0;
+    for (int i = 0; i < k; ++i)
+        if (sh.corner[static_cast<size_t>(i)])
+        {
+            start = i;
+            break;
+        }
+    std::sort(s.thinCentres.begin(), s.thinCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
+    std::vector<Piece> pieces;
+    std::vector<V> drawn, polygon, failed;
+    // Runs of curved pieces between corners, as [first, first + count) of the pieces; a
+    // closed outline without a corner is one closed run.
+    struct Run
+    {
+        size_t first, count;
+        bool closed;
+    };
+    auto runsOf = [](const std::vector<Piece>& pieces) {
+        std::vector<Run> runs;
+        bool anyCorner = false;
+        for (const Piece& p : pieces)
+            anyCorner = anyCorner || p.corner;
+        if (!anyCorner)
+            return std::vector<Run>{Run{0, pieces.size(), true}};
+        for (size_t i = 0; i < pieces.size();)
+        {
+            if (pieces[i].corner)
+            {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < pieces.size() && !pieces[j].corner)
+                ++j;
+            runs.push_back(Run{i, j - i, false});
+            i = j;
+        }
+        return runs;
+    };
+    std::vector<std::vector<V>> runPoints;
+    std::map<std::vector<long long>, std::vector<V>> runCache;  // runs that kept the thin pixels
+    std::unordered_map<long long, bool> pieceKept;              // the same for single cubics
+    // Every round splits or sharpens the pieces that lost a thin pixel; a few rounds settle
+    // every real outline, and one that is not settled by then is drawn as its polygon.
+    constexpr int kRounds = 8;
+    for (int round = 0; round <= kRounds; ++round)
+    {
+        pieces = JoinCurves(sh, start, options.joinTolerance);
+        for (Piece& p : pieces)
+        {
+            if (p.corner)
+                continue;
+            const long long key = static_cast<long long>(p.first) * (2 * k + 2) + p.last;
+            auto found = sh.fitCache.find(key);
+            if (found == sh.fitCache.end())
+            {
+                FitArms(sh, p);
+                sh.fitCache.emplace(key, p);
+            }
+            else
+                p = found->second;
+        }
+        bool ok = true;
+        if (options.curves)
+        {
+            for (const Piece& p : pieces)
+            {
+                if (p.corner)
+                    continue;
+                const long long key = static_cast<long long>(p.first) * (2 * k + 2) + p.last;
+                if (pieceKept.count(key))
+                    continue;
+                Flatten(p, 16, drawn);
+                if (PieceKeepsThin(sh, p, drawn, s.thinCentres, s.margin, polygon))
+                {
+                    pieceKept.emplace(key, true);
+                    continue;
+                }
+                ok = false;
+                GiveWay(sh, p);
+            }
+        }
+        else
+        {
+            const std::vector<Run> runs = runsOf(pieces);
+            runPoints.assign(runs.size(), {});
+            for (size_t r = 0; r < runs.size(); ++r)
+            {
+                const Run& run = runs[r];
+                // A run whose pieces are those of an earlier round comes out as it did then.
+                std::vector<long long> key;
+                key.reserve(2 * run.count + 1);
+                key.push_back(run.closed);
+                for (size_t j = 0; j < run.count; ++j)
+                {
+                    const Piece& p = pieces[(run.first + j) % pieces.size()];
+                    key.push_back(p.first);
+                    key.push_back(p.last);
+                }
+                auto seen = runCache.find(key);
+                if (seen != runCache.end())
+                {
+                    runPoints[r] = seen->second;
+                    continue;
+                }
+                FlattenRun(pieces, run.first, run.count, run.closed, options.flatness, runPoints[r]);
+                if (s.thinCentres.empty())
+                    continue;
+                polygon.clear();
+                polygon.push_back(pieces[run.first].p[0]);
+                for (size_t j = 0; j < run.count; ++j)
+                {
+                    const Piece& p = pieces[(run.first + j) % pieces.size()];
+                    for (int v = p.first; v <= p.last; ++v)
+                        polygon.push_back(sh.X(v));
+                }
+                polygon.push_back(pieces[(run.first + run.count - 1) % pieces.size()].p[3]);
+                failed.clear();
+                if (KeepsThin(runPoints[r], polygon, s.thinCentres, s.margin + 1e-9, &failed))
+                {
+                    runCache.emplace(std::move(key), runPoints[r]);
+                    continue;
+                }
+                ok = false;
+                // The pieces whose curve and polygon part come near a pixel give way.
+                bool any = false;
+                for (size_t j = 0; j < run.count; ++j)
+                {
+                    const Piece& p = pieces[(run.first + j) % pieces.size()];
+                    std::vector<V> box;
+                    Flatten(p, 16, box);
+                    for (int v = p.first; v <= p.last; ++v)
+                        box.push_back(sh.X(v));
+                    double x0 = box[0].x, x1 = x0, y0 = box[0].y, y1 = y0;
+                    for (const V& v : box)
+                    {
+                        x0 = std::min(x0, v.x);
+                        x1 = std::max(x1, v.x);
+                        y0 = std::min(y0, v.y);
+                        y1 = std::max(y1, v.y);
+                    }
+                    const double grow = s.margin + options.flatness + 0.5;
+                    for (const V& f : failed)
+                        if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
+                        {
+                            any = GiveWay(sh, p) || any;
+                            break;
+                        }
+                }
+                if (!any)
+                    for (size_t j = 0; j < run.count; ++j)
+                        GiveWay(sh, pieces[(run.first + j) % pieces.size()]);
+            }
+        }
+        if (ok)
+            break;
+        if (round == kRounds)
+        {
+            // Every vertex a corner: the polygon itself, which keeps the thin pixels.
+            std::fill(sh.corner.begin(), sh.corner.end(), true);
+            pieces = JoinCurves(sh, start, options.joinTolerance);
+            runPoints.clear();
+        }
+    }
+
+    if (!options.curves)
+    {
+        const std::vector<Run> runs = runsOf(pieces);
+        std::vector<V> pts;
+        size_t r = 0;
+        for (size_t i = 0; i < pieces.size();)
+        {
+            const Piece& p = pieces[i];
+            if (p.corner)
+            {
+                pts.push_back(p.p[0]);
+                pts.push_back(p.p[1]);
+                ++i;
+                continue;
+            }
+            // A run: its chords, all but the last point (the next piece's first).
+            std::vector<V> chords;
+            if (r < runPoints.size() && runPoints.size() == runs.size())
+                chords = runPoints[r];
+            else
+                FlattenRun(pieces, runs[r].first, runs[r].count, runs[r].closed, options.flatness, chords);
+            pts.insert(pts.end(), chords.begin(), chords.end() - 1);
+            i += runs[r].count;
+            ++r;
+        }
+        EmitPolygon(pts, output);
+        return;
+    }
+
+    // Segments in order; a corner's two half edges join the straight neighbours they are in
+    // line with.
+    struct Seg
+    {
+        V a, c1, c2, b;
+        bool straight;
+    };
+    std::vector<Seg> segs;
+    for (const Piece& p : pieces)
+    {
+        if (p.corner)
+        {
+            segs.push_back(Seg{p.p[0], p.p[0], p.p[1], p.p[1], true});
+            segs.push_back(Seg{p.p[1], p.p[1], p.p[3], p.p[3], true});
+        }
+        else
+            segs.push_back(Seg{p.p[0], p.p[1], p.p[2], p.p[3], false});
+    }
+    auto inLine = [](const Seg& u, const Seg& w) {
+        if (!u.straight || !w.straight)
+            return false;
+        const V d1 = u.b - u.a, d2 = w.b - w.a;
+        return std::fabs(Cross(d1, d2)) <= 1e-9 * Norm(d1) * Norm(d2) && Dot(d1, d2) > 0.0;
+    };
+    // Start at a segment that does not continue the one before it.
+    size_t first = 0;
+    for (size_t i = 0; i < segs.size(); ++i)
+        if (!inLine(segs[(i + segs.size() - 1) % segs.size()], segs[i]))
+        {
+            first = i;
+            break;
+        }
+    std::vector<Seg> merged;
+    for (size_t j = 0; j < segs.size(); ++j)
+    {
+        const Seg& g = segs[(first + j) % segs.size()];
+        if (!merged.empty() && inLine(merged.back(), g))
+        {
+            merged.back().b = g.b;
+            merged.back().c2 = g.b;
+        }
+        else
+            merged.push_back(g);
+    }
+    output.clear();
+    output.ctrl.clear();
+    for (const Seg& g : merged)
+    {
+        output.push_back(C2DPoint(g.a.x, g.a.y));
+        output.ctrl.push_back(C2DPoint(g.c1.x, g.c1.y));
+        output.ctrl.push_back(C2DPoint(g.c2.x, g.c2.y));
+    }
+    output.push_back(output[0]);
+    output.spline = true;
+}

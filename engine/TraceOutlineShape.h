@@ -1,0 +1,57 @@
+#pragma once
+// The shape of a traced outline: the staircase of pixel edges that the outline route traces
+// becomes the polygon with the fewest vertices that stays within a corridor of the staircase
+// (an optimal polygon in the manner of polygon-based tracing), its vertices are moved to
+// where the lines fitted to their two edges meet (two vertices of one corner a pixel apart
+// become one), and then each vertex either stays a corner (where the outline really turns:
+// its rounding would leave its corridor, or it turns sharply between edges of unlike or
+// good length) or is rounded into a cubic between the middles of its edges; runs of such
+// cubics that turn one way are joined into single ones wherever one cubic follows them
+// within a tolerance, and every cubic's arms are then fitted to the staircase points by
+// least squares. A polygon that follows the shape is the same curve drawn with chords,
+// spaced by curvature and laid across the curve rather than inside it.
+//
+// Thin features keep their pixels: the centre of every pixel at most one pixel wide beside
+// the staircase (the marks of SimplifyPixelOutline) stays on its own side of every polygon
+// edge and of every curve by at least kThinMargin. A segment that would break this is not
+// taken, a vertex that would is moved back toward its pixel corner, a curve that would is
+// split back into its pieces, and a piece that still would becomes a corner (whose two
+// straight edges are the polygon's).
+#include <vector>
+
+class C2DPointArr;
+class CVecCont;
+
+struct OutlineShapeOptions
+{
+    // How far, per axis, every polygon edge may pass from the staircase's corners between
+    // its ends (1: a digital straight run of any slope, whose step corners lie up to a pixel
+    // from its line, is one edge).
+    double corridor = 1.0;
+    // Corner test: a vertex whose rounding would have to reach farther than its corridor
+    // square allows (the rounding's alpha above this) stays a corner.
+    double alphaMax = 1.0;
+    // How far a joined cubic may lie from the pieces it replaces (at the middles of the
+    // edges and the tops of the pieces).
+    double joinTolerance = 0.2;
+    // Curves (true) or a polygon (false).
+    bool curves = true;
+    // For a polygon: how far a chord may lie from the curve it stands for; 0 or less gives
+    // the optimal polygon itself (vertices at its adjusted corners, no curves).
+    double flatness = 0.25;
+};
+
+// The options for a smoothing tolerance T (the user's SmoothTolerance): the tolerance of
+// joins grows with T (3T / 8: 0.45 at the engine's default 1.2), and so does the flatness
+// of a polygon's chords (T / 10). The corridor stays a pixel per axis around the
+// staircase's corners, so that a straight run of any slope is one edge at every T.
+OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves);
+
+// Traces the closed staircase (a point per unit move, the last point repeating the first,
+// as CChainCont::OutlinePointsTo writes it in mode 1) into output: a closed polygon, or a
+// closed spline (spline flag set, two control points per segment, straight segments with
+// their end points as control points). `thin` has a byte per edge k of the staircase
+// (points k to k + 1): bit 0 when the pixel inside is at most one pixel wide, bit 1 the
+// pixel outside; null means none is.
+void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
+                       const OutlineShapeOptions& options, CVecCont& output);

@@ -1,0 +1,6 @@
+# Outlines that follow the shape: optimal polygon, corners, joined cubics, thin pixels.
+qf_test(test_outline_shape
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_trace_outline_shape.cpp
+  DEPS qf_engine
+  TIMEOUT 60)

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "engine/CVecEngine.h"
+#include "engine/TraceOutlineShape.h"
+#include "geometry/C2DPolyline.h"
+#include "geometry/CubicBezier.h"
+#include "tests/engine/EngineTestRasters.h"
+
+namespace
+{
+using Ink = std::function<bool(int, int)>;
+
+std::list<CVecCont> Trace(int w, int h, const Ink& ink, bool bezier, double tolerance = 1.2)
+{
+    CxRaster image;
+    DrawBw(image, w, h, ink);
+    CVecEngine e;
+    e.m_options.IsSmooth = true;
+    e.m_options.IsBezier = bezier;
+    e.m_options.SmoothTolerance = tolerance;
+    e.VectorizeOutline(image, {}, nullptr);
+    return e.m_contours;
+}
+
+// The contour as drawn: its polygon, or its cubics cut into 64 chords each.
+std::vector<C2DPoint> Drawn(const CVecCont& c)
+{
+    if (!c.spline)
+        return std::vector<C2DPoint>(c.begin(), c.end());
+    C2DPointArr bezier;
+    c.GetBezierPoints(bezier);
+    std::vector<C2DPoint> flat{bezier[0]};
+    for (int i = 0; i + 3 < bezier.GetSize(); i += 3)
+        for (int step = 1; step <= 64; ++step)
+            flat.push_back(BezierPointAt(&bezier[static_cast<size_t>(i)], step / 64.0));
+    return flat;
+}
+
+// Even-odd inside test over every contour, as a filled SVG path draws them.
+bool Inside(const std::vector<std::vector<C2DPoint>>& drawn, double x, double y)
+{
+    bool inside = false;
+    for (const auto& p : drawn)
+        for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+            if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+                inside = !inside;
+    return inside;
+}
+
+// Centre and radius of the circle that best fits the points (algebraic fit).
+void FitCircle(const std::vector<C2DPoint>& pts, double& cx, double& cy, double& r)
+{
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, sz = 0, sxz = 0, syz = 0;
+    for (const C2DPoint& p : pts)
+    {
+        const double z = p.x * p.x + p.y * p.y;
+        sx += p.x, sy += p.y, sxx += p.x * p.x, syy += p.y * p.y, sxy += p.x * p.y;
+        sz += z, sxz += p.x * z, syz += p.y * z;
+    }
+    const double n = static_cast<double>(pts.size());
+    // Solve [sxx sxy sx; sxy syy sy; sx sy n] [a b c] = [sxz syz sz]: x^2 + y^2 = a x + b y + c.
+    const double m[3][4] = {{sxx, sxy, sx, sxz}, {sxy, syy, sy, syz}, {sx, sy, n, sz}};
+    double a[3][4];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            a[i][j] = m[i][j];
+    for (int c = 0; c < 3; ++c)
+        for (int rr = 0; rr < 3; ++rr)
+            if (rr != c)
+            {
+                const double f = a[rr][c] / a[c][c];
+                for (int j = 0; j < 4; ++j)
+                    a[rr][j] -= f * a[c][j];
+            }
+    const double A = a[0][3] / a[0][0], B = a[1][3] / a[1][1], C = a[2][3] / a[2][2];
+    cx = A / 2, cy = B / 2;
+    r = std::sqrt(C + cx * cx + cy * cy);
+}
+
+int Segments(const std::list<CVecCont>& contours)
+{
+    int n = 0;
+    for (const CVecCont& c : contours)
+        n += static_cast<int>(c.size()) - 1;
+    return n;
+}
+} // namespace
+
+// A disc of radius 100, and a ring of radii 80 and 100: as curves each circle takes at most
+// 16 cubics, as a polygon every vertex and every edge's middle lies within the tolerance of
+// the circle, and either way the circle drawn has its centre and radius within half a pixel.
+TEST(OutlineShape, CircleOfRadius100)
+{
+    const double cx = 114.3, cy = 112.6;
+    for (const bool ring : {false, true})
+    {
+        const Ink ink = [&](int x, int y) {
+            const double d = std::hypot(x - cx, y - cy);
+            return d <= 100.0 && (!ring || d > 80.0);
+        };
+        for (const bool bezier : {true, false})
+        {
+            SCOPED_TRACE(std::string(ring ? "ring" : "disc") + (bezier ? " as curves" : " as a polygon"));
+            const std::list<CVecCont> contours = Trace(230, 226, ink, bezier);
+            ASSERT_EQ(contours.size(), ring ? 2u : 1u);
+            for (const CVecCont& c : contours)
+            {
+                EXPECT_EQ(c.spline, bezier);
+                const std::vector<C2DPoint> drawn = Drawn(c);
+                double fx = 0, fy = 0, fr = 0;
+                FitCircle(drawn, fx, fy, fr);
+                const double radius = fr > 90.0 ? 100.0 : 80.0;
+                EXPECT_NEAR(fx, cx, 0.5);
+                EXPECT_NEAR(fy, cy, 0.5);
+                EXPECT_NEAR(fr, radius, 0.5);
+                if (bezier)
+                    EXPECT_LE(c.size() - 1, 16u);
+                else
+                    for (size_t i = 0; i + 1 < c.size(); ++i)
+                    {
+                        const C2DPoint mid = MidPoint(c[i], c[i + 1]);
+                        EXPECT_LE(std::fabs(std::hypot(c[i].x - cx, c[i].y - cy) - radius), 1.2) << i;
+                        EXPECT_LE(std::fabs(std::hypot(mid.x - cx, mid.y - cy) - radius), 1.2) << i;
+                    }
+            }
+        }
+    }
+}
+
+// A bar 120 by 16 pixels turned by 30 degrees: four straight edges, as a polygon and as
+// curves, with its corners within a pixel of the bar's.
+TEST(OutlineShape, SlantedBarHasFourEdges)
+{
+    const double cx = 80.4, cy = 60.7, c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+    const Ink ink = [&](int x, int y) {
+        const double u = (x - cx) * c30 + (y - cy) * s30, v = -(x - cx) * s30 + (y - cy) * c30;
+        return std::fabs(u) <= 60.0 && std::fabs(v) <= 8.0;
+    };
+    for (const bool bezier : {false, true})
+    {
+        SCOPED_TRACE(bezier ? "curves" : "polygon");
+        const std::list<CVecCont> contours = Trace(160, 130, ink, bezier);
+        ASSERT_EQ(contours.size(), 1u);
+        const CVecCont& c = contours.front();
+        ASSERT_EQ(c.size(), 5u);
+        for (size_t i = 0; i + 1 < c.size(); ++i)
+        {
+            if (bezier)
+            {
+                EXPECT_EQ(c.ctrl[2 * i], c[i]);
+                EXPECT_EQ(c.ctrl[2 * i + 1], c[i + 1]);
+            }
+            double nearest = 1e9;
+            for (const double su : {-1.0, 1.0})
+                for (const double sv : {-1.0, 1.0})
+                    nearest = std::min(nearest, std::hypot(c[i].x - (cx + 60 * su * c30 - 8 * sv * s30),
+                                                           c[i].y - (cy + 60 * su * s30 + 8 * sv * c30)));
+            EXPECT_LE(nearest, 1.0) << i;
+        }
+    }
+}
+
+// A digital straight edge of any slope is one polygon edge: bars turned by angles from
+// nearly flat to nearly upright have four.
+TEST(OutlineShape, StraightRunsOfAnySlopeAreOneEdge)
+{
+    for (const double degrees : {3.0, 11.0, 24.0, 45.0, 52.0, 67.0, 84.0})
+    {
+        SCOPED_TRACE(degrees);
+        const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+        const Ink ink = [&](int x, int y) {
+            const double u = (x - 75.3) * c + (y - 74.6) * s, v = -(x - 75.3) * s + (y - 74.6) * c;
+            return std::fabs(u) <= 55.0 && std::fabs(v) <= 6.5;
+        };
+        const std::list<CVecCont> contours = Trace(150, 150, ink, false);
+        ASSERT_EQ(contours.size(), 1u);
+        EXPECT_EQ(contours.front().size(), 5u);
+    }
+}
+
+// A larger tolerance gives fewer vertices and pieces (a disc, an ellipse, a star and a
+// slanted bar), and at every tolerance every pixel one pixel wide (a lone pixel, lines in
+// every direction, a diamond ring, and the paper between features a pixel apart) keeps its
+// side. (Thin features themselves hold vertices where their pixels need them, a few more
+// or fewer from one tolerance to the next.)
+TEST(OutlineShape, LargerToleranceFewerVerticesNoFeatureLost)
+{
+    const int w = 120, h = 90;
+    const Ink shapes = [](int x, int y) {
+        const double a = std::atan2(y - 25.5, x - 30.2), r = std::hypot(x - 30.2, y - 25.5);
+        const double u = (x - 85.0) * 0.8 + (y - 70.0) * 0.6, v = -(x - 85.0) * 0.6 + (y - 70.0) * 0.8;
+        return std::hypot(x - 30.3, y - 72.4) <= 14.0 || std::pow((x - 90.5) / 22.0, 2) + std::pow((y - 25.2) / 9.0, 2) <= 1.0 ||
+               r <= 9.0 + 6.0 * std::cos(5.0 * a) || (std::fabs(u) <= 25.0 && std::fabs(v) <= 4.0);
+    };
+    const Ink thin = [](int x, int y) {
+        return (x == 10 && y == 10) || (y == 20 && x >= 5 && x <= 50) || (x == 60 && y >= 5 && y <= 40) ||
+               (x == y + 10 && y >= 25 && y <= 45) || (x + y == 100 && y >= 5 && y <= 30) ||
+               (y == 50 + (x - 5) / 4 && x >= 5 && x <= 55) || std::abs(x - 95) + std::abs(y - 70) == 12 ||
+               (y == 62 && x >= 60 && x <= 70) || (y == 64 && x >= 60 && x <= 70);
+    };
+    for (const bool bezier : {false, true})
+    {
+        int before = 1 << 30;
+        for (const double tolerance : {0.8, 1.2, 1.5, 2.0, 3.0, 5.0})
+        {
+            SCOPED_TRACE(std::string(bezier ? "curves" : "polygon") + " tolerance " + std::to_string(tolerance));
+            const int segments = Segments(Trace(w, h, shapes, bezier, tolerance));
+            EXPECT_LE(segments, before);
+            before = segments;
+            const std::list<CVecCont> contours = Trace(w, h, thin, bezier, tolerance);
+            std::vector<std::vector<C2DPoint>> drawn;
+            for (const CVecCont& c : contours)
+                drawn.push_back(Drawn(c));
+            int count = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    // A pixel at most one pixel wide, ink or paper: its neighbours on two
+                    // opposite sides both differ from it.
+                    const bool v = thin(x, y);
+                    if ((thin(x - 1, y) != v && thin(x + 1, y) != v) || (thin(x, y - 1) != v && thin(x, y + 1) != v))
+                    {
+                        ++count;
+                        EXPECT_EQ(Inside(drawn, x, y), v) << x << "," << y;
+                    }
+                }
+            EXPECT_GT(count, 200);
+        }
+    }
+}
+
+namespace
+{
+// Vertices of a closed spline where the curve turns by more than 10 degrees: the direction
+// into a vertex (from its second control point, or the previous vertex when they meet)
+// against the direction out of it.
+int SplineCorners(const CVecCont& c)
+{
+    const size_t m = c.size() - 1;
+    int corners = 0;
+    for (size_t i = 0; i < m; ++i)
+    {
+        const size_t before = (i + m - 1) % m;
+        C2DPoint in = c.ctrl[2 * before + 1];
+        if (in == c[i])
+            in = c.ctrl[2 * before];
+        if (in == c[i])
+            in = c[before];
+        C2DPoint out = c.ctrl[2 * i];
+        if (out == c[i])
+            out = c.ctrl[2 * i + 1];
+        if (out == c[i])
+            out = c[i + 1];
+        const double ax = c[i].x - in.x, ay = c[i].y - in.y, bx = out.x - c[i].x, by = out.y - c[i].y;
+        const double turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+        corners += std::fabs(turn) > 10.0 * M_PI / 180.0;
+    }
+    return corners;
+}
+} // namespace
+
+// Bezier outlines have corners only where the boundary turns: a disc and an ellipse are a
+// handful of cubics with none, a square and a slanted square have four, a half disc two
+// (where its diameter meets its arc) and a rounded rectangle none, its arcs running into
+// its sides.
+TEST(OutlineShape, BezierCornersOnlyWhereTheBoundaryTurns)
+{
+    struct Case
+    {
+        const char* name;
+        Ink ink;
+        int corners;
+        size_t maxPieces;
+    };
+    const double c20 = std::cos(20 * M_PI / 180), s20 = std::sin(20 * M_PI / 180);
+    const Case cases[] = {
+        {"disc", [](int x, int y) { return std::hypot(x - 60.3, y - 58.8) <= 45.0; }, 0, 8},
+        {"ellipse", [](int x, int y) { return std::pow((x - 60.2) / 50.0, 2) + std::pow((y - 60.6) / 25.0, 2) <= 1.0; }, 0, 8},
+        {"square", [](int x, int y) { return x >= 20 && x < 90 && y >= 25 && y < 95; }, 4, 4},
+        {"slanted square",
+         [&](int x, int y) {
+             const double u = (x - 60.4) * c20 + (y - 60.3) * s20, v = -(x - 60.4) * s20 + (y - 60.3) * c20;
+             return std::fabs(u) <= 35.0 && std::fabs(v) <= 35.0;
+         },
+         4, 4},
+        {"half disc", [](int x, int y) { return y <= 70 && std::hypot(x - 60.4, y - 70.0) <= 45.0; }, 2, 8},
+        {"rounded rectangle",
+         [](int x, int y) {
+             const double dx = std::max(0.0, std::fabs(x - 60.5) - 25.0), dy = std::max(0.0, std::fabs(y - 60.5) - 10.0);
+             return std::hypot(dx, dy) <= 20.0;
+         },
+         0, 12},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::list<CVecCont> contours = Trace(120, 120, c.ink, true);
+        ASSERT_EQ(contours.size(), 1u);
+        const CVecCont& s = contours.front();
+        ASSERT_TRUE(s.spline);
+        ASSERT_EQ(s.ctrl.size(), 2 * (s.size() - 1));
+        EXPECT_EQ(SplineCorners(s), c.corners);
+        EXPECT_LE(s.size() - 1, c.maxPieces);
+    }
+}
+
+// Without smoothing, or with the tolerance at 0.707, an outline is its corner polygon: every
+// corner of the pixel staircase, enclosing exactly the ink; just above 0.707 the same
+// staircase becomes a few straight edges. Bezier output asks for smoothing too.
+TEST(OutlineShape, CornerPolygonWithoutSmoothing)
+{
+    // A right triangle of 210 pixels whose slanted side is a staircase of 20 steps: 42
+    // corners.
+    const Ink ink = [](int x, int y) { return y >= 1 && y <= 20 && x >= 1 && x <= y; };
+    struct Case
+    {
+        bool smooth, bezier;
+        double tolerance;
+        bool corners;
+    };
+    for (const Case& c : {Case{false, false, 1.2, true}, Case{false, true, 1.2, true}, Case{true, false, 0.707, true},
+                          Case{true, false, 0.708, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.smooth) + " " + std::to_string(c.bezier) + " " + std::to_string(c.tolerance));
+        CxRaster image;
+        DrawBw(image, 23, 23, ink);
+        CVecEngine e;
+        e.m_options.IsSmooth = c.smooth;
+        e.m_options.IsBezier = c.bezier;
+        e.m_options.SmoothTolerance = c.tolerance;
+        e.VectorizeOutline(image, {}, nullptr);
+        ASSERT_EQ(e.m_contours.size(), 1u);
+        const CVecCont& p = e.m_contours.front();
+        EXPECT_FALSE(p.spline);
+        if (c.corners)
+        {
+            EXPECT_EQ(p.size(), 43u);
+            EXPECT_DOUBLE_EQ(std::fabs(p.GetArea()), 210.0);
+            for (const C2DPoint& v : p)
+            {
+                EXPECT_EQ(v.x - 0.5, std::floor(v.x)) << v.x;
+                EXPECT_EQ(v.y - 0.5, std::floor(v.y)) << v.y;
+            }
+        }
+        else
+            EXPECT_LE(p.size(), 6u);
+    }
+}
