@@ -2,7 +2,10 @@
 // circles, hatching and words of handwriting-like strokes, 1 to 4 pixels wide, in black on white,
 // about 3% ink, saved as a 1-bit PNG.
 //
-//   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N]
+//   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N] [--kind NAME]
+//
+// --kind draws one of the drawings of bench/centreline_kinds.h (cad, hand, close, text,
+// real) instead of the mixed line drawing; INK_PERCENT does not apply to them.
 //
 // The same seed (20261212 unless given) draws the same picture.
 //
@@ -17,6 +20,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+
+#include "bench/centreline_kinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -194,6 +199,7 @@ int main(int argc, char** argv)
 {
     const char* truthPath = nullptr;
     unsigned seed = 20261212u;
+    std::string kind;
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i)
     {
@@ -201,12 +207,14 @@ int main(int argc, char** argv)
             truthPath = argv[++i];
         else if (std::string(argv[i]) == "--seed" && i + 1 < argc)
             seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        else if (std::string(argv[i]) == "--kind" && i + 1 < argc)
+            kind = argv[++i];
         else
             args.push_back(argv[i]);
     }
     if (args.empty())
     {
-        std::fprintf(stderr, "usage: make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N]\n");
+        std::fprintf(stderr, "usage: make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N] [--kind NAME]\n");
         return 2;
     }
     const int size = args.size() > 1 ? std::atoi(args[1]) : 8000;
@@ -222,6 +230,19 @@ int main(int argc, char** argv)
     const double area = static_cast<double>(size) * size;
     double ink = 0.0;
     std::vector<Shape> truth;
+    if (!kind.empty())
+    {
+        std::vector<KindShape> drawn;
+        if (!DrawKind(kind, grey, rng, truthPath ? &drawn : nullptr))
+        {
+            std::fprintf(stderr, "make_drawing: unknown kind %s\n", kind.c_str());
+            return 2;
+        }
+        for (KindShape& k : drawn)
+            truth.push_back(Shape{k.kind, k.width, k.cx, k.cy, k.r, std::move(k.points)});
+        ink = InkFraction(grey);
+    }
+    else
     {
         QPainter painter(&grey);
         painter.setRenderHint(QPainter::Antialiasing, false);
