@@ -34,12 +34,23 @@ public:
         return v[static_cast<size_t>(Pick(static_cast<int>(v.size())))];
     }
 
+    // Put axis-parallel strokes on the pixel grid, so that the pixels filled have the
+    // drawn line in their middle: odd widths centred on pixel centres, even ones on
+    // pixel edges (a line between the two would leave its ink half a pixel to one side).
+    void SetSnap(bool snap) { m_snap = snap; }
+
     // A polyline (closed when its last point repeats its first) in one pen.
-    void Polyline(const Poly& p, double width, Qt::PenCapStyle cap = Qt::FlatCap,
-                  Qt::PenJoinStyle join = Qt::MiterJoin)
+    void Polyline(Poly p, double width, Qt::PenCapStyle cap = Qt::FlatCap, Qt::PenJoinStyle join = Qt::MiterJoin)
     {
         if (p.empty())
             return;
+        if (m_snap)
+        {
+            const bool odd = static_cast<int>(std::lround(width)) % 2 == 1;
+            for (QPointF& q : p)
+                q = odd ? QPointF(std::floor(q.x()) + 0.5, std::floor(q.y()) + 0.5)
+                        : QPointF(std::round(q.x()), std::round(q.y()));
+        }
         QPen pen(Qt::black, width, Qt::SolidLine, cap, join);
         m_painter.setPen(pen);
         QPainterPath path(p[0]);
@@ -113,6 +124,7 @@ private:
     QPainter m_painter;
     std::mt19937& m_rng;
     std::vector<KindShape>* m_truth;
+    bool m_snap = false;
 };
 
 // Points of an elliptic arc every half pixel or less, angles in radians, y down.
@@ -328,12 +340,14 @@ void DrawClose(Canvas& cv, const Box& b)
             const double len = cv.Uniform(40, 110);
             const double ux = std::cos(a), uy = std::sin(a);
             const int lines = 2 + cv.Pick(2);
+            cv.SetSnap(a == 0.0 || a == kPi / 2);
             for (int k = 0; k < lines; ++k)
             {
                 const double off = k * (w + gap);
                 const QPointF from(x - uy * off, y + ux * off);
                 cv.Line(from, QPointF(from.x() + ux * len, from.y() + uy * len), w);
             }
+            cv.SetSnap(false);
         }
         else if (kind < 0.65)
         {
@@ -386,28 +400,18 @@ void DrawPart(Canvas& cv, const Box& b)
     const double px = std::round(x0 + b.W() * cv.Uniform(0.35, 0.5));
     cv.Line(QPointF(px, y1), QPointF(px, y0), std::max(1.0, w - 1));
     // Hatching in the left cell: 1-px lines at 45 degrees, ending 1 to 2 px before the
-    // outline's and the partition's ink.
+    // outline's and the partition's ink. They fall to the right (y = x + c): Qt's
+    // aliased 1-px lines rising to the right come out a pixel off their geometry.
     const double gapToInk = 1 + cv.Pick(2);
     const double hx0 = x0 + w / 2 + gapToInk + 0.5, hx1 = px - (std::max(1.0, w - 1)) / 2 - gapToInk - 0.5;
     const double hy0 = y0 + w / 2 + gapToInk + 0.5, hy1 = y1 - w / 2 - gapToInk - 0.5;
-    const double spacing = cv.Uniform(6, 12);
-    for (double c = hx0 - (hy1 - hy0); c < hx1; c += spacing)
+    const double spacing = std::round(cv.Uniform(6, 12));
+    for (double c = hy0 - hx1; c < hy1 - hx0; c += spacing)
     {
-        // The line x - c = (hy1 - y) clipped to the cell.
-        double ya = hy1, xa = c;
-        if (xa < hx0)
-        {
-            ya -= hx0 - xa;
-            xa = hx0;
-        }
-        double yb = hy0, xb = c + (hy1 - hy0);
-        if (xb > hx1)
-        {
-            yb += xb - hx1;
-            xb = hx1;
-        }
-        if (ya - yb > 6)
-            cv.Line(QPointF(xa, ya), QPointF(xb, yb), 1);
+        // The line y = x + c clipped to the cell.
+        const double xa = std::max(hx0, hy0 - c), xb = std::min(hx1, hy1 - c);
+        if (xb - xa > 6)
+            cv.Line(QPointF(xa, xa + c), QPointF(xb, xb + c), 1);
     }
     // Holes with centre marks in the right cell.
     const double cx = std::round((px + x1) / 2), cy = std::round((ny + y1) / 2);
@@ -428,6 +432,7 @@ void DrawPart(Canvas& cv, const Box& b)
 void DrawCad(Canvas& cv, const Box& b)
 {
     // The sheet's frame: a heavy border and a thin inner one.
+    cv.SetSnap(true);
     const double m = 12, x0 = std::round(b.x0 + m), y0 = std::round(b.y0 + m);
     const double x1 = std::round(b.x1 - m), y1 = std::round(b.y1 - m);
     cv.Polyline({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1), QPointF(x0, y0)}, 5);
@@ -449,7 +454,9 @@ void DrawCad(Canvas& cv, const Box& b)
         const double rowTop = ty + th * k / rows, rowH = th / rows;
         const double h = std::min(rowH * 0.6, 40.0);
         const double tw2 = h < 16 ? 1 : (h < 26 ? 2 : 3);
+        cv.SetSnap(false);
         Text(cv, RandomWord(cv, 3 + cv.Pick(4)), split + 8, rowTop + (rowH - h) / 2, h, tw2);
+        cv.SetSnap(true);
     }
     // Part views on a grid above and beside the title block.
     const int gx = 3, gy = 2;
@@ -465,6 +472,7 @@ void DrawCad(Canvas& cv, const Box& b)
     // Long crossing lines through the sheet's views (X junctions with everything).
     cv.Line(QPointF(x0 + 10, std::round(y0 + (ty - y0) * 0.5)), QPointF(x1 - 10, std::round(y0 + (ty - y0) * 0.5)), 1);
     // A label row along the bottom left.
+    cv.SetSnap(false);
     Text(cv, RandomWord(cv, 6), x0 + 30, y1 - 60, 30, 3);
 }
 

@@ -1,0 +1,625 @@
+#include "engine/PlaceOnMiddle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/CContGraf.h"
+#include "engine/StrokeCheck.h"
+#include "geometry/CVecCont.h"
+
+namespace
+{
+// Samples a pixel apart; a sample's direction is that of the line from two pixels
+// before it to two after, which steps over the stairs of a traced line.
+constexpr double kStep = 1.0;
+constexpr double kTangentHalf = 2.0;
+// A sample that the tracing put beside a thin stroke looks this far across for it.
+constexpr double kOffInkReach = 1.5;
+// Ink runs longer than this either way are blots, not strokes.
+constexpr double kMaxHalf = 200.0;
+// Sides that meet at less than this (sine of 20 degrees) run straight through.
+constexpr double kCornerSine = 0.34;
+
+struct CSample
+{
+    C2DPoint mid;  // the middle of the ink run across the traced line; where that
+                   // middle is not the stroke's (not regular), the traced point
+    float atX, atY; // the traced point (floats keep the scratch small: a 60000 px
+                    // drawing still resolves 1/200 px)
+    float along;
+    float width;   // length of that run, -1 without one
+    bool regular;  // a run of the stroke's own width: its middle is the stroke's
+};
+
+// A straight stretch next to an end: a point on it and its unit direction, pointing
+// out of the piece through that end.
+struct CArm
+{
+    C2DPoint c, d;
+    C2DPoint anchor;  // the middle nearest the end
+    bool good = false;
+};
+
+// The samples of a piece, in its thread's scratch buffer. They are measured twice,
+// once for the piece's width and end stretches and once more when the piece is
+// rebuilt: keeping every piece's samples from one pass to the next took fresh memory
+// for all of them, and first touches of fresh pages cost more than the measuring.
+struct CSamples
+{
+    CSample* p = nullptr;
+    size_t n = 0;
+    CSample& operator[](size_t i) const { return p[i]; }
+    size_t size() const { return n; }
+    CSample* begin() const { return p; }
+    CSample* end() const { return p + n; }
+};
+
+// A stretch of a contour between two nodes (tops, or the contour's own ends).
+struct CPiece
+{
+    CVecCont* contour = nullptr;
+    int first = 0, last = 0;
+    int node[2] = {-1, -1};
+    double length = 0.0;
+    CSamples samples;
+    double width = 0.0;   // median run length: the stroke's width
+    bool measured = false;
+    CArm arm[2];
+    std::vector<C2DPoint> result;
+};
+
+struct CNode
+{
+    C2DPoint pos, moved;
+    std::vector<std::pair<int, int>> arms;  // piece, end
+};
+
+// Points along a polyline by arc length, for positions that mostly move forward: a
+// hint remembers the segment of the last answer.
+class CWalker
+{
+public:
+    CWalker(const C2DPoint* p, int n) : m_p(p), m_cum(static_cast<size_t>(n), 0.0)
+    {
+        for (int i = 1; i < n; ++i)
+            m_cum[static_cast<size_t>(i)] = m_cum[static_cast<size_t>(i - 1)] + abs(p[i] - p[i - 1]);
+    }
+    double Length() const { return m_cum.back(); }
+    C2DPoint At(double s, size_t& hint) const
+    {
+        const size_t n = m_cum.size();
+        if (s <= 0.0)
+            return m_p[0];
+        if (s >= m_cum.back())
+            return m_p[n - 1];
+        // The segment k - 1..k with cum[k - 1] <= s < cum[k].
+        size_t k = std::max<size_t>(1, std::min(hint, n - 1));
+        while (k > 1 && m_cum[k - 1] > s)
+            --k;
+        while (k < n - 1 && m_cum[k] <= s)
+            ++k;
+        hint = k;
+        const double seg = m_cum[k] - m_cum[k - 1];
+        const double t = seg > 0.0 ? (s - m_cum[k - 1]) / seg : 0.0;
+        return m_p[k - 1] + (m_p[k] - m_p[k - 1]) * t;
+    }
+
+private:
+    const C2DPoint* m_p;
+    std::vector<double> m_cum;
+};
+
+C2DPoint Normal(const C2DPoint& d) { return C2DPoint(-d.y, d.x); }
+
+// Least-squares line through the middles of samples from..to (either order, both
+// included); false when they are too few or too bent to be a straight stretch.
+bool FitLine(const CSamples& s, int from, int to, double width, C2DPoint& c, C2DPoint& d)
+{
+    const int step = to >= from ? 1 : -1;
+    const int count = (to - from) * step + 1;
+    if (count < 4)
+        return false;
+    C2DPoint mean(0.0, 0.0);
+    for (int k = from; k != to + step; k += step)
+        mean += s[static_cast<size_t>(k)].mid;
+    mean /= count;
+    double sxx = 0.0, sxy = 0.0, syy = 0.0;
+    for (int k = from; k != to + step; k += step)
+    {
+        const C2DPoint v = s[static_cast<size_t>(k)].mid - mean;
+        sxx += v.x * v.x;
+        sxy += v.x * v.y;
+        syy += v.y * v.y;
+    }
+    const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+    d = C2DPoint(std::cos(angle), std::sin(angle));
+    double sq = 0.0;
+    for (int k = from; k != to + step; k += step)
+    {
+        const double r = Cross(s[static_cast<size_t>(k)].mid - mean, d);
+        sq += r * r;
+    }
+    // Middles of a straight stroke scatter by pixel steps, a little more on wide ones.
+    if (std::sqrt(sq / count) > 0.3 + 0.03 * width)
+        return false;
+    // Pointing from `to` towards `from`.
+    if (Dot(s[static_cast<size_t>(from)].mid - s[static_cast<size_t>(to)].mid, d) < 0.0)
+        d = -d;
+    c = mean;
+    return true;
+}
+
+// The regular samples from `start` on in the direction `step`, as long as they run
+// unbroken and within the span; answers the last one taken.
+int StraightRun(const CSamples& s, int start, int step, double span)
+{
+    int k = start;
+    const double origin = s[static_cast<size_t>(start)].along;
+    while (true)
+    {
+        const int next = k + step;
+        if (next < 0 || next >= static_cast<int>(s.size()) || !s[static_cast<size_t>(next)].regular)
+            break;
+        if (std::fabs(s[static_cast<size_t>(next)].along - origin) > span)
+            break;
+        k = next;
+    }
+    return k;
+}
+
+double ArmSpan(double width) { return std::min(40.0, std::max(6.0, 2.0 * width + 4.0)); }
+
+void FitArm(CPiece& pc, int end)
+{
+    const CSamples& s = pc.samples;
+    const int n = static_cast<int>(s.size());
+    const int step = end == 0 ? 1 : -1;
+    int r = end == 0 ? 0 : n - 1;
+    while (r >= 0 && r < n && !s[static_cast<size_t>(r)].regular)
+        r += step;
+    if (r < 0 || r >= n)
+        return;
+    const int inner = StraightRun(s, r, step, ArmSpan(pc.width));
+    CArm& arm = pc.arm[end];
+    arm.good = FitLine(s, r, inner, pc.width, arm.c, arm.d);
+    arm.anchor = s[static_cast<size_t>(r)].mid;
+}
+
+// Fills the samples of the piece (into the thread's scratch) and its width; with
+// arms, also fits its end stretches.
+void Measure(CPiece& pc, const CStrokeCheck& ink, bool arms)
+{
+    thread_local std::vector<CSample> scratch;
+    pc.samples.n = 0;
+    const C2DPoint* pts = pc.contour->GetData() + pc.first;
+    const int m = pc.last - pc.first + 1;
+    if (m < 2)
+        return;
+    const CWalker walk(pts, m);
+    const double length = walk.Length();
+    pc.length = length;
+    // A length this far beyond any image comes from corrupt coordinates.
+    if (!(length > 0.0 && length < 1e9))
+        return;
+    pc.samples.n = static_cast<size_t>(std::max(2, static_cast<int>(std::ceil(length / kStep)) + 1));
+    if (scratch.size() < pc.samples.n)
+        scratch.resize(pc.samples.n);
+    pc.samples.p = scratch.data();
+    const int count = static_cast<int>(pc.samples.size());
+    thread_local std::vector<double> widths;
+    widths.clear();
+    size_t back = 1, here = 1, ahead = 1;
+    for (int k = 0; k < count; ++k)
+    {
+        CSample& s = pc.samples[static_cast<size_t>(k)];
+        const double along = length * k / (count - 1);
+        s.along = static_cast<float>(along);
+        const C2DPoint at = walk.At(along, here);
+        s.mid = at;
+        s.atX = static_cast<float>(at.x);
+        s.atY = static_cast<float>(at.y);
+        s.width = -1.0f;
+        s.regular = false;
+        const C2DPoint t =
+            walk.At(std::min(length, along + kTangentHalf), ahead) - walk.At(std::max(0.0, along - kTangentHalf), back);
+        const double len = abs(t);
+        double lo = 0.0, hi = 0.0;
+        if (!(len > 0.0) || !ink.Chord(at, Normal(t) / len, kOffInkReach, kMaxHalf, lo, hi))
+            continue;
+        s.width = static_cast<float>(hi - lo);
+        s.mid = at + Normal(t) / len * (0.5 * (lo + hi));
+        widths.push_back(hi - lo);
+    }
+    if (widths.size() < 3)
+        return;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const double w = widths[widths.size() / 2];
+    pc.width = w;
+    for (CSample& s : pc.samples)
+    {
+        const C2DPoint at(s.atX, s.atY);
+        s.regular = s.width >= 0.0 && s.width <= 1.3 * w + 1.0 && abs(s.mid - at) <= 0.5 * w + 1.5;
+        if (!s.regular)
+            s.mid = at;
+    }
+    pc.measured = true;
+    if (arms)
+    {
+        FitArm(pc, 0);
+        FitArm(pc, 1);
+    }
+}
+
+// Where the stroke of a free end ends, along its last straight stretch: the edge of a
+// flat cap, or the centre of a round one (its chords narrow like a half disc's).
+C2DPoint EndOfStroke(const CArm& arm, double width, const C2DPoint& old, const CStrokeCheck& ink)
+{
+    const C2DPoint q0 = arm.c + arm.d * Dot(arm.anchor - arm.c, arm.d);
+    if (!ink.IsInkAt(q0))
+        return old;
+    const double limit = std::max(Dot(old - q0, arm.d), 0.0) + width + 4.0;
+    double t = 0.0;
+    constexpr double kMarch = 0.25;
+    while (t + kMarch <= limit && ink.IsInkAt(q0 + arm.d * (t + kMarch)))
+        t += kMarch;
+    if (t + kMarch > limit)
+        return old;
+    double inkT = t, paperT = t + kMarch;
+    for (int i = 0; i < 6; ++i)
+    {
+        const double mid = 0.5 * (inkT + paperT);
+        (ink.IsInkAt(q0 + arm.d * mid) ? inkT : paperT) = mid;
+    }
+    const double edge = 0.5 * (inkT + paperT);
+    double end = edge;
+    if (width < 2.0)
+    {
+        end = edge - 0.5;
+    }
+    else
+    {
+        const double r = 0.5 * width;
+        const C2DPoint n = Normal(arm.d);
+        double flat = 0.0, round = 0.0;
+        for (double inside = 0.5; inside <= r; inside += 0.5)
+        {
+            double lo = 0.0, hi = 0.0;
+            const double chord = ink.Chord(q0 + arm.d * (edge - inside), n, 0.0, 2.0 * width + 2.0, lo, hi) ? hi - lo : 0.0;
+            const double disc = 2.0 * std::sqrt(std::max(0.0, 2.0 * r * inside - inside * inside));
+            flat += (chord - width) * (chord - width);
+            round += (chord - disc) * (chord - disc);
+        }
+        if (round < flat)
+            end = edge - r;
+    }
+    return q0 + arm.d * std::max(end, 0.0);
+}
+
+// Where the straight stretches meeting at a node cross; the node stays when fewer
+// than two of them are straight, or the crossing is off the ink or far away.
+void PlaceNode(CNode& node, const std::vector<CPiece>& pieces, const CStrokeCheck& ink)
+{
+    node.moved = node.pos;
+    if (node.arms.size() == 1)
+    {
+        const CPiece& pc = pieces[static_cast<size_t>(node.arms[0].first)];
+        const CArm& arm = pc.arm[node.arms[0].second];
+        if (pc.measured && arm.good)
+            node.moved = EndOfStroke(arm, pc.width, node.pos, ink);
+        return;
+    }
+    double a11 = 0.0, a12 = 0.0, a22 = 0.0, b1 = 0.0, b2 = 0.0, widest = 0.0;
+    int good = 0;
+    for (const auto& [piece, end] : node.arms)
+    {
+        const CPiece& pc = pieces[static_cast<size_t>(piece)];
+        const CArm& arm = pc.arm[end];
+        if (!pc.measured || !arm.good)
+            continue;
+        // Distance to the line squared is (p - c)^T (I - d d^T) (p - c).
+        const double m11 = 1.0 - arm.d.x * arm.d.x, m12 = -arm.d.x * arm.d.y, m22 = 1.0 - arm.d.y * arm.d.y;
+        a11 += m11;
+        a12 += m12;
+        a22 += m22;
+        b1 += m11 * arm.c.x + m12 * arm.c.y;
+        b2 += m12 * arm.c.x + m22 * arm.c.y;
+        widest = std::max(widest, pc.width);
+        ++good;
+    }
+    if (good == 1)
+    {
+        // One straight rib and the rest bent or short (a bridge to the junction's
+        // other half): the node at least goes onto that rib's middle line.
+        for (const auto& [piece, end] : node.arms)
+        {
+            const CPiece& pc = pieces[static_cast<size_t>(piece)];
+            const CArm& arm = pc.arm[end];
+            if (!pc.measured || !arm.good)
+                continue;
+            const C2DPoint p = arm.c + arm.d * Dot(node.pos - arm.c, arm.d);
+            if (abs(p - node.pos) <= 0.5 * pc.width + 1.0 && ink.IsInkAt(p))
+                node.moved = p;
+        }
+        return;
+    }
+    if (good < 2)
+        return;
+    // Lines that all run one way meet nowhere in particular: a faint pull to the old
+    // place picks the point on them nearest to it.
+    const double eps = 1e-3 * good;
+    a11 += eps;
+    a22 += eps;
+    b1 += eps * node.pos.x;
+    b2 += eps * node.pos.y;
+    const double det = a11 * a22 - a12 * a12;
+    if (!(std::fabs(det) > 1e-12))
+        return;
+    const C2DPoint p((a22 * b1 - a12 * b2) / det, (a11 * b2 - a12 * b1) / det);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || abs(p - node.pos) > widest + 2.0 || !ink.IsInkAt(p))
+        return;
+    node.moved = p;
+}
+
+// The corner where the straight stretches before sample i and after sample j meet,
+// when they do meet at an angle, near the traced samples and on the ink.
+bool Corner(const CPiece& pc, int i, int j, const CStrokeCheck& ink, C2DPoint& corner, bool& straight)
+{
+    straight = false;
+    const CSamples& s = pc.samples;
+    const double span = ArmSpan(pc.width);
+    C2DPoint c1, d1, c2, d2;
+    if (!FitLine(s, i, StraightRun(s, i, -1, span), pc.width, c1, d1) ||
+        !FitLine(s, j, StraightRun(s, j, 1, span), pc.width, c2, d2))
+        return false;
+    const double cross = Cross(d1, d2);
+    if (std::fabs(cross) < kCornerSine)
+    {
+        straight = true;
+        return false;
+    }
+    // c1 + d1 t = c2 + d2 u
+    const double t = Cross(c2 - c1, d2) / cross;
+    corner = c1 + d1 * t;
+    double nearest = 1e300;
+    for (int k = i; k <= j; ++k)
+        nearest = std::min(nearest, abs(s[static_cast<size_t>(k)].mid - corner));
+    return nearest <= 2.0 * pc.width + 3.0 && ink.IsInkAt(corner);
+}
+
+double SegmentDistance(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b)
+{
+    const C2DPoint ab = b - a;
+    const double len2 = Dot(ab, ab);
+    const double t = len2 > 0.0 ? std::max(0.0, std::min(1.0, Dot(p - a, ab) / len2)) : 0.0;
+    return abs(p - (a + ab * t));
+}
+
+// Douglas-Peucker: every point of `in` within t of the polyline written to `out`.
+void SimplifyWithin(const std::vector<C2DPoint>& in, double t, std::vector<C2DPoint>& out)
+{
+    out.clear();
+    const size_t n = in.size();
+    if (n <= 2)
+    {
+        out = in;
+        return;
+    }
+    thread_local std::vector<char> keep;
+    thread_local std::vector<std::pair<size_t, size_t>> stack;
+    keep.assign(n, 0);
+    keep[0] = keep[n - 1] = 1;
+    stack.clear();
+    stack.push_back({0, n - 1});
+    while (!stack.empty())
+    {
+        const auto [a, b] = stack.back();
+        stack.pop_back();
+        double worst = -1.0;
+        size_t at = a;
+        for (size_t k = a + 1; k < b; ++k)
+        {
+            const double d = SegmentDistance(in[k], in[a], in[b]);
+            if (d > worst)
+                worst = d, at = k;
+        }
+        if (worst > t)
+        {
+            keep[at] = 1;
+            stack.push_back({a, at});
+            stack.push_back({at, b});
+        }
+    }
+    for (size_t k = 0; k < n; ++k)
+        if (keep[k] && (out.empty() || !(in[k] == out.back())))
+            out.push_back(in[k]);
+    if (out.size() == 1)
+        out.push_back(in[n - 1]);
+}
+
+void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& ink, double tolerance)
+{
+    const C2DPoint a = nodes[static_cast<size_t>(pc.node[0])].moved;
+    const C2DPoint b = nodes[static_cast<size_t>(pc.node[1])].moved;
+    // The dense line goes into the thread's scratch; only the simplified one is kept.
+    thread_local std::vector<C2DPoint> out;
+    out.clear();
+    const CSamples& s = pc.samples;
+    const int n = static_cast<int>(s.size());
+    int r0 = 0;
+    while (r0 < n && !(pc.measured && s[static_cast<size_t>(r0)].regular))
+        ++r0;
+    if (r0 == n)
+    {
+        // Nothing measured: the line as traced, between its nodes.
+        const C2DPoint* pts = pc.contour->GetData();
+        pc.result.assign(pts + pc.first, pts + pc.last + 1);
+        pc.result.front() = a;
+        pc.result.back() = b;
+        return;
+    }
+    int r1 = n - 1;
+    while (!s[static_cast<size_t>(r1)].regular)
+        --r1;
+    const double w = pc.width;
+    // Irregular runs at the ends are junction blobs or caps, which the node now spans;
+    // a long one is kept as traced, since the node did not come from it.
+    auto keepRun = [&](int from, int to) {
+        for (int k = from; k < to; ++k)
+            out.push_back(s[static_cast<size_t>(k)].mid);
+    };
+    out.push_back(a);
+    if (r0 > 0 && s[static_cast<size_t>(r0)].along > 2.0 * w + 4.0)
+        keepRun(1, r0);
+    for (int k = r0; k <= r1;)
+    {
+        if (s[static_cast<size_t>(k)].regular)
+        {
+            out.push_back(s[static_cast<size_t>(k)].mid);
+            ++k;
+            continue;
+        }
+        int j = k;
+        while (!s[static_cast<size_t>(j)].regular)
+            ++j;
+        C2DPoint corner;
+        bool straight = false;
+        if (Corner(pc, k - 1, j, ink, corner, straight))
+            out.push_back(corner);
+        else if (!straight && s[static_cast<size_t>(j)].along - s[static_cast<size_t>(k - 1)].along > 2.0 * w + 4.0)
+            keepRun(k, j);
+        k = j;
+    }
+    if (r1 < n - 1 && s[static_cast<size_t>(n - 1)].along - s[static_cast<size_t>(r1)].along > 2.0 * w + 4.0)
+        keepRun(r1 + 1, n - 1);
+    out.push_back(b);
+
+    // Middles beyond a moved end (a round cap's, a junction's) are dropped, and so is
+    // anything closer to an end than half a pixel: the leading ones from each end, up
+    // to the first that is not beyond (a loop comes back round to its own node).
+    const double near = ArmSpan(w);
+    auto beyond = [&](const C2DPoint& p, const C2DPoint& endPoint, const CArm& arm) {
+        const double d = abs(p - endPoint);
+        if (d < 0.5)
+            return true;
+        return arm.good && d <= near && Dot(p - endPoint, arm.d) > -0.25;
+    };
+    size_t from = 1, to = out.size() - 1;
+    while (from < to && beyond(out[from], a, pc.arm[0]))
+        ++from;
+    while (to > from && beyond(out[to - 1], b, pc.arm[1]))
+        --to;
+    thread_local std::vector<C2DPoint> kept;
+    kept.clear();
+    kept.push_back(a);
+    kept.insert(kept.end(), out.begin() + static_cast<long>(from), out.begin() + static_cast<long>(to));
+    kept.push_back(b);
+
+    const double t = tolerance > 0.0 ? 0.85 * std::min(tolerance, 0.5 * w + 0.5) : 0.25;
+    SimplifyWithin(kept, t, pc.result);
+}
+
+// Index of p in the sorted node positions, -1 when it is none of them.
+int NodeAt(const std::vector<C2DPoint>& positions, const C2DPoint& p)
+{
+    const auto it = std::lower_bound(positions.begin(), positions.end(), p);
+    return it != positions.end() && *it == p ? static_cast<int>(it - positions.begin()) : -1;
+}
+} // namespace
+
+void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const CStrokeCheck& ink, double tolerance)
+{
+    std::vector<C2DPoint> positions;
+    for (const CTopData& top : graph.Tops())
+        if (top.alive && std::isfinite(top.x) && std::isfinite(top.y))
+            positions.emplace_back(top.x, top.y);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::vector<CNode> nodes(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        nodes[i].pos = positions[i];
+
+    // Pieces between nodes; a contour end that is no top is a node of its own, and a
+    // closed contour's two ends are one.
+    std::vector<CPiece> pieces;
+    pieces.reserve(2 * contours.size() + 16);
+    std::vector<std::pair<CVecCont*, std::pair<size_t, size_t>>> owners;
+    for (CVecCont& c : contours)
+    {
+        const int n = c.Size();
+        if (n < 2 || c.spline)
+            continue;
+        auto ownNode = [&](const C2DPoint& p) {
+            CNode own;
+            own.pos = p;
+            nodes.push_back(own);
+            return static_cast<int>(nodes.size()) - 1;
+        };
+        const size_t begin = pieces.size();
+        int startNode = NodeAt(positions, c.front());
+        if (startNode < 0)
+            startNode = ownNode(c.front());
+        int from = 0;
+        int fromNode = startNode;
+        for (int i = 1; i < n; ++i)
+        {
+            int id = NodeAt(positions, c[static_cast<size_t>(i)]);
+            if (id < 0 && i < n - 1)
+                continue;
+            if (id < 0)
+                id = c.back() == c.front() ? startNode : ownNode(c.back());
+            CPiece pc;
+            pc.contour = &c;
+            pc.first = from;
+            pc.last = i;
+            pc.node[0] = fromNode;
+            pc.node[1] = id;
+            pieces.push_back(std::move(pc));
+            from = i;
+            fromNode = id;
+        }
+        owners.push_back({&c, {begin, pieces.size()}});
+    }
+    const long long count = static_cast<long long>(pieces.size());
+#pragma omp parallel for schedule(dynamic, 16)
+    for (long long i = 0; i < count; ++i)
+        Measure(pieces[static_cast<size_t>(i)], ink, true);
+
+    for (size_t i = 0; i < pieces.size(); ++i)
+        for (int end = 0; end < 2; ++end)
+            nodes[static_cast<size_t>(pieces[i].node[end])].arms.push_back({static_cast<int>(i), end});
+    for (CNode& node : nodes)
+        PlaceNode(node, pieces, ink);
+
+#pragma omp parallel for schedule(dynamic, 16)
+    for (long long i = 0; i < count; ++i)
+    {
+        CPiece& pc = pieces[static_cast<size_t>(i)];
+        Measure(pc, ink, false);
+        Assemble(pc, nodes, ink, tolerance);
+    }
+
+    for (const auto& [contour, range] : owners)
+    {
+        std::vector<C2DPoint> points;
+        for (size_t i = range.first; i < range.second; ++i)
+        {
+            const std::vector<C2DPoint>& r = pieces[i].result;
+            points.insert(points.end(), r.begin() + (i == range.first ? 0 : 1), r.end());
+        }
+        contour->Vector().swap(points);
+        contour->UpdateBox();
+    }
+    for (CTopData& top : graph.Tops())
+    {
+        if (!top.alive)
+            continue;
+        const int id = NodeAt(positions, C2DPoint(top.x, top.y));
+        if (id < 0)
+            continue;
+        top.x = nodes[static_cast<size_t>(id)].moved.x;
+        top.y = nodes[static_cast<size_t>(id)].moved.y;
+    }
+}
