@@ -20,6 +20,8 @@ constexpr double kTangentHalf = 2.0;
 constexpr double kOffInkReach = 1.5;
 // Ink runs longer than this either way are blots, not strokes.
 constexpr double kMaxHalf = 200.0;
+// Caps of strokes up to this wide look the same in pixels, round or flat.
+constexpr double kAmbiguousCap = 5.5;
 // Sides that meet at less than this (sine of 20 degrees) run straight through.
 constexpr double kCornerSine = 0.34;
 
@@ -273,28 +275,30 @@ C2DPoint EndOfStroke(const CArm& arm, double width, const C2DPoint& old, const C
         const double mid = 0.5 * (inkT + paperT);
         (ink.IsInkAt(q0 + arm.d * mid) ? inkT : paperT) = mid;
     }
-    const double edge = 0.5 * (inkT + paperT);
-    double end = edge;
-    if (width < 2.0)
+    // The last point known to be on ink: a stroke cut by the image's border ends on it.
+    const double edge = inkT;
+    // Up to 5 px a round cap in pixels has rows as full as a flat one's: the shapes
+    // cannot tell them apart, and the end goes where a round cap's centre would be (a
+    // flat cap's edge is then at most 2.5 px further on). Wider caps are told apart by
+    // their chords just inside the edge.
+    const double r = 0.5 * width;
+    bool round = width <= kAmbiguousCap;
+    if (!round)
     {
-        end = edge - 0.5;
-    }
-    else
-    {
-        const double r = 0.5 * width;
         const C2DPoint n = Normal(arm.d);
-        double flat = 0.0, round = 0.0;
+        double flatError = 0.0, roundError = 0.0;
         for (double inside = 0.5; inside <= r; inside += 0.5)
         {
             double lo = 0.0, hi = 0.0;
-            const double chord = ink.Chord(q0 + arm.d * (edge - inside), n, 0.0, 2.0 * width + 2.0, lo, hi) ? hi - lo : 0.0;
+            const double chord =
+                ink.Chord(q0 + arm.d * (edge - inside), n, 0.0, 2.0 * width + 2.0, lo, hi) ? hi - lo : 0.0;
             const double disc = 2.0 * std::sqrt(std::max(0.0, 2.0 * r * inside - inside * inside));
-            flat += (chord - width) * (chord - width);
-            round += (chord - disc) * (chord - disc);
+            flatError += (chord - width) * (chord - width);
+            roundError += (chord - disc) * (chord - disc);
         }
-        if (round < flat)
-            end = edge - r;
+        round = roundError < flatError;
     }
+    const double end = round ? edge - r : edge;
     return q0 + arm.d * std::max(end, 0.0);
 }
 
