@@ -243,7 +243,7 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool arms)
     for (CSample& s : pc.samples)
     {
         const C2DPoint at(s.atX, s.atY);
-        s.regular = s.width >= 0.0 && s.width <= 1.3 * w + 1.0 && abs(s.mid - at) <= 0.5 * w + 1.5;
+        s.regular = s.width >= 0.0 && s.width <= CStrokeCheck::RegularChordLimit(w) && abs(s.mid - at) <= 0.5 * w + 1.5;
         if (!s.regular)
             s.mid = at;
     }
@@ -521,7 +521,7 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
     kept.insert(kept.end(), out.begin() + static_cast<long>(from), out.begin() + static_cast<long>(to));
     kept.push_back(b);
 
-    const double t = tolerance > 0.0 ? 0.85 * std::min(tolerance, 0.5 * w + 0.5) : 0.25;
+    const double t = tolerance > 0.0 ? CStrokeCheck::MiddleBound(tolerance, w) : 0.25;
     SimplifyWithin(kept, t, pc.result);
 }
 

@@ -11,6 +11,8 @@ namespace
 // A curve longer than this many samples is not checked sample by sample: its length
 // comes from corrupt coordinates, and no such curve lies on a stroke anyway.
 constexpr double kMaxSamples = 1.0e7;
+// How far (root mean square) a curve may lie from the middle on average.
+constexpr double kMeanOffset = 0.3;
 } // namespace
 
 bool CStrokeCheck::NearInk(const C2DPoint& p, double reach) const
@@ -173,14 +175,23 @@ bool CStrokeCheck::SamplesOnMiddle(const std::vector<CSample>& samples, double t
         return true;
     std::nth_element(measured.begin(), measured.begin() + measured.size() / 2, measured.end());
     const double usual = measured[measured.size() / 2];
-    const double bound = std::min(tolerance, 0.5 * usual + 0.5);
-    // Chords much longer than usual run into other ink (a junction, a crossing): their
-    // middles are not the stroke's.
-    const double regular = 1.3 * usual + 1.0;
+    // The same bound as the centre-line stage simplifies its polylines to, and on
+    // average no farther off than the pixel steps of a drawn middle: an arc that only
+    // just fits would put the line farther from the middle than the polyline it
+    // replaces.
+    const double bound = MiddleBound(tolerance, usual);
+    const double regular = RegularChordLimit(usual);
+    double sq = 0.0;
+    int count = 0;
     for (size_t i = 0; i < samples.size(); ++i)
-        if (widths[i] >= 0.0 && widths[i] <= regular && offsets[i] > bound)
-            return false;
-    return true;
+        if (widths[i] >= 0.0 && widths[i] <= regular)
+        {
+            if (offsets[i] > bound)
+                return false;
+            sq += offsets[i] * offsets[i];
+            ++count;
+        }
+    return count == 0 || std::sqrt(sq / count) <= kMeanOffset;
 }
 
 bool CStrokeCheck::ArcOnStroke(const CVecArc& arc, double tolerance) const

@@ -6,6 +6,7 @@
 // midpoint lies on the stroke's medial axis wherever the stroke runs straight or
 // gently bent; at junctions and ends the chord runs into other ink and says nothing
 // of the middle.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,14 +46,29 @@ public:
     // Samples no more than a pixel apart along the arc (start to end, or the full
     // circle) all lie on the ink or within half a pixel of it along the normal, and
     // each sample whose chord has the stroke's usual width (the median over the
-    // samples) lies within the tolerance of the chord's middle; the tolerance is
-    // capped at half that width plus half a pixel, so that a line within it never
-    // leaves its ink by more than half a pixel.
+    // samples) lies within 0.85 of the tolerance of the chord's middle, and 0.3 px
+    // from it in the root mean square; the tolerance is capped at half that width
+    // plus half a pixel, so that a line within it never leaves its ink by more than
+    // half a pixel.
     bool ArcOnStroke(const CVecArc& arc, double tolerance) const;
 
     // The same for a cubic segment; samples by parameter, dense enough for its
     // control polygon's length.
     bool SegmentOnStroke(const CBezierSegment& segment, double tolerance) const;
+
+    // How far a written line of a stroke of the given width may lie from its middle
+    // under the user's tolerance: never more than half the width plus half a pixel,
+    // so it stays on its ink, and a margin below that for the pixel steps of the
+    // measured middle.
+    static double MiddleBound(double tolerance, double width)
+    {
+        return 0.85 * std::min(tolerance, 0.5 * width + 0.5);
+    }
+
+    // The longest chord still taken as across the stroke of the usual width: longer
+    // ones run into other ink (a junction, a crossing, a corner), and their middles
+    // are not the stroke's.
+    static double RegularChordLimit(double usual) { return 1.3 * usual + 1.0; }
 
     // The reach allowed for a line of the given average width: half of it plus a pixel.
     static double ReachFor(double width) { return 0.5 * width + 1.0; }
