@@ -20,6 +20,9 @@ constexpr double kTangentHalf = 2.0;
 constexpr double kOffInkReach = 1.5;
 // Ink runs longer than this either way are blots, not strokes.
 constexpr double kMaxHalf = 200.0;
+// A simplified line that turns more than this (sine of 40 degrees) at a vertex turns
+// at a corner of its stroke; gentler turns are bends of a curve.
+constexpr double kSharpSine = 0.64;
 // Caps of strokes up to this wide look the same in pixels, round or flat.
 constexpr double kAmbiguousCap = 5.5;
 // Sides that meet at less than this (sine of 20 degrees) run straight through.
@@ -69,6 +72,7 @@ struct CPiece
     CSamples samples;
     double width = 0.0;   // median run length: the stroke's width
     bool measured = false;
+    bool collapsed = false;  // a spur inside a junction's blob: nothing of it is kept
     CArm arm[2];
     std::vector<C2DPoint> result;
 };
@@ -116,22 +120,21 @@ private:
 
 C2DPoint Normal(const C2DPoint& d) { return C2DPoint(-d.y, d.x); }
 
-// Least-squares line through the middles of samples from..to (either order, both
-// included); false when they are too few or too bent to be a straight stretch.
-bool FitLine(const CSamples& s, int from, int to, double width, C2DPoint& c, C2DPoint& d)
+// Least-squares line through the points; false when they are too few or too bent to
+// be a straight stretch. d points from the last point towards the first.
+bool FitLineThrough(const std::vector<C2DPoint>& pts, double width, C2DPoint& c, C2DPoint& d)
 {
-    const int step = to >= from ? 1 : -1;
-    const int count = (to - from) * step + 1;
+    const size_t count = pts.size();
     if (count < 4)
         return false;
     C2DPoint mean(0.0, 0.0);
-    for (int k = from; k != to + step; k += step)
-        mean += s[static_cast<size_t>(k)].mid;
-    mean /= count;
+    for (const C2DPoint& p : pts)
+        mean += p;
+    mean /= static_cast<double>(count);
     double sxx = 0.0, sxy = 0.0, syy = 0.0;
-    for (int k = from; k != to + step; k += step)
+    for (const C2DPoint& p : pts)
     {
-        const C2DPoint v = s[static_cast<size_t>(k)].mid - mean;
+        const C2DPoint v = p - mean;
         sxx += v.x * v.x;
         sxy += v.x * v.y;
         syy += v.y * v.y;
@@ -139,19 +142,30 @@ bool FitLine(const CSamples& s, int from, int to, double width, C2DPoint& c, C2D
     const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
     d = C2DPoint(std::cos(angle), std::sin(angle));
     double sq = 0.0;
-    for (int k = from; k != to + step; k += step)
+    for (const C2DPoint& p : pts)
     {
-        const double r = Cross(s[static_cast<size_t>(k)].mid - mean, d);
+        const double r = Cross(p - mean, d);
         sq += r * r;
     }
     // Middles of a straight stroke scatter by pixel steps, a little more on wide ones.
-    if (std::sqrt(sq / count) > 0.3 + 0.03 * width)
+    if (std::sqrt(sq / static_cast<double>(count)) > 0.3 + 0.03 * width)
         return false;
-    // Pointing from `to` towards `from`.
-    if (Dot(s[static_cast<size_t>(from)].mid - s[static_cast<size_t>(to)].mid, d) < 0.0)
+    if (Dot(pts.front() - pts.back(), d) < 0.0)
         d = -d;
     c = mean;
     return true;
+}
+
+// The same through the middles of samples from..to (either order, both included); d
+// points from `to` towards `from`.
+bool FitLine(const CSamples& s, int from, int to, double width, C2DPoint& c, C2DPoint& d)
+{
+    thread_local std::vector<C2DPoint> pts;
+    pts.clear();
+    const int step = to >= from ? 1 : -1;
+    for (int k = from; k != to + step; k += step)
+        pts.push_back(s[static_cast<size_t>(k)].mid);
+    return FitLineThrough(pts, width, c, d);
 }
 
 // The regular samples from `start` on in the direction `step`, as long as they run
@@ -302,22 +316,19 @@ C2DPoint EndOfStroke(const CArm& arm, double width, const C2DPoint& old, const C
     return q0 + arm.d * std::max(end, 0.0);
 }
 
-// Where the straight stretches meeting at a node cross; the node stays when fewer
-// than two of them are straight, or the crossing is off the ink or far away.
-void PlaceNode(CNode& node, const std::vector<CPiece>& pieces, const CStrokeCheck& ink)
+// The point nearest in the least-squares sense to the middle lines of the straight
+// arms among `arms`, with a faint pull towards `around`: lines that all run one way
+// meet nowhere in particular, and the pull picks the point on them nearest to it.
+// Answers the number of straight arms used; p is set only for two or more.
+using CArmList = std::vector<std::pair<int, int>>;
+
+int ArmCrossing(const CArmList& arms, const std::vector<CPiece>& pieces, const C2DPoint& around, C2DPoint& p,
+                double& widest)
 {
-    node.moved = node.pos;
-    if (node.arms.size() == 1)
-    {
-        const CPiece& pc = pieces[static_cast<size_t>(node.arms[0].first)];
-        const CArm& arm = pc.arm[node.arms[0].second];
-        if (pc.measured && arm.good)
-            node.moved = EndOfStroke(arm, pc.width, node.pos, ink);
-        return;
-    }
-    double a11 = 0.0, a12 = 0.0, a22 = 0.0, b1 = 0.0, b2 = 0.0, widest = 0.0;
+    double a11 = 0.0, a12 = 0.0, a22 = 0.0, b1 = 0.0, b2 = 0.0;
+    widest = 0.0;
     int good = 0;
-    for (const auto& [piece, end] : node.arms)
+    for (const auto& [piece, end] : arms)
     {
         const CPiece& pc = pieces[static_cast<size_t>(piece)];
         const CArm& arm = pc.arm[end];
@@ -333,38 +344,95 @@ void PlaceNode(CNode& node, const std::vector<CPiece>& pieces, const CStrokeChec
         widest = std::max(widest, pc.width);
         ++good;
     }
+    if (good < 2)
+        return good;
+    const double eps = 1e-3 * good;
+    a11 += eps;
+    a22 += eps;
+    b1 += eps * around.x;
+    b2 += eps * around.y;
+    const double det = a11 * a22 - a12 * a12;
+    if (!(std::fabs(det) > 1e-12))
+        return 0;
+    p = C2DPoint((a22 * b1 - a12 * b2) / det, (a11 * b2 - a12 * b1) / det);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        return 0;
+    // The arms must really meet there: lines that pass it by (two junctions close
+    // together, a bent arm) give no common point.
+    for (const auto& [piece, end] : arms)
+    {
+        const CPiece& pc = pieces[static_cast<size_t>(piece)];
+        const CArm& arm = pc.arm[end];
+        if (pc.measured && arm.good && std::fabs(Cross(p - arm.c, arm.d)) > std::max(0.75, 0.25 * pc.width))
+            return 0;
+    }
+    return good;
+}
+
+// Where the straight stretches meeting at a node cross; the node stays when fewer
+// than two of them are straight, or the crossing is off the ink or far away.
+void PlaceNode(CNode& node, const std::vector<CPiece>& pieces, const CStrokeCheck& ink)
+{
+    node.moved = node.pos;
+    if (node.arms.size() == 1)
+    {
+        const CPiece& pc = pieces[static_cast<size_t>(node.arms[0].first)];
+        const CArm& arm = pc.arm[node.arms[0].second];
+        if (pc.measured && arm.good)
+            node.moved = EndOfStroke(arm, pc.width, node.pos, ink);
+        return;
+    }
+    C2DPoint p;
+    double widest = 0.0;
+    const int good = ArmCrossing(node.arms, pieces, node.pos, p, widest);
     if (good == 1)
     {
-        // One straight rib and the rest bent or short (a bridge to the junction's
-        // other half): the node at least goes onto that rib's middle line.
+        // One straight rib and the rest bent or short: the node at least goes onto
+        // that rib's middle line.
         for (const auto& [piece, end] : node.arms)
         {
             const CPiece& pc = pieces[static_cast<size_t>(piece)];
             const CArm& arm = pc.arm[end];
             if (!pc.measured || !arm.good)
                 continue;
-            const C2DPoint p = arm.c + arm.d * Dot(node.pos - arm.c, arm.d);
-            if (abs(p - node.pos) <= 0.5 * pc.width + 1.0 && ink.IsInkAt(p))
-                node.moved = p;
+            const C2DPoint q = arm.c + arm.d * Dot(node.pos - arm.c, arm.d);
+            if (abs(q - node.pos) <= 0.5 * pc.width + 1.0 && ink.IsInkAt(q))
+                node.moved = q;
         }
         return;
     }
-    if (good < 2)
-        return;
-    // Lines that all run one way meet nowhere in particular: a faint pull to the old
-    // place picks the point on them nearest to it.
-    const double eps = 1e-3 * good;
-    a11 += eps;
-    a22 += eps;
-    b1 += eps * node.pos.x;
-    b2 += eps * node.pos.y;
-    const double det = a11 * a22 - a12 * a12;
-    if (!(std::fabs(det) > 1e-12))
-        return;
-    const C2DPoint p((a22 * b1 - a12 * b2) / det, (a11 * b2 - a12 * b1) / det);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || abs(p - node.pos) > widest + 2.0 || !ink.IsInkAt(p))
-        return;
-    node.moved = p;
+    if (good >= 2 && abs(p - node.pos) <= widest + 2.0 && ink.IsInkAt(p))
+        node.moved = p;
+}
+
+// Junctions that the thinning split in two (an X becomes two forks joined by a short
+// bridge): the forks go together to where all their straight arms cross, and the
+// bridge shrinks to nothing. False when the arms give no such point; each node is
+// then placed on its own.
+bool PlaceCluster(std::vector<CNode>& nodes, const std::vector<int>& members, const std::vector<CPiece>& pieces,
+                  const std::vector<char>& bridge, const CStrokeCheck& ink)
+{
+    CArmList arms;
+    C2DPoint around(0.0, 0.0);
+    for (int m : members)
+    {
+        around += nodes[static_cast<size_t>(m)].pos;
+        for (const auto& arm : nodes[static_cast<size_t>(m)].arms)
+            if (!bridge[static_cast<size_t>(arm.first)])
+                arms.push_back(arm);
+    }
+    around /= static_cast<double>(members.size());
+    double spread = 0.0;
+    for (int m : members)
+        spread = std::max(spread, abs(nodes[static_cast<size_t>(m)].pos - around));
+    C2DPoint p;
+    double widest = 0.0;
+    if (ArmCrossing(arms, pieces, around, p, widest) < 2 || abs(p - around) > 0.5 * widest + 1.0 + spread ||
+        !ink.IsInkAt(p))
+        return false;
+    for (int m : members)
+        nodes[static_cast<size_t>(m)].moved = p;
+    return true;
 }
 
 // The corner where the straight stretches before sample i and after sample j meet,
@@ -401,14 +469,16 @@ double SegmentDistance(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b)
     return abs(p - (a + ab * t));
 }
 
-// Douglas-Peucker: every point of `in` within t of the polyline written to `out`.
-void SimplifyWithin(const std::vector<C2DPoint>& in, double t, std::vector<C2DPoint>& out)
+// Douglas-Peucker: every point of `in` within t of the polyline through the points
+// whose indices go to `out`.
+void SimplifyWithin(const std::vector<C2DPoint>& in, double t, std::vector<size_t>& out)
 {
     out.clear();
     const size_t n = in.size();
     if (n <= 2)
     {
-        out = in;
+        for (size_t k = 0; k < n; ++k)
+            out.push_back(k);
         return;
     }
     thread_local std::vector<char> keep;
@@ -437,16 +507,58 @@ void SimplifyWithin(const std::vector<C2DPoint>& in, double t, std::vector<C2DPo
         }
     }
     for (size_t k = 0; k < n; ++k)
-        if (keep[k] && (out.empty() || !(in[k] == out.back())))
-            out.push_back(in[k]);
+        if (keep[k] && (out.empty() || !(in[k] == in[out.back()])))
+            out.push_back(k);
     if (out.size() == 1)
-        out.push_back(in[n - 1]);
+        out.push_back(n - 1);
+}
+
+// A vertex where the simplified line turns sharply between two long straight sides is
+// a corner of the stroke: the middles near it bend round the inside of the corner,
+// so the vertex goes where the two sides' middle lines meet (fitted away from it).
+void RefineCorners(std::vector<C2DPoint>& dense, const std::vector<size_t>& kept, double width,
+                   const CStrokeCheck& ink)
+{
+    const double side = std::max(6.0, 2.0 * width);
+    const double clear = width + 1.0;
+    thread_local std::vector<C2DPoint> before, after;
+    for (size_t k = 1; k + 1 < kept.size(); ++k)
+    {
+        const C2DPoint a = dense[kept[k - 1]], v = dense[kept[k]], b = dense[kept[k + 1]];
+        const C2DPoint u1 = v - a, u2 = b - v;
+        const double l1 = abs(u1), l2 = abs(u2);
+        if (l1 < side || l2 < side || std::fabs(Cross(u1, u2)) < kSharpSine * l1 * l2)
+            continue;
+        before.clear();
+        after.clear();
+        for (size_t i = kept[k - 1]; i < kept[k]; ++i)
+            if (abs(dense[i] - v) >= clear)
+                before.push_back(dense[i]);
+        for (size_t i = kept[k + 1]; i > kept[k]; --i)
+            if (abs(dense[i] - v) >= clear)
+                after.push_back(dense[i]);
+        C2DPoint c1, d1, c2, d2;
+        if (!FitLineThrough(before, width, c1, d1) || !FitLineThrough(after, width, c2, d2))
+            continue;
+        const double cross = Cross(d1, d2);
+        if (std::fabs(cross) < kCornerSine)
+            continue;
+        const C2DPoint corner = c1 + d1 * (Cross(c2 - c1, d2) / cross);
+        if (abs(corner - v) <= 2.0 * width + 2.0 && ink.IsInkAt(corner))
+            dense[kept[k]] = corner;
+    }
 }
 
 void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& ink, double tolerance)
 {
     const C2DPoint a = nodes[static_cast<size_t>(pc.node[0])].moved;
     const C2DPoint b = nodes[static_cast<size_t>(pc.node[1])].moved;
+    // A bridge between the halves of a junction placed as one.
+    if (a == b && pc.node[0] != pc.node[1] && pc.length <= 2.0 * std::max(pc.width, 1.0) + 4.0)
+    {
+        pc.result.assign(1, a);
+        return;
+    }
     // The dense line goes into the thread's scratch; only the simplified one is kept.
     thread_local std::vector<C2DPoint> out;
     out.clear();
@@ -522,7 +634,12 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
     kept.push_back(b);
 
     const double t = tolerance > 0.0 ? CStrokeCheck::MiddleBound(tolerance, w) : 0.25;
-    SimplifyWithin(kept, t, pc.result);
+    thread_local std::vector<size_t> index;
+    SimplifyWithin(kept, t, index);
+    RefineCorners(kept, index, w, ink);
+    pc.result.clear();
+    for (size_t i : index)
+        pc.result.push_back(kept[i]);
 }
 
 // Index of p in the sorted node positions, -1 when it is none of them.
@@ -594,27 +711,105 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
     for (size_t i = 0; i < pieces.size(); ++i)
         for (int end = 0; end < 2; ++end)
             nodes[static_cast<size_t>(pieces[i].node[end])].arms.push_back({static_cast<int>(i), end});
-    for (CNode& node : nodes)
-        PlaceNode(node, pieces, ink);
+    // Short pieces between two junctions are bridges of one split junction.
+    std::vector<int> root(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        root[i] = static_cast<int>(i);
+    auto find = [&](int i) {
+        while (root[static_cast<size_t>(i)] != i)
+            i = root[static_cast<size_t>(i)] = root[static_cast<size_t>(root[static_cast<size_t>(i)])];
+        return i;
+    };
+    std::vector<char> bridge(pieces.size(), 0);
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        const CPiece& pc = pieces[i];
+        const CNode& a = nodes[static_cast<size_t>(pc.node[0])];
+        const CNode& b = nodes[static_cast<size_t>(pc.node[1])];
+        if (pc.node[0] == pc.node[1] || a.arms.size() < 3 || b.arms.size() < 3)
+            continue;
+        double widest = pc.width;
+        for (const CNode* n : {&a, &b})
+            for (const auto& arm : n->arms)
+                widest = std::max(widest, pieces[static_cast<size_t>(arm.first)].width);
+        // An X of strokes w wide splits into forks about w / 2 apart; a short stroke
+        // between two real junctions (the bar of a small A) is longer than that.
+        if (pc.length > 0.75 * std::max(widest, 1.0) + 1.5)
+            continue;
+        bridge[i] = 1;
+        root[static_cast<size_t>(find(pc.node[0]))] = find(pc.node[1]);
+    }
+    std::vector<std::vector<int>> clusters(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        clusters[static_cast<size_t>(find(static_cast<int>(i)))].push_back(static_cast<int>(i));
+    for (const std::vector<int>& members : clusters)
+    {
+        if (members.size() > 1 && PlaceCluster(nodes, members, pieces, bridge, ink))
+            continue;
+        for (int m : members)
+            PlaceNode(nodes[static_cast<size_t>(m)], pieces, ink);
+    }
+
+    // A free end that stays inside the blob of a crossing it leaves is a spur of the
+    // thinning there, not a stroke: it goes, with its node. (At a fork of three a
+    // short end is more often a real stroke that stops on the other one.)
+    for (CPiece& pc : pieces)
+    {
+        for (int end = 0; end < 2; ++end)
+        {
+            CNode& free = nodes[static_cast<size_t>(pc.node[end])];
+            const CNode& junction = nodes[static_cast<size_t>(pc.node[1 - end])];
+            if (free.arms.size() != 1 || junction.arms.size() < 4)
+                continue;
+            double widest = 0.0;
+            for (const auto& arm : junction.arms)
+                if (&pieces[static_cast<size_t>(arm.first)] != &pc)
+                    widest = std::max(widest, pieces[static_cast<size_t>(arm.first)].width);
+            const C2DPoint* pts = pc.contour->GetData();
+            double reach = 0.0;
+            for (int i = pc.first; i <= pc.last; ++i)
+                reach = std::max(reach, abs(pts[i] - junction.moved));
+            if (reach > 0.5 * widest + 1.5)
+                continue;
+            pc.collapsed = true;
+            free.moved = junction.moved;
+        }
+    }
 
 #pragma omp parallel for schedule(dynamic, 16)
     for (long long i = 0; i < count; ++i)
     {
         CPiece& pc = pieces[static_cast<size_t>(i)];
+        if (pc.collapsed)
+        {
+            pc.result.assign(1, nodes[static_cast<size_t>(pc.node[0])].moved);
+            continue;
+        }
         Measure(pc, ink, false);
         Assemble(pc, nodes, ink, tolerance);
     }
 
+    // A contour whose every point came together (a bridge of a merged junction) goes.
+    std::vector<const CVecCont*> gone;
     for (const auto& [contour, range] : owners)
     {
         std::vector<C2DPoint> points;
         for (size_t i = range.first; i < range.second; ++i)
-        {
-            const std::vector<C2DPoint>& r = pieces[i].result;
-            points.insert(points.end(), r.begin() + (i == range.first ? 0 : 1), r.end());
-        }
+            for (const C2DPoint& q : pieces[i].result)
+                if (points.empty() || !(q == points.back()))
+                    points.push_back(q);
+        if (points.size() == 1)
+            gone.push_back(contour);
         contour->Vector().swap(points);
         contour->UpdateBox();
+    }
+    if (!gone.empty())
+    {
+        std::sort(gone.begin(), gone.end());
+        for (CRibData& rib : graph.Ribs())
+            if (std::binary_search(gone.begin(), gone.end(), rib.contour))
+                rib.contour = nullptr;
+        contours.remove_if([&](const CVecCont& c) { return std::binary_search(gone.begin(), gone.end(), &c); });
     }
     for (CTopData& top : graph.Tops())
     {
