@@ -277,12 +277,42 @@ void DrawText(Canvas& cv, const Box& b)
     }
 }
 
+// Whether a new stroke of the width along the path would run along ink already drawn
+// (lie on it or touch it side by side for a long way) rather than cross it: two
+// strokes merged into one blob have no middle of their own to find.
+bool RunsAlongInk(const QImage& img, const Poly& path, double w)
+{
+    auto inkAt = [&](double x, double y) {
+        const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+        if (ix < 0 || iy < 0 || ix >= img.width() || iy >= img.height())
+            return false;
+        return img.constScanLine(iy)[ix] < 128;
+    };
+    int run = 0, longest = 0, hits = 0;
+    for (size_t i = 1; i + 1 < path.size(); ++i)
+    {
+        const QPointF d = path[i + 1] - path[i - 1];
+        const double len = std::hypot(d.x(), d.y());
+        if (len <= 0.0)
+            continue;
+        const double nx = -d.y() / len, ny = d.x() / len;
+        bool any = false;
+        for (double off : {-0.5 * w - 1.0, 0.0, 0.5 * w + 1.0})
+            any = any || inkAt(path[i].x() + nx * off, path[i].y() + ny * off);
+        run = any ? run + 1 : 0;
+        longest = std::max(longest, run);
+        hits += any;
+    }
+    // Samples are half a pixel apart: a crossing at a good angle touches ink for about
+    // the other stroke's width (at most 30 px).
+    return longest > 2 * 45 || hits > static_cast<int>(0.15 * path.size());
+}
+
 void DrawHand(Canvas& cv, const Box& b, double inkShare, const QImage& img)
 {
     // Stroke count from the area: enough for the ink share at the mean width.
     const double area = b.W() * b.H();
     const int strokes = std::max(4, static_cast<int>(area * inkShare / (12.0 * 250.0)));
-    (void)img;
     for (int i = 0; i < strokes; ++i)
     {
         const double w = std::exp(cv.Uniform(std::log(3.0), std::log(30.0)));
@@ -309,7 +339,7 @@ void DrawHand(Canvas& cv, const Box& b, double inkShare, const QImage& img)
         bool inside = true;
         for (const QPointF& q : path)
             inside = inside && q.x() > b.x0 + w && q.x() < b.x1 - w && q.y() > b.y0 + w && q.y() < b.y1 - w;
-        if (!inside)
+        if (!inside || RunsAlongInk(img, path, w))
             continue;
         if (cv.Unit() < 0.3)
         {
