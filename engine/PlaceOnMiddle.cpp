@@ -77,10 +77,23 @@ struct CPiece
     std::vector<C2DPoint> result;
 };
 
+// Piece and end of every arm of a node, in one array shared by all nodes (a vector
+// per node cost an allocation for each of tens of thousands of nodes).
+using CArmRef = std::pair<int, int>;
+struct CArmSpan
+{
+    const CArmRef* p = nullptr;
+    size_t n = 0;
+    const CArmRef* begin() const { return p; }
+    const CArmRef* end() const { return p + n; }
+    size_t size() const { return n; }
+    const CArmRef& operator[](size_t i) const { return p[i]; }
+};
+
 struct CNode
 {
     C2DPoint pos, moved;
-    std::vector<std::pair<int, int>> arms;  // piece, end
+    CArmSpan arms;
 };
 
 // Points along a polyline by arc length, for positions that mostly move forward: a
@@ -253,6 +266,10 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool arms)
         return;
     std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
     const double w = widths[widths.size() / 2];
+    // A piece shorter than its runs are long lies inside other ink (a short bridge
+    // between two strokes): its runs go along those strokes, not across its own.
+    if (length < w)
+        return;
     pc.width = w;
     for (CSample& s : pc.samples)
     {
@@ -320,9 +337,7 @@ C2DPoint EndOfStroke(const CArm& arm, double width, const C2DPoint& old, const C
 // arms among `arms`, with a faint pull towards `around`: lines that all run one way
 // meet nowhere in particular, and the pull picks the point on them nearest to it.
 // Answers the number of straight arms used; p is set only for two or more.
-using CArmList = std::vector<std::pair<int, int>>;
-
-int ArmCrossing(const CArmList& arms, const std::vector<CPiece>& pieces, const C2DPoint& around, C2DPoint& p,
+int ArmCrossing(const CArmSpan& arms, const std::vector<CPiece>& pieces, const C2DPoint& around, C2DPoint& p,
                 double& widest)
 {
     double a11 = 0.0, a12 = 0.0, a22 = 0.0, b1 = 0.0, b2 = 0.0;
@@ -412,7 +427,7 @@ void PlaceNode(CNode& node, const std::vector<CPiece>& pieces, const CStrokeChec
 bool PlaceCluster(std::vector<CNode>& nodes, const std::vector<int>& members, const std::vector<CPiece>& pieces,
                   const std::vector<char>& bridge, const CStrokeCheck& ink)
 {
-    CArmList arms;
+    std::vector<CArmRef> arms;
     C2DPoint around(0.0, 0.0);
     for (int m : members)
     {
@@ -427,7 +442,7 @@ bool PlaceCluster(std::vector<CNode>& nodes, const std::vector<int>& members, co
         spread = std::max(spread, abs(nodes[static_cast<size_t>(m)].pos - around));
     C2DPoint p;
     double widest = 0.0;
-    if (ArmCrossing(arms, pieces, around, p, widest) < 2 || abs(p - around) > 0.5 * widest + 1.0 + spread ||
+    if (ArmCrossing(CArmSpan{arms.data(), arms.size()}, pieces, around, p, widest) < 2 || abs(p - around) > 0.5 * widest + 1.0 + spread ||
         !ink.IsInkAt(p))
         return false;
     for (int m : members)
@@ -449,7 +464,10 @@ bool Corner(const CPiece& pc, int i, int j, const CStrokeCheck& ink, C2DPoint& c
     const double cross = Cross(d1, d2);
     if (std::fabs(cross) < kCornerSine)
     {
-        straight = true;
+        // Straight through only when the line goes on the way it came and on the same
+        // middle line (d2 points back along the line); a line that turns back up a
+        // parallel stroke keeps its turn as traced.
+        straight = Dot(d1, d2) < 0.0 && std::fabs(Cross(c2 - c1, d1)) <= std::max(1.0, 0.25 * pc.width);
         return false;
     }
     // c1 + d1 t = c2 + d2 u
@@ -469,9 +487,30 @@ double SegmentDistance(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b)
     return abs(p - (a + ab * t));
 }
 
+// Whether the segment keeps within half a pixel of the ink all along (looked for across
+// it, samples half a pixel apart).
+bool SegmentOnInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck& ink)
+{
+    const C2DPoint d = b - a;
+    const double len = abs(d);
+    if (!(len > 0.0))
+        return ink.IsInkAt(a);
+    const C2DPoint n = Normal(d) * (0.5 / len);
+    const int steps = static_cast<int>(std::ceil(2.0 * len));
+    for (int i = 0; i <= steps; ++i)
+    {
+        const C2DPoint p = a + d * (static_cast<double>(i) / steps);
+        if (!ink.IsInkAt(p) && !ink.IsInkAt(p + n) && !ink.IsInkAt(p - n))
+            return false;
+    }
+    return true;
+}
+
 // Douglas-Peucker: every point of `in` within t of the polyline through the points
-// whose indices go to `out`.
-void SimplifyWithin(const std::vector<C2DPoint>& in, double t, std::vector<size_t>& out)
+// whose indices go to `out`, and every segment of it on the ink (a thin curved stroke
+// is narrower than t, and a chord within t of its middles may still cut the paper
+// beside it).
+void SimplifyWithin(const std::vector<C2DPoint>& in, double t, const CStrokeCheck& ink, std::vector<size_t>& out)
 {
     out.clear();
     const size_t n = in.size();
@@ -499,7 +538,7 @@ void SimplifyWithin(const std::vector<C2DPoint>& in, double t, std::vector<size_
             if (d > worst)
                 worst = d, at = k;
         }
-        if (worst > t)
+        if (at > a && (worst > t || !SegmentOnInk(in[a], in[b], ink)))
         {
             keep[at] = 1;
             stack.push_back({a, at});
@@ -604,7 +643,7 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
         bool straight = false;
         if (Corner(pc, k - 1, j, ink, corner, straight))
             out.push_back(corner);
-        else if (!straight && s[static_cast<size_t>(j)].along - s[static_cast<size_t>(k - 1)].along > 2.0 * w + 4.0)
+        else if (!straight)
             keepRun(k, j);
         k = j;
     }
@@ -635,7 +674,7 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
 
     const double t = tolerance > 0.0 ? CStrokeCheck::MiddleBound(tolerance, w) : 0.25;
     thread_local std::vector<size_t> index;
-    SimplifyWithin(kept, t, index);
+    SimplifyWithin(kept, t, ink, index);
     RefineCorners(kept, index, w, ink);
     pc.result.clear();
     for (size_t i : index)
@@ -708,9 +747,21 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
     for (long long i = 0; i < count; ++i)
         Measure(pieces[static_cast<size_t>(i)], ink, true);
 
+    std::vector<size_t> firstArm(nodes.size() + 1, 0);
+    for (const CPiece& pc : pieces)
+        for (int end = 0; end < 2; ++end)
+            ++firstArm[static_cast<size_t>(pc.node[end]) + 1];
+    for (size_t i = 1; i <= nodes.size(); ++i)
+        firstArm[i] += firstArm[i - 1];
+    std::vector<CArmRef> allArms(firstArm.back());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i].arms = CArmSpan{allArms.data() + firstArm[i], 0};
     for (size_t i = 0; i < pieces.size(); ++i)
         for (int end = 0; end < 2; ++end)
-            nodes[static_cast<size_t>(pieces[i].node[end])].arms.push_back({static_cast<int>(i), end});
+        {
+            CArmSpan& arms = nodes[static_cast<size_t>(pieces[i].node[end])].arms;
+            allArms[static_cast<size_t>(arms.p - allArms.data()) + arms.n++] = {static_cast<int>(i), end};
+        }
     // Short pieces between two junctions are bridges of one split junction.
     std::vector<int> root(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -739,12 +790,34 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
         bridge[i] = 1;
         root[static_cast<size_t>(find(pc.node[0]))] = find(pc.node[1]);
     }
-    std::vector<std::vector<int>> clusters(nodes.size());
+    // Nodes of a cluster, grouped by their root; every other node on its own.
+    std::vector<std::pair<int, int>> grouped;
     for (size_t i = 0; i < nodes.size(); ++i)
-        clusters[static_cast<size_t>(find(static_cast<int>(i)))].push_back(static_cast<int>(i));
-    for (const std::vector<int>& members : clusters)
     {
-        if (members.size() > 1 && PlaceCluster(nodes, members, pieces, bridge, ink))
+        const int r = find(static_cast<int>(i));
+        if (r != static_cast<int>(i) || root[i] != static_cast<int>(i))
+            grouped.push_back({r, static_cast<int>(i)});
+    }
+    std::vector<char> inCluster(nodes.size(), 0);
+    for (const auto& [r, i] : grouped)
+        inCluster[static_cast<size_t>(r)] = inCluster[static_cast<size_t>(i)] = 1;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (!inCluster[i])
+            PlaceNode(nodes[i], pieces, ink);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (inCluster[i] && find(static_cast<int>(i)) == static_cast<int>(i))
+            grouped.push_back({static_cast<int>(i), static_cast<int>(i)});
+    std::sort(grouped.begin(), grouped.end());
+    grouped.erase(std::unique(grouped.begin(), grouped.end()), grouped.end());
+    std::vector<int> members;
+    for (size_t k = 0; k < grouped.size();)
+    {
+        members.clear();
+        size_t e = k;
+        for (; e < grouped.size() && grouped[e].first == grouped[k].first; ++e)
+            members.push_back(grouped[e].second);
+        k = e;
+        if (PlaceCluster(nodes, members, pieces, bridge, ink))
             continue;
         for (int m : members)
             PlaceNode(nodes[static_cast<size_t>(m)], pieces, ink);
