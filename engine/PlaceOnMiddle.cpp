@@ -681,6 +681,32 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
         pc.result.push_back(kept[i]);
 }
 
+// A one-cell skeleton is a dot when its ink is a compact blob: its runs across the
+// cell every way are about as long. It then goes to the blob's middle; a cell left
+// alone inside a longer stroke (a run along it is long) is no dot, and false.
+bool CentreDot(CVecCont& c, const CStrokeCheck& ink)
+{
+    const double s = std::sqrt(0.5);
+    const C2DPoint ways[4] = {{1.0, 0.0}, {0.0, 1.0}, {s, s}, {s, -s}};
+    double runs[4], middle[2] = {0.0, 0.0};
+    for (int k = 0; k < 4; ++k)
+    {
+        double lo = 0.0, hi = 0.0;
+        if (!ink.Chord(c[0], ways[k], 0.0, kMaxHalf, lo, hi))
+            return false;
+        runs[k] = hi - lo;
+        if (k < 2)
+            middle[k] = 0.5 * (lo + hi);
+    }
+    const double shortest = *std::min_element(runs, runs + 4), longest = *std::max_element(runs, runs + 4);
+    const C2DPoint p(c[0].x + middle[0], c[0].y + middle[1]);
+    if (longest > 1.5 * shortest + 2.0 || !ink.IsInkAt(p))
+        return false;
+    c[0] = c[1] = p;
+    c.UpdateBox();
+    return true;
+}
+
 // Index of p in the sorted node positions, -1 when it is none of them.
 int NodeAt(const std::vector<C2DPoint>& positions, const C2DPoint& p)
 {
@@ -705,12 +731,19 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
     // closed contour's two ends are one.
     std::vector<CPiece> pieces;
     pieces.reserve(2 * contours.size() + 16);
+    std::vector<const CVecCont*> gone;
     std::vector<std::pair<CVecCont*, std::pair<size_t, size_t>>> owners;
     for (CVecCont& c : contours)
     {
         const int n = c.Size();
         if (n < 2 || c.spline)
             continue;
+        if (n == 2 && c[0] == c[1])
+        {
+            if (!CentreDot(c, ink))
+                gone.push_back(&c);
+            continue;
+        }
         auto ownNode = [&](const C2DPoint& p) {
             CNode own;
             own.pos = p;
@@ -863,7 +896,6 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
     }
 
     // A contour whose every point came together (a bridge of a merged junction) goes.
-    std::vector<const CVecCont*> gone;
     for (const auto& [contour, range] : owners)
     {
         std::vector<C2DPoint> points;

@@ -702,4 +702,32 @@ TEST_F(VectorFidelity, CloseStrokesStayTwoLines) {
   EXPECT_NEAR(rows[1], 29.5, 1e-6);
 }
 
+// Full stops of lettering 2, 3 and 5 px across come out as lines of no length at their
+// middles, not dropped.
+TEST_F(VectorFidelity, FullStopsStayAtTheirMiddles) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  // A 2 x 2 square, a 3 x 3 square and a round dot 5 px across (pixel centres within
+  // 2.5 of its middle).
+  const std::vector<Pt> middles = {{11, 11}, {31.5, 11.5}, {20.5, 30.5}};
+  const QImage image = MonoImage(45, 45, [](int x, int y) {
+    return (x >= 10 && x < 12 && y >= 10 && y < 12) || (x >= 30 && x < 33 && y >= 10 && y < 13) ||
+           std::hypot(x - 20, y - 30) <= 2.5;
+  });
+  const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "dots"), 45);
+  ASSERT_EQ(lines.size(), middles.size());
+  for (const Pt& m : middles) {
+    int found = 0;
+    for (const DxfLine& line : lines) {
+      for (const Pt& p : line.samples) {
+        found += std::hypot(p.x - m.x, p.y - m.y) <= 0.5;
+      }
+    }
+    EXPECT_GT(found, 0) << m.x << "," << m.y;
+  }
+}
+
 }  // namespace
