@@ -583,7 +583,8 @@ void RefineCorners(std::vector<C2DPoint>& dense, const std::vector<size_t>& kept
         if (std::fabs(cross) < kCornerSine)
             continue;
         const C2DPoint corner = c1 + d1 * (Cross(c2 - c1, d2) / cross);
-        if (abs(corner - v) <= 2.0 * width + 2.0 && ink.IsInkAt(corner))
+        if (abs(corner - v) <= 2.0 * width + 2.0 && ink.IsInkAt(corner) && SegmentOnInk(a, corner, ink) &&
+            SegmentOnInk(corner, b, ink))
             dense[kept[k]] = corner;
     }
 }

@@ -12,7 +12,7 @@ namespace
 // comes from corrupt coordinates, and no such curve lies on a stroke anyway.
 constexpr double kMaxSamples = 1.0e7;
 // How far (root mean square) a curve may lie from the middle on average.
-constexpr double kMeanOffset = 0.3;
+constexpr double kMeanOffset = 0.25;
 } // namespace
 
 bool CStrokeCheck::NearInk(const C2DPoint& p, double reach) const

@@ -46,7 +46,7 @@ public:
     // Samples no more than a pixel apart along the arc (start to end, or the full
     // circle) all lie on the ink or within half a pixel of it along the normal, and
     // each sample whose chord has the stroke's usual width (the median over the
-    // samples) lies within 0.85 of the tolerance of the chord's middle, and 0.3 px
+    // samples) lies within 0.85 of the tolerance of the chord's middle, and 0.25 px
     // from it in the root mean square; the tolerance is capped at half that width
     // plus half a pixel, so that a line within it never leaves its ink by more than
     // half a pixel.
