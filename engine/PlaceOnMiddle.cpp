@@ -217,9 +217,10 @@ void FitArm(CPiece& pc, int end)
     arm.anchor = s[static_cast<size_t>(r)].mid;
 }
 
-// Fills the samples of the piece (into the thread's scratch) and its width; with
-// arms, also fits its end stretches.
-void Measure(CPiece& pc, const CStrokeCheck& ink, bool arms)
+// Surveys the piece (survey true: its width and its end stretches), or fills its
+// samples again for the rebuild, judged against the surveyed width. The samples go
+// into the thread's scratch.
+void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
 {
     thread_local std::vector<CSample> scratch;
     pc.samples.n = 0;
@@ -232,6 +233,8 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool arms)
     pc.length = length;
     // A length this far beyond any image comes from corrupt coordinates.
     if (!(length > 0.0 && length < 1e9))
+        return;
+    if (!survey && !pc.measured)
         return;
     pc.samples.n = static_cast<size_t>(std::max(2, static_cast<int>(std::ceil(length / kStep)) + 1));
     if (scratch.size() < pc.samples.n)
@@ -260,17 +263,22 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool arms)
             continue;
         s.width = static_cast<float>(hi - lo);
         s.mid = at + Normal(t) / len * (0.5 * (lo + hi));
-        widths.push_back(hi - lo);
+        if (survey)
+            widths.push_back(hi - lo);
     }
-    if (widths.size() < 3)
-        return;
-    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-    const double w = widths[widths.size() / 2];
-    // A piece shorter than its runs are long lies inside other ink (a short bridge
-    // between two strokes): its runs go along those strokes, not across its own.
-    if (length < w)
-        return;
-    pc.width = w;
+    if (survey)
+    {
+        if (widths.size() < 3)
+            return;
+        std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+        const double median = widths[widths.size() / 2];
+        // A piece shorter than its runs are long lies inside other ink (a short bridge
+        // between two strokes): its runs go along those strokes, not across its own.
+        if (length < median)
+            return;
+        pc.width = median;
+    }
+    const double w = pc.width;
     for (CSample& s : pc.samples)
     {
         const C2DPoint at(s.atX, s.atY);
@@ -278,9 +286,9 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool arms)
         if (!s.regular)
             s.mid = at;
     }
-    pc.measured = true;
-    if (arms)
+    if (survey)
     {
+        pc.measured = true;
         FitArm(pc, 0);
         FitArm(pc, 1);
     }
