@@ -101,10 +101,16 @@ struct CNode
 class CWalker
 {
 public:
-    CWalker(const C2DPoint* p, int n) : m_p(p), m_cum(static_cast<size_t>(n), 0.0)
+    CWalker(const C2DPoint* p, int n)
+        : m_p(p), m_cum(static_cast<size_t>(n), 0.0), m_unit(static_cast<size_t>(n), C2DPoint(0.0, 0.0))
     {
         for (int i = 1; i < n; ++i)
-            m_cum[static_cast<size_t>(i)] = m_cum[static_cast<size_t>(i - 1)] + abs(p[i] - p[i - 1]);
+        {
+            const double len = abs(p[i] - p[i - 1]);
+            m_cum[static_cast<size_t>(i)] = m_cum[static_cast<size_t>(i - 1)] + len;
+            if (len > 0.0)
+                m_unit[static_cast<size_t>(i)] = (p[i] - p[i - 1]) / len;
+        }
     }
     double Length() const { return m_cum.back(); }
     C2DPoint At(double s, size_t& hint) const
@@ -125,10 +131,24 @@ public:
         const double t = seg > 0.0 ? (s - m_cum[k - 1]) / seg : 0.0;
         return m_p[k - 1] + (m_p[k] - m_p[k - 1]) * t;
     }
+    // The unit direction of the line from s - h to s + h, given the segment `hint`
+    // that holds s (as At left it). Most windows lie inside one segment, whose own
+    // direction it then is.
+    C2DPoint Direction(double s, double h, size_t hint) const
+    {
+        const size_t k = std::max<size_t>(1, std::min(hint, m_cum.size() - 1));
+        if (s - h >= m_cum[k - 1] && s + h <= m_cum[k])
+            return m_unit[k];
+        size_t back = k, ahead = k;
+        const C2DPoint d = At(std::min(Length(), s + h), ahead) - At(std::max(0.0, s - h), back);
+        const double len = abs(d);
+        return len > 0.0 ? d / len : C2DPoint(0.0, 0.0);
+    }
 
 private:
     const C2DPoint* m_p;
     std::vector<double> m_cum;
+    std::vector<C2DPoint> m_unit;
 };
 
 C2DPoint Normal(const C2DPoint& d) { return C2DPoint(-d.y, d.x); }
@@ -243,7 +263,7 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
     const int count = static_cast<int>(pc.samples.size());
     thread_local std::vector<double> widths;
     widths.clear();
-    size_t back = 1, here = 1, ahead = 1;
+    size_t here = 1;
     for (int k = 0; k < count; ++k)
     {
         CSample& s = pc.samples[static_cast<size_t>(k)];
@@ -255,14 +275,12 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
         s.atY = static_cast<float>(at.y);
         s.width = -1.0f;
         s.regular = false;
-        const C2DPoint t =
-            walk.At(std::min(length, along + kTangentHalf), ahead) - walk.At(std::max(0.0, along - kTangentHalf), back);
-        const double len = abs(t);
+        const C2DPoint n = Normal(walk.Direction(along, kTangentHalf, here));
         double lo = 0.0, hi = 0.0;
-        if (!(len > 0.0) || !ink.Chord(at, Normal(t) / len, kOffInkReach, kMaxHalf, lo, hi))
+        if ((n.x == 0.0 && n.y == 0.0) || !ink.Chord(at, n, kOffInkReach, kMaxHalf, lo, hi))
             continue;
         s.width = static_cast<float>(hi - lo);
-        s.mid = at + Normal(t) / len * (0.5 * (lo + hi));
+        s.mid = at + n * (0.5 * (lo + hi));
         if (survey)
             widths.push_back(hi - lo);
     }
