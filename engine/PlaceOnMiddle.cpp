@@ -15,6 +15,9 @@ namespace
 // Samples a pixel apart; a sample's direction is that of the line from two pixels
 // before it to two after, which steps over the stairs of a traced line.
 constexpr double kStep = 1.0;
+// Samples from each end that the survey of a piece measures one by one: more than the
+// longest end stretch fitted (ArmSpan) plus a junction's blob before it.
+constexpr int kSurveyEnds = 56;
 constexpr double kTangentHalf = 2.0;
 // A sample that the tracing put beside a thin stroke looks this far across for it.
 constexpr double kOffInkReach = 1.5;
@@ -275,6 +278,10 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
         s.atY = static_cast<float>(at.y);
         s.width = -1.0f;
         s.regular = false;
+        // The survey needs every sample only where an end stretch may be fitted; in
+        // between, every fourth one tells the width.
+        if (survey && k > kSurveyEnds && k + kSurveyEnds < count && k % 4 != 0)
+            continue;
         const C2DPoint n = Normal(walk.Direction(along, kTangentHalf, here));
         double lo = 0.0, hi = 0.0;
         if ((n.x == 0.0 && n.y == 0.0) || !ink.Chord(at, n, kOffInkReach, kMaxHalf, lo, hi))
