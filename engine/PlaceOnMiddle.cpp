@@ -520,22 +520,34 @@ double SegmentDistance(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b)
     return abs(p - (a + ab * t));
 }
 
-// Whether the segment keeps within half a pixel of the ink all along (looked for across
-// it, samples half a pixel apart).
+// Whether p lies within half a pixel of an ink pixel's square.
+bool NearInk(const C2DPoint& p, const CStrokeCheck& ink)
+{
+    if (ink.IsInkAt(p))
+        return true;
+    if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9))
+        return false;
+    const int cx = static_cast<int>(std::floor(p.x + 0.5)), cy = static_cast<int>(std::floor(p.y + 0.5));
+    for (int y = cy - 1; y <= cy + 1; ++y)
+        for (int x = cx - 1; x <= cx + 1; ++x)
+        {
+            const double dx = std::max(0.0, std::fabs(p.x - x) - 0.5), dy = std::max(0.0, std::fabs(p.y - y) - 0.5);
+            if (dx * dx + dy * dy <= 0.25 + 1e-9 && ink.IsInk(x, y))
+                return true;
+        }
+    return false;
+}
+
+// Whether the segment keeps within half a pixel of the ink all along (samples half a
+// pixel apart).
 bool SegmentOnInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck& ink)
 {
     const C2DPoint d = b - a;
     const double len = abs(d);
-    if (!(len > 0.0))
-        return ink.IsInkAt(a);
-    const C2DPoint n = Normal(d) * (0.5 / len);
-    const int steps = static_cast<int>(std::ceil(2.0 * len));
+    const int steps = std::max(1, static_cast<int>(std::ceil(2.0 * len)));
     for (int i = 0; i <= steps; ++i)
-    {
-        const C2DPoint p = a + d * (static_cast<double>(i) / steps);
-        if (!ink.IsInkAt(p) && !ink.IsInkAt(p + n) && !ink.IsInkAt(p - n))
+        if (!NearInk(a + d * (static_cast<double>(i) / steps), ink))
             return false;
-    }
     return true;
 }
 
