@@ -77,7 +77,6 @@ struct CPiece
     bool measured = false;
     bool collapsed = false;  // a spur inside a junction's blob: nothing of it is kept
     CArm arm[2];
-    std::vector<C2DPoint> result;
 };
 
 // Piece and end of every arm of a node, in one array shared by all nodes (a vector
@@ -634,14 +633,16 @@ void RefineCorners(std::vector<C2DPoint>& dense, const std::vector<size_t>& kept
     }
 }
 
-void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& ink, double tolerance)
+// The rebuilt piece, from its start node to its end node, into `result`.
+void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& ink, double tolerance,
+              std::vector<C2DPoint>& result)
 {
     const C2DPoint a = nodes[static_cast<size_t>(pc.node[0])].moved;
     const C2DPoint b = nodes[static_cast<size_t>(pc.node[1])].moved;
     // A bridge between the halves of a junction placed as one.
     if (a == b && pc.node[0] != pc.node[1] && pc.length <= 2.0 * std::max(pc.width, 1.0) + 4.0)
     {
-        pc.result.assign(1, a);
+        result.assign(1, a);
         return;
     }
     // The dense line goes into the thread's scratch; only the simplified one is kept.
@@ -656,9 +657,9 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
     {
         // Nothing measured: the line as traced, between its nodes.
         const C2DPoint* pts = pc.contour->GetData();
-        pc.result.assign(pts + pc.first, pts + pc.last + 1);
-        pc.result.front() = a;
-        pc.result.back() = b;
+        result.assign(pts + pc.first, pts + pc.last + 1);
+        result.front() = a;
+        result.back() = b;
         return;
     }
     int r1 = n - 1;
@@ -722,9 +723,9 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
     thread_local std::vector<size_t> index;
     SimplifyWithin(kept, t, ink, index);
     RefineCorners(kept, index, w, ink);
-    pc.result.clear();
+    result.clear();
     for (size_t i : index)
-        pc.result.push_back(kept[i]);
+        result.push_back(kept[i]);
 }
 
 // A one-cell skeleton is a dot when its ink is a compact blob: its runs across the
@@ -928,32 +929,41 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
         }
     }
 
-#pragma omp parallel for schedule(dynamic, 16)
-    for (long long i = 0; i < count; ++i)
+    // Each contour is rebuilt from its pieces in turn (they read its old points) on one
+    // thread, straight into place.
+    std::vector<char> emptied(owners.size(), 0);
+    const long long owned = static_cast<long long>(owners.size());
+#pragma omp parallel for schedule(dynamic, 8)
+    for (long long o = 0; o < owned; ++o)
     {
-        CPiece& pc = pieces[static_cast<size_t>(i)];
-        if (pc.collapsed)
-        {
-            pc.result.assign(1, nodes[static_cast<size_t>(pc.node[0])].moved);
-            continue;
-        }
-        Measure(pc, ink, false);
-        Assemble(pc, nodes, ink, tolerance);
-    }
-
-    // A contour whose every point came together (a bridge of a merged junction) goes.
-    for (const auto& [contour, range] : owners)
-    {
-        std::vector<C2DPoint> points;
+        thread_local std::vector<C2DPoint> points, piece;
+        points.clear();
+        const auto& [contour, range] = owners[static_cast<size_t>(o)];
         for (size_t i = range.first; i < range.second; ++i)
-            for (const C2DPoint& q : pieces[i].result)
+        {
+            CPiece& pc = pieces[i];
+            if (pc.collapsed)
+            {
+                piece.assign(1, nodes[static_cast<size_t>(pc.node[0])].moved);
+            }
+            else
+            {
+                Measure(pc, ink, false);
+                Assemble(pc, nodes, ink, tolerance, piece);
+            }
+            for (const C2DPoint& q : piece)
                 if (points.empty() || !(q == points.back()))
                     points.push_back(q);
-        if (points.size() == 1)
-            gone.push_back(contour);
-        contour->Vector().swap(points);
+        }
+        // A contour whose every point came together (a bridge of a merged junction)
+        // goes.
+        emptied[static_cast<size_t>(o)] = points.size() == 1;
+        contour->Vector().assign(points.begin(), points.end());
         contour->UpdateBox();
     }
+    for (size_t o = 0; o < owners.size(); ++o)
+        if (emptied[o])
+            gone.push_back(owners[o].first);
     if (!gone.empty())
     {
         std::sort(gone.begin(), gone.end());
