@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,10 +14,10 @@ namespace
 // Samples a pixel apart; a sample's direction is that of the line from two pixels
 // before it to two after, which steps over the stairs of a traced line.
 constexpr double kStep = 1.0;
+constexpr double kTangentHalf = 2.0;
 // Samples from each end that the survey of a piece measures one by one: more than the
 // longest end stretch fitted (ArmSpan) plus a junction's blob before it.
 constexpr int kSurveyEnds = 56;
-constexpr double kTangentHalf = 2.0;
 // A sample that the tracing put beside a thin stroke looks this far across for it.
 constexpr double kOffInkReach = 1.5;
 // Ink runs longer than this either way are blots, not strokes.
