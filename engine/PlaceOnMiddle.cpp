@@ -880,9 +880,12 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
     std::vector<char> inCluster(nodes.size(), 0);
     for (const auto& [r, i] : grouped)
         inCluster[static_cast<size_t>(r)] = inCluster[static_cast<size_t>(i)] = 1;
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (!inCluster[i])
-            PlaceNode(nodes[i], pieces, ink);
+    // Each node reads the pieces and writes only its own place.
+    const long long nodeCount = static_cast<long long>(nodes.size());
+#pragma omp parallel for schedule(dynamic, 256)
+    for (long long i = 0; i < nodeCount; ++i)
+        if (!inCluster[static_cast<size_t>(i)])
+            PlaceNode(nodes[static_cast<size_t>(i)], pieces, ink);
     for (size_t i = 0; i < nodes.size(); ++i)
         if (inCluster[i] && find(static_cast<int>(i)) == static_cast<int>(i))
             grouped.push_back({static_cast<int>(i), static_cast<int>(i)});
