@@ -11,8 +11,12 @@
 //    and a corner where its two sides meet;
 //  - a free end goes to the end of its stroke along its last straight stretch: onto a
 //    flat cap's edge, or the centre of a round cap;
+//  - junctions the thinning split in two (an X into two forks and a bridge) go where
+//    all their straight arms cross, as one; spurs inside a crossing's blob go;
+//  - a one-cell skeleton whose ink is a compact blob (a full stop) goes to the blob's
+//    middle;
 //  - the result is simplified within the tolerance, at most half the stroke's width
-//    plus half a pixel, so it never leaves the ink.
+//    plus half a pixel, and no segment strays more than half a pixel from the ink.
 // Tops of the graph move with the junctions and ends they stand on, so the stages
 // after this one keep them as fixed nodes.
 #include <list>
