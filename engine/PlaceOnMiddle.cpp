@@ -75,6 +75,7 @@ struct CPiece
     double width = 0.0;   // median run length: the stroke's width
     bool measured = false;
     bool collapsed = false;  // a spur inside a junction's blob: nothing of it is kept
+    int junction = -1;       // the node of that blob, which the spur shrinks to
     CArm arm[2];
 };
 
@@ -536,13 +537,14 @@ bool NearInk(const C2DPoint& p, const CStrokeCheck& ink)
     return false;
 }
 
-// Whether the segment keeps within half a pixel of the ink all along (samples half a
-// pixel apart).
+// Whether the segment keeps within half a pixel of the ink all along (samples a
+// quarter pixel apart: at half a pixel, a segment cutting an outer corner of a thin
+// stroke between two samples could pass a tenth of a pixel beyond that).
 bool SegmentOnInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck& ink)
 {
     const C2DPoint d = b - a;
     const double len = abs(d);
-    const int steps = std::max(1, static_cast<int>(std::ceil(2.0 * len)));
+    const int steps = std::max(1, static_cast<int>(std::ceil(4.0 * len)));
     for (int i = 0; i <= steps; ++i)
         if (!NearInk(a + d * (static_cast<double>(i) / steps), ink))
             return false;
@@ -753,6 +755,50 @@ bool CentreDot(CVecCont& c, const CStrokeCheck& ink)
     return true;
 }
 
+// The thread's rebuilt contour, as RebuildContour left it.
+std::vector<C2DPoint>& RebuiltPoints()
+{
+    thread_local std::vector<C2DPoint> points;
+    return points;
+}
+
+// Rebuilds the pieces first..last - 1 of one contour, in order, into RebuiltPoints.
+// With judge, every end node that moved and whose neighbouring point the line reaches
+// only across paper goes into offInk.
+void RebuildContour(std::vector<CPiece>& pieces, size_t first, size_t last, const std::vector<CNode>& nodes,
+                    const CStrokeCheck& ink, double tolerance, bool judge, std::vector<int>& offInk)
+{
+    std::vector<C2DPoint>& points = RebuiltPoints();
+    thread_local std::vector<C2DPoint> piece;
+    points.clear();
+    for (size_t i = first; i < last; ++i)
+    {
+        CPiece& pc = pieces[i];
+        if (pc.collapsed)
+        {
+            piece.assign(1, nodes[static_cast<size_t>(pc.junction)].moved);
+        }
+        else
+        {
+            Measure(pc, ink, false);
+            Assemble(pc, nodes, ink, tolerance, piece);
+        }
+        const size_t n = piece.size();
+        if (judge && n >= 2)
+        {
+            const CNode& a = nodes[static_cast<size_t>(pc.node[0])];
+            const CNode& b = nodes[static_cast<size_t>(pc.node[1])];
+            if (!(a.moved == a.pos) && !SegmentOnInk(piece[0], piece[1], ink))
+                offInk.push_back(pc.node[0]);
+            if (!(b.moved == b.pos) && !SegmentOnInk(piece[n - 2], piece[n - 1], ink))
+                offInk.push_back(pc.node[1]);
+        }
+        for (const C2DPoint& q : piece)
+            if (points.empty() || !(q == points.back()))
+                points.push_back(q);
+    }
+}
+
 // Index of p in the sorted node positions, -1 when it is none of them.
 int NodeAt(const std::vector<C2DPoint>& positions, const C2DPoint& p)
 {
@@ -927,42 +973,71 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
             if (reach > 0.5 * widest + 1.5)
                 continue;
             pc.collapsed = true;
+            pc.junction = pc.node[1 - end];
             free.moved = junction.moved;
         }
     }
 
     // Each contour is rebuilt from its pieces in turn (they read its old points) on one
-    // thread, straight into place.
+    // thread, straight into place; its old points are kept aside for another pass.
+    // A node whose move would take a line across paper to its neighbouring point (a
+    // crossing of parallel arms, a fork the bar of an A leaves from) goes back where
+    // the tracing put it, and the contours through it are rebuilt.
     std::vector<char> emptied(owners.size(), 0);
-    const long long owned = static_cast<long long>(owners.size());
-#pragma omp parallel for schedule(dynamic, 8)
-    for (long long o = 0; o < owned; ++o)
+    std::vector<std::vector<C2DPoint>> traced(owners.size());
+    std::vector<size_t> todo(owners.size());
+    for (size_t o = 0; o < owners.size(); ++o)
+        todo[o] = o;
+    constexpr int kPasses = 3;
+    for (int pass = 0; pass < kPasses && !todo.empty(); ++pass)
     {
-        thread_local std::vector<C2DPoint> points, piece;
-        points.clear();
-        const auto& [contour, range] = owners[static_cast<size_t>(o)];
-        for (size_t i = range.first; i < range.second; ++i)
+        const bool judge = pass + 1 < kPasses;
+        std::vector<int> offInk;
+        const long long owned = static_cast<long long>(todo.size());
+#pragma omp parallel
         {
-            CPiece& pc = pieces[i];
-            if (pc.collapsed)
+            std::vector<int> mine;
+#pragma omp for schedule(dynamic, 8)
+            for (long long t = 0; t < owned; ++t)
             {
-                piece.assign(1, nodes[static_cast<size_t>(pc.node[0])].moved);
+                const size_t o = todo[static_cast<size_t>(t)];
+                const auto& [contour, range] = owners[o];
+                if (pass > 0)
+                    contour->Vector().swap(traced[o]);
+                RebuildContour(pieces, range.first, range.second, nodes, ink, tolerance, judge, mine);
+                traced[o].swap(contour->Vector());
+                contour->Vector().assign(RebuiltPoints().begin(), RebuiltPoints().end());
+                // A contour whose every point came together (a bridge of a merged
+                // junction) goes.
+                emptied[o] = RebuiltPoints().size() == 1;
+                contour->UpdateBox();
             }
-            else
-            {
-                Measure(pc, ink, false);
-                Assemble(pc, nodes, ink, tolerance, piece);
-            }
-            for (const C2DPoint& q : piece)
-                if (points.empty() || !(q == points.back()))
-                    points.push_back(q);
+#pragma omp critical(PlaceOnMiddleOffInk)
+            offInk.insert(offInk.end(), mine.begin(), mine.end());
         }
-        // A contour whose every point came together (a bridge of a merged junction)
-        // goes.
-        emptied[static_cast<size_t>(o)] = points.size() == 1;
-        contour->Vector().assign(points.begin(), points.end());
-        contour->UpdateBox();
+        todo.clear();
+        if (offInk.empty())
+            break;
+        std::sort(offInk.begin(), offInk.end());
+        offInk.erase(std::unique(offInk.begin(), offInk.end()), offInk.end());
+        for (int id : offInk)
+            nodes[static_cast<size_t>(id)].moved = nodes[static_cast<size_t>(id)].pos;
+        for (size_t o = 0; o < owners.size(); ++o)
+            for (size_t i = owners[o].second.first; i < owners[o].second.second && (todo.empty() || todo.back() != o); ++i)
+                for (int id : pieces[i].node)
+                    if (std::binary_search(offInk.begin(), offInk.end(), id))
+                    {
+                        todo.push_back(o);
+                        break;
+                    }
     }
+    traced = {};
+    // A spur's free end stands where its junction ended up.
+    for (const CPiece& pc : pieces)
+        if (pc.collapsed)
+            for (int id : pc.node)
+                if (id != pc.junction)
+                    nodes[static_cast<size_t>(id)].moved = nodes[static_cast<size_t>(pc.junction)].moved;
     for (size_t o = 0; o < owners.size(); ++o)
         if (emptied[o])
             gone.push_back(owners[o].first);
