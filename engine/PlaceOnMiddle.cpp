@@ -537,17 +537,27 @@ bool NearInk(const C2DPoint& p, const CStrokeCheck& ink)
     return false;
 }
 
-// Whether the segment keeps within half a pixel of the ink all along (samples a
-// quarter pixel apart: at half a pixel, a segment cutting an outer corner of a thin
-// stroke between two samples could pass a tenth of a pixel beyond that).
+// Whether the segment keeps within half a pixel of the ink all along. Samples half a
+// pixel apart, and between two that both lie off the ink's squares one more: there a
+// segment cutting an outer corner of a thin stroke could pass a tenth of a pixel
+// beyond the bound between them. (Next to a sample on an ink square every point is
+// within a quarter pixel of the ink anyway.)
 bool SegmentOnInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck& ink)
 {
     const C2DPoint d = b - a;
     const double len = abs(d);
-    const int steps = std::max(1, static_cast<int>(std::ceil(4.0 * len)));
+    const int steps = std::max(1, static_cast<int>(std::ceil(2.0 * len)));
+    bool lastOnSquare = true;
     for (int i = 0; i <= steps; ++i)
-        if (!NearInk(a + d * (static_cast<double>(i) / steps), ink))
+    {
+        const C2DPoint p = a + d * (static_cast<double>(i) / steps);
+        const bool onSquare = ink.IsInkAt(p);
+        if (!onSquare && !NearInk(p, ink))
             return false;
+        if (!onSquare && !lastOnSquare && !NearInk(a + d * ((i - 0.5) / steps), ink))
+            return false;
+        lastOnSquare = onSquare;
+    }
     return true;
 }
 
