@@ -1032,14 +1032,16 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
         offInk.erase(std::unique(offInk.begin(), offInk.end()), offInk.end());
         for (int id : offInk)
             nodes[static_cast<size_t>(id)].moved = nodes[static_cast<size_t>(id)].pos;
-        for (size_t o = 0; o < owners.size(); ++o)
-            for (size_t i = owners[o].second.first; i < owners[o].second.second && (todo.empty() || todo.back() != o); ++i)
+        auto throughOffInk = [&](size_t o) {
+            for (size_t i = owners[o].second.first; i < owners[o].second.second; ++i)
                 for (int id : pieces[i].node)
                     if (std::binary_search(offInk.begin(), offInk.end(), id))
-                    {
-                        todo.push_back(o);
-                        break;
-                    }
+                        return true;
+            return false;
+        };
+        for (size_t o = 0; o < owners.size(); ++o)
+            if (throughOffInk(o))
+                todo.push_back(o);
     }
     traced = {};
     // A spur's free end stands where its junction ended up.

@@ -16,7 +16,9 @@
 //  - a one-cell skeleton whose ink is a compact blob (a full stop) goes to the blob's
 //    middle;
 //  - the result is simplified within the tolerance, at most half the stroke's width
-//    plus half a pixel, and no segment strays more than half a pixel from the ink.
+//    plus half a pixel, and no segment strays more than half a pixel from the ink;
+//  - a junction or end whose new place the line reaches only across paper (arms that
+//    run one way, strokes that touch at a corner) stays where the tracing put it.
 // Tops of the graph move with the junctions and ends they stand on, so the stages
 // after this one keep them as fixed nodes.
 #include <list>

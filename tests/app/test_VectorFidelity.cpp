@@ -676,6 +676,168 @@ TEST_F(VectorFidelity, WideHandDrawnCurveStaysOnItsMiddle) {
   }
 }
 
+// Rings 1 to 24 px wide, with arcs off and on: every written vertex and every sample
+// of a line or an arc lies within the smoothing tolerance of the ring's middle circle
+// (half the width is no tolerance), nothing lies more than half a pixel off the ink
+// (a chord of a 1-px ring cuts the corners of its pixels), and the whole ring is there.
+TEST_F(VectorFidelity, RingsStayWithinTheToleranceOfTheirMiddleAtEveryWidth) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  const double tolerance = AppSettings().CurrentOptions.SmoothTolerance;
+  const double cx = 70.0, cy = 70.0, r = 42.0;
+  for (int width : {1, 2, 3, 5, 10, 24}) {
+    const QImage image = MonoImage(140, 140, [&](int x, int y) {
+      return std::fabs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r) <= width / 2.0;
+    });
+    for (bool arcs : {false, true}) {
+      SCOPED_TRACE(std::to_string(width) + " px, arcs " + (arcs ? "on" : "off"));
+      AppSettings().CurrentOptions.IsArcRecognize = arcs;
+      const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "ring"), 140);
+      ASSERT_FALSE(lines.empty());
+      double worst = 0.0, offInk = 0.0, length = 0.0;
+      for (const DxfLine& line : lines) {
+        for (const Pt& p : line.samples) {
+          worst = std::max(worst, std::fabs(std::hypot(p.x - cx, p.y - cy) - r));
+          offInk = std::max(offInk, OffInk(image, p.x, p.y));
+        }
+        for (size_t i = 1; i < line.samples.size(); ++i) {
+          length += std::hypot(line.samples[i].x - line.samples[i - 1].x, line.samples[i].y - line.samples[i - 1].y);
+        }
+      }
+      EXPECT_LE(worst, tolerance);
+      EXPECT_LE(offInk, 0.5);
+      EXPECT_NEAR(length, 2 * M_PI * r, 0.03 * 2 * M_PI * r);
+    }
+  }
+}
+
+// Free ends of straight strokes lie within half a pixel of the end of their stroke: the
+// centre of a round cap, or the middle of a flat cap's edge where the cap's shape tells
+// the two apart (above 5 px; below, a round cap's pixels are those of a flat one, and
+// the end goes to where the round cap's centre would be).
+TEST_F(VectorFidelity, FreeEndsLieAtTheEndsOfTheirStrokes) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  struct Case {
+    int width;
+    bool round;
+    Seg seg;
+  };
+  const std::vector<Case> cases = {
+      {3, true, {30.5, 60.5, 150.5, 60.5}},   {5, true, {30.5, 60.5, 150.5, 60.5}},
+      {8, true, {30, 60, 150, 60}},           {12, true, {30, 60, 150, 60}},
+      {24, true, {40, 60, 140, 60}},          {12, true, {40, 30, 140, 95}},
+      {8, false, {30, 60, 150, 60}},          {12, false, {30, 60, 150, 60}},
+      {24, false, {40, 60, 140, 60}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.width) + " px " + (k.round ? "round" : "flat") + " from " +
+                 std::to_string(k.seg.x0) + "," + std::to_string(k.seg.y0));
+    const std::vector<Seg> segs = {k.seg};
+    const QImage image = k.round ? MonoImage(180, 120,
+                                             [&](int x, int y) {
+                                               return SegDistance(k.seg, x + 0.5, y + 0.5) <= k.width / 2.0;
+                                             })
+                                 : StrokeImage(180, 120, segs, k.width);
+    const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "ends"), 120);
+    ASSERT_EQ(lines.size(), 1u);
+    const DxfLine& line = lines.front();
+    ASSERT_GE(line.vertices.size(), 2u);
+    Pt first = line.vertices.front(), last = line.vertices.back();
+    if (std::hypot(first.x - k.seg.x0, first.y - k.seg.y0) > std::hypot(last.x - k.seg.x0, last.y - k.seg.y0)) {
+      std::swap(first, last);
+    }
+    EXPECT_LE(std::hypot(first.x - k.seg.x0, first.y - k.seg.y0), 0.5) << first.x << "," << first.y;
+    EXPECT_LE(std::hypot(last.x - k.seg.x1, last.y - k.seg.y1), 0.5) << last.x << "," << last.y;
+    for (const Pt& p : line.samples) {
+      EXPECT_LE(Distance(segs, p.x, p.y), 0.5) << p.x << "," << p.y;
+      EXPECT_LE(OffInk(image, p.x, p.y), 0.0) << p.x << "," << p.y;
+    }
+  }
+}
+
+// A capital A of 5-px strokes as lettering draws it: its crossbar meets each leg at a
+// fork whose arms (the leg above and below) run one way. Placing the forks where those
+// arms' lines meet put them below the bar, and the bar's line cut across the paper
+// under it; the forks stay on the bar now.
+TEST_F(VectorFidelity, CrossbarOfAnAStaysOnItsInk) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  const std::vector<std::string> rows = {
+      "............................................",
+      "......................####..................",
+      ".....................#####..................",
+      ".....................######.................",
+      ".....................######.................",
+      ".....................######.................",
+      "....................########................",
+      "....................########................",
+      "....................########................",
+      "...................##########...............",
+      "...................##########...............",
+      "...................##########...............",
+      "..................###########...............",
+      "..................#####.######..............",
+      "..................#####..#####..............",
+      "..................#####..#####..............",
+      ".................######..######.............",
+      ".................#####....#####.............",
+      ".................#####....#####.............",
+      "................######....######............",
+      "................#####......#####............",
+      "................#####......#####............",
+      "................#####......#####............",
+      "...............#####.......######...........",
+      "...............#####........#####...........",
+      "...............#####........#####...........",
+      "..............####################..........",
+      "..............####################..........",
+      "..............####################..........",
+      ".............######################.........",
+      ".............######################.........",
+      ".............#####............#####.........",
+      ".............#####............#####.........",
+      "............#####..............#####........",
+      "............#####..............#####........",
+      "............#####..............#####........",
+      "...........######..............######.......",
+      "...........#####................#####.......",
+      "...........#####................#####.......",
+      "..........######................######......",
+      "..........#####..................#####......",
+      "..........#####..................#####......",
+      "...........####..................####.......",
+      "............................................",
+  };
+  const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+  const QImage image =
+      MonoImage(w, h, [&](int x, int y) { return rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#'; });
+  for (bool arcs : {false, true}) {
+    SCOPED_TRACE(arcs ? "arcs on" : "arcs off");
+    AppSettings().CurrentOptions.IsArcRecognize = arcs;
+    const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "letter"), h);
+    ASSERT_FALSE(lines.empty());
+    bool bar = false;
+    for (const DxfLine& line : lines) {
+      for (const Pt& p : line.samples) {
+        EXPECT_LE(OffInk(image, p.x, p.y), 0.5) << p.x << "," << p.y;
+        // The bar's ink is rows 26..30 between the legs.
+        bar = bar || (p.x > 24 && p.x < 27 && p.y > 26 && p.y < 31);
+      }
+    }
+    EXPECT_TRUE(bar);
+  }
+}
+
 // Two 5-px strokes with 2 px of paper between them stay two lines, each on its middle.
 TEST_F(VectorFidelity, CloseStrokesStayTwoLines) {
   if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
