@@ -6,8 +6,8 @@
 #
 #   scripts/centreline_fidelity.sh BUILD_DIR [SIZE] [WORK_DIR] [KIND ...]
 #
-# KIND is cad, hand, close, text or mixed (make_drawing's own drawing); all five by
-# default. FIDELITY_SEED=N draws other pictures; FIDELITY_OPTS adds vectorize_bench
+# KIND is cad, hand, close, text, real (the four at once, a quarter each) or mixed
+# (make_drawing's own drawing); all six by default. FIDELITY_SEED=N draws other pictures; FIDELITY_OPTS adds vectorize_bench
 # options to both runs (for example "--tolerance 1.5 --opt IsSmartTrace=1");
 # FIDELITY_SKELETON=0 leaves the plain thinning out.
 set -euo pipefail
@@ -16,7 +16,7 @@ size=${2:-2000}
 work=${3:-$(mktemp -d)}
 shift $(( $# < 3 ? $# : 3 ))
 kinds=("$@")
-[ ${#kinds[@]} -eq 0 ] && kinds=(cad hand close text mixed)
+[ ${#kinds[@]} -eq 0 ] && kinds=(cad hand close text real mixed)
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
