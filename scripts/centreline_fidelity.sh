@@ -7,8 +7,9 @@
 #   scripts/centreline_fidelity.sh BUILD_DIR [SIZE] [WORK_DIR] [KIND ...]
 #
 # KIND is cad, hand, close, text, real (the four at once, a quarter each) or mixed
-# (make_drawing's own drawing); all six by default. FIDELITY_SEED=N draws other pictures; FIDELITY_OPTS adds vectorize_bench
-# options to both runs (for example "--tolerance 1.5 --opt IsSmartTrace=1");
+# (make_drawing's own drawing); all six by default. FIDELITY_SEED=N draws other
+# pictures; FIDELITY_OPTS adds vectorize_bench options to both runs (for example
+# "--tolerance 1.5 --opt IsSmartTrace=1");
 # FIDELITY_SKELETON=0 leaves the plain thinning out.
 set -euo pipefail
 build=${1:?usage: centreline_fidelity.sh BUILD_DIR [SIZE] [WORK_DIR] [KIND ...]}
