@@ -2,13 +2,15 @@
 // circles, hatching and words of handwriting-like strokes, 1 to 4 pixels wide, in black on white,
 // about 3% ink, saved as a 1-bit PNG.
 //
-//   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N]
+//   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N] [--kind NAME]
 //   make_drawing OUTPUT.png [SIZE] --kind shapes|glyphs [--seed N] [--truth-png TRUTH.png]
 //                [--truth-scale S] [--font FILE --text UTF8]
 //
-// --kind draws a filled drawing instead (bench/drawing_shapes.cpp): shapes, smooth closed
-// curves and text, or a sheet of large glyphs of a font; --truth-png writes the same
-// shapes drawn at S times the size (3 unless given).
+// --kind cad, hand, close, text or real draws one of the line drawings of
+// bench/centreline_kinds.h instead of the mixed line drawing; INK_PERCENT does not apply to
+// them. --kind shapes or glyphs draws a filled drawing (bench/drawing_shapes.cpp): shapes,
+// smooth closed curves and text, or a sheet of large glyphs of a font; --truth-png writes the
+// same shapes drawn at S times the size (3 unless given).
 //
 // The same seed (20261212 unless given) draws the same picture.
 //
@@ -23,6 +25,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+
+#include "bench/centreline_kinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,13 +234,14 @@ int main(int argc, char** argv)
 {
     const char* truthPath = nullptr;
     unsigned seed = 20261212u;
+    std::string kind;
     std::vector<const char*> args;
     FilledDrawingArgs filled;
     std::string truthPng;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--kind" && i + 1 < argc)
-            filled.kind = argv[++i];
+            kind = argv[++i];
         else if (std::string(argv[i]) == "--font" && i + 1 < argc)
             filled.font = argv[++i];
         else if (std::string(argv[i]) == "--text" && i + 1 < argc)
@@ -254,12 +259,15 @@ int main(int argc, char** argv)
     }
     if (args.empty())
     {
-        std::fprintf(stderr, "usage: make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N]\n");
+        std::fprintf(stderr, "usage: make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N] [--kind NAME]\n");
         return 2;
     }
     const int size = args.size() > 1 ? std::atoi(args[1]) : 8000;
-    if (!filled.kind.empty())
+    if (kind == "shapes" || kind == "glyphs")
+    {
+        filled.kind = kind;
         return MakeFilledDrawing(argc, argv, args[0], size, seed, filled, truthPng);
+    }
     const double target = (args.size() > 2 ? std::atof(args[2]) : 3.0) / 100.0;
     if (size < 16 || size > 60000 || target <= 0.0 || target >= 0.5)
     {
@@ -272,6 +280,19 @@ int main(int argc, char** argv)
     const double area = static_cast<double>(size) * size;
     double ink = 0.0;
     std::vector<Shape> truth;
+    if (!kind.empty())
+    {
+        std::vector<KindShape> drawn;
+        if (!DrawKind(kind, grey, rng, truthPath ? &drawn : nullptr))
+        {
+            std::fprintf(stderr, "make_drawing: unknown kind %s\n", kind.c_str());
+            return 2;
+        }
+        for (KindShape& k : drawn)
+            truth.push_back(Shape{k.kind, k.width, k.cx, k.cy, k.r, std::move(k.points)});
+        ink = InkFraction(grey);
+    }
+    else
     {
         QPainter painter(&grey);
         painter.setRenderHint(QPainter::Antialiasing, false);

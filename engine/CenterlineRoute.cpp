@@ -13,6 +13,7 @@
 #include "engine/CentreOnStroke.h"
 #include "engine/NoiseLevel.h"
 #include "engine/OrthoCorrection.h"
+#include "engine/PlaceOnMiddle.h"
 #include "engine/RecognizeArcs.h"
 #include "engine/SkeletonNoiseFilter.h"
 #include "engine/SmoothContours.h"
@@ -127,10 +128,14 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
     if (!CloseStage(progress))
         return false;
 
-    // Fitted arcs and curves must stay on the ink the skeleton came from; the matrix
-    // still holds it (every cell the thinning peeled or kept).
-    const CStrokeCheck stroke(engine.Cells(), engine.Rows(), engine.Cols());
+    // Lines, arcs and curves must lie on the middle of the ink the skeleton came from;
+    // the matrix still holds it (every cell the thinning peeled or kept). Snapped lines
+    // keep the grid the user asked for instead.
+    const CStrokeCheck stroke(engine.Cells(), engine.Rows(), engine.Cols(), o.SmoothTolerance);
     const CStrokeCheck* check = engine.Cells() ? &stroke : nullptr;
+    const bool onMiddle = check && !o.IsSnapToGrid;
+    if (onMiddle)
+        PlaceLinesOnMiddle(contours, graph, stroke, o.IsSmooth ? o.SmoothTolerance : 0.0);
     if (o.IsArcRecognize && !o.IsBezier)
     {
         RecognizeArcs(contours, o.MinAngle, o.MinArcLength, 0.0, kArcTolerance, kArcMissLimit, engine.m_arcs,
@@ -139,7 +144,7 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
             return false;
     }
 
-    SmoothContours(engine, graph, check);
+    SmoothContours(engine, graph, check, onMiddle);
     if (!CloseStage(progress))
         return false;
 

@@ -346,7 +346,7 @@ void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target, cons
     std::vector<CBezierSegment> segments(static_cast<size_t>(count));
     int k = 0;
     FitBezierSpans(source.GetData(), count, vertexIndex.data(), static_cast<int>(vertexIndex.size()), segments, k,
-                   kShapePercent, tolerance, stroke, CStrokeCheck::ReachFor(source.GetAverageWidth()));
+                   kShapePercent, tolerance, stroke, stroke ? stroke->MiddleTolerance() : 0.0);
     if (k <= 0)
         return;
     std::vector<C2DPoint> points(static_cast<size_t>(k) + 1);

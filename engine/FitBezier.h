@@ -24,8 +24,9 @@ struct CBezierSegment
 // the spline flag of target (source and target may be the same contour). A tolerance
 // that is not positive, or a contour of fewer than 2 points, fits nothing: the target
 // then takes the source's points as they are.
-// With a stroke check, a span whose curve would leave the ink by more than half the
-// contour's width plus a pixel does not fit, and the span falls back to a shorter one.
+// With a stroke check, a span whose curve would leave the stroke's middle by more than
+// the check's middle tolerance, or the ink by more than half a pixel, does not fit
+// (CStrokeCheck::SegmentOnStroke), and the span falls back to a shorter one.
 void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target, const CStrokeCheck* stroke = nullptr);
 
 // Inserts evenly spaced points into the edges longer than the step (the tolerance,
@@ -38,7 +39,7 @@ void DensifyPolyline(CVecCont& contour, double tolerance, std::vector<int>& vert
 // the control arm length in percent of half the chord.
 void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int vertexCount,
                     std::vector<CBezierSegment>& segments, int& segCount, double shapePercent, double tolerance,
-                    const CStrokeCheck* stroke = nullptr, double reach = 0.0);
+                    const CStrokeCheck* stroke = nullptr, double middleTolerance = 0.0);
 
 // One segment from point a to point b with arms armFactor * half the chord.
 void FitBezierSegment(const C2DPoint* pts, int count, int a, int b, CBezierSegment& segment, double armFactor);

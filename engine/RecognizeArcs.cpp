@@ -33,7 +33,7 @@ bool PassesArcTest(const CVecCont& c, int s, int e, double width, const CArcSear
 {
     if (!TestArc(c, s, e, p.minLength, width, p.relTolerance, arc))
         return false;
-    return !p.stroke || p.stroke->ArcOnStroke(arc, CStrokeCheck::ReachFor(width));
+    return !p.stroke || p.stroke->ArcOnStroke(arc, p.stroke->MiddleTolerance());
 }
 
 // Squared distance of both kinds of samples (points and edge midpoints) of s..e,

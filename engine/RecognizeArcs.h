@@ -19,8 +19,9 @@ class CVecCont;
 // tests after the best run before the search takes it. The fourth value is unused.
 // A callback that answers false ends the stage; the pieces of contours already
 // split are still put back, so no drawing is lost. With a stroke check, an arc that
-// would leave the ink (by more than half the contour's width plus a pixel) does not
-// pass, and the search settles for a shorter run or none.
+// would leave the stroke's middle by more than the check's middle tolerance, or the
+// ink by more than half a pixel, does not pass (CStrokeCheck::ArcOnStroke), and the
+// search settles for a shorter run or none.
 void RecognizeArcs(std::list<CVecCont>& contours, double minAngle, double minLength, double unused,
                    double relTolerance, double missLimit, std::vector<CVecArc>& arcs, CProgress* progress,
                    const CStrokeCheck* stroke = nullptr);

@@ -27,7 +27,7 @@ C2DPointArr CollectFixedNodes(const CContGraf& graph)
 }
 
 void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNodes, const CVecOptions& options,
-                       const CProgress* progress, const CStrokeCheck* stroke)
+                       const CProgress* progress, const CStrokeCheck* stroke, bool onMiddle)
 {
     const double tolerance = options.SmoothTolerance;
     const double halfTolerance = tolerance * 0.5;
@@ -58,15 +58,13 @@ void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNo
             // with it again strayed up to twice that from the skeleton.
             FitBezierContour(c, halfTolerance, c, stroke);
         }
-        else
+        else if (!onMiddle)
         {
-            // Never finer than half the user's tolerance. A thick line may go further,
-            // up to half its width from the traced skeleton in all: the graph stage has
-            // already simplified every rib with the full tolerance, and taking half the
-            // width again on top of that cut thin strokes' curves by more than the
-            // strokes are wide, leaving the centre line on the ink's edge.
-            const double t = std::max(c.GetAverageWidth() * 0.5 - tolerance, halfTolerance);
-            SimplifyWithFixedNodes(c, t, &fixedNodes);
+            // Half the user's tolerance, whatever the stroke's width: the graph stage
+            // has already simplified every rib with the full tolerance, and the two
+            // together must keep the line within it. Half the width was once allowed on
+            // top, and let the line of a wide stroke run along its edge.
+            SimplifyWithFixedNodes(c, halfTolerance, &fixedNodes);
         }
         c.UpdateBox();
     }
@@ -80,8 +78,8 @@ void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNo
     }
 }
 
-void SmoothContours(CVecEngine& engine, const CContGraf& graph, const CStrokeCheck* stroke)
+void SmoothContours(CVecEngine& engine, const CContGraf& graph, const CStrokeCheck* stroke, bool onMiddle)
 {
     const C2DPointArr nodes = CollectFixedNodes(graph);
-    SmoothContourList(engine.Contours(), nodes, engine.Options(), &engine.Progress(), stroke);
+    SmoothContourList(engine.Contours(), nodes, engine.Options(), &engine.Progress(), stroke, onMiddle);
 }

@@ -21,10 +21,13 @@ C2DPointArr CollectFixedNodes(const CContGraf& graph);
 // Smooths the contours in place against the sorted fixed nodes (reads IsSmooth,
 // IsBezier and SmoothTolerance). Contours are skipped once the progress object's stop
 // flag is set; progress may be null. The result does not depend on the thread count.
-// With a stroke check, Bezier spans stay on the ink (see FitBezierContour).
+// With a stroke check, Bezier spans stay on the stroke's middle (see FitBezierContour).
+// onMiddle: the polylines were already rebuilt on their strokes' middles within the
+// tolerance (PlaceLinesOnMiddle); simplifying them again would add its error to that.
 void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNodes, const CVecOptions& options,
-                       const CProgress* progress, const CStrokeCheck* stroke = nullptr);
+                       const CProgress* progress, const CStrokeCheck* stroke = nullptr, bool onMiddle = false);
 
 // The stage on an engine: its result list, options and progress, with the fixed nodes
 // of the graph.
-void SmoothContours(CVecEngine& engine, const CContGraf& graph, const CStrokeCheck* stroke = nullptr);
+void SmoothContours(CVecEngine& engine, const CContGraf& graph, const CStrokeCheck* stroke = nullptr,
+                    bool onMiddle = false);

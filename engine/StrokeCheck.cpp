@@ -11,6 +11,8 @@ namespace
 // A curve longer than this many samples is not checked sample by sample: its length
 // comes from corrupt coordinates, and no such curve lies on a stroke anyway.
 constexpr double kMaxSamples = 1.0e7;
+// How far (root mean square) a curve may lie from the middle on average.
+constexpr double kMeanOffset = 0.25;
 } // namespace
 
 bool CStrokeCheck::NearInk(const C2DPoint& p, double reach) const
@@ -42,20 +44,173 @@ bool CStrokeCheck::NearInk(const C2DPoint& p, double reach) const
     return false;
 }
 
-bool CStrokeCheck::ArcOnStroke(const CVecArc& arc, double reach) const
+namespace
+{
+// Steps along a line from pixel to pixel, exactly at the pixel edges (pixel (i, j)
+// covers [i - 0.5, i + 0.5) x [j - 0.5, j + 0.5) in engine coordinates).
+class CGridRay
+{
+public:
+    CGridRay(const C2DPoint& p, const C2DPoint& d)
+    {
+        const double x = p.x + 0.5, y = p.y + 0.5;
+        const double fx = std::floor(x), fy = std::floor(y);
+        ix = static_cast<long long>(fx);
+        iy = static_cast<long long>(fy);
+        Axis(x - fx, d.x, sx, tx, dtx);
+        Axis(y - fy, d.y, sy, ty, dty);
+    }
+    // Moves into the next pixel along the line; answers the distance at which it
+    // entered it.
+    double Next()
+    {
+        if (tx < ty)
+        {
+            ix += sx;
+            const double t = tx;
+            tx += dtx;
+            return t;
+        }
+        iy += sy;
+        const double t = ty;
+        ty += dty;
+        return t;
+    }
+    long long ix = 0, iy = 0;
+
+private:
+    static void Axis(double frac, double d, int& step, double& next, double& delta)
+    {
+        if (d > 0.0)
+            step = 1, next = (1.0 - frac) / d, delta = 1.0 / d;
+        else if (d < 0.0)
+            step = -1, next = frac / -d, delta = -1.0 / d;
+        else
+            step = 0, next = delta = HUGE_VAL;
+    }
+    int sx = 0, sy = 0;
+    double tx = 0.0, ty = 0.0, dtx = 0.0, dty = 0.0;
+};
+} // namespace
+
+bool CStrokeCheck::Chord(const C2DPoint& p, const C2DPoint& n, double reach, double maxHalf, double& lo,
+                         double& hi) const
+{
+    if (!m_cells || !(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9) || !(maxHalf > 0.0))
+        return false;
+    auto ink = [&](const CGridRay& r) {
+        return r.ix >= 0 && r.iy >= 0 && r.ix < m_cols - 2 && r.iy < m_rows - 2 &&
+               !CMatrixCell::IsBackground(m_cells[(r.iy + 1) * m_cols + r.ix + 1]);
+    };
+    // Distance along the ray to the first pixel that is paper (ink false) or ink
+    // (true); HUGE_VAL when none starts within the limit.
+    auto until = [&](CGridRay& r, bool wantInk, double limit) {
+        for (;;)
+        {
+            const double t = r.Next();
+            if (t > limit)
+                return HUGE_VAL;
+            if (ink(r) == wantInk)
+                return t;
+        }
+    };
+    CGridRay up(p, n), down(p, C2DPoint(-n.x, -n.y));
+    if (ink(up))
+    {
+        hi = until(up, false, maxHalf);
+        lo = -until(down, false, maxHalf);
+        return hi != HUGE_VAL && lo != -HUGE_VAL;
+    }
+    // On paper: the nearer run whose edge is within reach.
+    const double tu = until(up, true, reach), td = until(down, true, reach);
+    if (tu == HUGE_VAL && td == HUGE_VAL)
+        return false;
+    if (tu <= td)
+    {
+        lo = tu;
+        hi = until(up, false, tu + 2.0 * maxHalf);
+        return hi != HUGE_VAL;
+    }
+    hi = -td;
+    lo = -until(down, false, td + 2.0 * maxHalf);
+    return lo != -HUGE_VAL;
+}
+
+bool CStrokeCheck::SamplesOnMiddle(const std::vector<CSample>& samples, double tolerance) const
+{
+    // No sample may lie farther than this off the ink.
+    constexpr double kOffInk = 0.5;
+    std::vector<double> widths(samples.size()), offsets(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const C2DPoint t = samples[i].tangent;
+        const double len = abs(t);
+        double lo = 0.0, hi = 0.0;
+        if (!(len > 0.0))
+        {
+            // No direction to look across: the sample must at least stand on ink.
+            if (!IsInkAt(samples[i].p))
+                return false;
+            widths[i] = -1.0;
+            continue;
+        }
+        const C2DPoint n(-t.y / len, t.x / len);
+        if (!Chord(samples[i].p, n, kOffInk, 1.0e4, lo, hi))
+        {
+            // Beyond maxHalf the sample may still be on ink, in a blot of it.
+            if (!IsInkAt(samples[i].p))
+                return false;
+            widths[i] = -1.0;
+            continue;
+        }
+        widths[i] = hi - lo;
+        offsets[i] = std::fabs(0.5 * (lo + hi));
+    }
+    std::vector<double> measured;
+    measured.reserve(widths.size());
+    for (double w : widths)
+        if (w >= 0.0)
+            measured.push_back(w);
+    if (measured.empty())
+        return true;
+    std::nth_element(measured.begin(), measured.begin() + measured.size() / 2, measured.end());
+    const double usual = measured[measured.size() / 2];
+    // The same bound as the centre-line stage simplifies its polylines to, and on
+    // average no farther off than the pixel steps of a drawn middle: an arc that only
+    // just fits would put the line farther from the middle than the polyline it
+    // replaces.
+    const double bound = MiddleBound(tolerance, usual);
+    const double regular = RegularChordLimit(usual);
+    double sq = 0.0;
+    int count = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (widths[i] >= 0.0 && widths[i] <= regular)
+        {
+            if (offsets[i] > bound)
+                return false;
+            sq += offsets[i] * offsets[i];
+            ++count;
+        }
+    return count == 0 || std::sqrt(sq / count) <= kMeanOffset;
+}
+
+bool CStrokeCheck::ArcOnStroke(const CVecArc& arc, double tolerance) const
 {
     const double sweep = arc.GetSweepAngle();
     const double length = sweep * arc.radius;
     if (!std::isfinite(length) || length > kMaxSamples)
         return false;
     const int steps = std::max(1, static_cast<int>(std::ceil(length)));
+    std::vector<CSample> samples(static_cast<size_t>(steps) + 1);
     for (int i = 0; i <= steps; ++i)
-        if (!NearInk(arc.PointAtAngle(arc.start + sweep * i / steps), reach))
-            return false;
-    return true;
+    {
+        const double a = arc.start + sweep * i / steps;
+        samples[static_cast<size_t>(i)] = {arc.PointAtAngle(a), C2DPoint(-std::sin(a), std::cos(a))};
+    }
+    return SamplesOnMiddle(samples, tolerance);
 }
 
-bool CStrokeCheck::SegmentOnStroke(const CBezierSegment& s, double reach) const
+bool CStrokeCheck::SegmentOnStroke(const CBezierSegment& s, double tolerance) const
 {
     const C2DPoint curve[4] = {s.p0, s.c1, s.c2, s.p3};
     const double length = abs(s.c1 - s.p0) + abs(s.c2 - s.c1) + abs(s.p3 - s.c2);
@@ -64,13 +219,18 @@ bool CStrokeCheck::SegmentOnStroke(const CBezierSegment& s, double reach) const
     // The curve's speed never exceeds three times its longest control leg, so three
     // samples per unit of control polygon are no more than a pixel apart.
     const int steps = std::max(1, static_cast<int>(std::ceil(3.0 * length)));
+    std::vector<CSample> samples(static_cast<size_t>(steps) + 1);
     for (int i = 0; i <= steps; ++i)
     {
         const double t = static_cast<double>(i) / steps, u = 1.0 - t;
         const C2DPoint p = curve[0] * (u * u * u) + curve[1] * (3.0 * u * u * t) + curve[2] * (3.0 * u * t * t) +
                            curve[3] * (t * t * t);
-        if (!NearInk(p, reach))
-            return false;
+        C2DPoint d = (curve[1] - curve[0]) * (u * u) + (curve[2] - curve[1]) * (2.0 * u * t) +
+                     (curve[3] - curve[2]) * (t * t);
+        // Where an arm has no length the curve's direction is that of the next leg.
+        if (abs(d) == 0.0)
+            d = curve[3] - curve[0];
+        samples[static_cast<size_t>(i)] = {p, d};
     }
-    return true;
+    return SamplesOnMiddle(samples, tolerance);
 }

@@ -2,6 +2,7 @@
 """How closely the written vectors lie on the drawing they came from.
 
     fidelity.py [--plain-skeleton] DRAWING.png TRUTH.json OUTLINE.svg CENTRELINE.dxf [POTRACE.svg]
+    fidelity.py --centre [--plain-skeleton] DRAWING.png TRUTH.json NAME=CENTRELINE.dxf ...
 
 DRAWING.png and TRUTH.json come from bench/make_drawing (--truth); OUTLINE.svg is the
 outline route's SVG and CENTRELINE.dxf the centreline route's DXF, both written with
@@ -15,6 +16,13 @@ lines that were drawn. Prints one "name: value" line per figure.
 parallel thinning, written here) against the same centre lines: how much of the drawn
 centre lines any skeleton of the bitmap can find (strokes drawn over each other or doubling
 back inside their own width leave no trace of their own). It takes a minute at 2000 x 2000.
+
+--centre scores only centre lines, each DXF under its name and the plain thinning beside
+them, per stroke width (the truth's pen width: 1 to 5 px rounded, then 6-9, 10-19 and
+20-30 px) and over all: F1 within 1 and 2 px, the median and 90th percentile of the
+distance of the written line from the drawn one, and the share of written length that
+lies more than 0.5 px off the ink. One line per name and width:
+    centre NAME WIDTH f1_1=.. f1_2=.. p1=.. r1=.. median=.. p90=.. off_ink=..%
 
 Needs Debian's python3-numpy, python3-pil, python3-scipy, python3-ezdxf and
 librsvg2-bin (rsvg-convert).
@@ -206,7 +214,101 @@ def score_points(name, gt, found):
     return d_found, idx
 
 
+def width_bin(w):
+    if w < 5.5:
+        return str(max(1, int(round(w))))
+    if w < 9.5:
+        return "6-9"
+    if w < 19.5:
+        return "10-19"
+    return "20-30"
+
+
+BIN_ORDER = ["1", "2", "3", "4", "5", "6-9", "10-19", "20-30"]
+
+
+def truth_samples_with_width(truth, step):
+    """As truth_samples, with the bin of each sample's pen width."""
+    pts, bins = [], []
+    for s in truth["shapes"]:
+        if s["kind"] == "circle":
+            p = arc_points(s["cx"], s["cy"], s["r"], 0.0, 2 * math.pi, step)
+        else:
+            p = densify([tuple(q) for q in s["points"]], step)
+        pts += p
+        bins += [width_bin(s["width"])] * len(p)
+    pts, bins = np.array(pts), np.array(bins)
+    inside = (pts[:, 0] >= 0) & (pts[:, 0] <= truth["width"]) & (pts[:, 1] >= 0) & (pts[:, 1] <= truth["height"])
+    return pts[inside], bins[inside]
+
+
+def distance_off_ink(ink, pts):
+    """Distance of each point (image coordinates) from the nearest ink pixel's square."""
+    ys, xs = np.nonzero(ink)
+    tree = cKDTree(np.stack([xs + 0.5, ys + 0.5], axis=1))
+    d, idx = tree.query(pts, k=9, distance_upper_bound=4.0)
+    best = np.full(len(pts), 4.0)
+    for k in range(d.shape[1]):
+        ok = np.isfinite(d[:, k])
+        j = np.where(ok, idx[:, k], 0)
+        c = tree.data[j]
+        dx = np.maximum(np.abs(pts[:, 0] - c[:, 0]) - 0.5, 0.0)
+        dy = np.maximum(np.abs(pts[:, 1] - c[:, 1]) - 0.5, 0.0)
+        best = np.where(ok, np.minimum(best, np.hypot(dx, dy)), best)
+    return best
+
+
+def centre_report(name, ink, gt, gt_bins, found):
+    if len(found) == 0:
+        print(f"centre {name} all f1_1=0.0000")
+        return
+    gt_tree, found_tree = cKDTree(gt), cKDTree(found)
+    d_found, idx = gt_tree.query(found)
+    d_gt, _ = found_tree.query(gt)
+    found_bins = gt_bins[idx]
+    off = distance_off_ink(ink, found) > 0.5
+    bins = [b for b in BIN_ORDER if (gt_bins == b).any()]
+    for b in bins + ["all"]:
+        fm = np.ones(len(found), bool) if b == "all" else found_bins == b
+        gm = np.ones(len(gt), bool) if b == "all" else gt_bins == b
+        out = [f"centre {name} {b}"]
+        for tol in (1.0, 2.0):
+            p = float(np.mean(d_found[fm] <= tol)) if fm.any() else 0.0
+            r = float(np.mean(d_gt[gm] <= tol)) if gm.any() else 0.0
+            f1 = 2 * p * r / (p + r) if p + r else 0.0
+            out.append(f"f1_{tol:.0f}={f1:.4f}")
+            if tol == 1.0:
+                extra = [f"p1={p:.4f}", f"r1={r:.4f}"]
+        out += extra
+        if fm.any():
+            out.append(f"median={np.median(d_found[fm]):.3f} p90={np.percentile(d_found[fm], 90):.3f}")
+            out.append(f"off_ink={100.0 * np.mean(off[fm]):.2f}%")
+        print(" ".join(out))
+
+
+def centre_main(argv):
+    skeleton = "--plain-skeleton" in argv
+    argv = [a for a in argv if a not in ("--plain-skeleton", "--centre")]
+    if len(argv) < 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    png, truth_path = argv[1:3]
+    ink = ink_of_png(png)
+    with open(truth_path) as f:
+        truth = json.load(f)
+    gt, gt_bins = truth_samples_with_width(truth, 0.25)
+    for spec in argv[3:]:
+        name, path = spec.split("=", 1)
+        found, _ = dxf_samples(path, truth["height"], 0.25)
+        centre_report(name, ink, gt, gt_bins, found)
+    if skeleton:
+        centre_report("plain", ink, gt, gt_bins, plain_skeleton(ink))
+    return 0
+
+
 def main(argv):
+    if "--centre" in argv:
+        return centre_main(argv)
     skeleton = "--plain-skeleton" in argv
     argv = [a for a in argv if a != "--plain-skeleton"]
     if len(argv) < 5:

@@ -448,4 +448,474 @@ TEST_F(VectorFidelity, CentreLinesRunDownTheMiddleOfTheStroke) {
   }
 }
 
+// ---- centre lines on real drawings' strokes, read back through ezdxf ----
+
+struct Pt {
+  double x, y;
+};
+
+// One entity of a centre-line DXF in image coordinates (y down): its vertices (for
+// polylines and lines) and points along it every quarter pixel or closer.
+struct DxfLine {
+  bool curve = false;
+  std::vector<Pt> vertices;
+  std::vector<Pt> samples;
+};
+
+std::vector<DxfLine> DxfCentreLines(const std::string& dxf, int h) {
+  std::vector<DxfLine> result;
+  for (const std::string& text : ScriptLines("tests/app/dxf_centre_lines.py", dxf)) {
+    std::istringstream in(text);
+    std::string kind;
+    int n = 0;
+    in >> kind >> n;
+    DxfLine line;
+    line.curve = kind == "CURVE";
+    std::vector<Pt> pts;
+    for (int i = 0; i < n; ++i) {
+      double x = 0, y = 0;
+      in >> x >> y;
+      pts.push_back({x, h - y});
+    }
+    if (kind != "VERTICES" && kind != "CURVE") {
+      continue;
+    }
+    if (!line.curve) {
+      line.vertices = pts;
+    }
+    for (size_t i = 0; i < pts.size(); ++i) {
+      line.samples.push_back(pts[i]);
+      if (i + 1 < pts.size()) {
+        const double len = std::hypot(pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y);
+        const int steps = static_cast<int>(std::ceil(len / 0.25));
+        for (int k = 1; k < steps; ++k) {
+          const double t = static_cast<double>(k) / steps;
+          line.samples.push_back({pts[i].x + (pts[i + 1].x - pts[i].x) * t, pts[i].y + (pts[i + 1].y - pts[i].y) * t});
+        }
+      }
+    }
+    result.push_back(line);
+  }
+  return result;
+}
+
+struct Seg {
+  double x0, y0, x1, y1;
+};
+
+double SegDistance(const Seg& s, double x, double y) {
+  const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+  const double len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::max(0.0, std::min(1.0, ((x - s.x0) * dx + (y - s.y0) * dy) / len2)) : 0.0;
+  return std::hypot(x - s.x0 - t * dx, y - s.y0 - t * dy);
+}
+
+double Distance(const std::vector<Seg>& segs, double x, double y) {
+  double best = 1e300;
+  for (const Seg& s : segs) {
+    best = std::min(best, SegDistance(s, x, y));
+  }
+  return best;
+}
+
+// Strokes of the width along the segments with flat ends: the pixels whose centres lie
+// within half the width across a segment and between its ends.
+QImage StrokeImage(int w, int h, const std::vector<Seg>& segs, double width) {
+  return MonoImage(w, h, [&](int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    for (const Seg& s : segs) {
+      const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len = std::hypot(dx, dy);
+      const double along = ((px - s.x0) * dx + (py - s.y0) * dy) / len;
+      const double across = ((py - s.y0) * dx - (px - s.x0) * dy) / len;
+      if (along >= 0 && along <= len && std::fabs(across) < width / 2) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+// How far the point (image coordinates) lies outside the ink: 0 on an ink pixel's
+// square, else the distance to the nearest one (up to 4).
+double OffInk(const QImage& image, double x, double y) {
+  double best = 4.0;
+  const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+  for (int j = cy - 4; j <= cy + 4; ++j) {
+    for (int i = cx - 4; i <= cx + 4; ++i) {
+      if (i < 0 || j < 0 || i >= image.width() || j >= image.height() || !IsInk(image, i, j)) {
+        continue;
+      }
+      const double dx = std::max({0.0, i - x, x - (i + 1)}), dy = std::max({0.0, j - y, y - (j + 1)});
+      best = std::min(best, std::hypot(dx, dy));
+    }
+  }
+  return best;
+}
+
+// T, L, X and plus junctions of 1-, 3- and 8-px strokes: the written tops lie within
+// half a pixel of where the strokes' middle lines cross, and the lines lie on the
+// middles and on the ink.
+TEST_F(VectorFidelity, JunctionTopsLieWhereTheMiddleLinesCross) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  for (int width : {1, 3, 8}) {
+    // Middles on pixel centres for odd widths, on pixel edges for even ones.
+    const double c = width % 2 ? 50.5 : 50.0;
+    const double h = width / 2.0;
+    struct Case {
+      const char* name;
+      std::vector<Seg> segs;
+      Pt crossing;
+      int tops;  // line ends or corners that meet there
+    };
+    const std::vector<Case> cases = {
+        {"T", {{10, c, 90, c}, {c, c, c, 90}}, {c, c}, 3},
+        {"L", {{c, 10, c, c + h}, {c - h, c, 90, c}}, {c, c}, 1},
+        {"X", {{10, 10, 90, 90}, {10, 90, 90, 10}}, {50, 50}, 4},
+        {"plus", {{10, c, 90, c}, {c, 10, c, 90}}, {c, c}, 4},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + " " + std::to_string(width) + " px");
+      const QImage image = StrokeImage(100, 100, k.segs, width);
+      const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "junction"), 100);
+      ASSERT_FALSE(lines.empty());
+      int atCrossing = 0;
+      for (const DxfLine& line : lines) {
+        for (const Pt& v : line.vertices) {
+          const double d = std::hypot(v.x - k.crossing.x, v.y - k.crossing.y);
+          // No top of the junction stands off the crossing.
+          if (d <= width + 2.0) {
+            EXPECT_LE(d, 0.5) << v.x << "," << v.y;
+          }
+          atCrossing += d <= 0.5;
+        }
+        for (const Pt& p : line.samples) {
+          EXPECT_LE(Distance(k.segs, p.x, p.y), 0.5) << p.x << "," << p.y;
+          EXPECT_LE(OffInk(image, p.x, p.y), 0.0) << p.x << "," << p.y;
+        }
+      }
+      EXPECT_GE(atCrossing, k.tops);
+    }
+  }
+}
+
+// Hatching of 1-px lines that stops 1 and 2 px short of a 3-px frame: every hatch line
+// is traced on its own pixels, not on the row beside it, and nothing lies on paper.
+TEST_F(VectorFidelity, HatchLinesNextToAFrameLieOnThemselves) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  const int w = 120, h = 100;
+  // The frame's ink: columns and rows 10..12 and 107..109 (or 87..89).
+  auto frame = [](int x, int y) {
+    const bool inX = x >= 10 && x <= 109, inY = y >= 10 && y <= 89;
+    return inX && inY && (x <= 12 || x >= 107 || y <= 12 || y >= 87);
+  };
+  // Horizontal hatching in the left half, 2 px of paper from the frame; diagonal
+  // hatching (x - y constant) in the right half, 1 px from the frame and from a 3-px
+  // partition at columns 60..62.
+  auto partition = [](int x, int y) { return x >= 60 && x <= 62 && y > 12 && y < 87; };
+  auto across = [](int x, int y) { return y >= 16 && y <= 82 && (y - 16) % 6 == 0 && x >= 15 && x <= 57; };
+  auto diagonal = [](int x, int y) { return x >= 64 && x <= 105 && y >= 14 && y <= 85 && (x - y) % 8 == 0; };
+  for (bool arcs : {false, true}) {
+    SCOPED_TRACE(arcs ? "arcs on" : "arcs off");
+    AppSettings().CurrentOptions.IsArcRecognize = arcs;
+    const QImage image = MonoImage(w, h, [&](int x, int y) {
+      return frame(x, y) || partition(x, y) || across(x, y) || diagonal(x, y);
+    });
+    const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "hatch"), h);
+    ASSERT_FALSE(lines.empty());
+    std::vector<Pt> all;
+    for (const DxfLine& line : lines) {
+      for (const Pt& p : line.samples) {
+        EXPECT_LE(OffInk(image, p.x, p.y), 0.0) << p.x << "," << p.y;
+        all.push_back(p);
+      }
+    }
+    // Every hatch pixel's centre, away from its line's ends, has the line through it.
+    int missed = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool inner = (across(x, y) && x >= 18 && x <= 54) ||
+                           (diagonal(x, y) && x >= 67 && x <= 102 && y >= 17 && y <= 82 && diagonal(x - 3, y - 3) &&
+                            diagonal(x + 3, y + 3));
+        if (!inner) {
+          continue;
+        }
+        double best = 1e300;
+        for (const Pt& p : all) {
+          best = std::min(best, std::hypot(p.x - (x + 0.5), p.y - (y + 0.5)));
+        }
+        missed += best > 0.5;
+      }
+    }
+    EXPECT_EQ(missed, 0);
+  }
+}
+
+// A free-hand S-curve 24 px wide: with arcs off and on, the written line stays within
+// the smoothing tolerance of the stroke's middle over its whole length and nowhere
+// leaves the ink.
+TEST_F(VectorFidelity, WideHandDrawnCurveStaysOnItsMiddle) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  const int w = 360, h = 260;
+  std::vector<Seg> middle;
+  const int n = 600;
+  auto at = [](double t) { return Pt{60 + 240 * t, 130 - 70 * std::sin(2 * M_PI * t)}; };
+  for (int i = 0; i < n; ++i) {
+    const Pt a = at(static_cast<double>(i) / n), b = at(static_cast<double>(i + 1) / n);
+    middle.push_back({a.x, a.y, b.x, b.y});
+  }
+  const QImage image = MonoImage(w, h, [&](int x, int y) {
+    // Only the curve's own neighbourhood needs the exact distance.
+    if (x < 40 || x > 320 || y < 40 || y > 220) {
+      return false;
+    }
+    return Distance(middle, x + 0.5, y + 0.5) <= 12.0;
+  });
+  const double tolerance = AppSettings().CurrentOptions.SmoothTolerance;
+  for (bool arcs : {false, true}) {
+    SCOPED_TRACE(arcs ? "arcs on" : "arcs off");
+    AppSettings().CurrentOptions.IsArcRecognize = arcs;
+    const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "curve"), h);
+    ASSERT_FALSE(lines.empty());
+    double worst = 0.0, length = 0.0;
+    for (const DxfLine& line : lines) {
+      for (const Pt& p : line.samples) {
+        worst = std::max(worst, Distance(middle, p.x, p.y));
+        EXPECT_LE(OffInk(image, p.x, p.y), 0.0) << p.x << "," << p.y;
+      }
+      length += 0.25 * static_cast<double>(line.samples.size());
+    }
+    EXPECT_LE(worst, tolerance);
+    // The whole curve is there (about 380 px between the caps' centres).
+    EXPECT_GT(length, 350.0);
+  }
+}
+
+// Rings 1 to 24 px wide, with arcs off and on: every written vertex and every sample
+// of a line or an arc lies within the smoothing tolerance of the ring's middle circle
+// (half the width is no tolerance), nothing lies more than half a pixel off the ink
+// (a chord of a 1-px ring cuts the corners of its pixels), and the whole ring is there.
+TEST_F(VectorFidelity, RingsStayWithinTheToleranceOfTheirMiddleAtEveryWidth) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  const double tolerance = AppSettings().CurrentOptions.SmoothTolerance;
+  const double cx = 70.0, cy = 70.0, r = 42.0;
+  for (int width : {1, 2, 3, 5, 10, 24}) {
+    const QImage image = MonoImage(140, 140, [&](int x, int y) {
+      return std::fabs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r) <= width / 2.0;
+    });
+    for (bool arcs : {false, true}) {
+      SCOPED_TRACE(std::to_string(width) + " px, arcs " + (arcs ? "on" : "off"));
+      AppSettings().CurrentOptions.IsArcRecognize = arcs;
+      const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "ring"), 140);
+      ASSERT_FALSE(lines.empty());
+      double worst = 0.0, offInk = 0.0, length = 0.0;
+      for (const DxfLine& line : lines) {
+        for (const Pt& p : line.samples) {
+          worst = std::max(worst, std::fabs(std::hypot(p.x - cx, p.y - cy) - r));
+          offInk = std::max(offInk, OffInk(image, p.x, p.y));
+        }
+        for (size_t i = 1; i < line.samples.size(); ++i) {
+          length += std::hypot(line.samples[i].x - line.samples[i - 1].x, line.samples[i].y - line.samples[i - 1].y);
+        }
+      }
+      EXPECT_LE(worst, tolerance);
+      EXPECT_LE(offInk, 0.5);
+      EXPECT_NEAR(length, 2 * M_PI * r, 0.03 * 2 * M_PI * r);
+    }
+  }
+}
+
+// Free ends of straight strokes lie within half a pixel of the end of their stroke: the
+// centre of a round cap, or the middle of a flat cap's edge where the cap's shape tells
+// the two apart (above 5 px; below, a round cap's pixels are those of a flat one, and
+// the end goes to where the round cap's centre would be).
+TEST_F(VectorFidelity, FreeEndsLieAtTheEndsOfTheirStrokes) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  struct Case {
+    int width;
+    bool round;
+    Seg seg;
+  };
+  const std::vector<Case> cases = {
+      {3, true, {30.5, 60.5, 150.5, 60.5}},   {5, true, {30.5, 60.5, 150.5, 60.5}},
+      {8, true, {30, 60, 150, 60}},           {12, true, {30, 60, 150, 60}},
+      {24, true, {40, 60, 140, 60}},          {12, true, {40, 30, 140, 95}},
+      {8, false, {30, 60, 150, 60}},          {12, false, {30, 60, 150, 60}},
+      {24, false, {40, 60, 140, 60}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.width) + " px " + (k.round ? "round" : "flat") + " from " +
+                 std::to_string(k.seg.x0) + "," + std::to_string(k.seg.y0));
+    const std::vector<Seg> segs = {k.seg};
+    const QImage image = k.round ? MonoImage(180, 120,
+                                             [&](int x, int y) {
+                                               return SegDistance(k.seg, x + 0.5, y + 0.5) <= k.width / 2.0;
+                                             })
+                                 : StrokeImage(180, 120, segs, k.width);
+    const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "ends"), 120);
+    ASSERT_EQ(lines.size(), 1u);
+    const DxfLine& line = lines.front();
+    ASSERT_GE(line.vertices.size(), 2u);
+    Pt first = line.vertices.front(), last = line.vertices.back();
+    if (std::hypot(first.x - k.seg.x0, first.y - k.seg.y0) > std::hypot(last.x - k.seg.x0, last.y - k.seg.y0)) {
+      std::swap(first, last);
+    }
+    EXPECT_LE(std::hypot(first.x - k.seg.x0, first.y - k.seg.y0), 0.5) << first.x << "," << first.y;
+    EXPECT_LE(std::hypot(last.x - k.seg.x1, last.y - k.seg.y1), 0.5) << last.x << "," << last.y;
+    for (const Pt& p : line.samples) {
+      EXPECT_LE(Distance(segs, p.x, p.y), 0.5) << p.x << "," << p.y;
+      EXPECT_LE(OffInk(image, p.x, p.y), 0.0) << p.x << "," << p.y;
+    }
+  }
+}
+
+// A capital A of 5-px strokes as lettering draws it: its crossbar meets each leg at a
+// fork whose arms (the leg above and below) run one way. Placing the forks where those
+// arms' lines meet put them below the bar, and the bar's line cut across the paper
+// under it; the forks stay on the bar now.
+TEST_F(VectorFidelity, CrossbarOfAnAStaysOnItsInk) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  const std::vector<std::string> rows = {
+      "............................................",
+      "......................####..................",
+      ".....................#####..................",
+      ".....................######.................",
+      ".....................######.................",
+      ".....................######.................",
+      "....................########................",
+      "....................########................",
+      "....................########................",
+      "...................##########...............",
+      "...................##########...............",
+      "...................##########...............",
+      "..................###########...............",
+      "..................#####.######..............",
+      "..................#####..#####..............",
+      "..................#####..#####..............",
+      ".................######..######.............",
+      ".................#####....#####.............",
+      ".................#####....#####.............",
+      "................######....######............",
+      "................#####......#####............",
+      "................#####......#####............",
+      "................#####......#####............",
+      "...............#####.......######...........",
+      "...............#####........#####...........",
+      "...............#####........#####...........",
+      "..............####################..........",
+      "..............####################..........",
+      "..............####################..........",
+      ".............######################.........",
+      ".............######################.........",
+      ".............#####............#####.........",
+      ".............#####............#####.........",
+      "............#####..............#####........",
+      "............#####..............#####........",
+      "............#####..............#####........",
+      "...........######..............######.......",
+      "...........#####................#####.......",
+      "...........#####................#####.......",
+      "..........######................######......",
+      "..........#####..................#####......",
+      "..........#####..................#####......",
+      "...........####..................####.......",
+      "............................................",
+  };
+  const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+  const QImage image =
+      MonoImage(w, h, [&](int x, int y) { return rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#'; });
+  for (bool arcs : {false, true}) {
+    SCOPED_TRACE(arcs ? "arcs on" : "arcs off");
+    AppSettings().CurrentOptions.IsArcRecognize = arcs;
+    const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "letter"), h);
+    ASSERT_FALSE(lines.empty());
+    bool bar = false;
+    for (const DxfLine& line : lines) {
+      for (const Pt& p : line.samples) {
+        EXPECT_LE(OffInk(image, p.x, p.y), 0.5) << p.x << "," << p.y;
+        // The bar's ink is rows 26..30 between the legs.
+        bar = bar || (p.x > 24 && p.x < 27 && p.y > 26 && p.y < 31);
+      }
+    }
+    EXPECT_TRUE(bar);
+  }
+}
+
+// Two 5-px strokes with 2 px of paper between them stay two lines, each on its middle.
+TEST_F(VectorFidelity, CloseStrokesStayTwoLines) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  const QImage image = MonoImage(120, 60, [](int x, int y) {
+    return x >= 10 && x < 110 && ((y >= 20 && y < 25) || (y >= 27 && y < 32));
+  });
+  const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "close"), 60);
+  ASSERT_EQ(lines.size(), 2u);
+  std::vector<double> rows;
+  for (const DxfLine& line : lines) {
+    ASSERT_FALSE(line.samples.empty());
+    const double row = line.samples.front().y;
+    rows.push_back(row);
+    for (const Pt& p : line.samples) {
+      EXPECT_NEAR(p.y, row, 1e-6);
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  EXPECT_NEAR(rows[0], 22.5, 1e-6);
+  EXPECT_NEAR(rows[1], 29.5, 1e-6);
+}
+
+// Full stops of lettering 2, 3 and 5 px across come out as lines of no length at their
+// middles, not dropped.
+TEST_F(VectorFidelity, FullStopsStayAtTheirMiddles) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  // A 2 x 2 square, a 3 x 3 square and a round dot 5 px across (pixel centres within
+  // 2.5 of its middle).
+  const std::vector<Pt> middles = {{11, 11}, {31.5, 11.5}, {20.5, 30.5}};
+  const QImage image = MonoImage(45, 45, [](int x, int y) {
+    return (x >= 10 && x < 12 && y >= 10 && y < 12) || (x >= 30 && x < 33 && y >= 10 && y < 13) ||
+           std::hypot(x - 20, y - 30) <= 2.5;
+  });
+  const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "dots"), 45);
+  ASSERT_EQ(lines.size(), middles.size());
+  for (const Pt& m : middles) {
+    int found = 0;
+    for (const DxfLine& line : lines) {
+      for (const Pt& p : line.samples) {
+        found += std::hypot(p.x - m.x, p.y - m.y) <= 0.5;
+      }
+    }
+    EXPECT_GT(found, 0) << m.x << "," << m.y;
+  }
+}
+
 }  // namespace

@@ -77,9 +77,10 @@ void ExpectSameContours(const std::list<CVecCont>& a, const std::list<CVecCont>&
 
 TEST(SmoothContours, ToleranceFromWidthAndOptions)
 {
-    // t = max(tolerance / 2, width / 2 - tolerance): the graph stage has simplified with
-    // the full tolerance already, so a line goes at most half its width from its
-    // skeleton in all, and never less than half the tolerance.
+    // t = tolerance / 2 whatever the stroke's width: the graph stage has simplified with
+    // the full tolerance already, and the two together must keep the line within it.
+    // (Half the width was once allowed on top, and put the line of a wide stroke on
+    // its edge.)
     struct Case
     {
         double tolerance;
@@ -90,8 +91,9 @@ TEST(SmoothContours, ToleranceFromWidthAndOptions)
         {1.2, 0, 0, 0.6},   // no width samples: width 1
         {0.8, 0, 0, 0.4},   //
         {1.2, 2, 6, 0.6},   // a 3-pixel stroke: half the tolerance, not half the width
-        {1.2, 2, 12, 1.8},  // width 6
-        {1.0, 1, 10, 4.0},  // width 10
+        {1.2, 2, 12, 0.6},  // width 6
+        {1.0, 1, 10, 0.5},  // width 10
+        {1.0, 1, 24, 0.5},  // width 24
     };
     for (const Case& k : cases)
     {

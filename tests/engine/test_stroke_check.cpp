@@ -1,6 +1,7 @@
-// Fitted arcs and Bezier spans of the centreline route stay on the ink: a curve that
-// would leave the stroke by more than half its width plus a pixel is turned down and
-// the fit falls back to a shorter span.
+// Fitted arcs and Bezier spans of the centreline route stay on the middle of their
+// stroke and on its ink: a curve that would leave the middle by more than the
+// tolerance, or the ink by more than half a pixel, is turned down and the fit falls
+// back to a shorter span.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -197,4 +198,53 @@ TEST(StrokeCheck, CentrelineCurvesOfADrawingLieOnItsInk)
             EXPECT_GE(engine.m_arcs.size(), 2u);
         }
     }
+}
+
+TEST(StrokeCheck, ChordFindsTheRunAcrossAPoint)
+{
+    // A bar in rows 10..14 (5 px) from column 5 to 44, and a 1-px line in row 20.
+    const CInk ink(50, 30, [](int x, int y) { return (y >= 10 && y <= 14 && x >= 5 && x <= 44) || y == 20; });
+    const CStrokeCheck check = ink.Check();
+    double lo = 0, hi = 0;
+    // On the ink: the run's edges are the pixel edges 9.5 and 14.5.
+    ASSERT_TRUE(check.Chord(C2DPoint(20, 11), C2DPoint(0, 1), 0.0, 50.0, lo, hi));
+    EXPECT_NEAR(lo, -1.5, 1e-9);
+    EXPECT_NEAR(hi, 3.5, 1e-9);
+    // Slanted across the bar: the run is longer by 1 / cos.
+    const double s = std::sqrt(0.5);
+    ASSERT_TRUE(check.Chord(C2DPoint(20, 12), C2DPoint(s, s), 0.0, 50.0, lo, hi));
+    EXPECT_NEAR(hi - lo, 5.0 / s, 1e-9);
+    // On paper beside the 1-px line: found within reach, not beyond it.
+    ASSERT_TRUE(check.Chord(C2DPoint(20, 21.2), C2DPoint(0, 1), 1.0, 50.0, lo, hi));
+    EXPECT_NEAR(lo, -1.7, 1e-9);
+    EXPECT_NEAR(hi, -0.7, 1e-9);
+    EXPECT_FALSE(check.Chord(C2DPoint(20, 22.5), C2DPoint(0, 1), 1.0, 50.0, lo, hi));
+    // Along the bar the run reaches farther than allowed.
+    EXPECT_FALSE(check.Chord(C2DPoint(20, 12), C2DPoint(1, 0), 0.0, 10.0, lo, hi));
+    EXPECT_FALSE(check.Chord(C2DPoint(std::nan(""), 12), C2DPoint(1, 0), 0.0, 10.0, lo, hi));
+}
+
+TEST(StrokeCheck, ArcsMustKeepToTheMiddleNotJustToTheInk)
+{
+    // A ring 7 px wide round a middle of radius 30: an arc of radius 31.5 lies on the
+    // ink everywhere, but 1.5 px off the middle, beyond a tolerance of 1.2.
+    const C2DPoint centre(50, 50);
+    const CInk ink(100, 100, [&](int x, int y) { return std::fabs(std::hypot(x - centre.x, y - centre.y) - 30) < 3.5; });
+    const CStrokeCheck check(ink.cells.data(), ink.h + 2, ink.w + 2, 1.2);
+    CVecArc onMiddle, offMiddle, offInk;
+    for (CVecArc* a : {&onMiddle, &offMiddle, &offInk})
+    {
+        a->cx = centre.x;
+        a->cy = centre.y;
+        a->start = 0.2;
+        a->end = 2.0;
+    }
+    onMiddle.radius = 30.0;
+    offMiddle.radius = 31.5;
+    offInk.radius = 34.5;
+    EXPECT_TRUE(check.ArcOnStroke(onMiddle, check.MiddleTolerance()));
+    EXPECT_FALSE(check.ArcOnStroke(offMiddle, check.MiddleTolerance()));
+    EXPECT_FALSE(check.ArcOnStroke(offInk, check.MiddleTolerance()));
+    // A loose tolerance still caps the offset at half the width plus half a pixel.
+    EXPECT_FALSE(check.ArcOnStroke(offInk, 10.0));
 }
