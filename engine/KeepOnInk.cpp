@@ -80,22 +80,24 @@ bool OffBetween(const C2DPoint& a, const C2DPoint& d, double len, double t0, dou
 }
 
 // A point of the segment off the ink, as its parameter; false when there is none.
+// The steps grow where the samples lie well inside the bound (a pixel at most on the
+// ink itself), and shrink to a quarter pixel and below where they do not.
 bool FindOffInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck& ink, double& at)
 {
     const C2DPoint d = b - a;
     const double len = abs(d);
     if (!(len < kMaxLength))
         return false;
-    const int steps = std::max(1, static_cast<int>(std::ceil(len / kStep)));
     double f0 = DistanceOffInk(a, ink);
     if (f0 > kBound)
     {
         at = 0.0;
         return true;
     }
-    for (int i = 1; i <= steps; ++i)
+    for (double s0 = 0.0; s0 < len;)
     {
-        const double t0 = static_cast<double>(i - 1) / steps, t1 = static_cast<double>(i) / steps;
+        const double s1 = std::min(len, s0 + std::max(kStep, 2.0 * (kBound - f0)));
+        const double t0 = s0 / len, t1 = s1 / len;
         const double f1 = DistanceOffInk(a + d * t1, ink);
         if (f1 > kBound)
         {
@@ -104,6 +106,7 @@ bool FindOffInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck& ink, d
         }
         if (OffBetween(a, d, len, t0, t1, f0, f1, ink, at))
             return true;
+        s0 = s1;
         f0 = f1;
     }
     return false;
