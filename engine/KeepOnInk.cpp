@@ -275,8 +275,9 @@ struct CPieces
 // ink pixels that keep to the ink: neighbouring pixel centres always do, and so does
 // a point within the bound of its nearest pixel's square with that pixel's centre
 // (the distance to a square falls all the way to a point inside it). Where no ink
-// joins the two sides the line stops before the paper and starts again after it.
-void MendSegment(const C2DPoint& b, const CStrokeCheck& ink, CPieces& out)
+// joins the two sides the line stops before the paper and starts again after it, or
+// crosses it straight when gaps were closed on purpose.
+void MendSegment(const C2DPoint& b, const CStrokeCheck& ink, bool keepBridges, CPieces& out)
 {
     C2DPoint from = out.Last();
     for (;;)
@@ -297,7 +298,10 @@ void MendSegment(const C2DPoint& b, const CStrokeCheck& ink, CPieces& out)
         thread_local std::vector<C2DPoint> path;
         if (!InkPath(c0, c1, ink, path))
         {
-            out.Start(c1);
+            if (keepBridges)
+                out.Straight(c1);
+            else
+                out.Start(c1);
         }
         else
         {
@@ -332,7 +336,7 @@ bool SpanKeepsToInk(const CVecCont& c, int k, bool spline, const CStrokeCheck& i
 // False when every span of the contour keeps to the ink; else true with the mended
 // pieces: vertices pulled onto the ink, spans that leave it made straight and mended
 // (a spline's span keeps its controls where it and its ends stay).
-bool MendContour(const CVecCont& c, const CStrokeCheck& ink, CPieces& out)
+bool MendContour(const CVecCont& c, const CStrokeCheck& ink, bool keepBridges, CPieces& out)
 {
     const int n = c.Size();
     const bool spline = c.IsSpline() && n >= 2 && c.Ctrl().size() == static_cast<size_t>(2 * (n - 1));
@@ -368,7 +372,7 @@ bool MendContour(const CVecCont& c, const CStrokeCheck& ink, CPieces& out)
                 out.Straight(b, true);
             continue;
         }
-        MendSegment(b, ink, out);
+        MendSegment(b, ink, keepBridges, out);
     }
     return true;
 }
@@ -474,7 +478,8 @@ bool SegmentKeepsToInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck&
     return !FindOffInk(a, b, ink, at);
 }
 
-void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, const CStrokeCheck& ink)
+void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, const CStrokeCheck& ink,
+                     bool keepGapBridges)
 {
     std::vector<CVecCont*> index;
     index.reserve(contours.size());
@@ -489,7 +494,7 @@ void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, 
     {
         CVecCont& c = *index[static_cast<size_t>(i)];
         thread_local CPieces pieces;
-        if (c.Size() > 0 && MendContour(c, ink, pieces))
+        if (c.Size() > 0 && MendContour(c, ink, keepGapBridges, pieces))
             PlacePieces(c, pieces, more[static_cast<size_t>(i)]);
     }
     for (std::vector<CVecCont>& list : more)
@@ -510,7 +515,7 @@ void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, 
             CVecCont c = ArcAsPolyline(arcs[i]);
             CPieces pieces;
             std::vector<CVecCont> rest;
-            if (MendContour(c, ink, pieces))
+            if (MendContour(c, ink, keepGapBridges, pieces))
                 PlacePieces(c, pieces, rest);
             c.UpdateBox();
             contours.push_back(std::move(c));

@@ -26,5 +26,9 @@ double DistanceOffInk(const C2DPoint& p, const CStrokeCheck& ink);
 bool SegmentKeepsToInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck& ink);
 
 // Mends the contours in place and turns arcs that leave the ink into polyline
-// contours; pieces split off and such polylines are appended to the list. The result does not depend on the thread count.
-void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, const CStrokeCheck& ink);
+// contours; pieces split off and such polylines are appended to the list. The result
+// does not depend on the thread count.
+// keepGapBridges: gaps in the ink were closed on purpose (smart tracing), so a line
+// over paper that no ink joins round stays; the rest of the line is still mended.
+void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, const CStrokeCheck& ink,
+                     bool keepGapBridges = false);

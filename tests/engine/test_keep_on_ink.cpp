@@ -194,7 +194,6 @@ TEST(KeepOnInk, LineOverPaperBetweenSeparateInkIsBroken)
     const CInk ink({"...........", ".####...###", "..........."});
     std::list<CVecCont> contours;
     contours.push_back(Polyline({{1, 1}, {10, 1}}));
-    contours.front().closed = false;
     std::vector<CVecArc> arcs;
     KeepPiecesOnInk(contours, arcs, ink.Check());
     ASSERT_EQ(contours.size(), 2u);
@@ -205,4 +204,12 @@ TEST(KeepOnInk, LineOverPaperBetweenSeparateInkIsBroken)
     }
     EXPECT_EQ(contours.front()[0], C2DPoint(1, 1));
     EXPECT_EQ(contours.back()[contours.back().Size() - 1], C2DPoint(10, 1));
+
+    // Where gaps were closed on purpose the bridge stays, one line end to end.
+    std::list<CVecCont> bridged;
+    bridged.push_back(Polyline({{1, 1}, {10, 1}}));
+    KeepPiecesOnInk(bridged, arcs, ink.Check(), true);
+    ASSERT_EQ(bridged.size(), 1u);
+    EXPECT_EQ(bridged.front()[0], C2DPoint(1, 1));
+    EXPECT_EQ(bridged.front()[bridged.front().Size() - 1], C2DPoint(10, 1));
 }
