@@ -11,6 +11,7 @@
 #include "engine/CContGraf.h"
 #include "engine/CVecEngine.h"
 #include "engine/CentreOnStroke.h"
+#include "engine/KeepOnInk.h"
 #include "engine/NoiseLevel.h"
 #include "engine/OrthoCorrection.h"
 #include "engine/PlaceOnMiddle.h"
@@ -145,6 +146,11 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
     }
 
     SmoothContours(engine, graph, check, onMiddle);
+    // After every stage that moves a line: nothing written may cross paper, but for
+    // the gaps smart tracing closed. The ortho stage below moves lines onto the axes
+    // the user asked for, as the snap does.
+    if (onMiddle)
+        KeepPiecesOnInk(contours, engine.m_arcs, stroke, o.IsSmartTrace);
     if (!CloseStage(progress))
         return false;
 

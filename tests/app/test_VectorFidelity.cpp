@@ -535,6 +535,12 @@ QImage StrokeImage(int w, int h, const std::vector<Seg>& segs, double width) {
   });
 }
 
+// A fixture drawn as text: '#' is ink, anything else paper; row 0 at the top.
+QImage RowsImage(const std::vector<std::string>& rows) {
+  return MonoImage(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()),
+                   [&](int x, int y) { return rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#'; });
+}
+
 // How far the point (image coordinates) lies outside the ink: 0 on an ink pixel's
 // square, else the distance to the nearest one (up to 4).
 double OffInk(const QImage& image, double x, double y) {
@@ -844,9 +850,8 @@ TEST_F(VectorFidelity, CrossbarOfAnAStaysOnItsInk) {
       "...........####..................####.......",
       "............................................",
   };
-  const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
-  const QImage image =
-      MonoImage(w, h, [&](int x, int y) { return rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#'; });
+  const int h = static_cast<int>(rows.size());
+  const QImage image = RowsImage(rows);
   for (bool arcs : {false, true}) {
     SCOPED_TRACE(arcs ? "arcs on" : "arcs off");
     AppSettings().CurrentOptions.IsArcRecognize = arcs;
@@ -861,6 +866,54 @@ TEST_F(VectorFidelity, CrossbarOfAnAStaysOnItsInk) {
       }
     }
     EXPECT_TRUE(bar);
+  }
+}
+
+// Two 1-px lines at a shallow slope two pixels apart, cut from a drawing of close
+// strokes: they touch only at pixel corners and thin into a ladder, and the line
+// traced along it zigzagged across the paper between the rungs. No point of any
+// written line or arc lies more than half a pixel off the ink, and both lines are
+// still drawn end to end.
+TEST_F(VectorFidelity, LinesAlongALadderOfCornersKeepToTheInk) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  const std::vector<std::string> rows = {
+      "......................", "###...................", "...##.................", "##...###..............",
+      "..###...###...........", "##...###...##.........", "..###...##...###......", ".....##...###...##....",
+      ".......###...##...#...", "..........##...###....", "............###...#...", "...............###....",
+      "......................",
+  };
+  const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+  const QImage image = RowsImage(rows);
+  for (bool arcs : {false, true}) {
+    SCOPED_TRACE(arcs ? "arcs on" : "arcs off");
+    AppSettings().CurrentOptions.IsArcRecognize = arcs;
+    const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "ladder"), h);
+    ASSERT_FALSE(lines.empty());
+    std::vector<Pt> all;
+    for (const DxfLine& line : lines) {
+      for (const Pt& p : line.samples) {
+        EXPECT_LE(OffInk(image, p.x, p.y), 0.5) << p.x << "," << p.y;
+        all.push_back(p);
+      }
+    }
+    // Every ink pixel has a written line within two pixels of its centre (the ends of
+    // 1-px lines are cut to where their strokes end).
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (!IsInk(image, x, y)) {
+          continue;
+        }
+        double best = 1e300;
+        for (const Pt& p : all) {
+          best = std::min(best, std::hypot(p.x - (x + 0.5), p.y - (y + 0.5)));
+        }
+        EXPECT_LE(best, 2.0) << x << "," << y;
+      }
+    }
   }
 }
 

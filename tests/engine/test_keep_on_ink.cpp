@@ -1,0 +1,215 @@
+// The last pass of the centreline route: every written polyline, spline and arc keeps
+// within half a pixel of the ink, at every point and not only at samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "engine/KeepOnInk.h"
+#include "engine/StrokeCheck.h"
+#include "geometry/CVecArc.h"
+#include "geometry/CVecCont.h"
+
+namespace
+{
+// A bordered matrix drawn from rows of '#' (ink) and '.' (paper); row 0 is y = 0.
+struct CInk
+{
+    int w, h;
+    std::vector<BYTE> cells;
+    explicit CInk(const std::vector<std::string>& rows)
+        : w(static_cast<int>(rows[0].size())), h(static_cast<int>(rows.size())),
+          cells(static_cast<size_t>((w + 2) * (h + 2)), 0)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                cells[static_cast<size_t>((y + 1) * (w + 2) + x + 1)] = rows[y][x] == '#' ? 1 : 0;
+    }
+    CStrokeCheck Check() const { return CStrokeCheck(cells.data(), h + 2, w + 2); }
+    // Brute force: distance from p to the nearest ink pixel's square.
+    double Off(const C2DPoint& p) const
+    {
+        double best = 1e100;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (cells[static_cast<size_t>((y + 1) * (w + 2) + x + 1)])
+                {
+                    const double dx = std::max(0.0, std::fabs(p.x - x) - 0.5);
+                    const double dy = std::max(0.0, std::fabs(p.y - y) - 0.5);
+                    best = std::min(best, std::hypot(dx, dy));
+                }
+        return best;
+    }
+    double WorstOnPolyline(const CVecCont& c) const
+    {
+        double worst = c.Size() == 1 ? Off(c[0]) : 0.0;
+        for (int k = 0; k + 1 < c.Size(); ++k)
+            for (int i = 0; i <= 200; ++i)
+                worst = std::max(worst, Off(c[k] + (c[k + 1] - c[k]) * (i / 200.0)));
+        return worst;
+    }
+};
+
+// Two 1-px lines at a shallow slope, two pixels apart, that touch only at pixel
+// corners (cut from a drawing of close strokes): the ladder whose rungs a traced line
+// zigzagged across.
+const std::vector<std::string> kLadder = {
+    "......................", "###...................", "...##.................", "##...###..............",
+    "..###...###...........", "##...###...##.........", "..###...##...###......", ".....##...###...##....",
+    ".......###...##...#...", "..........##...###....", "............###...#...", "...............###....",
+    "......................",
+};
+
+CVecCont Polyline(const std::vector<C2DPoint>& pts)
+{
+    CVecCont c;
+    for (const C2DPoint& p : pts)
+        c.push_back(p);
+    c.UpdateBox();
+    return c;
+}
+} // namespace
+
+TEST(KeepOnInk, DistanceIsToTheNearestInkSquareCappedAtAPixel)
+{
+    const CInk ink({".....", ".#...", "..#..", ".....", "....."});
+    const CStrokeCheck check = ink.Check();
+    struct Case
+    {
+        C2DPoint p;
+        double off;
+    };
+    for (const Case& c : {Case{{1.0, 1.0}, 0.0}, Case{{1.8, 1.2}, 0.3}, Case{{1.5, 1.5}, 0.0},
+                          Case{{2.0, 3.1}, 0.6}, Case{{4.0, 4.0}, 1.0}, Case{{1.0, 0.2}, 0.3}})
+    {
+        SCOPED_TRACE(std::to_string(c.p.x) + "," + std::to_string(c.p.y));
+        EXPECT_NEAR(DistanceOffInk(c.p, check), c.off, 1e-12);
+    }
+}
+
+TEST(KeepOnInk, SegmentIsJudgedAtEveryPointNotAtSamples)
+{
+    const CInk ink(kLadder);
+    const CStrokeCheck check = ink.Check();
+    // Along one line's pixels, and corner to corner down the ladder: on the ink.
+    EXPECT_TRUE(SegmentKeepsToInk({3, 2}, {4, 2}, check));
+    EXPECT_TRUE(SegmentKeepsToInk({4, 2}, {5, 3}, check));
+    // Across the paper between the two lines, whose middle (6, 4) lies half a pixel off
+    // (beyond the bound kept for the writers' rounding): off, though both ends are ink.
+    EXPECT_FALSE(SegmentKeepsToInk({7, 3}, {5, 5}, check));
+}
+
+TEST(KeepOnInk, PointsBetweenSamplesCount)
+{
+    // Over a one-pixel gap the worst point lies half a pixel off, the samples a quarter
+    // pixel apart that straddle it a third of a pixel.
+    const CInk gap({"#.#", "..."});
+    EXPECT_FALSE(SegmentKeepsToInk({0, 0}, {2.1, 0}, gap.Check()));
+    EXPECT_LT(gap.Off({2.1 * 4 / 9, 0}), 0.45);
+    EXPECT_LT(gap.Off({2.1 * 5 / 9, 0}), 0.45);
+    const CInk solid({"###", "..."});
+    EXPECT_TRUE(SegmentKeepsToInk({0, 0}, {2.1, 0}, solid.Check()));
+}
+
+TEST(KeepOnInk, ZigzagAcrossPaperIsRoutedAlongTheInk)
+{
+    const CInk ink(kLadder);
+    const CStrokeCheck check = ink.Check();
+    std::list<CVecCont> contours;
+    // A line that jumps between the two strokes, and one that already keeps to a stroke.
+    contours.push_back(Polyline({{0, 3}, {6, 5}, {10, 4}, {15, 6}, {17, 7}}));
+    contours.push_back(Polyline({{0, 1}, {2, 1}, {3, 2}, {4, 2}}));
+    const CVecCont onInk = contours.back();
+    std::vector<CVecArc> arcs;
+    KeepPiecesOnInk(contours, arcs, check);
+    ASSERT_EQ(contours.size(), 2u);
+    const CVecCont& mended = contours.front();
+    EXPECT_LE(ink.WorstOnPolyline(mended), 0.5);
+    EXPECT_EQ(mended[0], C2DPoint(0, 3));
+    EXPECT_EQ(mended[mended.Size() - 1], C2DPoint(17, 7));
+    const CVecCont& kept = contours.back();
+    ASSERT_EQ(kept.Size(), onInk.Size());
+    for (int i = 0; i < kept.Size(); ++i)
+        EXPECT_EQ(kept[i], onInk[i]);
+}
+
+TEST(KeepOnInk, VertexOffTheInkMovesOntoItsBorder)
+{
+    const CInk ink({".......", ".#####.", "......."});
+    std::list<CVecCont> contours;
+    contours.push_back(Polyline({{1, 1}, {3, 2.2}, {5, 1}}));
+    std::vector<CVecArc> arcs;
+    KeepPiecesOnInk(contours, arcs, ink.Check());
+    const CVecCont& c = contours.front();
+    EXPECT_LE(ink.WorstOnPolyline(c), 0.5);
+    EXPECT_NEAR(c[1].x, 3.0, 1e-12);
+    EXPECT_NEAR(c[1].y, 1.75, 1e-12);
+}
+
+TEST(KeepOnInk, SplineSpanAndArcOffTheInkBecomeLinesOnIt)
+{
+    // A 1-px ring of radius 6 round (8, 8) and a straight 1-px bar along row 16.
+    std::vector<std::string> rows(18, std::string(17, '.'));
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 17; ++x)
+            if (std::fabs(std::hypot(x - 8.0, y - 8.0) - 6.0) < 0.5 || (y == 16 && x >= 2 && x <= 14))
+                rows[y][x] = '#';
+    const CInk ink(rows);
+    const CStrokeCheck check = ink.Check();
+    std::list<CVecCont> contours;
+    CVecCont bulge = Polyline({{2, 16}, {14, 16}});
+    bulge.ctrl.push_back(C2DPoint(6, 13));
+    bulge.ctrl.push_back(C2DPoint(10, 13));
+    bulge.SetSpline(true);
+    contours.push_back(bulge);
+    // The ring's arc drawn a pixel and a half too wide, on the side away from the bar.
+    std::vector<CVecArc> arcs = {CVecArc(C2DPoint(8, 8), 7.5, -2.0, 0.0, false),
+                                 CVecArc(C2DPoint(8, 8), 6.0, 0.5, 2.5, false)};
+    KeepPiecesOnInk(contours, arcs, check);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_DOUBLE_EQ(arcs[0].radius, 6.0);
+    ASSERT_EQ(contours.size(), 2u);
+    const CVecCont& span = contours.front();
+    ASSERT_TRUE(span.IsSpline());
+    ASSERT_EQ(span.ctrl.size(), static_cast<size_t>(2 * (span.Size() - 1)));
+    for (int k = 0; k + 1 < span.Size(); ++k)
+    {
+        // Straight now: the controls at the thirds of the chord.
+        EXPECT_LT(abs(span.ctrl[2 * k] - (span[k] + (span[k + 1] - span[k]) / 3.0)), 1e-9);
+        EXPECT_LE(ink.Off(span[k]), 0.5);
+    }
+    EXPECT_LE(ink.WorstOnPolyline(span), 0.5);
+    const CVecCont& fromArc = contours.back();
+    EXPECT_LE(ink.WorstOnPolyline(fromArc), 0.5);
+    EXPECT_GT(fromArc.Size(), 2);
+}
+
+TEST(KeepOnInk, LineOverPaperBetweenSeparateInkIsBroken)
+{
+    // Two bars with three pixels of paper between them: no ink joins them, so the
+    // line stops before the gap and starts again after it.
+    const CInk ink({"...........", ".####...###", "..........."});
+    std::list<CVecCont> contours;
+    contours.push_back(Polyline({{1, 1}, {10, 1}}));
+    std::vector<CVecArc> arcs;
+    KeepPiecesOnInk(contours, arcs, ink.Check());
+    ASSERT_EQ(contours.size(), 2u);
+    for (const CVecCont& c : contours)
+    {
+        EXPECT_GE(c.Size(), 2);
+        EXPECT_LE(ink.WorstOnPolyline(c), 0.5);
+    }
+    EXPECT_EQ(contours.front()[0], C2DPoint(1, 1));
+    EXPECT_EQ(contours.back()[contours.back().Size() - 1], C2DPoint(10, 1));
+
+    // Where gaps were closed on purpose the bridge stays, one line end to end.
+    std::list<CVecCont> bridged;
+    bridged.push_back(Polyline({{1, 1}, {10, 1}}));
+    KeepPiecesOnInk(bridged, arcs, ink.Check(), true);
+    ASSERT_EQ(bridged.size(), 1u);
+    EXPECT_EQ(bridged.front()[0], C2DPoint(1, 1));
+    EXPECT_EQ(bridged.front()[bridged.front().Size() - 1], C2DPoint(10, 1));
+}
