@@ -113,6 +113,16 @@ std::string AiAsPostScript(const std::string& dir, const std::string& aiPath)
                       ReadFile(aiPath) + "showpage\n");
     return ps;
 }
+// Points of an arc drawn on a 100-point-high page at 72 x 144 dpi (y: half a point a pixel)
+// are inked, every 20 degrees from one angle up to another.
+void ExpectArcInkedOnHalfHeightPage(const GreyImage& page, const CVecArc& a, double fromDeg, double toDeg)
+{
+    for (double deg = fromDeg; deg < toDeg; deg += 20)
+    {
+        const C2DPoint doc = a.PointAtAngle(deg * kPi / 180.0, ArcFrame::YDown);
+        EXPECT_TRUE(page.InkNear(doc.x, 100.0 - (99.0 - doc.y) * 0.5, 2)) << deg;
+    }
+}
 } // namespace
 
 TEST(WriteEPS, HeaderAndOperators)
@@ -209,12 +219,7 @@ TEST(WriteEPS, UnequalResolutionsStretchTheArcLikeEveryPoint)
     GreyImage page;
     std::string log;
     ASSERT_TRUE(RenderPage(path, 200, 100, page, log)) << log;
-    const CVecArc& a = d.arcs[0];
-    for (double deg = 10; deg < 180; deg += 20)
-    {
-        const C2DPoint doc = a.PointAtAngle(deg * kPi / 180.0, ArcFrame::YDown);
-        EXPECT_TRUE(page.InkNear(doc.x, 100.0 - (99.0 - doc.y) * 0.5, 2)) << deg;
-    }
+    ExpectArcInkedOnHalfHeightPage(page, d.arcs[0], 10, 180);
     Box ink{}, declared{};
     ASSERT_TRUE(InkBox(path, ink, log)) << log;
     ASSERT_TRUE(ParseBox(ReadFile(path), "%%BoundingBox: ", declared));
@@ -402,10 +407,5 @@ TEST(WriteAI, ArcPiecesStayInsideTheBoxAndStretchLikeThePage)
     GreyImage page;
     std::string log;
     ASSERT_TRUE(RenderPage(ps, 240, 100, page, log)) << log;
-    const CVecArc& a = d.arcs[0];
-    for (double deg = 55; deg < 310; deg += 20)
-    {
-        const C2DPoint doc = a.PointAtAngle(deg * kPi / 180.0, ArcFrame::YDown);
-        EXPECT_TRUE(page.InkNear(doc.x, 100.0 - (99.0 - doc.y) * 0.5, 2)) << deg;
-    }
+    ExpectArcInkedOnHalfHeightPage(page, d.arcs[0], 55, 310);
 }
