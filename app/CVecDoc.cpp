@@ -22,6 +22,7 @@ int CVecDoc::Load(const QString& path) {
   VectorsUnsaved = false;
   VectorsFromStep = -1;
   RasterSavedState = UndoHistory.GetStateNumber();
+  KeptVectorsUnsaved.clear();
   return result;
 }
 
@@ -112,10 +113,45 @@ void CVecDoc::AddRandomVectors(int contourCount, int arcCount, unsigned seed) {
   }
 }
 
+void CVecDoc::PushRasterChange(const QImage& before) {
+  if (Contours.empty() && Arcs.empty()) {
+    UndoHistory.PushImage(before, false);
+    return;
+  }
+  // Undo applies a step's records newest first: the closing marker empties the containers
+  // of whatever the later image gave them, then the arcs and contours are appended again
+  // in their order (pushed in reverse for that), then the image comes back. Contours go
+  // back by appending, not to saved list positions, which the clearing of the vectors
+  // after the command erases.
+  UndoHistory.PushImage(before, true);
+  for (auto it = Contours.rbegin(); it != Contours.rend(); ++it) {
+    UndoHistory.PushContour(*it, Contours.end(), true);
+  }
+  for (auto it = Arcs.rbegin(); it != Arcs.rend(); ++it) {
+    UndoHistory.PushArc(*it, -1, true);
+  }
+  UndoHistory.PushSnapshot(0, 0, 0, false);
+  KeptVectorsUnsaved[UndoHistory.GetNewestStep()] = HasUnsavedVectors();
+}
+
 int CVecDoc::Undo() {
+  const int step = UndoHistory.GetNewestStep();
   const int left = UndoHistory.Undo();
-  DropVectorsOfOtherRaster();
+  const auto kept = KeptVectorsUnsaved.find(step);
+  if (kept == KeptVectorsUnsaved.end()) {
+    DropVectorsOfOtherRaster();
+    return left;
+  }
+  // The step brought back the image together with the vectors traced from it.
+  VectorsUnsaved = kept->second;
+  VectorsFromStep = UndoHistory.GetStateNumber();
+  KeptVectorsUnsaved.erase(kept);
   return left;
+}
+
+void CVecDoc::ClearUndoHistory() {
+  UndoHistory.Clear();
+  KeptVectorsUnsaved.clear();
 }
 
 bool CVecDoc::DropVectorsOfOtherRaster() {

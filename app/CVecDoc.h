@@ -5,6 +5,7 @@
 // CGeoTransform.h).
 #include <functional>
 #include <list>
+#include <map>
 #include <vector>
 
 #include "app/CDoc.h"
@@ -38,12 +39,19 @@ class CVecDoc : public CDoc {
   // points and arcCount arcs (every fifth a full circle) drawn from the seed, all inside the
   // image. Nothing without an image.
   void AddRandomVectors(int contourCount, int arcCount, unsigned seed);
+  // Records a raster command's step before it changes the image: the image as it is now
+  // and, when vectors were traced from it, those vectors with their unsaved state, so that
+  // undoing the command brings both back together.
+  void PushRasterChange(const QImage& before);
   // Undo one step of the history; answers the records left. Vectors made from the raster
   // as it was before the step are dropped with it: they no longer belong to the image.
+  // The vectors the step kept (see PushRasterChange) come back in their place.
   int Undo();
   // Drops the vectors when the raster is no longer the one they were made from (a raster
   // command or an undo has changed it); true when there were vectors to drop.
   bool DropVectorsOfOtherRaster();
+  // Forgets every step of the undo history (their records and what they kept).
+  void ClearUndoHistory();
   // Vectors exist that were not saved since they were made.
   bool HasUnsavedVectors() const { return VectorsUnsaved && (!Contours.empty() || !Arcs.empty()); }
   // The raster differs from the file it was last read from or written to: a raster
@@ -68,6 +76,9 @@ class CVecDoc : public CDoc {
   int VectorsFromStep = -1;
   // The undo history's state when the raster was last read or written.
   int RasterSavedState = -1;
+  // The raster commands' steps that keep vectors (PushRasterChange), by step number:
+  // whether those vectors were unsaved.
+  std::map<int, bool> KeptVectorsUnsaved;
   // Runs a vectorisation step; the window runs it off the GUI thread. The step touches
   // nothing of the document, so the document may be painted meanwhile. Unset: in place.
   std::function<void(const std::function<void()>&)> WorkRunner;

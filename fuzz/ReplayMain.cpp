@@ -9,7 +9,9 @@
 // (QF_FUZZ_REPLAY_HANG_SECONDS, 3 s, and 512 MiB). No file may take more than 2 GiB.
 // The limits are processor seconds of the child, not wall time: the suite runs many tests
 // at once, and a loaded machine must not turn a sound reader into a "hang". A child that
-// stops getting processor time altogether is still stopped at ten times the limit.
+// stops getting processor time altogether is still stopped at ten times the limit. CTest
+// runs the children on one thread (OMP_NUM_THREADS=1), as the campaign does, so that a
+// reader's parallel loops do not spend the limit faster than the clock.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -89,8 +89,9 @@ public:
     // Before unsaved work is dropped (vectors not saved, a raster changed since it was
     // read or written): asks Save / Discard / Cancel; Save runs the vector save, the
     // raster save or both. True when the work may go (saved now, discarded, or nothing
-    // to lose).
-    bool ConfirmDropUnsavedWork();
+    // to lose). Without the raster, only unsaved vectors are asked about (an undo takes
+    // the raster back on purpose, but the vectors traced from it go with it).
+    bool ConfirmDropUnsavedWork(bool includeRaster = true);
     // Repaints the views and refreshes the status texts, the enabled commands and the
     // title's unsaved-work mark.
     void UpdateViews();

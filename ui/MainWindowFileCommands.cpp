@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <list>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -107,10 +108,10 @@ void MainWindow::OnFileOpen()
     LoadFile(answer.fileName);
 }
 
-bool MainWindow::ConfirmDropUnsavedWork()
+bool MainWindow::ConfirmDropUnsavedWork(bool includeRaster)
 {
     const bool vectors = m_doc.HasUnsavedVectors();
-    const bool raster = m_doc.RasterUnsaved();
+    const bool raster = includeRaster && m_doc.RasterUnsaved();
     if (!vectors && !raster)
         return true;
     const QString question = vectors && raster
@@ -165,6 +166,8 @@ void MainWindow::LoadFile(const QString& fileName)
     const bool keptUnsaved = m_doc.VectorsUnsaved;
     const int keptFromStep = m_doc.VectorsFromStep;
     const int keptRasterSaved = m_doc.RasterSavedState;
+    std::map<int, bool> keptVectorSteps;
+    keptVectorSteps.swap(m_doc.KeptVectorsUnsaved);
 
     // The file is read off the GUI thread; meanwhile the views paint the image set aside.
     ShowImageInViews(&keptImage);
@@ -179,6 +182,7 @@ void MainWindow::LoadFile(const QString& fileName)
         m_doc.VectorsUnsaved = keptUnsaved;
         m_doc.VectorsFromStep = keptFromStep;
         m_doc.RasterSavedState = keptRasterSaved;
+        m_doc.KeptVectorsUnsaved.swap(keptVectorSteps);
         ShowImageInViews(m_doc.GetImage());
         RemoveRecentFile(fileName);
         const QString reason = LoadFailureReason(fileName);
@@ -215,7 +219,7 @@ void MainWindow::OnFileClose()
     m_doc.Reset();
     // The steps belong to the closed image: none of them may come back into an empty
     // window, and their copies of the image are freed now.
-    m_doc.UndoHistory.Clear();
+    m_doc.ClearUndoHistory();
     ShowClosedDocument();
     ShowFileInTitle(QString());
 }

@@ -38,6 +38,7 @@ bool MainWindow::RunRasterDialog()
     const auto dialog = std::make_unique<Dialog>(this);
     dialog->SetImage(m_doc.GetImage());
     dialog->SetUndoStack(&m_doc.UndoHistory);
+    dialog->SetUndoPush([this](const QImage& before) { m_doc.PushRasterChange(before); });
     dialog->SetWorkRunner([this](const std::function<void()>& step) { RunBusy(step, false); });
     if (RunDialog(dialog.get()) != QDialog::Accepted)
         return false;
@@ -129,7 +130,7 @@ void MainWindow::OnRasterInvert()
     QImage* image = m_doc.GetImage();
     if (image->isNull() || CBusyWork::IsRunning())
         return;
-    m_doc.UndoHistory.PushImage(*image, false);
+    m_doc.PushRasterChange(*image);
     image->invertPixels(QImage::InvertRgb);
     DropVectorsOfEarlierRaster();
     UpdateViews();
@@ -138,6 +139,9 @@ void MainWindow::OnRasterInvert()
 void MainWindow::OnEditUndo()
 {
     if (m_doc.GetImage()->isNull() || m_doc.UndoHistory.GetStepCount() == 0 || CBusyWork::IsRunning())
+        return;
+    // Vectors traced from the image as it is now go with it; unsaved ones are asked about.
+    if (!ConfirmDropUnsavedWork(false))
         return;
     const bool hadVectors = !m_doc.Contours.empty() || !m_doc.Arcs.empty();
     m_doc.Undo();

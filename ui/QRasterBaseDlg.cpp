@@ -96,7 +96,9 @@ void QRasterBaseDlg::OnOK()
     QImage* image = m_destView->GetImage();
     if (image != nullptr && !image->isNull())
     {
-        if (m_undo != nullptr)
+        if (m_undoPush)
+            m_undoPush(*image);
+        else if (m_undo != nullptr)
             m_undo->PushImage(*image, false);
         if (m_runner)
         {

@@ -31,6 +31,10 @@ public:
     // Both views show the image (not owned; it must outlive the dialog's use of it).
     int SetImage(QImage* image);
     void SetUndoStack(CUndoStack* undo) { m_undo = undo; }
+    // Records OK's undo step in place of a plain image push, for a document that keeps
+    // more in the step than the image (the vectors traced from it). Unset: the image alone.
+    using UndoPush = std::function<void(const QImage& before)>;
+    void SetUndoPush(UndoPush push) { m_undoPush = std::move(push); }
     // Runs OK's filtering of the whole image; the window runs it off the GUI thread. The
     // filter then works on a shared copy, taken back when it is done. Unset: in place.
     using WorkRunner = std::function<void(const std::function<void()>&)>;
@@ -61,6 +65,7 @@ private:
     QGridLayout* m_mainGrid = nullptr;
     QGridLayout* m_paramGrid = nullptr;
     CUndoStack* m_undo = nullptr;
+    UndoPush m_undoPush;
     WorkRunner m_runner;
     QView* m_sourceView = nullptr;
     QLabel* m_sourceLabel = nullptr;

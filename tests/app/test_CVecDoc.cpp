@@ -534,3 +534,79 @@ TEST_F(DocTest, RasterChangesAreUnsavedUntilWrittenOrUndone) {
   }
   EXPECT_TRUE(doc.RasterUnsaved());
 }
+
+// A raster command's step keeps the vectors traced from the image it changes: undoing it
+// brings back the image and those vectors in their order, with their unsaved state, and a
+// step taken with no vectors drops the vectors of the later image as before.
+TEST_F(DocTest, RasterChangeStepKeepsTheVectorsOfItsImage) {
+  QTemporaryDir dir;
+  QImage grey(16, 12, QImage::Format_RGB32);
+  grey.fill(qRgb(90, 90, 90));
+  const QString path = dir.filePath("scan.png");
+  ASSERT_TRUE(grey.save(path));
+
+  struct Case {
+    bool unsaved;
+    int contours;
+    int arcs;
+  };
+  for (const Case& c : {Case{true, 3, 2}, Case{false, 1, 0}, Case{true, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.unsaved << " " << c.contours << " " << c.arcs);
+    CVecDoc doc;
+    ASSERT_EQ(doc.Load(path), 0);
+    for (int i = 0; i < c.contours; ++i) {
+      CVecCont contour;
+      for (int k = 0; k <= i; ++k) {
+        contour.Add(C2DPoint(i, k));
+      }
+      contour.id = 10 + i;
+      doc.Contours.push_back(contour);
+    }
+    for (int i = 0; i < c.arcs; ++i) {
+      doc.Arcs.push_back(CVecArc(C2DPoint(5, 5), 1.0 + i, 0.0, 1.0, false));
+    }
+    doc.VectorsUnsaved = c.unsaved;
+    doc.VectorsFromStep = doc.UndoHistory.GetStateNumber();
+    const std::list<CVecCont> contours = doc.Contours;
+    const std::vector<CVecArc> arcs = doc.Arcs;
+
+    doc.PushRasterChange(doc.Image);
+    doc.Image.invertPixels();
+    EXPECT_TRUE(doc.DropVectorsOfOtherRaster());
+    // Traced again from the changed image; the undo takes these away.
+    doc.Contours.emplace_back();
+    doc.Contours.back().Add(C2DPoint(7, 7));
+    doc.VectorsFromStep = doc.UndoHistory.GetStateNumber();
+    doc.Undo();
+
+    EXPECT_EQ(doc.Image.pixel(0, 0), qRgb(90, 90, 90));
+    ASSERT_EQ(doc.Contours.size(), contours.size());
+    auto expected = contours.begin();
+    for (const CVecCont& contour : doc.Contours) {
+      EXPECT_EQ(contour.id, expected->id);
+      EXPECT_EQ(contour.GetSize(), expected->GetSize());
+      ++expected;
+    }
+    ASSERT_EQ(doc.Arcs.size(), arcs.size());
+    for (size_t i = 0; i < arcs.size(); ++i) {
+      EXPECT_EQ(doc.Arcs[i].radius, arcs[i].radius);
+    }
+    EXPECT_EQ(doc.HasUnsavedVectors(), c.unsaved);
+    // They belong to the image now shown: nothing drops them.
+    EXPECT_FALSE(doc.DropVectorsOfOtherRaster());
+  }
+
+  // No vectors when the raster changed: undo clears those made later, and the step
+  // holds the image alone.
+  CVecDoc doc;
+  ASSERT_EQ(doc.Load(path), 0);
+  doc.PushRasterChange(doc.Image);
+  EXPECT_EQ(doc.UndoHistory.GetRecordCount(), 1);
+  doc.Contours.emplace_back();
+  doc.Contours.back().Add(C2DPoint(1, 1));
+  doc.VectorsUnsaved = true;
+  doc.VectorsFromStep = doc.UndoHistory.GetStateNumber();
+  doc.Undo();
+  EXPECT_TRUE(doc.Contours.empty());
+  EXPECT_FALSE(doc.HasUnsavedVectors());
+}

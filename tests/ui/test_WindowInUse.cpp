@@ -984,18 +984,79 @@ TEST_F(WindowInUse, VectorsOfAnEarlierImageAreClearedAndSaid)
     window->VectorAction()->setChecked(true);
     window->OnViewVector();
 
-    // Vectorised again, then undone: the same.
+    // Vectorised again (and saved), then undone: these vectors go, and those the
+    // despeckling cleared come back with the image they were traced from.
     window->StartVectorizingAction()->trigger();
     ASSERT_FALSE(Doc().Contours.empty());
+    SaveAs(dir.filePath(QStringLiteral("despeckled.svg")), Filter(1));
+    ASSERT_FALSE(Doc().HasUnsavedVectors());
+    window->Document().Arcs.clear();
+    window->Document().Contours.resize(1);  // told apart from the first vectors by their count
+    window->statusBar()->clearMessage();
+    window->UndoAction()->trigger();
+    EXPECT_GT(Doc().Contours.size(), 1u);
+    EXPECT_TRUE(Doc().HasUnsavedVectors());
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+    // An undo that takes the vectors away says so.
     window->statusBar()->clearMessage();
     window->UndoAction()->trigger();
     EXPECT_TRUE(Doc().Contours.empty());
     EXPECT_EQ(window->statusBar()->currentMessage(),
               QStringLiteral("The image has changed: the vectors made from the earlier image were cleared."));
-    // An undo with no vectors to lose says nothing of them.
-    window->statusBar()->clearMessage();
+}
+
+// A raster command's undo step keeps the vectors it clears: undo brings back the image and
+// its vectors together, unsaved as they were, so that closing still asks about them. An
+// undo that would drop unsaved vectors of the image as it is asks first.
+TEST_F(WindowInUse, UndoOfARasterCommandBringsItsVectorsBack)
+{
+    OpenAndVectorise();
+    const std::list<CVecCont> traced = Doc().Contours;
+    const std::vector<CVecArc> arcs = Doc().Arcs;
+    const QImage bw = Doc().Image;
+    window->playDialog = PressOk;
+    window->DespeckleAction()->trigger();
+    ASSERT_TRUE(Doc().Contours.empty());
+    window->messages.clear();
     window->UndoAction()->trigger();
-    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(window->messages.empty());  // nothing unsaved was in the way
+    EXPECT_EQ(Doc().Image, bw);
+    ASSERT_EQ(Doc().Contours.size(), traced.size());
+    auto a = traced.begin();
+    for (const CVecCont& b : Doc().Contours)
+    {
+        ASSERT_EQ(a->GetSize(), b.GetSize());
+        EXPECT_EQ(a->GetAt(0).x, b.GetAt(0).x);
+        EXPECT_EQ(a->id, b.id);
+        ++a;
+    }
+    EXPECT_EQ(Doc().Arcs.size(), arcs.size());
+    EXPECT_TRUE(Doc().HasUnsavedVectors());
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    window->CloseAction()->trigger();
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_TRUE(window->messages[0].text.contains(QStringLiteral("vectors")));
+    EXPECT_FALSE(Doc().Image.isNull());
+
+    // Inverted and traced again: undoing the inversion would lose the new vectors, so it
+    // asks; Cancel keeps everything as it is.
+    window->InvertAction()->trigger();
+    window->StartVectorizingAction()->trigger();
+    const size_t again = Doc().Contours.size();
+    ASSERT_GT(again, 0u);
+    window->messages.clear();
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    window->UndoAction()->trigger();
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].text, QStringLiteral("The vectors have not been saved. Save them first?"));
+    EXPECT_EQ(Doc().Contours.size(), again);
+    EXPECT_NE(Doc().Image, bw);
+    // Discard: the inversion goes, the first vectors come back.
+    window->messageAnswers.enqueue(QMessageBox::Discard);
+    window->UndoAction()->trigger();
+    EXPECT_EQ(Doc().Image, bw);
+    EXPECT_EQ(Doc().Contours.size(), traced.size());
+    EXPECT_TRUE(Doc().HasUnsavedVectors());
 }
 
 }  // namespace
