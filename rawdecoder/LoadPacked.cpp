@@ -56,11 +56,11 @@ void rawd_rollei_loader(rawd_context* ctx) {
   int64_t six = int64_t(ctx->raw_width) * ctx->raw_height * 5 / 8;
   uint32_t acc = 0;
   unsigned char b[10];
-  // Every group of ten bytes holds eight samples of the frame.
+  // Every group of ten bytes holds eight samples of the frame. A group past the frame would
+  // place its first five samples over the frame's low-bit part, so reading stops there.
   const int64_t groups = int64_t(ctx->raw_width) * ctx->raw_height / 8;
   int64_t read = 0;
-  while (ctx->io_ops->read(ctx->io_stream, b, 1, 10) == 10) {
-    ++read;
+  for (; read < groups && ctx->io_ops->read(ctx->io_stream, b, 1, 10) == 10; ++read) {
     for (int i = 0; i < 10; i += 2) {
       PlaceByIndex(ctx, ten++, ((b[i] << 8) | b[i + 1]) & 0x3FF);
       acc = (acc << 6) | (b[i] >> 2);

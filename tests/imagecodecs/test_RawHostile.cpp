@@ -150,6 +150,27 @@ std::vector<unsigned char> DevelopedPixels(std::vector<unsigned char> bytes, DWO
   return std::vector<unsigned char>(bits, bits + codec.GetHeight() * codec.GetRowStride());
 }
 
+// The picture of a packed frame comes from the frame alone: a file that goes on after it
+// (here 33 bytes) develops exactly as the frame cut out by itself and as the frame followed by
+// other bytes.
+TEST(RawHostile, PackedFrameIsReadUpToItsEndOnly) {
+  const std::vector<unsigned char> longer = ReadFixture("raw-packed-reads-past-its-frame.bin");
+  // Header up to byte 512, a 16 x 12 thumbnail of two bytes a pixel, then 32 x 24 samples of
+  // ten bits.
+  const size_t frameEnd = 512 + 16 * 12 * 2 + 32 * 24 * 10 / 8;
+  ASSERT_GT(longer.size(), frameEnd);
+  std::vector<unsigned char> frameOnly(longer.begin(), longer.begin() + frameEnd);
+  std::vector<unsigned char> otherTail = longer;
+  for (size_t i = frameEnd; i < otherTail.size(); ++i) otherTail[i] = static_cast<unsigned char>(~otherTail[i]);
+  const std::vector<unsigned char> picture = DevelopedPixels(frameOnly, 0);
+  ASSERT_FALSE(picture.empty());
+  EXPECT_TRUE(DevelopedPixels(longer, 0) == picture);
+  EXPECT_TRUE(DevelopedPixels(otherTail, 0) == picture);
+  const Outcome out = DecodeThroughCodec(longer);
+  EXPECT_TRUE(out.decoded);
+  EXPECT_EQ(out.text.find("truncated"), std::string::npos) << out.text;
+}
+
 // Colour tags whose numbers are no numbers (zero denominators) develop the picture as if the
 // tags were absent, with every demosaicing (AHD converts through Lab, where they once went).
 TEST(RawHostile, ColourTagsOfNoNumbersDevelopAsIfAbsent) {
