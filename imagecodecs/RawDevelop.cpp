@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "rawdecoder/rawd_loaders.h"
 #include "rawdecoder/rawd_output.h"
 #include "rawdecoder/rawd_processing.h"
 
@@ -41,6 +42,7 @@ void LoadRawData(rawd_context& ctx) {
   // which tells a cut or damaged picture from a sound one.
   ctx.error_reported = 0;
   ctx.loader(&ctx);
+  rawd_check_frame_end(&ctx);
   if (!ctx.error_reported || !NothingPlaced(ctx)) return;
   // The loader met a data error before it could place a single sample: a black picture
   // would pass the file off as read.

@@ -1,7 +1,8 @@
 // Relates the frame a file declares to the bytes it has, before anything is allocated for
 // the frame: a few hundred bytes of header may claim 65535 x 65535 samples, and the working
 // image alone would then take gigabytes and the loader seconds to find the data missing.
-// Thumbnails are held to the same share of what they declare before they are copied out.
+// Thumbnails are held to the same share of what they declare before they are copied out, and
+// after the loader the file is held to the whole length it declares for its raw data.
 #include "rawdecoder/rawd_loaders.h"
 #include "rawdecoder/rawd_loaders2.h"
 #include "rawdecoder/rawd_loaders3.h"
@@ -74,7 +75,39 @@ uint64_t FramePixels(const rawd_context* ctx) {
   return std::min(shown, stored);
 }
 
+// Layouts of containers that declare no length for their raw data, storing raw_height rows of
+// raw_width samples of a fixed size from the data offset. Their loaders skip what they do not
+// show (margins, the tail of a row), so a file cut there would otherwise pass for sound.
+struct StoredFrame {
+  rawd_load_raw_fn loader;
+  int bytes_per_sample;
+};
+
+const StoredFrame kStoredFrames[] = {
+    {unpacked_load_raw, 2}, {phase_one_load_raw, 2}, {eight_bit_load_raw, 1}};
+
+// The end of the raw data as the file declares it: the byte count of the TIFF directory whose
+// data the loader read, or the whole frame of a stored layout; 0 when neither is known.
+int64_t DeclaredDataEnd(const rawd_context* ctx) {
+  int64_t end = 0;
+  for (unsigned i = 0; i < ctx->tiff_ifd_count && i < sizeof ctx->tiff_ifds / sizeof ctx->tiff_ifds[0]; ++i) {
+    const rawd_tiff_ifd& d = ctx->tiff_ifds[i];
+    if (d.bytes > 0 && d.offset >= 0 && uint32_t(d.offset) == ctx->data_offset)
+      end = std::max(end, int64_t(d.offset) + d.bytes);
+  }
+  for (const StoredFrame& frame : kStoredFrames)
+    if (frame.loader == ctx->loader)
+      end = std::max(end, int64_t(ctx->data_offset) +
+                              int64_t(ctx->raw_width) * ctx->raw_height * frame.bytes_per_sample);
+  return end;
+}
+
 }  // namespace
+
+void rawd_check_frame_end(rawd_context* ctx) {
+  const int64_t end = DeclaredDataEnd(ctx);
+  if (end > 0 && rawd_stream_length(ctx) < end) rawd_report_end_of_data(ctx);
+}
 
 int rawd_thumb_fits_file(rawd_context* ctx, uint64_t bytes) {
   if (double(rawd_stream_bytes_left(ctx)) >= double(bytes) * kShareOfFrameHeld) return 1;

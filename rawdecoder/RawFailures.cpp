@@ -42,13 +42,18 @@ void* rawd_calloc(rawd_context* ctx, size_t count, size_t size, const char* wher
 
 void rawd_report_corrupt_data(rawd_context* ctx) {
   if (ctx->error_reported) return;
+  if (ctx->io_ops->eof(ctx->io_stream)) {
+    rawd_report_end_of_data(ctx);
+    return;
+  }
   char text[160];
-  if (ctx->io_ops->eof(ctx->io_stream))
-    std::snprintf(text, sizeof text, "Unexpected end of file\n");
-  else
-    std::snprintf(text, sizeof text, "Corrupt data near 0x%" PRIx64 "\n",
-                  static_cast<uint64_t>(ctx->io_ops->tell(ctx->io_stream)));
+  std::snprintf(text, sizeof text, "Corrupt data near 0x%" PRIx64 "\n",
+                static_cast<uint64_t>(ctx->io_ops->tell(ctx->io_stream)));
   rawd_report_note(ctx, text);
+}
+
+void rawd_report_end_of_data(rawd_context* ctx) {
+  if (!ctx->error_reported) rawd_report_note(ctx, "Unexpected end of file\n");
 }
 
 void rawd_report_note(rawd_context* ctx, const char* text) {

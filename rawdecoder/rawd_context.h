@@ -184,6 +184,9 @@ void rawd_out_of_memory(rawd_context* ctx, const void* ptr, const char* where);
 // failure goes through rawd_out_of_memory. Release with free().
 void* rawd_calloc(rawd_context* ctx, size_t count, size_t size, const char* where);
 void rawd_report_corrupt_data(rawd_context* ctx);
+// The end-of-file form of rawd_report_corrupt_data, for a caller that knows the file ends
+// before its data does without having read up to the end.
+void rawd_report_end_of_data(rawd_context* ctx);
 // Stores "<input_name>: <text>" as for rawd_out_of_memory and throws rawd_failure(3): a count,
 // size or offset of the file lies outside what its field can hold.
 [[noreturn]] void rawd_refuse_file(rawd_context* ctx, const char* text);

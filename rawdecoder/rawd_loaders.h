@@ -55,6 +55,11 @@ void rollei_thumb(rawd_context* ctx, FILE* out);
 // bits a sample of its loader can take; otherwise 0, with the reason in the error text. Run
 // before anything is allocated for the frame.
 int rawd_frame_fits_file(rawd_context* ctx);
+// Reports the end of the data when the file ends before the end it declares for its raw data
+// (a TIFF byte count, or the whole frame of a stored layout): loaders leave margins, row
+// tails and padding unread, and a file cut there would otherwise pass for a sound one. Run
+// after the loader.
+void rawd_check_frame_end(rawd_context* ctx);
 // 1 when the stream holds, from its read position, a fair share of the `bytes` a thumbnail
 // declares (a cut copy's thumbnail is still written, the missing bytes as zeros); otherwise 0,
 // reported as corrupt data: a few bytes of header may claim a thumbnail of a gigabyte.

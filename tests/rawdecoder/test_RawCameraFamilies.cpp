@@ -16,6 +16,7 @@
 #include "rawdecoder/rawd_loaders.h"
 #include "rawdecoder/rawd_loaders2.h"
 #include "rawdecoder/rawd_loaders3.h"
+#include "tests/rawdecoder/LosslessJpegEncoder.h"
 #include "tests/rawdecoder/RawTestStream.h"
 #include "tests/rawdecoder/TiffBytes.h"
 
@@ -420,6 +421,115 @@ TEST(RawCameraFamilies, MakerNoteColourMatrixIsUsed) {
   const double plainRatio = (ChannelMean(a, 2) + 1) / (ChannelMean(a, 1) + 1);
   const double matrixRatio = (ChannelMean(b, 2) + 1) / (ChannelMean(b, 1) + 1);
   EXPECT_GT(matrixRatio, plainRatio * 1.5) << plainRatio << " " << matrixRatio;
+}
+
+}  // namespace
+namespace {
+
+// The development's pattern: dark above, bright below.
+uint16_t PatternSample(uint32_t row, uint32_t height) { return row < height / 2 ? 300 : 3000; }
+
+// Two 12-bit samples in three bytes, a zero filler byte at every sixteenth place of a row of
+// width * 16 / 10 bytes; the strip holds width * height * 8 / 5 bytes, which can end with a
+// few bytes after the last row. The loader's white level is a sixteenth of the 12-bit one,
+// and so is the pattern.
+Bytes ThreeByteGroups(uint32_t width, uint32_t height) {
+  Bytes data;
+  for (uint32_t r = 0; r < height; ++r) {
+    Bytes row;
+    const uint16_t v = PatternSample(r, height) / 16;
+    for (uint32_t c = 0; c < width; c += 2) {
+      if ((row.size() & 15) == 15) row.push_back(0);
+      row.push_back(static_cast<unsigned char>(v & 0xFF));
+      row.push_back(static_cast<unsigned char>(((v >> 8) & 15) | ((v & 15) << 4)));
+      row.push_back(static_cast<unsigned char>(v >> 4));
+    }
+    row.resize(size_t(width) * 16 / 10, 0);
+    data.insert(data.end(), row.begin(), row.end());
+  }
+  data.resize(size_t(width) * height * 8 / 5, 0);
+  return data;
+}
+
+// 12-bit samples one after another, most significant bit first.
+Bytes TwelveBitStream(uint32_t width, uint32_t height) {
+  Bytes data;
+  for (uint32_t r = 0; r < height; ++r)
+    for (uint32_t c = 0; c < width; c += 2) {
+      const uint16_t v = PatternSample(r, height);
+      data.push_back(static_cast<unsigned char>(v >> 4));
+      data.push_back(static_cast<unsigned char>(((v & 15) << 4) | (v >> 8)));
+      data.push_back(static_cast<unsigned char>(v));
+    }
+  return data;
+}
+
+Bytes LosslessJpegStream(uint32_t width, uint32_t height) {
+  std::vector<uint16_t> samples;
+  for (uint32_t r = 0; r < height; ++r) samples.insert(samples.end(), width, PatternSample(r, height));
+  LjpegTestParams p;
+  p.wide = int(width);
+  p.high = int(height);
+  return LjpegTestEncoder::Encode(samples, p);
+}
+
+SensorFile WithData(SensorFile s, uint32_t bps, uint32_t compression, Bytes data) {
+  s.bps = bps;
+  s.compression = compression;
+  s.data = std::move(data);
+  return s;
+}
+
+// Every layout whose raw data ends the file: the whole file develops its pattern with no word
+// of a cut; cut by one byte or by half it is refused or says that it was cut, wherever the
+// loader stops reading (margins, row tails, padding and end markers included).
+TEST(RawCameraFamilies, CopiesCutByOneByteOrByHalfSaySo) {
+  SensorFile e300wide{"OLYMPUS", "E-300"};
+  e300wide.width = 80;
+  SensorFile e300narrow{"OLYMPUS", "E-300"};
+  e300narrow.height = 40;
+  SensorFile dc120{"KODAK", "DC120"};
+  dc120.width = 848, dc120.height = 40, dc120.bps = 8;
+  SensorFile leaf{"Leaf", "CatchLight"};
+  leaf.tile = 64;
+  const SensorFile plain{"TestMaker", "TM-1"};
+  const struct {
+    const char* name;
+    SensorFile file;
+    rawd_load_raw_fn loader;
+  } cases[] = {
+      {"16-bit samples", plain, unpacked_load_raw},
+      {"16-bit samples with a right margin", {"OLYMPUS", "E-300"}, unpacked_load_raw},
+      {"8-bit samples", WithData(plain, 8, 1, {}), eight_bit_load_raw},
+      {"12-bit stream", WithData(plain, 12, 1, TwelveBitStream(64, 48)), rawd_packed_12_loader},
+      {"three-byte groups, width a multiple of five",
+       WithData(e300wide, 12, 1, ThreeByteGroups(80, 48)), olympus_e300_load_raw},
+      {"three-byte groups, rows shorter than the strip",
+       WithData(e300narrow, 12, 1, ThreeByteGroups(64, 40)), olympus_e300_load_raw},
+      {"Kodak DC120 rows", dc120, rawd_kodak_dc120_loader},
+      {"Leaf tiles", leaf, leaf_hdr_load_raw},
+      {"Rollei packed groups", WithData({"Rollei", "d530flex"}, 16, 1, Bytes(64 * 48 * 10 / 8, 0x5A)),
+       rawd_rollei_loader},
+      {"lossless JPEG", WithData(plain, 12, 7, LosslessJpegStream(64, 48)), rawd_lossless_jpeg_loader},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes whole = Build(c.file);
+    ASSERT_EQ(Identify(whole).loader, c.loader);
+    CxRasterRAW image;
+    ASSERT_TRUE(CodecDecode(whole, image)) << image.GetLastErrorText();
+    EXPECT_EQ(std::string(image.GetLastErrorText()).find("truncated"), std::string::npos) << image.GetLastErrorText();
+    if (c.loader != rawd_rollei_loader) {
+      EXPECT_LT(RowMean(image, 2) + 20, RowMean(image, int(image.GetHeight()) - 3));
+    }
+    for (const size_t keep : {whole.size() - 1, whole.size() / 2}) {
+      const Bytes cut(whole.begin(), whole.begin() + keep);
+      CxRasterRAW cutImage;
+      const bool decoded = CodecDecode(cut, cutImage);
+      const std::string text = cutImage.GetLastErrorText();
+      EXPECT_TRUE(!decoded || text.find("truncated") != std::string::npos) << keep << " bytes: " << text;
+    }
+  }
 }
 
 }  // namespace
