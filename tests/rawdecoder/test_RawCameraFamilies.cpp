@@ -512,22 +512,31 @@ TEST(RawCameraFamilies, CopiesCutByOneByteOrByHalfSaySo) {
        rawd_rollei_loader},
       {"lossless JPEG", WithData(plain, 12, 7, LosslessJpegStream(64, 48)), rawd_lossless_jpeg_loader},
   };
+  std::vector<std::pair<std::string, Bytes>> files;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
     const Bytes whole = Build(c.file);
-    ASSERT_EQ(Identify(whole).loader, c.loader);
+    EXPECT_EQ(Identify(whole).loader, c.loader) << c.name;
     CxRasterRAW image;
-    ASSERT_TRUE(CodecDecode(whole, image)) << image.GetLastErrorText();
-    EXPECT_EQ(std::string(image.GetLastErrorText()).find("truncated"), std::string::npos) << image.GetLastErrorText();
+    ASSERT_TRUE(CodecDecode(whole, image)) << c.name << ": " << image.GetLastErrorText();
     if (c.loader != rawd_rollei_loader) {
-      EXPECT_LT(RowMean(image, 2) + 20, RowMean(image, int(image.GetHeight()) - 3));
+      EXPECT_LT(RowMean(image, 2) + 20, RowMean(image, int(image.GetHeight()) - 3)) << c.name;
     }
+    files.emplace_back(c.name, whole);
+  }
+  // The heap's record table ends the file: a cut there leaves no camera to identify.
+  files.emplace_back("Canon PowerShot 600 heap", CiffFile("PowerShot 600", 896, 613, 896 * 613 * 5 / 4));
+  files.emplace_back("Canon PowerShot A5 heap", CiffFile("PowerShot A5", 992, 773, 992 * 780 * 5 / 4));
+  for (const auto& [name, whole] : files) {
+    CxRasterRAW image;
+    EXPECT_TRUE(CodecDecode(whole, image)) << name << ": " << image.GetLastErrorText();
+    EXPECT_EQ(std::string(image.GetLastErrorText()).find("truncated"), std::string::npos)
+        << name << ": " << image.GetLastErrorText();
     for (const size_t keep : {whole.size() - 1, whole.size() / 2}) {
       const Bytes cut(whole.begin(), whole.begin() + keep);
       CxRasterRAW cutImage;
       const bool decoded = CodecDecode(cut, cutImage);
       const std::string text = cutImage.GetLastErrorText();
-      EXPECT_TRUE(!decoded || text.find("truncated") != std::string::npos) << keep << " bytes: " << text;
+      EXPECT_TRUE(!decoded || text.find("truncated") != std::string::npos) << name << ", " << keep << " bytes: " << text;
     }
   }
 }
