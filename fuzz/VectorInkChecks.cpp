@@ -86,8 +86,6 @@ bool InkMask::Thin(int x, int y) const {
   return (At(x - 1, y) != v && At(x + 1, y) != v) || (At(x, y - 1) != v && At(x, y + 1) != v);
 }
 
-bool InkMask::Empty() const { return std::find(cells_.begin(), cells_.end(), 1) == cells_.end(); }
-
 double DistanceOffInk(const InkMask& ink, const C2DPoint& p) {
   // Far from the raster (or not a number): no ink within a pixel.
   if (!(std::fabs(p.x) < 1e7 && std::fabs(p.y) < 1e7)) return 1.0;

@@ -26,7 +26,6 @@ class InkMask {
   // The pixel, ink or paper, is at most one pixel wide: its neighbours on two opposite
   // sides are both unlike it (beyond the raster lies paper).
   bool Thin(int x, int y) const;
-  bool Empty() const;
 
  private:
   int width_;
