@@ -23,9 +23,9 @@
 // 1-bit pixels take a bit each (ink 1), palette pixels a nibble each (entry nibble % colours),
 // row 0 first, high bits first; the pixels past the end of the input are paper (entry 0).
 //
-// Each broken property has a key, printed with its report. For a campaign, QF_FUZZ_SKIP
-// (keys separated by commas) passes over properties whose faults are already known, so
-// that the fuzzer looks for others; the replay in CI never sets it.
+// Each broken property has a key, printed with its route as [route/key]. For a campaign,
+// QF_FUZZ_SKIP (keys or route/keys, separated by commas) passes over properties whose
+// faults are already known, so that the fuzzer looks for others; CI never sets it.
 #include <omp.h>
 
 #include <cmath>
@@ -82,13 +82,19 @@ COLORREF ToColorRef(const RGBQUAD& q) {
          (static_cast<COLORREF>(q.rgbBlue) << 16);
 }
 
-// Whether the campaign passes over the property with this key (see QF_FUZZ_SKIP).
+// The route of the input being run, which qualifies every key: "outlines",
+// "colour-outlines", "centre-lines" or "colour-centre-lines".
+const char* g_route = "";
+
+// Whether the campaign passes over the property with this key, named alone or as
+// route/key (see QF_FUZZ_SKIP).
 bool Skipped(const char* key) {
   static const std::string skip = [] {
     const char* text = std::getenv("QF_FUZZ_SKIP");
     return "," + std::string(text ? text : "") + ",";
   }();
-  return skip.find("," + std::string(key) + ",") != std::string::npos;
+  const auto listed = [&](const std::string& name) { return skip.find("," + name + ",") != std::string::npos; };
+  return listed(key) || listed(std::string(g_route) + "/" + key);
 }
 
 // Reports a broken property and stops, unless the campaign passes over it.
@@ -98,7 +104,7 @@ void Broken(const char* key, const char* property, const char* format, ...) {
   va_start(args, format);
   std::vfprintf(stderr, format, args);
   va_end(args);
-  std::fprintf(stderr, " [%s]\n", key);
+  std::fprintf(stderr, " [%s/%s]\n", g_route, key);
   qffuzz::Fail(property);
 }
 
@@ -495,6 +501,8 @@ std::vector<uint8_t> PixelBytes(const CxRaster& image) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Job job;
   if (!MakeJob(data, size, job)) return 0;
+  static const char* const kRoutes[2][2] = {{"centre-lines", "outlines"}, {"colour-centre-lines", "colour-outlines"}};
+  g_route = kRoutes[job.palette][job.outlines];
   qffuzz::SetAccepted(true);
   const bool verbose = std::getenv("QF_FUZZ_VERBOSE") != nullptr;
   if (verbose) PrintJob(job);
