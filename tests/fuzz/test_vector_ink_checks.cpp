@@ -42,17 +42,19 @@ CVecCont Cubic(const C2DPoint& p0, const C2DPoint& c1, const C2DPoint& c2, const
   return c;
 }
 
-struct DistanceCase {
+// A point or a piece over ink drawn as rows, and the distance expected of it.
+template <class Where>
+struct OffInkCase {
   const char* name;
   std::vector<std::string> ink;
-  C2DPoint p;
+  Where where;
   double expected;
 };
 
 TEST(VectorInkChecks, DistanceOffInkMeasuresToThePixelSquares) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<std::string> one = {"...", ".#.", "..."};
-  const DistanceCase cases[] = {
+  const OffInkCase<C2DPoint> cases[] = {
       {"the centre", one, {1.0, 1.0}, 0.0},
       {"the square's edge", one, {1.5, 1.0}, 0.0},
       {"half a pixel beside", one, {2.0, 1.0}, 0.5},
@@ -64,20 +66,13 @@ TEST(VectorInkChecks, DistanceOffInkMeasuresToThePixelSquares) {
       {"beyond the raster", {"#.."}, {-0.9, 0.0}, 0.4},
       {"the nearer of two", {"#..", "..#"}, {1.2, 0.6}, 0.3},
   };
-  for (const DistanceCase& c : cases) {
-    EXPECT_NEAR(qffuzz::DistanceOffInk(Mask(c.ink), c.p), c.expected, 1e-12) << c.name;
+  for (const OffInkCase<C2DPoint>& c : cases) {
+    EXPECT_NEAR(qffuzz::DistanceOffInk(Mask(c.ink), c.where), c.expected, 1e-12) << c.name;
   }
 }
 
-struct OffInkCase {
-  const char* name;
-  std::vector<std::string> ink;
-  CVecCont piece;
-  double expected;
-};
-
 TEST(VectorInkChecks, FarthestOffInkFindsTheWorstPointOfEveryPiece) {
-  const OffInkCase cases[] = {
+  const OffInkCase<CVecCont> cases[] = {
       {"a line on its ink", {"#####"}, Line({{0, 0}, {4, 0}}), 0.0},
       {"across a one-pixel gap", {"##.##"}, Line({{0, 0}, {4, 0}}), 0.5},
       {"across a two-pixel gap", {"##..#"}, Line({{0, 0}, {4, 0}}), 1.0},
@@ -88,8 +83,8 @@ TEST(VectorInkChecks, FarthestOffInkFindsTheWorstPointOfEveryPiece) {
       {"a cubic off its ink", {"#####", ".....", ".....", "....."}, Cubic({0, 0}, {0, 4}, {4, 4}, {4, 0}), 1.0},
       {"a cubic on its ink", {"#####", "#####", "#####", "#####"}, Cubic({0, 0}, {0, 4}, {4, 4}, {4, 0}), 0.0},
   };
-  for (const OffInkCase& c : cases) {
-    EXPECT_NEAR(qffuzz::FarthestOffInk(Mask(c.ink), c.piece, 1.0 / 64).distance, c.expected, 1e-9) << c.name;
+  for (const OffInkCase<CVecCont>& c : cases) {
+    EXPECT_NEAR(qffuzz::FarthestOffInk(Mask(c.ink), c.where, 1.0 / 64).distance, c.expected, 1e-9) << c.name;
   }
 }
 
