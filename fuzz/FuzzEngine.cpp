@@ -346,11 +346,12 @@ const InkMask* InkOf(const Job& job, COLORREF colour) {
   return nullptr;
 }
 
-// The centreline route thins a speckled raster only after a majority vote over it (the
-// skeleton noise filter, at a noise level of 0.5 and more, window 5, chains of 10), so
-// its lines may run over paper the vote inked. The ink with those pixels added tells
+// The centreline route thins the ink only after it has changed it: a speckled raster
+// (noise level 0.5 and more) goes through a majority vote (the skeleton noise filter,
+// window 5, chains of 10), and the matrix is then cleaned (pinholes and dents filled). Its
+// lines may then run over paper that either inked. The ink with those pixels added tells
 // such a finding from one of the stages after.
-InkMask VotedInk(const InkMask& ink) {
+InkMask TracedInk(const InkMask& ink) {
   CxRaster raster;
   raster.Create(static_cast<DWORD>(ink.Width()), static_cast<DWORD>(ink.Height()), 1, 0);
   raster.SetPaletteColor(0, 255, 255, 255);
@@ -359,22 +360,24 @@ InkMask VotedInk(const InkMask& ink) {
     for (int x = 0; x < ink.Width(); ++x) raster.SetPixelIndex(x, y, ink.At(x, y) ? 1 : 0);
   }
   if (NoiseLevel(raster) >= 0.5) FilterSkeletonNoise(raster, 5, 10.0);
-  InkMask voted = ink;
+  CVecEngine engine;
+  engine.InitCleanMatrix(raster);
+  InkMask traced = ink;
   for (int y = 0; y < ink.Height(); ++y) {
     for (int x = 0; x < ink.Width(); ++x) {
-      if (raster.GetPixelIndex(x, y) == 1) voted.Set(x, y);
+      if (engine.Cells()[engine.PointToIndex(x, y)] & 1) traced.Set(x, y);
     }
   }
-  return voted;
+  return traced;
 }
 
 template <class Piece>
 void CheckOnInk(const InkMask& ink, const Piece& piece, const char* what, int id) {
   const qffuzz::OffInk off = qffuzz::FarthestOffInk(ink, piece, kStep);
   if (off.distance <= kOffInkLimit) return;
-  const bool voted = qffuzz::FarthestOffInk(VotedInk(ink), piece, kStep).distance <= kOffInkLimit;
-  Broken(voted ? "noise-vote" : "off-ink", kOffInk, "%s %d: %.4f px off the ink at (%.4f, %.4f)%s", what, id,
-         off.distance, off.at.x, off.at.y, voted ? ", on pixels the noise filter inked" : "");
+  const bool traced = qffuzz::FarthestOffInk(TracedInk(ink), piece, kStep).distance <= kOffInkLimit;
+  Broken(traced ? "cleaned-ink" : "off-ink", kOffInk, "%s %d: %.4f px off the ink at (%.4f, %.4f)%s", what, id,
+         off.distance, off.at.x, off.at.y, traced ? ", on pixels the route's noise filter or cleaning inked" : "");
 }
 
 void CheckCentreLines(const Job& job, const Result& r) {
