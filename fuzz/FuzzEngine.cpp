@@ -34,7 +34,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <list>
 #include <string>
 #include <vector>
@@ -53,13 +52,14 @@ namespace {
 using qffuzz::InkMask;
 
 constexpr int kHeaderBytes = 6;
-// Small enough for thousands of runs a second, large enough for rings, junctions and holes.
+// Small enough to keep a run to milliseconds, large enough for rings, junctions and holes.
 constexpr int kMaxSide = 48;
 constexpr int kMaxColours = 8;
 // The second run's thread count: more than one, and odd, so that no loop splits evenly.
 constexpr int kManyThreads = 3;
 // Spacing of the samples along a drawn piece: the distance to the ink changes no faster
-// than the point moves, so a piece strays at most this much further than its samples show.
+// than the point moves, so a piece strays at most half this much further than its samples
+// show.
 constexpr double kStep = 1.0 / 64.0;
 // How far a centre line may stray from its ink; the slack is rounding only.
 constexpr double kOffInkLimit = 0.5 + 1e-9;
