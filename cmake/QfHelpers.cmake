@@ -9,10 +9,10 @@ function(qf_library name)
   endif()
 endfunction()
 
-# qf_test(NAME SOURCES... DEPS ... [TIMEOUT s] [ENV ...]): one GoogleTest program; each
-# test case becomes a CTest test, discovered when CTest runs so builds stay fast.
+# qf_test(NAME SOURCES... DEPS ... [TIMEOUT s] [ENV ...] [LABEL l]): one GoogleTest program;
+# each test case becomes a CTest test, discovered when CTest runs so builds stay fast.
 function(qf_test name)
-  cmake_parse_arguments(QT "" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(QT "" "TIMEOUT;LABEL" "SOURCES;DEPS;ENV" ${ARGN})
   if(NOT QT_TIMEOUT)
     set(QT_TIMEOUT 300)
   endif()
@@ -22,11 +22,15 @@ function(qf_test name)
   target_compile_definitions(${name} PRIVATE QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(props TIMEOUT ${QT_TIMEOUT})
   list(APPEND QT_ENV "QF_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set(label "")
+  if(QT_LABEL)
+    set(label LABELS ${QT_LABEL})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT ${QT_TIMEOUT} ENVIRONMENT "${QT_ENV}")
+    PROPERTIES TIMEOUT ${QT_TIMEOUT} ENVIRONMENT "${QT_ENV}" ${label})
 endfunction()
 
 # Folders shared by several libraries include one fragment per library: <target>.cmake.

@@ -49,6 +49,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 # One thread per fuzzing process: the decoders' OpenMP loops would otherwise take every core.
 export OMP_NUM_THREADS=${OMP_NUM_THREADS:-1}
+# The engine target sets its own thread counts (one, then three); idle threads sleep at once
+# instead of spinning between its many short runs.
+export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive}
 # Targets whose reader takes a path write each input to a scratch file: keep those in memory.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
