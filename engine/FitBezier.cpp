@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/StrokeCheck.h"
+#include "engine/FitBezierOnInk.h"
 #include "geometry/C2DBox.h"
 #include "geometry/CVecCont.h"
 #include "geometry/CubicBezier.h"
@@ -138,28 +138,27 @@ bool SpanWithin(const C2DPoint* pts, int count, int a, int b, const CBezierSegme
 }
 
 // Builds the segment for a..b and tells whether it stays strictly within tolerance
-// and, with a stroke check, on the ink. A span of two neighbours is never refused by
-// the stroke check, so the fit always advances.
+// (and, with an ink check, on the ink: TrySpanOnInk).
 bool TrySpan(const C2DPoint* pts, int count, int a, int b, double armFactor, double tolerance,
-             CBezierSegment& segment, const CStrokeCheck* stroke, double reach)
+             CBezierSegment& segment, const CStrokeCheck* ink)
 {
+    if (ink)
+        return TrySpanOnInk(pts, count, a, b, armFactor, tolerance, segment, *ink);
     FitBezierSegment(pts, count, a, b, segment, armFactor);
-    if (!SpanWithin(pts, count, a, b, segment, tolerance))
-        return false;
-    return !stroke || b - a < 2 || stroke->SegmentOnStroke(segment, reach);
+    return SpanWithin(pts, count, a, b, segment, tolerance);
 }
 
 // Halving search for the end of a span from start that fits, below a failing target.
 // Always ends right after a successful trial, so segment holds the accepted span.
 int HalveToFittingEnd(const C2DPoint* pts, int count, int start, int target, double armFactor, double tolerance,
-                      CBezierSegment& segment, const CStrokeCheck* stroke, double reach)
+                      CBezierSegment& segment, const CStrokeCheck* ink)
 {
     int good = start;
     int bad = target;
     int h = (good + bad) / 2;
     for (;;)
     {
-        if (TrySpan(pts, count, start, h, armFactor, tolerance, segment, stroke, reach))
+        if (TrySpan(pts, count, start, h, armFactor, tolerance, segment, ink))
         {
             const int mid = (bad + h) / 2;
             if (mid == h)
@@ -278,7 +277,7 @@ void DensifyPolyline(CVecCont& contour, double tolerance, std::vector<int>& vert
 
 void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int vertexCount,
                     std::vector<CBezierSegment>& segments, int& segCount, double shapePercent, double tolerance,
-                    const CStrokeCheck* stroke, double reach)
+                    const CStrokeCheck* ink)
 {
     segCount = 0;
     // Without a positive tolerance no span of inner points fits and the walk could not
@@ -299,9 +298,9 @@ void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int 
         // The span grows one vertex at a time while it fits. Fits are not monotone in
         // the end (a longer span can fit where a shorter one failed), so no vertex is
         // skipped; the first vertex that does not fit ends the growth.
-        const int end = TrySpan(pts, count, start, target, arm, tolerance, seg, stroke, reach)
+        const int end = TrySpan(pts, count, start, target, arm, tolerance, seg, ink)
                             ? target
-                            : HalveToFittingEnd(pts, count, start, target, arm, tolerance, seg, stroke, reach);
+                            : HalveToFittingEnd(pts, count, start, target, arm, tolerance, seg, ink);
         if (end == target)
         {
             if (vertex == last)
@@ -328,7 +327,7 @@ void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int 
     segCount = k + 1;
 }
 
-void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target, const CStrokeCheck* stroke)
+void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target, const CStrokeCheck* ink)
 {
     if (!(tolerance > 0.0) || source.Size() < 2)
     {
@@ -346,7 +345,7 @@ void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target, cons
     std::vector<CBezierSegment> segments(static_cast<size_t>(count));
     int k = 0;
     FitBezierSpans(source.GetData(), count, vertexIndex.data(), static_cast<int>(vertexIndex.size()), segments, k,
-                   kShapePercent, tolerance, stroke, stroke ? stroke->MiddleTolerance() : 0.0);
+                   kShapePercent, tolerance, ink);
     if (k <= 0)
         return;
     std::vector<C2DPoint> points(static_cast<size_t>(k) + 1);

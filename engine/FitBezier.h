@@ -4,6 +4,8 @@
 // its control arms are a fixed share of the chord, so no least-squares solve is
 // needed. Segment ends are always points of the (densified) polyline, so the spline
 // passes through the contour's first and last points.
+// Held to the ink of a centre line, spans are refused far more often, and each refusal
+// costs a piece; there a span the fixed arms miss gets arms fitted to its points.
 #include <vector>
 
 #include "geometry/C2DPoint.h"
@@ -24,10 +26,12 @@ struct CBezierSegment
 // the spline flag of target (source and target may be the same contour). A tolerance
 // that is not positive, or a contour of fewer than 2 points, fits nothing: the target
 // then takes the source's points as they are.
-// With a stroke check, a span whose curve would leave the stroke's middle by more than
-// the check's middle tolerance, or the ink by more than half a pixel, does not fit
-// (CStrokeCheck::SegmentOnStroke), and the span falls back to a shorter one.
-void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target, const CStrokeCheck* stroke = nullptr);
+// With an ink check, a span whose curve would leave the ink by more than the final
+// ink check allows (CubicKeepsToInk) does not fit, nor does one the fixed arms miss
+// unless least-squares arms along the same tangents fit it; the span then falls back
+// to a shorter one, down to two neighbours, which are drawn straight when their curve
+// leaves the ink. So the curve keeps to the ink wherever its polyline does.
+void FitBezierContour(CVecCont& source, double tolerance, CVecCont& target, const CStrokeCheck* ink = nullptr);
 
 // Inserts evenly spaced points into the edges longer than the step (the tolerance,
 // at least 1) of a contour of three or more points. vertexIndex gets, for every
@@ -39,7 +43,7 @@ void DensifyPolyline(CVecCont& contour, double tolerance, std::vector<int>& vert
 // the control arm length in percent of half the chord.
 void FitBezierSpans(const C2DPoint* pts, int count, const int* vertexIndex, int vertexCount,
                     std::vector<CBezierSegment>& segments, int& segCount, double shapePercent, double tolerance,
-                    const CStrokeCheck* stroke = nullptr, double middleTolerance = 0.0);
+                    const CStrokeCheck* ink = nullptr);
 
 // One segment from point a to point b with arms armFactor * half the chord.
 void FitBezierSegment(const C2DPoint* pts, int count, int a, int b, CBezierSegment& segment, double armFactor);

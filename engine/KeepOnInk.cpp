@@ -61,22 +61,24 @@ bool NearestInkPixel(const C2DPoint& p, const CStrokeCheck& ink, int& bx, int& b
     return best < 1e300;
 }
 
-// Finds a point on [t0, t1] of the segment a + d t (length len) farther from the ink
-// than the bound, given the distances f0 and f1 at the ends; at receives its parameter.
-bool OffBetween(const C2DPoint& a, const C2DPoint& d, double len, double t0, double t1, double f0, double f1,
-                const CStrokeCheck& ink, double& at)
+// Finds a point on [t0, t1] of a path (point at t: path(t), moving no faster than
+// speed) farther from the ink than the bound, given the distances f0 and f1 at the
+// ends; at receives its parameter.
+template <class Path>
+bool OffBetween(const Path& path, double speed, double t0, double t1, double f0, double f1, const CStrokeCheck& ink,
+                double& at)
 {
-    const double h = (t1 - t0) * len;
+    const double h = (t1 - t0) * speed;
     if (f0 + f1 + h <= 2.0 * kBound)
         return false;
     const double tm = 0.5 * (t0 + t1);
-    const double fm = DistanceOffInk(a + d * tm, ink);
+    const double fm = DistanceOffInk(path(tm), ink);
     if (fm > kBound || h < kFinest)
     {
         at = tm;
         return true;
     }
-    return OffBetween(a, d, len, t0, tm, f0, fm, ink, at) || OffBetween(a, d, len, tm, t1, fm, f1, ink, at);
+    return OffBetween(path, speed, t0, tm, f0, fm, ink, at) || OffBetween(path, speed, tm, t1, fm, f1, ink, at);
 }
 
 // A point of the segment off the ink, as its parameter; false when there is none.
@@ -104,7 +106,7 @@ bool FindOffInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck& ink, d
             at = t1;
             return true;
         }
-        if (OffBetween(a, d, len, t0, t1, f0, f1, ink, at))
+        if (OffBetween([&](double t) { return a + d * t; }, len, t0, t1, f0, f1, ink, at))
             return true;
         s0 = s1;
         f0 = f1;
@@ -195,43 +197,6 @@ C2DPoint CubicAt(const C2DPoint* q, double t)
 {
     const double u = 1.0 - t;
     return q[0] * (u * u * u) + q[1] * (3.0 * u * u * t) + q[2] * (3.0 * u * t * t) + q[3] * (t * t * t);
-}
-
-// Every point of the cubic keeps to the ink: samples by parameter, the curve's speed
-// bounded by three times its longest control leg.
-bool CubicKeepsToInk(const C2DPoint* q, const CStrokeCheck& ink)
-{
-    const double leg = std::max({abs(q[1] - q[0]), abs(q[2] - q[1]), abs(q[3] - q[2])});
-    const double speed = 3.0 * leg;
-    if (!(speed < kMaxLength))
-        return true;
-    const int steps = std::max(1, static_cast<int>(std::ceil(speed / kStep)));
-    double f0 = DistanceOffInk(q[0], ink);
-    if (f0 > kBound)
-        return false;
-    for (int i = 1; i <= steps; ++i)
-    {
-        const double t0 = static_cast<double>(i - 1) / steps, t1 = static_cast<double>(i) / steps;
-        const double f1 = DistanceOffInk(CubicAt(q, t1), ink);
-        if (f1 > kBound)
-            return false;
-        if (f0 + f1 + speed * (t1 - t0) > 2.0 * kBound)
-        {
-            // Too coarse to tell here: the chord between the two samples stands in
-            // for so short a stretch of the curve only when finer samples agree.
-            const int fine = std::max(2, static_cast<int>(std::ceil(speed * (t1 - t0) / kFinest)));
-            double g0 = f0;
-            for (int j = 1; j <= fine; ++j)
-            {
-                const double g1 = DistanceOffInk(CubicAt(q, t0 + (t1 - t0) * j / fine), ink);
-                if (g1 > kBound || g0 + g1 + speed * (t1 - t0) / fine > 2.0 * kBound)
-                    return false;
-                g0 = g1;
-            }
-        }
-        f0 = f1;
-    }
-    return true;
 }
 
 // A contour rebuilt piece by piece: its points and, for a spline, two controls per
@@ -476,6 +441,32 @@ bool SegmentKeepsToInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck&
 {
     double at = 0.0;
     return !FindOffInk(a, b, ink, at);
+}
+
+// Steps along the parameter as the segment's test does along its length; the curve
+// moves no faster than three times its longest control leg.
+bool CubicKeepsToInk(const C2DPoint* q, const CStrokeCheck& ink)
+{
+    const double speed = 3.0 * std::max({abs(q[1] - q[0]), abs(q[2] - q[1]), abs(q[3] - q[2])});
+    if (!(speed < kMaxLength))
+        return true;
+    double f0 = DistanceOffInk(q[0], ink);
+    if (f0 > kBound)
+        return false;
+    if (!(speed > 0.0))
+        return true;
+    const auto path = [q](double t) { return CubicAt(q, t); };
+    for (double t0 = 0.0; t0 < 1.0;)
+    {
+        const double t1 = std::min(1.0, t0 + std::max(kStep, 2.0 * (kBound - f0)) / speed);
+        const double f1 = DistanceOffInk(path(t1), ink);
+        double at = 0.0;
+        if (f1 > kBound || OffBetween(path, speed, t0, t1, f0, f1, ink, at))
+            return false;
+        t0 = t1;
+        f0 = f1;
+    }
+    return true;
 }
 
 void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, const CStrokeCheck& ink,

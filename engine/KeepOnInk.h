@@ -25,6 +25,9 @@ double DistanceOffInk(const C2DPoint& p, const CStrokeCheck& ink);
 // Every point of the segment lies within the bound of the ink's squares.
 bool SegmentKeepsToInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck& ink);
 
+// The same for the cubic with control polygon q[0..3] (start, two controls, end).
+bool CubicKeepsToInk(const C2DPoint* q, const CStrokeCheck& ink);
+
 // Mends the contours in place and turns arcs that leave the ink into polyline
 // contours; pieces split off and such polylines are appended to the list. The result
 // does not depend on the thread count.

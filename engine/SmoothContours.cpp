@@ -31,6 +31,7 @@ void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNo
 {
     const double tolerance = options.SmoothTolerance;
     const double halfTolerance = tolerance * 0.5;
+    const double quarterTolerance = tolerance * 0.25;
     const bool bezier = options.IsSmooth && options.IsBezier;
     // Positions into the list, so that the parallel loop can address contour i.
     std::vector<CVecCont*> index;
@@ -51,12 +52,20 @@ void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNo
         CVecCont& c = *index[static_cast<size_t>(i)];
         if (c.Size() == 0)
             continue;
-        if (bezier)
+        if (bezier && onMiddle)
+        {
+            // The polyline already lies on the stroke's middle within the tolerance;
+            // the curve only rounds its vertices, and held closer than half the
+            // tolerance to it stays as near the middle as the polyline (a least-squares
+            // arm refit keeps it long all the same). On the ink wherever the polyline is.
+            FitBezierContour(c, quarterTolerance, c, stroke);
+        }
+        else if (bezier)
         {
             // Half the tolerance, for the same reason as below: the ribs were
             // simplified with the full tolerance already, and a curve fitted to them
             // with it again strayed up to twice that from the skeleton.
-            FitBezierContour(c, halfTolerance, c, stroke);
+            FitBezierContour(c, halfTolerance, c);
         }
         else if (!onMiddle)
         {

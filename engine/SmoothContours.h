@@ -21,9 +21,10 @@ C2DPointArr CollectFixedNodes(const CContGraf& graph);
 // Smooths the contours in place against the sorted fixed nodes (reads IsSmooth,
 // IsBezier and SmoothTolerance). Contours are skipped once the progress object's stop
 // flag is set; progress may be null. The result does not depend on the thread count.
-// With a stroke check, Bezier spans stay on the stroke's middle (see FitBezierContour).
 // onMiddle: the polylines were already rebuilt on their strokes' middles within the
-// tolerance (PlaceLinesOnMiddle); simplifying them again would add its error to that.
+// tolerance (PlaceLinesOnMiddle); simplifying them again would add its error to that,
+// and their curves keep close to them and, given the stroke check, to the ink (see
+// FitBezierContour).
 void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNodes, const CVecOptions& options,
                        const CProgress* progress, const CStrokeCheck* stroke = nullptr, bool onMiddle = false);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/FitBezier.h"
 #include "geometry/CVecArc.h"
 
 namespace
@@ -206,31 +205,6 @@ bool CStrokeCheck::ArcOnStroke(const CVecArc& arc, double tolerance) const
     {
         const double a = arc.start + sweep * i / steps;
         samples[static_cast<size_t>(i)] = {arc.PointAtAngle(a), C2DPoint(-std::sin(a), std::cos(a))};
-    }
-    return SamplesOnMiddle(samples, tolerance);
-}
-
-bool CStrokeCheck::SegmentOnStroke(const CBezierSegment& s, double tolerance) const
-{
-    const C2DPoint curve[4] = {s.p0, s.c1, s.c2, s.p3};
-    const double length = abs(s.c1 - s.p0) + abs(s.c2 - s.c1) + abs(s.p3 - s.c2);
-    if (!std::isfinite(length) || length > kMaxSamples)
-        return false;
-    // The curve's speed never exceeds three times its longest control leg, so three
-    // samples per unit of control polygon are no more than a pixel apart.
-    const int steps = std::max(1, static_cast<int>(std::ceil(3.0 * length)));
-    std::vector<CSample> samples(static_cast<size_t>(steps) + 1);
-    for (int i = 0; i <= steps; ++i)
-    {
-        const double t = static_cast<double>(i) / steps, u = 1.0 - t;
-        const C2DPoint p = curve[0] * (u * u * u) + curve[1] * (3.0 * u * u * t) + curve[2] * (3.0 * u * t * t) +
-                           curve[3] * (t * t * t);
-        C2DPoint d = (curve[1] - curve[0]) * (u * u) + (curve[2] - curve[1]) * (2.0 * u * t) +
-                     (curve[3] - curve[2]) * (t * t);
-        // Where an arm has no length the curve's direction is that of the next leg.
-        if (abs(d) == 0.0)
-            d = curve[3] - curve[0];
-        samples[static_cast<size_t>(i)] = {p, d};
     }
     return SamplesOnMiddle(samples, tolerance);
 }

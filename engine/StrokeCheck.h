@@ -1,7 +1,7 @@
 #pragma once
 // Whether a fitted curve stays on the middle of the stroke it was fitted to. The
-// centreline route uses it to turn down arcs and Bezier spans that would leave the
-// middle or cut across paper beside the line. The middle is measured across the
+// centreline route uses it to turn down arcs that would leave the middle or cut
+// across paper beside the line. The middle is measured across the
 // curve: the ink run along the curve's normal through a sample (its chord), whose
 // midpoint lies on the stroke's medial axis wherever the stroke runs straight or
 // gently bent; at junctions and ends the chord runs into other ink and says nothing
@@ -15,7 +15,6 @@
 #include "platform/WinTypes.h"
 
 class CVecArc;
-struct CBezierSegment;
 
 class CStrokeCheck
 {
@@ -51,10 +50,6 @@ public:
     // plus half a pixel, so that a line within it never leaves its ink by more than
     // half a pixel.
     bool ArcOnStroke(const CVecArc& arc, double tolerance) const;
-
-    // The same for a cubic segment; samples by parameter, dense enough for its
-    // control polygon's length.
-    bool SegmentOnStroke(const CBezierSegment& segment, double tolerance) const;
 
     // How far a written line of a stroke of the given width may lie from its middle
     // under the user's tolerance: never more than half the width plus half a pixel,

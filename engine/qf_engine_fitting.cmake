@@ -2,6 +2,7 @@
 # and ortho correction.
 target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FitBezier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FitBezierOnInk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecognizeArcs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SmoothContours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StrokeCheck.cpp

@@ -93,6 +93,17 @@ class VectorFidelity : public ::testing::Test {
   CVecDoc doc;
 };
 
+// The SVG as rsvg-convert draws it on white at the given size.
+QImage RenderSvg(const std::string& svg, int w, int h) {
+  const std::string png = svg + ".png";
+  int status = -1;
+  const std::string out = RunOutput("rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) +
+                                        " -b white -o '" + png + "' '" + svg + "' 2>&1",
+                                    &status);
+  EXPECT_EQ(status, 0) << out;
+  return QImage(QString::fromStdString(png));
+}
+
 // The filled areas of an SVG drawn at the image's size: the writer's pen (0.2 mm around
 // every outline) is set to width 0 so that only the traced area counts.
 QImage RenderFills(const std::string& svg, int w, int h) {
@@ -104,13 +115,7 @@ QImage RenderFills(const std::string& svg, int w, int h) {
   }
   const std::string fills = svg + ".fills.svg";
   std::ofstream(fills, std::ios::binary) << text;
-  const std::string png = svg + ".png";
-  int status = -1;
-  const std::string out = RunOutput("rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) +
-                                        " -b white -o '" + png + "' '" + fills + "' 2>&1",
-                                    &status);
-  EXPECT_EQ(status, 0) << out;
-  return QImage(QString::fromStdString(png));
+  return RenderSvg(fills, w, h);
 }
 
 // The lines a Python script of the tests prints about a file (run by Debian's Python).
@@ -705,6 +710,128 @@ TEST_F(VectorFidelity, WideHandDrawnCurveStaysOnItsMiddle) {
     EXPECT_LE(worst, tolerance);
     // The whole curve is there (about 380 px between the caps' centres).
     EXPECT_GT(length, 350.0);
+  }
+}
+
+// Waves and rings 1 to 8 px wide with Bezier output on: the DXF holds the centre lines
+// as SPLINE entities (as ezdxf reads and evaluates them), no point of them more than
+// half a pixel off the ink and all of every stroke there; rsvg-convert draws the SVG's
+// curves on the ink and along every stroke.
+TEST_F(VectorFidelity, BezierCentreLinesAreCurvesOnTheInk) {
+  if (!HaveTool("rsvg-convert --version") || !HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "rsvg-convert or ezdxf missing";
+  }
+  CVecOptions& o = AppSettings().CurrentOptions;
+  o.VecMode = 0;
+  o.UnitsType = 4;
+  o.IsSmooth = true;
+  o.IsBezier = true;
+  const int w = 240, h = 200;
+  struct Stroke {
+    double half;
+    std::function<double(double, double)> distance;
+    double length;
+  };
+  auto wave = [](double y0, double amplitude, double period) {
+    return [=](double x, double y) {
+      return x < 20 || x > 220 ? 1e9
+                               : std::fabs(y - y0 - amplitude * std::sin(x / period)) /
+                                     std::sqrt(1 + std::pow(amplitude / period * std::cos(x / period), 2));
+    };
+  };
+  auto waveLength = [](double amplitude, double period) {
+    double length = 0;
+    for (double x = 20; x < 220; x += 0.01) {
+      length += std::hypot(0.01, amplitude * (std::sin((x + 0.01) / period) - std::sin(x / period)));
+    }
+    return length;
+  };
+  auto ring = [](double cx, double cy, double r) {
+    return [=](double x, double y) { return std::fabs(std::hypot(x - cx, y - cy) - r); };
+  };
+  const std::vector<Stroke> strokes = {{0.5, wave(25, 10, 12), waveLength(10, 12)},
+                                       {1.0, wave(65, 14, 16), waveLength(14, 16)},
+                                       {2.5, ring(60, 145, 35), 2 * M_PI * 35},
+                                       {4.0, ring(170, 145, 38), 2 * M_PI * 38}};
+  const QImage image = MonoImage(w, h, [&](int x, int y) {
+    for (const Stroke& s : strokes) {
+      if (s.distance(x + 0.5, y + 0.5) <= s.half) {
+        return true;
+      }
+    }
+    return false;
+  });
+
+  const std::string dxf = RunAndSave(image, SaveFormatDxf, "curves");
+  int splines = 0;
+  for (const std::string& line : ScriptLines("tests/export/dxf_dump.py", dxf)) {
+    if (line.rfind("AUDIT ", 0) == 0) {
+      EXPECT_EQ(line, "AUDIT 0 0");
+    }
+    splines += line.rfind("SPLINE ", 0) == 0;
+  }
+  EXPECT_GE(splines, static_cast<int>(strokes.size()));
+  const auto lines = DxfCentreLines(dxf, h);
+  std::vector<double> covered(strokes.size(), 0.0);
+  for (const DxfLine& line : lines) {
+    EXPECT_TRUE(line.curve);
+    for (size_t i = 0; i < line.samples.size(); ++i) {
+      const Pt& p = line.samples[i];
+      EXPECT_LE(OffInk(image, p.x, p.y), 0.5) << p.x << "," << p.y;
+      if (i == 0) {
+        continue;
+      }
+      const Pt& q = line.samples[i - 1];
+      for (size_t k = 0; k < strokes.size(); ++k) {
+        if (strokes[k].distance(p.x, p.y) <= strokes[k].half + 0.5) {
+          covered[k] += std::hypot(p.x - q.x, p.y - q.y);
+          break;
+        }
+      }
+    }
+  }
+  for (size_t k = 0; k < strokes.size(); ++k) {
+    EXPECT_GT(covered[k], 0.9 * strokes[k].length) << "stroke " << k;
+  }
+
+  // The SVG at the image's size: its pen is under a pixel wide, so a drawn pixel is any
+  // noticeably grey one.
+  const QImage drawn = RenderSvg(RunAndSave(image, SaveFormatSvg, "curves"), w, h);
+  ASSERT_EQ(drawn.width(), w);
+  ASSERT_EQ(drawn.height(), h);
+  auto drawnAt = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && qGray(drawn.pixel(x, y)) < 200; };
+  auto inkAround = [&](int x, int y, int r) {
+    for (int j = y - r; j <= y + r; ++j) {
+      for (int i = x - r; i <= x + r; ++i) {
+        if (i >= 0 && j >= 0 && i < w && j < h && IsInk(image, i, j)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  int drawnPixels = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (drawnAt(x, y)) {
+        ++drawnPixels;
+        EXPECT_TRUE(inkAround(x, y, 1)) << "SVG drawn at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(drawnPixels, 1000);
+  // Wherever the DXF's curves run (all along every stroke), the SVG draws them too.
+  for (const DxfLine& line : lines) {
+    for (const Pt& p : line.samples) {
+      const int x = static_cast<int>(std::floor(p.x)), y = static_cast<int>(std::floor(p.y));
+      bool near = false;
+      for (int j = y - 1; j <= y + 1 && !near; ++j) {
+        for (int i = x - 1; i <= x + 1 && !near; ++i) {
+          near = drawnAt(i, j);
+        }
+      }
+      EXPECT_TRUE(near) << "nothing drawn near " << p.x << "," << p.y;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -594,6 +595,102 @@ TEST(CenterlineRoute, BezierOutputGivesSplinesThroughTheSkeleton)
         for (const C2DPoint& p : c.Vector())
             EXPECT_LE(circle.Distance(p.x, p.y), 1.0);
     }
+}
+
+TEST(CenterlineRoute, BezierCurvesCostFewPointsAndKeepToTheInk)
+{
+    // A drawing of five free-hand strokes 1 to 6 pixels wide (each a baseline with two
+    // waves across it) and a few straight ones: with Bezier output on, the curves cost
+    // at most a fifth more points than the polylines, and no point of any curve lies
+    // more than half a pixel off the ink.
+    struct Stroke
+    {
+        double x0, y0, x1, y1, amplitude, period, phase, half;
+    };
+    const Stroke strokes[] = {{20, 30, 300, 40, 8, 90, 0.3, 0.5},
+                              {20, 80, 300, 70, 14, 120, 1.0, 1.0},
+                              {30, 130, 290, 135, 10, 150, 2.0, 1.5},
+                              {30, 180, 280, 170, 18, 200, 0.7, 2.0},
+                              {40, 230, 290, 225, 12, 160, 1.7, 3.0},
+                              {8, 8, 8, 252, 0, 1, 0, 1.0},
+                              {8, 252, 312, 252, 0, 1, 0, 1.0},
+                              {312, 252, 312, 8, 0, 1, 0, 1.5},
+                              {60, 100, 120, 160, 0, 1, 0, 0.5},
+                              {80, 100, 140, 160, 0, 1, 0, 0.5},
+                              {100, 100, 160, 160, 0, 1, 0, 0.5}};
+    const int w = 320, h = 260;
+    std::vector<char> inked(static_cast<size_t>(w * h), 0);
+    for (const Stroke& s : strokes)
+    {
+        const double len = std::hypot(s.x1 - s.x0, s.y1 - s.y0);
+        const C2DPoint normal(-(s.y1 - s.y0) / len, (s.x1 - s.x0) / len);
+        std::vector<C2DPoint> line;
+        for (int i = 0; i <= 600; ++i)
+        {
+            const double t = i / 600.0, along = 2 * M_PI * t * len;
+            const double off = s.amplitude * (std::sin(along / s.period + s.phase) +
+                                              0.4 * std::sin(along / (0.45 * s.period) + 2 * s.phase));
+            line.push_back(C2DPoint(s.x0 + (s.x1 - s.x0) * t, s.y0 + (s.y1 - s.y0) * t) + normal * off);
+        }
+        double lx = w, hx = 0, ly = h, hy = 0;
+        for (const C2DPoint& p : line)
+            lx = std::min(lx, p.x), hx = std::max(hx, p.x), ly = std::min(ly, p.y), hy = std::max(hy, p.y);
+        for (int y = std::max(0, static_cast<int>(ly - 4)); y < std::min(h, static_cast<int>(hy + 5)); ++y)
+            for (int x = std::max(0, static_cast<int>(lx - 4)); x < std::min(w, static_cast<int>(hx + 5)); ++x)
+                for (size_t k = 0; k + 1 < line.size() && !inked[static_cast<size_t>(y * w + x)]; ++k)
+                {
+                    const C2DPoint p(x, y), d = line[k + 1] - line[k];
+                    const double t = std::max(0.0, std::min(1.0, Dot(p - line[k], d) / Dot(d, d)));
+                    inked[static_cast<size_t>(y * w + x)] = abs(p - (line[k] + d * t)) <= s.half;
+                }
+    }
+    CxRaster image;
+    DrawBw(image, w, h, [&](int x, int y) { return inked[static_cast<size_t>(y * w + x)] != 0; });
+    // Distance from p to the nearest ink pixel's square (engine pixel (x, y) covers
+    // [x - 0.5, x + 0.5] squared), up to 2.
+    auto offInk = [&](const C2DPoint& p) {
+        double best = 2.0;
+        const int cx = static_cast<int>(std::lround(p.x)), cy = static_cast<int>(std::lround(p.y));
+        for (int y = cy - 2; y <= cy + 2; ++y)
+            for (int x = cx - 2; x <= cx + 2; ++x)
+                if (x >= 0 && y >= 0 && x < w && y < h && inked[static_cast<size_t>(y * w + x)])
+                    best = std::min(best, std::hypot(std::max(0.0, std::fabs(p.x - x) - 0.5),
+                                                     std::max(0.0, std::fabs(p.y - y) - 0.5)));
+        return best;
+    };
+    long long points[2] = {0, 0};
+    for (bool bezier : {false, true})
+    {
+        CVecEngine engine;
+        engine.m_options = LineOptions();
+        engine.m_options.IsBezier = bezier;
+        VectorizeCenterline(engine, image, {}, nullptr);
+        ASSERT_FALSE(engine.m_contours.empty());
+        int splines = 0;
+        for (const CVecCont& c : engine.m_contours)
+        {
+            points[bezier] += c.Size();
+            if (!c.IsSpline())
+                continue;
+            ++splines;
+            ASSERT_EQ(c.Ctrl().size(), 2 * static_cast<size_t>(c.Size() - 1));
+            for (int k = 0; k + 1 < c.Size(); ++k)
+            {
+                const C2DPoint q[4] = {c[k], c.Ctrl()[2 * static_cast<size_t>(k)],
+                                       c.Ctrl()[2 * static_cast<size_t>(k) + 1], c[k + 1]};
+                for (int i = 0; i <= 200; ++i)
+                {
+                    const double t = i / 200.0, u = 1 - t;
+                    const C2DPoint p = q[0] * (u * u * u) + q[1] * (3 * u * u * t) + q[2] * (3 * u * t * t) +
+                                       q[3] * (t * t * t);
+                    EXPECT_LE(offInk(p), 0.5) << "at " << p.x << "," << p.y;
+                }
+            }
+        }
+        EXPECT_EQ(splines > 0, bezier);
+    }
+    EXPECT_LE(static_cast<double>(points[1]), 1.2 * static_cast<double>(points[0]))
+        << points[1] << " points with Bezier output, " << points[0] << " without";
 }
 
 TEST(CenterlineRoute, RandomImagesWithEveryOptionStayInsideTheImage)

@@ -12,37 +12,14 @@
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
+#include "tests/engine/InkGrid.h"
 
 namespace
 {
-// A bordered matrix drawn from rows of '#' (ink) and '.' (paper); row 0 is y = 0.
-struct CInk
+// The ink drawn from rows, with the farthest a polyline strays from it.
+struct CInk : CInkGrid
 {
-    int w, h;
-    std::vector<BYTE> cells;
-    explicit CInk(const std::vector<std::string>& rows)
-        : w(static_cast<int>(rows[0].size())), h(static_cast<int>(rows.size())),
-          cells(static_cast<size_t>((w + 2) * (h + 2)), 0)
-    {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                cells[static_cast<size_t>((y + 1) * (w + 2) + x + 1)] = rows[y][x] == '#' ? 1 : 0;
-    }
-    CStrokeCheck Check() const { return CStrokeCheck(cells.data(), h + 2, w + 2); }
-    // Brute force: distance from p to the nearest ink pixel's square.
-    double Off(const C2DPoint& p) const
-    {
-        double best = 1e100;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (cells[static_cast<size_t>((y + 1) * (w + 2) + x + 1)])
-                {
-                    const double dx = std::max(0.0, std::fabs(p.x - x) - 0.5);
-                    const double dy = std::max(0.0, std::fabs(p.y - y) - 0.5);
-                    best = std::min(best, std::hypot(dx, dy));
-                }
-        return best;
-    }
+    using CInkGrid::CInkGrid;
     double WorstOnPolyline(const CVecCont& c) const
     {
         double worst = c.Size() == 1 ? Off(c[0]) : 0.0;

@@ -1,7 +1,7 @@
-// Fitted arcs and Bezier spans of the centreline route stay on the middle of their
-// stroke and on its ink: a curve that would leave the middle by more than the
-// tolerance, or the ink by more than half a pixel, is turned down and the fit falls
-// back to a shorter span.
+// Fitted arcs of the centreline route stay on the middle of their stroke and on its
+// ink, Bezier spans on its ink: a curve that would leave the middle by more than the
+// tolerance (arcs), or the ink by more than half a pixel, is turned down and the fit
+// falls back to a shorter span.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,35 +17,13 @@
 #include "geometry/CVecCont.h"
 #include "imagecore/CxRaster.h"
 #include "tests/engine/EngineTestRasters.h"
+#include "tests/engine/InkGrid.h"
 
 namespace
 {
 constexpr double kPi = 3.141592653589793;
 
-// A bordered matrix of w x h pixels whose ink is where the predicate holds.
-struct CInk
-{
-    int w, h;
-    std::vector<BYTE> cells;
-    template <class F>
-    CInk(int width, int height, F ink) : w(width), h(height), cells(static_cast<size_t>((width + 2) * (height + 2)), 0)
-    {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                cells[static_cast<size_t>((y + 1) * (w + 2) + x + 1)] = ink(x, y) ? 1 : 0;
-    }
-    CStrokeCheck Check() const { return CStrokeCheck(cells.data(), h + 2, w + 2); }
-    // Plain distance from p to the nearest ink pixel centre.
-    double Distance(const C2DPoint& p) const
-    {
-        double best = 1e100;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (cells[static_cast<size_t>((y + 1) * (w + 2) + x + 1)])
-                    best = std::min(best, std::hypot(x - p.x, y - p.y));
-        return best;
-    }
-};
+using CInk = CInkGrid;
 
 C2DPoint BezierAt(const CVecCont& c, int seg, double t)
 {
