@@ -1,6 +1,7 @@
 #include "engine/TraceOutlineShape.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -368,6 +369,11 @@ struct ReachRuns
         unsigned char dir = 0, thin = 0;
     };
     std::vector<Run> run;
+    // Per run k: the first run from k on in each direction, the first from k on by which all
+    // four directions have occurred (where every walk entering at k ends), and the first from
+    // k on with thin pixels beside it; the run count where there is none.
+    std::vector<std::array<int, 4>> nextDir;
+    std::vector<int> allFour, nextThin;
     bool exact = false;
     long long r = 0;
     // The corners of the square about a run's end that bound the cone, as offsets from the
@@ -400,6 +406,21 @@ struct ReachRuns
         if (!exact)
             return;
         r = static_cast<long long>(corridor);
+        nextDir.resize(static_cast<size_t>(runs));
+        allFour.resize(static_cast<size_t>(runs));
+        nextThin.resize(static_cast<size_t>(runs));
+        std::array<int, 4> next = {runs, runs, runs, runs};
+        int thinRun = runs;
+        for (int k = runs - 1; k >= 0; --k)
+        {
+            const Run& u = run[static_cast<size_t>(k)];
+            next[u.dir] = k;
+            if (u.thin)
+                thinRun = k;
+            nextDir[static_cast<size_t>(k)] = next;
+            allFour[static_cast<size_t>(k)] = *std::max_element(next.begin(), next.end());
+            nextThin[static_cast<size_t>(k)] = thinRun;
+        }
         for (int sx = -1; sx <= 1; ++sx)
             for (int sy = -1; sy <= 1; ++sy)
             {
@@ -512,59 +533,74 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
 // last point lies in the cone, which is what the general walk's division finds when all its
 // numbers are exact: both bounds are linear along the run, and its first corner is always in
 // the cone (it passed the test of the run before, and a square's bounding corners lie on
-// either side of its centre). Answers true when the walk has ended; false when it must go on
-// in GeneralWalk from w (a run with thin pixels beside it, a run that ends at the limit, or
-// one that is not taken whole).
-bool ExactWalk(const ReachRuns& runs, int ox, int oy, int limit, ReachWalk& w)
+// either side of its centre). The runs that end every walk from w.k on (the fourth
+// direction), that need the general walk (thin pixels beside them) or that reach `kLimit`
+// (the first run ending at the walk's limit) are known beforehand, so the loop tests none of
+// that. Answers true when the walk has ended; false when it must go on in GeneralWalk from w.
+bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
 {
     const long long r = runs.r;
     const IntV* offLo = runs.offLo;
     const IntV* offHi = runs.offHi;
-    bool any = true;
+    const ReachRuns::Run* run = runs.run.data();
+    const int k0 = w.k;
+    const int dirStop = runs.allFour[static_cast<size_t>(k0)];
+    const int kStop = std::min({dirStop, runs.nextThin[static_cast<size_t>(k0)], kLimit});
+    auto far = [r](const IntV& p) { return std::max(p.x < 0 ? -p.x : p.x, p.y < 0 ? -p.y : p.y) > r; };
+    auto signs = [](const IntV& p) { return 3 * ((p.x > 0) - (p.x < 0) + 1) + (p.y > 0) - (p.y < 0) + 1; };
+    auto empty = [](const IntV& lo, const IntV& hi) {
+        const long long c = Cross(lo, hi);
+        return c < 0 || (c == 0 && lo.x * hi.x + lo.y * hi.y < 0);
+    };
     IntV lo, hi;
-    for (;;)
+    int k = k0;
+    // Open to every direction until the first corner beyond the corridor.
+    bool any = true;
+    for (; k < kStop && any; ++k)
     {
-        if (w.start >= limit)
-            return true;
-        const ReachRuns::Run& run = runs.run[static_cast<size_t>(w.k)];
-        w.mask |= 1u << run.dir;
-        if (w.mask == 15u)
-            return true;
-        if (run.thin || run.end >= limit)
-            break;
-        const IntV p{run.endX - ox, run.endY - oy};
-        if (!any && (Cross(lo, p) < 0 || Cross(p, hi) < 0))
-            break;
-        w.best = run.end;
-        const long long ax = p.x < 0 ? -p.x : p.x, ay = p.y < 0 ? -p.y : p.y;
-        if (std::max(ax, ay) > r)
+        const IntV p{run[k].endX - ox, run[k].endY - oy};
+        if (!far(p))
+            continue;
+        const int c = signs(p);
+        lo = IntV{p.x + offLo[c].x, p.y + offLo[c].y};
+        hi = IntV{p.x + offHi[c].x, p.y + offHi[c].y};
+        any = false;
+        if (empty(lo, hi))
         {
-            const int c = 3 * ((p.x > 0) - (p.x < 0) + 1) + (p.y > 0) - (p.y < 0) + 1;
-            const IntV l{p.x + offLo[c].x, p.y + offLo[c].y}, h{p.x + offHi[c].x, p.y + offHi[c].y};
-            bool changed = any;
-            if (any)
-            {
-                lo = l;
-                hi = h;
-                any = false;
-            }
-            else
-            {
-                if (Cross(lo, l) > 0)
-                    lo = l, changed = true;
-                if (Cross(h, hi) > 0)
-                    hi = h, changed = true;
-            }
-            if (changed)
-            {
-                const long long c2 = Cross(lo, hi);
-                if (c2 < 0 || (c2 == 0 && lo.x * hi.x + lo.y * hi.y < 0))
-                    return true;
-            }
+            w.best = run[k].end;
+            return true;
         }
-        w.start = run.end;
-        ++w.k;
     }
+    for (; k < kStop; ++k)
+    {
+        const IntV p{run[k].endX - ox, run[k].endY - oy};
+        if (Cross(lo, p) < 0 || Cross(p, hi) < 0)
+            break;
+        if (!far(p))
+            continue;
+        const int c = signs(p);
+        const IntV l{p.x + offLo[c].x, p.y + offLo[c].y}, h{p.x + offHi[c].x, p.y + offHi[c].y};
+        bool changed = false;
+        if (Cross(lo, l) > 0)
+            lo = l, changed = true;
+        if (Cross(h, hi) > 0)
+            hi = h, changed = true;
+        if (changed && empty(lo, hi))
+        {
+            w.best = run[k].end;
+            return true;
+        }
+    }
+    if (k > k0)
+        w.best = w.start = run[k - 1].end;
+    if (k == dirStop)
+        return true;
+    // The general walk goes on at run k with the directions of the runs before it.
+    const std::array<int, 4>& next = runs.nextDir[static_cast<size_t>(k0)];
+    for (int d = 0; d < 4; ++d)
+        if (next[static_cast<size_t>(d)] < k)
+            w.mask |= 1u << d;
+    w.k = k;
     if (!any)
     {
         w.cone.any = false;
@@ -584,6 +620,8 @@ void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
     reach.assign(static_cast<size_t>(n), 0);
     ReachRuns runs;
     runs.Build(s, r);
+    const int runCount = static_cast<int>(runs.run.size());
+    int kLimit = 0;  // the first run that ends at or beyond the limit
     for (int i = 0; i < n; ++i)
     {
         ReachWalk w;
@@ -591,9 +629,11 @@ void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
         w.start = i;
         w.k = s.runOf[static_cast<size_t>(i)];
         const int limit = i + n - 2;
+        while (kLimit < runCount && runs.run[static_cast<size_t>(kLimit)].end < limit)
+            ++kLimit;
         const V& o = s.q[static_cast<size_t>(i)];
         const bool ended = runs.exact && ExactWalk(runs, static_cast<int>(o.x - s.q[0].x),
-                                                   static_cast<int>(o.y - s.q[0].y), limit, w);
+                                                   static_cast<int>(o.y - s.q[0].y), kLimit, w);
         if (!ended)
             GeneralWalk(s, runs, r, limit, o, w);
         reach[static_cast<size_t>(i)] = w.best;
