@@ -381,7 +381,7 @@ struct ReachRuns
     // the most clockwise and the most counter-clockwise corner as seen from the origin.
     IntV offLo[9], offHi[9];
 
-    void Build(const Staircase& s, double corridor)
+    void Build(const Staircase& s, double corridor, bool integers)
     {
         const int runs = 2 * s.m;
         run.resize(static_cast<size_t>(runs));
@@ -396,7 +396,7 @@ struct ReachRuns
         // below 2^53, so that the doubles of the general walk are exact and the integers
         // reproduce them.
         constexpr double kMaxOffset = 16777216.0;
-        exact = corridor >= 0.0 && corridor <= kMaxOffset && corridor == std::floor(corridor);
+        exact = integers && corridor >= 0.0 && corridor <= kMaxOffset && corridor == std::floor(corridor);
         for (size_t i = 0; i < s.q.size() && exact; ++i)
         {
             const double dx = s.q[i].x - s.q[0].x, dy = s.q[i].y - s.q[0].y;
@@ -614,12 +614,12 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
 // to every q[i + 1] .. q[j] stay within the corridor of the staircase's corners between,
 // use at most three of the four directions and keep the thin pixels. It does not depend on
 // where the outline is taken to start.
-void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
+void ComputeReach(const Staircase& s, double r, bool integers, std::vector<int>& reach)
 {
     const int n = s.n;
     reach.assign(static_cast<size_t>(n), 0);
     ReachRuns runs;
-    runs.Build(s, r);
+    runs.Build(s, r, integers);
     const int runCount = static_cast<int>(runs.run.size());
     int kLimit = 0;  // the first run that ends at or beyond the limit
     for (int i = 0; i < n; ++i)
@@ -1579,7 +1579,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         return;
     }
     std::vector<int> reach;
-    ComputeReach(s, options.corridor, reach);
+    ComputeReach(s, options.corridor, options.integerCorridor, reach);
     std::vector<int> poly = BestCyclicPolygon(s, reach);
     // No polygon of three edges or more (a feature of a few pixels): its corners.
     if (poly.empty())
