@@ -111,9 +111,8 @@ struct Staircase
     std::vector<int> nextIn, nextOut;     // per edge: the next edge of its run with that bit, or -1
     std::vector<int> lastIn, lastOut;     // per run: its last edge with that bit, or -1
     std::vector<V> thinCentres;           // every thin pixel beside the outline
-    // Prefix sums of the points about q[0], from q[0] up to (not including) position p, for
-    // p up to 2n + 1: the first turn's, and beyond it the whole first turn's sum plus the
-    // first turn's again, as the points repeat.
+    // Prefix sums of the points about q[0] over the first turn, from q[0] up to (not
+    // including) position p, all five of a position side by side.
     struct PointSums
     {
         double x = 0.0, y = 0.0, xx = 0.0, xy = 0.0, yy = 0.0;
@@ -212,20 +211,14 @@ struct Staircase
             anyThin = anyThin || t != 0;
         }
 
-        // One turn is summed; the second copy's sums are the first's again.
+        // One turn is enough: the second copy's sums are the first's again (Sums).
         const size_t len = static_cast<size_t>(n) + 2;
-        sums.assign(2 * static_cast<size_t>(n) + 2, PointSums());
+        sums.assign(len, PointSums());
         for (size_t i = 0; i + 1 < len; ++i)
         {
             const double x = q[i].x - q[0].x, y = q[i].y - q[0].y;
             const PointSums& a = sums[i];
             sums[i + 1] = PointSums{a.x + x, a.y + y, a.xx + x * x, a.xy + x * y, a.yy + y * y};
-        }
-        const PointSums& turn = sums[static_cast<size_t>(n)];
-        for (size_t p = len; p < sums.size(); ++p)
-        {
-            const PointSums& a = sums[p - static_cast<size_t>(n)];
-            sums[p] = PointSums{turn.x + a.x, turn.y + a.y, turn.xx + a.xx, turn.xy + a.xy, turn.yy + a.yy};
         }
         return true;
     }
@@ -290,12 +283,22 @@ struct Staircase
         return ok;
     }
 
+    // The prefix sums up to position p <= 2n + 1: past the first turn, the whole turn's sums
+    // plus the first turn's again.
+    PointSums SumsTo(int p) const
+    {
+        if (p <= n)
+            return sums[static_cast<size_t>(p)];
+        const PointSums& t = sums[static_cast<size_t>(n)];
+        const PointSums& a = sums[static_cast<size_t>(p - n)];
+        return PointSums{t.x + a.x, t.y + a.y, t.xx + a.xx, t.xy + a.xy, t.yy + a.yy};
+    }
+
     // Sums of the points from q[i] to q[j] inclusive, about q[0].
     void Sums(int i, int j, double& c, double& x, double& y, double& xx, double& xy, double& yy) const
     {
         c = static_cast<double>(j - i + 1);
-        const PointSums& a = sums[static_cast<size_t>(i)];
-        const PointSums& b = sums[static_cast<size_t>(j + 1)];
+        const PointSums a = SumsTo(i), b = SumsTo(j + 1);
         x = b.x - a.x;
         y = b.y - a.y;
         xx = b.xx - a.xx;
