@@ -201,8 +201,8 @@ private:
     bool Stopped() const { return m_progress.IsStopped(); }
     void BuildThinningTable();
     void SetOffsets();
-    // Sizes the cell array for an image (reusing it when the size is unchanged) and
-    // sets the offsets; the cells' contents are left to the caller.
+    // Sizes the cell array for an image (reusing it when the size is unchanged), sets
+    // every cell to 0 and sets the offsets.
     bool ReserveCells(int width, int height);
     bool ResetLabelMap();
     // The fills that label the regions of one class inside the box [x0, x1] x [y0, y1]

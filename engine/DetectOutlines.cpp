@@ -24,9 +24,15 @@ inline uint64_t LoadWord(const BYTE* p)
     return w;
 }
 
-// First index in [p, end) whose ink bit equals `ink`, or end.
+// First index in [p, end) whose ink bit equals `ink`, or end. Paper, the bulk of most
+// drawings, is passed over four words at a time.
 inline CellIndex SkipWhile(const BYTE* cells, CellIndex p, CellIndex end, bool ink)
 {
+    if (!ink)
+        while (p + 32 <= end &&
+               ((LoadWord(cells + p) | LoadWord(cells + p + 8) | LoadWord(cells + p + 16) | LoadWord(cells + p + 24)) &
+                kInkBits) == 0)
+            p += 32;
     while (p + 8 <= end)
     {
         const uint64_t bits = LoadWord(cells + p) & kInkBits;

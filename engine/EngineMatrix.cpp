@@ -10,6 +10,7 @@
 
 #include "engine/CVecEngine.h"
 #include "imagecore/CxRaster.h"
+#include "platform/LargeBlocks.h"
 #include "raster/RasterColorUtils.h"
 
 namespace
@@ -26,6 +27,13 @@ struct BitExpansion
     }
 };
 const BitExpansion g_expansion;
+
+// Writes the eight cells of a packed byte over cells that are 0; paper needs no write.
+inline void ExpandByte(BYTE bits, BYTE* out)
+{
+    if (bits)
+        std::memcpy(out, g_expansion.cells[bits], 8);
+}
 
 // The ink index of a black-and-white raster: the darker palette entry, index 1 when
 // the two are equally bright.
@@ -78,33 +86,33 @@ bool CVecEngine::ReserveCells(int width, int height)
         return false;
     }
     const int rows = height + 2, cols = width + 2;
-    if (!m_cells || rows != m_rows || cols != m_cols)
+    if (m_cells && rows == m_rows && cols == m_cols)
     {
-        m_cells.reset();
-        m_rows = m_cols = 0;
-        // malloc leaves the pages untouched so that the parallel fill is their first
-        // touch; a failed allocation leaves the matrix empty.
-        m_cells.reset(static_cast<BYTE*>(std::malloc(static_cast<size_t>(rows) * static_cast<size_t>(cols))));
-        if (!m_cells)
-            return false;
+        BYTE* cells = m_cells.get();
+#pragma omp parallel for schedule(static) if (rows >= 256)
+        for (int r = 0; r < rows; ++r)
+            std::memset(cells + static_cast<CellIndex>(r) * cols, 0, static_cast<size_t>(cols));
+        SetOffsets();
+        return true;
     }
+    m_cells.reset();
+    m_rows = m_cols = 0;
+    // A fresh block from calloc is zero without being touched, so the fills write only
+    // the cells that differ from it; a large block is asked for huge pages first, since
+    // touching it page by page costs a fault every 4 KiB, on a virtual machine more than
+    // the fill itself. A failed allocation leaves the matrix empty.
+    const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    m_cells.reset(static_cast<BYTE*>(std::calloc(bytes, 1)));
+    if (!m_cells)
+        return false;
+    AdviseLargeBlock(m_cells.get(), bytes);
     m_rows = rows;
     m_cols = cols;
     SetOffsets();
     return true;
 }
 
-bool CVecEngine::AllocMatrix(int width, int height)
-{
-    if (!ReserveCells(width, height))
-        return false;
-    BYTE* cells = m_cells.get();
-    const int rows = m_rows, cols = m_cols;
-#pragma omp parallel for schedule(static) if (rows >= 256)
-    for (int r = 0; r < rows; ++r)
-        std::memset(cells + static_cast<CellIndex>(r) * cols, 0, static_cast<size_t>(cols));
-    return true;
-}
+bool CVecEngine::AllocMatrix(int width, int height) { return ReserveCells(width, height); }
 
 bool CVecEngine::InitMatrix(const CxRaster& image)
 {
@@ -113,30 +121,42 @@ bool CVecEngine::InitMatrix(const CxRaster& image)
     const int height = usable ? image.GetHeight() : 0;
     if (!ReserveCells(width, height))
         return false;
-    const int rows = m_rows, cols = m_cols;
-    BYTE* cells = m_cells.get();
-    // Only the frame and the interior rows are written, each exactly once: the
-    // interior by expanding packed bytes eight cells at a time.
-    std::memset(cells, 0, static_cast<size_t>(cols));
-    std::memset(cells + static_cast<CellIndex>(rows - 1) * cols, 0, static_cast<size_t>(cols));
     if (height == 0)
         return true;
+    const int cols = m_cols;
+    BYTE* cells = m_cells.get();
+    // The cells start at 0: only the ink is written, eight cells per packed byte, and
+    // the paper is passed over a word of bytes at a time, so that the work follows the
+    // ink and the pages of blank stretches are never written.
     const BYTE flip = InkIndexOf(image) == 1 ? 0x00 : 0xFF;
+    const uint64_t blankWord = flip ? ~uint64_t(0) : 0;
     const int fullBytes = width >> 3;
     const int rest = width & 7;
 #pragma omp parallel for schedule(static) if (height >= 256)
     for (int y = 0; y < height; ++y)
     {
         const BYTE* src = image.GetRowUnchecked(y);
-        BYTE* dst = cells + (static_cast<CellIndex>(y) + 1) * cols;
-        dst[0] = 0;
-        dst[cols - 1] = 0;
-        BYTE* out = dst + 1;
-        for (int i = 0; i < fullBytes; ++i)
-            std::memcpy(out + 8 * static_cast<CellIndex>(i), g_expansion.cells[src[i] ^ flip], 8);
+        BYTE* out = cells + (static_cast<CellIndex>(y) + 1) * cols + 1;
+        int i = 0;
+        for (; i + 8 <= fullBytes; i += 8)
+        {
+            uint64_t w;
+            std::memcpy(&w, src + i, sizeof w);
+            if (w == blankWord)
+                continue;
+            for (int k = i; k < i + 8; ++k)
+                ExpandByte(static_cast<BYTE>(src[k] ^ flip), out + 8 * static_cast<CellIndex>(k));
+        }
+        for (; i < fullBytes; ++i)
+            ExpandByte(static_cast<BYTE>(src[i] ^ flip), out + 8 * static_cast<CellIndex>(i));
         if (rest)
-            std::memcpy(out + 8 * static_cast<CellIndex>(fullBytes), g_expansion.cells[src[fullBytes] ^ flip],
-                        static_cast<size_t>(rest));
+        {
+            // Only the row's own bits: the padding of the last byte is no pixel.
+            const BYTE b = static_cast<BYTE>((src[fullBytes] ^ flip) & (0xFF00 >> rest));
+            if (b)
+                std::memcpy(out + 8 * static_cast<CellIndex>(fullBytes), g_expansion.cells[b],
+                            static_cast<size_t>(rest));
+        }
     }
     return true;
 }

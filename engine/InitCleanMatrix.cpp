@@ -93,12 +93,23 @@ bool CVecEngine::InitCleanMatrix(const CxRaster& image)
     if (!m_cells)
         return false;
     cells = m_cells.get();
-    // Only the ink bit is kept: the edge marks of the tracing go.
+    // Only the ink bit is kept: the edge marks of the tracing go. Words without marks,
+    // blank paper above all, are left unwritten.
 #pragma omp parallel for schedule(static) if (CellCount() >= (CellIndex(1) << 20))
     for (int r = 0; r < rows; ++r)
     {
         BYTE* row = cells + static_cast<CellIndex>(r) * cols;
-        for (CellIndex c = 0; c < cols; ++c)
+        CellIndex c = 0;
+        for (; c + 8 <= cols; c += 8)
+        {
+            const uint64_t w = Word(row + c);
+            if (w & ~kAllOnes)
+            {
+                const uint64_t kept = w & kAllOnes;
+                std::memcpy(row + c, &kept, sizeof kept);
+            }
+        }
+        for (; c < cols; ++c)
             row[c] &= 1;
     }
 

@@ -1,6 +1,7 @@
 #include "engine/TraceOutlineShape.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -110,7 +111,13 @@ struct Staircase
     std::vector<int> nextIn, nextOut;     // per edge: the next edge of its run with that bit, or -1
     std::vector<int> lastIn, lastOut;     // per run: its last edge with that bit, or -1
     std::vector<V> thinCentres;           // every thin pixel beside the outline
-    std::vector<double> sx, sy, sxx, sxy, syy;  // prefix sums over q's first turn, about q[0]
+    // Prefix sums of the points about q[0] over the first turn, from q[0] up to (not
+    // including) position p, all five of a position side by side.
+    struct PointSums
+    {
+        double x = 0.0, y = 0.0, xx = 0.0, xy = 0.0, yy = 0.0;
+    };
+    std::vector<PointSums> sums;
     int c0 = 0;                // the caller's index of q[0]
     bool anyThin = false;
     double inside = 1.0;
@@ -206,19 +213,12 @@ struct Staircase
 
         // One turn is enough: the second copy's sums are the first's again (Sums).
         const size_t len = static_cast<size_t>(n) + 2;
-        sx.assign(len, 0.0);
-        sy.assign(len, 0.0);
-        sxx.assign(len, 0.0);
-        sxy.assign(len, 0.0);
-        syy.assign(len, 0.0);
+        sums.assign(len, PointSums());
         for (size_t i = 0; i + 1 < len; ++i)
         {
             const double x = q[i].x - q[0].x, y = q[i].y - q[0].y;
-            sx[i + 1] = sx[i] + x;
-            sy[i + 1] = sy[i] + y;
-            sxx[i + 1] = sxx[i] + x * x;
-            sxy[i + 1] = sxy[i] + x * y;
-            syy[i + 1] = syy[i] + y * y;
+            const PointSums& a = sums[i];
+            sums[i + 1] = PointSums{a.x + x, a.y + y, a.xx + x * x, a.xy + x * y, a.yy + y * y};
         }
         return true;
     }
@@ -283,18 +283,27 @@ struct Staircase
         return ok;
     }
 
+    // The prefix sums up to position p <= 2n + 1: past the first turn, the whole turn's sums
+    // plus the first turn's again.
+    PointSums SumsTo(int p) const
+    {
+        if (p <= n)
+            return sums[static_cast<size_t>(p)];
+        const PointSums& t = sums[static_cast<size_t>(n)];
+        const PointSums& a = sums[static_cast<size_t>(p - n)];
+        return PointSums{t.x + a.x, t.y + a.y, t.xx + a.xx, t.xy + a.xy, t.yy + a.yy};
+    }
+
     // Sums of the points from q[i] to q[j] inclusive, about q[0].
     void Sums(int i, int j, double& c, double& x, double& y, double& xx, double& xy, double& yy) const
     {
         c = static_cast<double>(j - i + 1);
-        auto at = [&](const std::vector<double>& v, int p) {
-            return p <= n ? v[static_cast<size_t>(p)] : v[static_cast<size_t>(n)] + v[static_cast<size_t>(p - n)];
-        };
-        x = at(sx, j + 1) - at(sx, i);
-        y = at(sy, j + 1) - at(sy, i);
-        xx = at(sxx, j + 1) - at(sxx, i);
-        xy = at(sxy, j + 1) - at(sxy, i);
-        yy = at(syy, j + 1) - at(syy, i);
+        const PointSums a = SumsTo(i), b = SumsTo(j + 1);
+        x = b.x - a.x;
+        y = b.y - a.y;
+        xx = b.xx - a.xx;
+        xy = b.xy - a.xy;
+        yy = b.yy - a.yy;
     }
 
     // Length of the segment from q[i] to q[j] times the root mean square distance of the
@@ -346,108 +355,291 @@ struct Staircase
 
 const V kUnit[4] = {V(1, 0), V(0, 1), V(-1, 0), V(0, -1)};
 
+struct IntV
+{
+    long long x = 0, y = 0;
+};
+inline long long Cross(const IntV& a, const IntV& b) { return a.x * b.y - a.y * b.x; }
+
+// The staircase's runs laid out flat for the walks of ComputeReach: where each ends, its
+// direction and whether a thin pixel is beside it; and, when the walks can be taken in
+// integers (see ExactWalk), each run's end as whole offsets from q[0].
+struct ReachRuns
+{
+    struct Run
+    {
+        int end = 0, endX = 0, endY = 0;
+        unsigned char dir = 0, thin = 0;
+    };
+    std::vector<Run> run;
+    // Per run k: the first run from k on in each direction, the first from k on by which all
+    // four directions have occurred (where every walk entering at k ends), and the first from
+    // k on with thin pixels beside it; the run count where there is none.
+    std::vector<std::array<int, 4>> nextDir;
+    std::vector<int> allFour, nextThin;
+    bool exact = false;
+    long long r = 0;
+    // The corners of the square about a run's end that bound the cone, as offsets from the
+    // end by the signs of its offset from the walk's origin (index 3 (sx + 1) + sy + 1):
+    // the most clockwise and the most counter-clockwise corner as seen from the origin.
+    IntV offLo[9], offHi[9];
+
+    void Build(const Staircase& s, double corridor, bool integers)
+    {
+        const int runs = 2 * s.m;
+        run.resize(static_cast<size_t>(runs));
+        for (int k = 0; k < runs; ++k)
+        {
+            Run& u = run[static_cast<size_t>(k)];
+            u.end = s.corner[static_cast<size_t>(k + 1)];
+            u.dir = s.dirOf[static_cast<size_t>(s.corner[static_cast<size_t>(k)])];
+            u.thin = s.lastIn[static_cast<size_t>(k)] >= 0 || s.lastOut[static_cast<size_t>(k)] >= 0;
+        }
+        // Whole offsets of at most 2^24 and a whole corridor keep every product of the walk
+        // below 2^53, so that the doubles of the general walk are exact and the integers
+        // reproduce them.
+        constexpr double kMaxOffset = 16777216.0;
+        exact = integers && corridor >= 0.0 && corridor <= kMaxOffset && corridor == std::floor(corridor);
+        for (size_t i = 0; i < s.q.size() && exact; ++i)
+        {
+            const double dx = s.q[i].x - s.q[0].x, dy = s.q[i].y - s.q[0].y;
+            exact = dx == std::floor(dx) && dy == std::floor(dy) && std::fabs(dx) <= kMaxOffset &&
+                    std::fabs(dy) <= kMaxOffset;
+        }
+        if (!exact)
+            return;
+        r = static_cast<long long>(corridor);
+        nextDir.resize(static_cast<size_t>(runs));
+        allFour.resize(static_cast<size_t>(runs));
+        nextThin.resize(static_cast<size_t>(runs));
+        std::array<int, 4> next = {runs, runs, runs, runs};
+        int thinRun = runs;
+        for (int k = runs - 1; k >= 0; --k)
+        {
+            const Run& u = run[static_cast<size_t>(k)];
+            next[u.dir] = k;
+            if (u.thin)
+                thinRun = k;
+            nextDir[static_cast<size_t>(k)] = next;
+            allFour[static_cast<size_t>(k)] = *std::max_element(next.begin(), next.end());
+            nextThin[static_cast<size_t>(k)] = thinRun;
+        }
+        for (int sx = -1; sx <= 1; ++sx)
+            for (int sy = -1; sy <= 1; ++sy)
+            {
+                const int c = 3 * (sx + 1) + sy + 1;
+                offLo[c] = IntV{sy != 0 ? r * sy : -r * sx, sx != 0 ? -r * sx : -r * sy};
+                offHi[c] = IntV{sy != 0 ? -r * sy : -r * sx, sx != 0 ? r * sx : -r * sy};
+            }
+        for (Run& u : run)
+        {
+            const V& p = s.q[static_cast<size_t>(u.end)];
+            u.endX = static_cast<int>(p.x - s.q[0].x);
+            u.endY = static_cast<int>(p.y - s.q[0].y);
+        }
+    }
+};
+
+// Where one walk of ComputeReach stands: the cone of directions still open, the directions
+// used, the reach so far, and the run k being walked from position `start`.
+struct ReachWalk
+{
+    Cone cone;
+    unsigned mask = 0;
+    int best = 0, start = 0, k = 0;
+};
+
+// The walk from o = q[i] on to its end, run by run: the points of each run must lie in the
+// cone, and a run taken whole narrows the cone to its end corner's square.
+void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit, const V& o, ReachWalk& w)
+{
+    const V* q = s.q.data();
+    Cone& cone = w.cone;
+    while (w.start < limit)
+    {
+        const ReachRuns::Run& run = runs.run[static_cast<size_t>(w.k)];
+        const int start = w.start;
+        const int end = std::min(run.end, limit);
+        const unsigned char d = run.dir;
+        w.mask |= 1u << d;
+        if (w.mask == 15u)
+            break;
+        if (run.thin)
+        {
+            bool ok = true;
+            s.RunThin(w.k, start, [&](const V& centre, int side) {
+                if (!ok)
+                    return;
+                const V c = centre - o;
+                const double len = Norm(c);
+                if (len <= s.margin)
+                {
+                    ok = false;
+                    return;
+                }
+                const double sb = s.margin / len, cb = std::sqrt(1.0 - sb * sb);
+                // Left of the ray (side +1): from c turned back by pi - beta to c turned
+                // back by beta; right of it: from c turned on by beta to pi - beta.
+                if (side > 0)
+                    cone.Add(Rotate(c, -cb, -sb), Rotate(c, cb, -sb));
+                else
+                    cone.Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
+                ok = !cone.empty;
+            });
+            if (!ok)
+                break;
+        }
+        // The points of this run: D(t) = d0 + t u for t = 1 .. end - start.
+        const V d0 = q[start] - o, u = kUnit[d];
+        const int len = end - start;
+        double tmax = len;
+        if (!cone.any)
+        {
+            // cross(lo, D(t)) >= 0 and cross(D(t), hi) >= 0, each linear in t.
+            const double a0 = Cross(cone.lo, d0), a1 = Cross(cone.lo, u);
+            const double b0 = Cross(d0, cone.hi), b1 = Cross(u, cone.hi);
+            if (a0 + a1 < 0.0 || b0 + b1 < 0.0)
+                break;
+            if (a1 < 0.0)
+                tmax = std::min(tmax, a0 / -a1);
+            if (b1 < 0.0)
+                tmax = std::min(tmax, b0 / -b1);
+        }
+        const int t = std::min(len, static_cast<int>(tmax + 1e-12));
+        if (t < 1)
+            break;
+        w.best = start + t;
+        if (t < len || end == limit)
+            break;
+        // The whole run is in: its end corner's square bounds every later segment. Seen
+        // from the origin, the square's outline runs between two of its corners.
+        const V p = q[end] - o;
+        if (std::max(std::fabs(p.x), std::fabs(p.y)) > r)
+        {
+            // The most clockwise and the most counter-clockwise corner of the square as
+            // seen from the origin; of two equally far round, the nearer one.
+            const double sx = p.x > 0.0 ? 1.0 : p.x < 0.0 ? -1.0 : 0.0;
+            const double sy = p.y > 0.0 ? 1.0 : p.y < 0.0 ? -1.0 : 0.0;
+            const V lo = p + V(sy != 0.0 ? r * sy : -r * sx, sx != 0.0 ? -r * sx : -r * sy);
+            const V hi = p + V(sy != 0.0 ? -r * sy : -r * sx, sx != 0.0 ? r * sx : -r * sy);
+            cone.Add(lo, hi);
+            if (cone.empty)
+                break;
+        }
+        w.start = end;
+        ++w.k;
+    }
+}
+
+// The walk from o (whole offsets ox, oy from q[0]) over the runs that it takes whole, in
+// integers, while the cone is bounded by squares alone. A run is taken whole exactly when its
+// last point lies in the cone, which is what the general walk's division finds when all its
+// numbers are exact: both bounds are linear along the run, and its first corner is always in
+// the cone (it passed the test of the run before, and a square's bounding corners lie on
+// either side of its centre). The runs that end every walk from w.k on (the fourth
+// direction), that need the general walk (thin pixels beside them) or that reach `kLimit`
+// (the first run ending at the walk's limit) are known beforehand, so the loop tests none of
+// that. Answers true when the walk has ended; false when it must go on in GeneralWalk from w.
+bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
+{
+    const long long r = runs.r;
+    const IntV* offLo = runs.offLo;
+    const IntV* offHi = runs.offHi;
+    const ReachRuns::Run* run = runs.run.data();
+    const int k0 = w.k;
+    const int dirStop = runs.allFour[static_cast<size_t>(k0)];
+    const int kStop = std::min({dirStop, runs.nextThin[static_cast<size_t>(k0)], kLimit});
+    auto far = [r](const IntV& p) { return std::max(p.x < 0 ? -p.x : p.x, p.y < 0 ? -p.y : p.y) > r; };
+    auto signs = [](const IntV& p) { return 3 * ((p.x > 0) - (p.x < 0) + 1) + (p.y > 0) - (p.y < 0) + 1; };
+    auto empty = [](const IntV& lo, const IntV& hi) {
+        const long long c = Cross(lo, hi);
+        return c < 0 || (c == 0 && lo.x * hi.x + lo.y * hi.y < 0);
+    };
+    IntV lo, hi;
+    int k = k0;
+    // Open to every direction until the first corner beyond the corridor.
+    bool any = true;
+    for (; k < kStop && any; ++k)
+    {
+        const IntV p{run[k].endX - ox, run[k].endY - oy};
+        if (!far(p))
+            continue;
+        const int c = signs(p);
+        lo = IntV{p.x + offLo[c].x, p.y + offLo[c].y};
+        hi = IntV{p.x + offHi[c].x, p.y + offHi[c].y};
+        any = false;
+        if (empty(lo, hi))
+        {
+            w.best = run[k].end;
+            return true;
+        }
+    }
+    for (; k < kStop; ++k)
+    {
+        const IntV p{run[k].endX - ox, run[k].endY - oy};
+        if (Cross(lo, p) < 0 || Cross(p, hi) < 0)
+            break;
+        if (!far(p))
+            continue;
+        const int c = signs(p);
+        const IntV l{p.x + offLo[c].x, p.y + offLo[c].y}, h{p.x + offHi[c].x, p.y + offHi[c].y};
+        bool changed = false;
+        if (Cross(lo, l) > 0)
+            lo = l, changed = true;
+        if (Cross(h, hi) > 0)
+            hi = h, changed = true;
+        if (changed && empty(lo, hi))
+        {
+            w.best = run[k].end;
+            return true;
+        }
+    }
+    if (k > k0)
+        w.best = w.start = run[k - 1].end;
+    if (k == dirStop)
+        return true;
+    // The general walk goes on at run k with the directions of the runs before it.
+    const std::array<int, 4>& next = runs.nextDir[static_cast<size_t>(k0)];
+    for (int d = 0; d < 4; ++d)
+        if (next[static_cast<size_t>(d)] < k)
+            w.mask |= 1u << d;
+    w.k = k;
+    if (!any)
+    {
+        w.cone.any = false;
+        w.cone.lo = V(static_cast<double>(lo.x), static_cast<double>(lo.y));
+        w.cone.hi = V(static_cast<double>(hi.x), static_cast<double>(hi.y));
+    }
+    return false;
+}
+
 // reach[i] for every position i < n: the last position j such that the segments from q[i]
 // to every q[i + 1] .. q[j] stay within the corridor of the staircase's corners between,
 // use at most three of the four directions and keep the thin pixels. It does not depend on
 // where the outline is taken to start.
-void ComputeReach(const Staircase& s, double r, std::vector<int>& reach)
+void ComputeReach(const Staircase& s, double r, bool integers, std::vector<int>& reach)
 {
     const int n = s.n;
     reach.assign(static_cast<size_t>(n), 0);
-    // Runs laid out flat for the walk: where each starts, its direction and whether a thin
-    // pixel is beside it.
-    const int runs = 2 * s.m;
-    std::vector<int> runEnd(static_cast<size_t>(runs));
-    std::vector<unsigned char> runDir(static_cast<size_t>(runs)), runThin(static_cast<size_t>(runs));
-    for (int k = 0; k < runs; ++k)
-    {
-        runEnd[static_cast<size_t>(k)] = s.corner[static_cast<size_t>(k + 1)];
-        runDir[static_cast<size_t>(k)] = s.dirOf[static_cast<size_t>(s.corner[static_cast<size_t>(k)])];
-        runThin[static_cast<size_t>(k)] = s.lastIn[static_cast<size_t>(k)] >= 0 || s.lastOut[static_cast<size_t>(k)] >= 0;
-    }
-    const V* q = s.q.data();
+    ReachRuns runs;
+    runs.Build(s, r, integers);
+    const int runCount = static_cast<int>(runs.run.size());
+    int kLimit = 0;  // the first run that ends at or beyond the limit
     for (int i = 0; i < n; ++i)
     {
-        const V o = q[i];
-        Cone cone;
-        unsigned mask = 0;
-        int best = i + 1;
-        int start = i;  // the run being walked starts here
-        int k = s.runOf[static_cast<size_t>(i)];
+        ReachWalk w;
+        w.best = i + 1;
+        w.start = i;
+        w.k = s.runOf[static_cast<size_t>(i)];
         const int limit = i + n - 2;
-        while (start < limit)
-        {
-            const int end = std::min(runEnd[static_cast<size_t>(k)], limit);
-            const unsigned char d = runDir[static_cast<size_t>(k)];
-            mask |= 1u << d;
-            if (mask == 15u)
-                break;
-            if (runThin[static_cast<size_t>(k)])
-            {
-                bool ok = true;
-                s.RunThin(k, start, [&](const V& centre, int side) {
-                    if (!ok)
-                        return;
-                    const V c = centre - o;
-                    const double len = Norm(c);
-                    if (len <= s.margin)
-                    {
-                        ok = false;
-                        return;
-                    }
-                    const double sb = s.margin / len, cb = std::sqrt(1.0 - sb * sb);
-                    // Left of the ray (side +1): from c turned back by pi - beta to c turned
-                    // back by beta; right of it: from c turned on by beta to pi - beta.
-                    if (side > 0)
-                        cone.Add(Rotate(c, -cb, -sb), Rotate(c, cb, -sb));
-                    else
-                        cone.Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
-                    ok = !cone.empty;
-                });
-                if (!ok)
-                    break;
-            }
-            // The points of this run: D(t) = d0 + t u for t = 1 .. end - start.
-            const V d0 = q[start] - o, u = kUnit[d];
-            const int len = end - start;
-            double tmax = len;
-            if (!cone.any)
-            {
-                // cross(lo, D(t)) >= 0 and cross(D(t), hi) >= 0, each linear in t.
-                const double a0 = Cross(cone.lo, d0), a1 = Cross(cone.lo, u);
-                const double b0 = Cross(d0, cone.hi), b1 = Cross(u, cone.hi);
-                if (a0 + a1 < 0.0 || b0 + b1 < 0.0)
-                    break;
-                if (a1 < 0.0)
-                    tmax = std::min(tmax, a0 / -a1);
-                if (b1 < 0.0)
-                    tmax = std::min(tmax, b0 / -b1);
-            }
-            const int t = std::min(len, static_cast<int>(tmax + 1e-12));
-            if (t < 1)
-                break;
-            best = start + t;
-            if (t < len || end == limit)
-                break;
-            // The whole run is in: its end corner's square bounds every later segment. Seen
-            // from the origin, the square's outline runs between two of its corners.
-            const V p = q[end] - o;
-            if (std::max(std::fabs(p.x), std::fabs(p.y)) > r)
-            {
-                // The most clockwise and the most counter-clockwise corner of the square as
-                // seen from the origin; of two equally far round, the nearer one.
-                const double sx = p.x > 0.0 ? 1.0 : p.x < 0.0 ? -1.0 : 0.0;
-                const double sy = p.y > 0.0 ? 1.0 : p.y < 0.0 ? -1.0 : 0.0;
-                const V lo = p + V(sy != 0.0 ? r * sy : -r * sx, sx != 0.0 ? -r * sx : -r * sy);
-                const V hi = p + V(sy != 0.0 ? -r * sy : -r * sx, sx != 0.0 ? r * sx : -r * sy);
-                cone.Add(lo, hi);
-                if (cone.empty)
-                    break;
-            }
-            start = end;
-            ++k;
-        }
-        reach[static_cast<size_t>(i)] = best;
+        while (kLimit < runCount && runs.run[static_cast<size_t>(kLimit)].end < limit)
+            ++kLimit;
+        const V& o = s.q[static_cast<size_t>(i)];
+        const bool ended = runs.exact && ExactWalk(runs, static_cast<int>(o.x - s.q[0].x),
+                                                   static_cast<int>(o.y - s.q[0].y), kLimit, w);
+        if (!ended)
+            GeneralWalk(s, runs, r, limit, o, w);
+        reach[static_cast<size_t>(i)] = w.best;
     }
 }
 
@@ -1390,7 +1582,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         return;
     }
     std::vector<int> reach;
-    ComputeReach(s, options.corridor, reach);
+    ComputeReach(s, options.corridor, options.integerCorridor, reach);
     std::vector<int> poly = BestCyclicPolygon(s, reach);
     // No polygon of three edges or more (a feature of a few pixels): its corners.
     if (poly.empty())

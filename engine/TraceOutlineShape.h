@@ -39,6 +39,10 @@ struct OutlineShapeOptions
     // For a polygon: how far a chord may lie from the curve it stands for; 0 or less gives
     // the optimal polygon itself (vertices at its adjusted corners, no curves).
     double flatness = 0.25;
+    // The corridor is walked in integers wherever the staircase lies on the pixel lattice and
+    // the corridor is a whole number of pixels: the same polygon, found sooner. False walks it
+    // in doubles throughout.
+    bool integerCorridor = true;
 };
 
 // The options for a smoothing tolerance T (the user's SmoothTolerance): the tolerance of

@@ -15,4 +15,4 @@ qf_library(qf_engine SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SkeletonToChains.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThickLinesToImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThinLayers.cpp
-  DEPS qf_geometry qf_progress qf_options qf_rasterbase qf_imagecodecs qf_georef OpenMP::OpenMP_CXX)
+  DEPS qf_geometry qf_progress qf_options qf_rasterbase qf_imagecodecs qf_georef qf_platform OpenMP::OpenMP_CXX)

@@ -365,6 +365,25 @@ TEST(CleanMatrix, SpecksPinholesBumpsAndDents)
         ASSERT_LE(e.Cells()[i], 1);
 }
 
+// The edge marks of the cleaning's own tracing are taken off a word at a time where there are
+// any: at every width around the word size, with ink next to the frame, no mark stays.
+TEST(CleanMatrix, OnlyTheInkBitStaysAtEveryWidth)
+{
+    std::mt19937 rng(17);
+    for (int w = 1; w <= 70; ++w)
+    {
+        auto rows = RandomGrid(rng, w, 5, 40);
+        rows[0][static_cast<size_t>(w - 1)] = '#';
+        rows[4][0] = '#';
+        CxRaster image;
+        MakeBw(image, rows);
+        CVecEngine e;
+        ASSERT_TRUE(e.InitCleanMatrix(image));
+        for (CellIndex i = 0; i < e.CellCount(); ++i)
+            ASSERT_LE(e.Cells()[i], 1) << "width " << w << " cell " << i;
+    }
+}
+
 // ---- outline simplification ----
 
 TEST(SimplifyOutline, TwoPointsComeOutUnchanged)

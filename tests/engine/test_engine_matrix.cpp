@@ -69,6 +69,78 @@ TEST(EngineMatrix, WideRowsExpandEveryBitIncludingThePartialByte)
     }
 }
 
+// Blank stretches are passed over a word at a time: single ink pixels at the edges of bytes
+// and words, in the first and last row and column, in the partial last byte, with the row's
+// padding bits looking like ink, must all come out as the pixels say, under both palettes.
+TEST(EngineMatrix, SparseInkAtWordEdgesFillsLikeThePixels)
+{
+    std::mt19937 rng(31);
+    for (int inkBit : {1, 0})
+        for (int w : {1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 71, 72, 73, 127, 128, 129, 200})
+        {
+            const int h = 6;
+            std::vector<std::string> rows(h, std::string(static_cast<size_t>(w), '.'));
+            for (int x : {0, 7, 8, 15, 56, 63, 64, 71, 72, 127, 128, w - 1})
+                if (x < w)
+                {
+                    rows[0][static_cast<size_t>(x)] = '#';
+                    rows[h - 1][static_cast<size_t>(w - 1 - x)] = '#';
+                }
+            rows[2][static_cast<size_t>(rng() % static_cast<unsigned>(w))] = '#';
+            rows[3] = std::string(static_cast<size_t>(w), '#');
+            CxRaster image;
+            MakeBw(image, rows, inkBit);
+            // Bits past the last pixel of each row are no pixels, whatever they hold.
+            for (int y = 0; y < h; ++y)
+            {
+                BYTE* row = image.GetRowUnchecked(y);
+                const BYTE pad = static_cast<BYTE>(0xFF >> (w & 7));
+                if (w & 7)
+                    row[w >> 3] = static_cast<BYTE>(inkBit ? row[w >> 3] | pad : row[w >> 3] & ~pad);
+                for (int i = (w + 7) >> 3; i < image.GetRowStride(); ++i)
+                    row[i] = inkBit ? 0xFF : 0x00;
+            }
+            CVecEngine e;
+            ASSERT_TRUE(e.InitMatrix(image));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(e.Cells()[e.PointToIndex(x, y)], rows[y][x] == '#' ? 1 : 0)
+                        << "width " << w << " ink bit " << inkBit << " at " << x << "," << y;
+            EXPECT_TRUE(FrameIsClear(e)) << w;
+        }
+}
+
+// A second fill of a matrix of the same size (which is kept) holds the second image only,
+// whatever the first left in its cells: its ink and the edge marks of its tracing.
+TEST(EngineMatrix, ReusedMatrixHoldsOnlyTheNewImage)
+{
+    std::mt19937 rng(5);
+    for (int w : {5, 64, 65, 130})
+    {
+        CVecEngine e;
+        const BYTE* kept = nullptr;
+        for (int percent : {60, 3, 0, 100, 10})
+        {
+            const auto rows = RandomGrid(rng, w, 7, percent);
+            CxRaster image;
+            MakeBw(image, rows);
+            ASSERT_TRUE(e.InitMatrix(image));
+            if (kept)
+            {
+                EXPECT_EQ(e.Cells(), kept) << "the matrix of the same size is reused";
+            }
+            kept = e.Cells();
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(e.Cells()[e.PointToIndex(x, y)], rows[y][x] == '#' ? 1 : 0)
+                        << "width " << w << " ink " << percent << " at " << x << "," << y;
+            EXPECT_TRUE(FrameIsClear(e));
+            std::vector<CChainCont> chains;
+            ASSERT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+        }
+    }
+}
+
 TEST(EngineMatrix, OnePixelRasterGivesThreeByThreeMatrix)
 {
     CxRaster image;

@@ -20,6 +20,36 @@ std::vector<CChainCont> Outlines(const std::vector<std::string>& rows, int conne
 }
 
 std::vector<int> Codes(const CChainCont& c) { return std::vector<int>(c.codes.begin(), c.codes.end()); }
+
+// The outlines of a plain scan of every cell in turn: an outer outline at each run's first
+// cell whose left edge is not yet traced, then a hole at each run's last cell whose right
+// edge is not.
+std::vector<CChainCont> PlainScan(CVecEngine& e, int connectivity)
+{
+    std::vector<CChainCont> out;
+    const BYTE* cells = e.Cells();
+    for (int y = 0; y < e.Rows() - 2; ++y)
+        for (int x = 0; x < e.Cols() - 2; ++x)
+        {
+            const CellIndex p = e.PointToIndex(x, y);
+            if (!(cells[p] & 1))
+                continue;
+            if (!(cells[p - 1] & 1) && !(cells[p] & 0x10))
+            {
+                out.emplace_back();
+                e.TraceOutline(p, out.back(), false, connectivity);
+                out.back().color = 0;
+            }
+            if (!(cells[p + 1] & 1) && !(cells[p] & 0x40))
+            {
+                out.emplace_back();
+                e.TraceOutline(p, out.back(), true, connectivity);
+                out.back().NormalizeHoleStart(e.Cols() - 2);
+                out.back().color = 0xFFFFFF;
+            }
+        }
+    return out;
+}
 } // namespace
 
 TEST(ChainOutlines, LonePixel)
@@ -262,6 +292,49 @@ TEST(ChainOutlines, CountsMatchComponentSearchOnRandomRasters)
             ASSERT_EQ(area, ink) << "round " << round << " connectivity " << connectivity;
         }
     }
+}
+
+// The scan passes blank paper over several words at a time: sparse ink, ink in the first and
+// last column, a lone pixel at the very end, and widths on either side of the word sizes give
+// the outlines a plain cell-by-cell scan gives, in the same order.
+TEST(ChainOutlines, ScanFindsWhatAPlainCellByCellScanFinds)
+{
+    std::mt19937 rng(2024);
+    for (int w : {1, 2, 6, 7, 8, 9, 23, 30, 31, 32, 33, 38, 39, 40, 63, 64, 65, 97, 130})
+        for (int percent : {0, 1, 3, 10, 50})
+        {
+            const int h = 1 + static_cast<int>(rng() % 7);
+            auto rows = RandomGrid(rng, w, h, percent);
+            if (percent == 1)
+            {
+                rows[0][0] = '#';
+                rows[static_cast<size_t>(h - 1)][static_cast<size_t>(w - 1)] = '#';
+            }
+            if (percent == 3)
+                for (auto& r : rows)
+                    r[static_cast<size_t>(w - 1)] = '#';
+            for (int connectivity : {1, 0})
+            {
+                CxRaster image;
+                MakeBw(image, rows);
+                CVecEngine scanned, plain;
+                ASSERT_TRUE(scanned.InitMatrix(image));
+                ASSERT_TRUE(plain.InitMatrix(image));
+                std::vector<CChainCont> found;
+                ASSERT_TRUE(scanned.DetectOutlines(found, 0xFFFFFF, 0, false, connectivity));
+                const std::vector<CChainCont> expected = PlainScan(plain, connectivity);
+                ASSERT_EQ(found.size(), expected.size()) << "width " << w << " ink " << percent;
+                for (size_t i = 0; i < found.size(); ++i)
+                {
+                    ASSERT_EQ(Codes(found[i]), Codes(expected[i])) << "width " << w << " outline " << i;
+                    EXPECT_EQ(found[i].startCell, expected[i].startCell);
+                    EXPECT_EQ(found[i].inner, expected[i].inner);
+                    EXPECT_EQ(found[i].color, expected[i].color);
+                }
+                for (CellIndex c = 0; c < scanned.CellCount(); ++c)
+                    ASSERT_EQ(scanned.Cells()[c], plain.Cells()[c]) << "edge marks, width " << w;
+            }
+        }
 }
 
 TEST(ChainOutlines, FillingEveryOuterOutlineClearsAllInk)

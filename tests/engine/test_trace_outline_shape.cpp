@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/CVecEngine.h"
+#include "engine/FitOutlineCurve.h"
 #include "engine/TraceOutlineShape.h"
 #include "geometry/C2DPolyline.h"
 #include "geometry/CubicBezier.h"
@@ -348,5 +350,69 @@ TEST(OutlineShape, CornerPolygonWithoutSmoothing)
         }
         else
             EXPECT_LE(p.size(), 6u);
+    }
+}
+
+// The corridor walked in integers (on the pixel lattice, whole corridors) finds what the walk
+// in doubles finds, to the bit: on the outlines of discs, slanted bars and specks, with thin
+// pixels beside them or none, with corridors of 0, 1 and 2 pixels, as polygon and as curves.
+TEST(OutlineShape, IntegerCorridorGivesWhatTheWalkInDoublesGives)
+{
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int round = 0; round < 6; ++round)
+    {
+        const double cx = 30 + 60 * u(rng), cy = 30 + 60 * u(rng), r = 8 + 25 * u(rng);
+        const double angle = 3.14159 * u(rng), ca = std::cos(angle), sa = std::sin(angle);
+        std::vector<std::pair<int, int>> specks;
+        for (int k = 0; k < 12; ++k)
+            specks.emplace_back(static_cast<int>(rng() % 120), static_cast<int>(rng() % 120));
+        CxRaster image;
+        DrawBw(image, 120, 120, [&](int x, int y) {
+            const double dx = x - cx, dy = y - cy;
+            const double along = dx * ca + dy * sa, across = -dx * sa + dy * ca;
+            const bool disc = dx * dx + dy * dy <= r * r && dx * dx + dy * dy >= 0.25 * r * r;
+            const bool bar = std::fabs(along) < 50 && std::fabs(across - 20) < 1.5 + round % 3;
+            bool speck = false;
+            for (const auto& p : specks)
+                speck = speck || (x == p.first && y >= p.second && y < p.second + 1 + round % 2);
+            return disc || bar || speck;
+        });
+        CVecEngine e;
+        ASSERT_TRUE(e.InitMatrix(image));
+        std::vector<CChainCont> chains;
+        ASSERT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+        for (const CChainCont& chain : chains)
+        {
+            C2DPolyline staircase;
+            chain.OutlinePointsTo(staircase.Vector(), 1);
+            std::vector<unsigned char> thin;
+            OwnThinMarks(staircase, thin);
+            const std::vector<unsigned char>* const markings[] = {&thin, nullptr};
+            for (const std::vector<unsigned char>* marks : markings)
+                for (const double corridor : {1.0, 0.0, 2.0})
+                    for (const bool curves : {false, true})
+                    {
+                        OutlineShapeOptions options = OutlineShapeOptionsFor(1.2, curves);
+                        options.corridor = corridor;
+                        CVecCont integers, doubles;
+                        TraceOutlineShape(staircase, marks, options, integers);
+                        options.integerCorridor = false;
+                        TraceOutlineShape(staircase, marks, options, doubles);
+                        ASSERT_EQ(integers.size(), doubles.size()) << "round " << round << " corridor " << corridor;
+                        ASSERT_EQ(integers.spline, doubles.spline);
+                        for (size_t i = 0; i < integers.size(); ++i)
+                        {
+                            ASSERT_EQ(integers[i].x, doubles[i].x) << "round " << round << " point " << i;
+                            ASSERT_EQ(integers[i].y, doubles[i].y) << "round " << round << " point " << i;
+                        }
+                        ASSERT_EQ(integers.Ctrl().GetSize(), doubles.Ctrl().GetSize());
+                        for (int i = 0; i < integers.Ctrl().GetSize(); ++i)
+                        {
+                            ASSERT_EQ(integers.Ctrl()[static_cast<size_t>(i)].x, doubles.Ctrl()[static_cast<size_t>(i)].x);
+                            ASSERT_EQ(integers.Ctrl()[static_cast<size_t>(i)].y, doubles.Ctrl()[static_cast<size_t>(i)].y);
+                        }
+                    }
+        }
     }
 }
