@@ -16,6 +16,7 @@
 
 #include "app/CAppSettings.h"
 #include "app/CVecDoc.h"
+#include "app/CVecSettings.h"
 #include "export/SaveFormatCode.h"
 #include "tests/app/TempConfigHome.h"
 
@@ -971,17 +972,10 @@ TEST_F(VectorFidelity, FullStopsStayAtTheirMiddles) {
   }
 }
 
-// The centre-line options a new user starts with (the settings' defaults), in pixels.
-void NewUserCentreLines(CVecOptions& o) {
-  o.VecMode = 0;
+// The built-in "Drawing" preset (centre lines, smart tracing, MinIsoContLen 3), in pixels.
+void DrawingPreset(CVecOptions& o) {
+  CVecSettings::SetFallbackDrawing(o);
   o.UnitsType = 4;
-  o.IsSmartTrace = true;
-  o.SmoothTolerance = 1.5;
-  o.BridgeContLen = 3.0;
-  o.DeadEndContLen = 3.0;
-  o.AzimutBase = 15.0;
-  o.MaxGapLen = 10.0;
-  o.MinIsoContLen = 0.0;
 }
 
 // The lines of no length of a centre-line DXF, in image coordinates.
@@ -1012,7 +1006,7 @@ TEST_F(VectorFidelity, SpecksObeyTheIsolatedLineLength) {
   };
   for (const Case& c : {Case{0.0, 97}, Case{3.0, 96}, Case{4.0, 0}, Case{6.0, 0}}) {
     SCOPED_TRACE("MinIsoContLen " + std::to_string(c.minLength));
-    NewUserCentreLines(AppSettings().CurrentOptions);
+    DrawingPreset(AppSettings().CurrentOptions);
     AppSettings().CurrentOptions.MinIsoContLen = c.minLength;
     EXPECT_EQ(DxfDots(RunAndSave(image, SaveFormatDxf, "specks"), image.height()).size(), c.dots);
   }
@@ -1051,7 +1045,7 @@ int IldaDwells(const std::string& ild) {
 }
 
 // Lettering with real full stops (the dot of an i, 4 px across, and a full stop 5 px
-// across after an l, at the presets' MinIsoContLen of 3) keeps them at their middles,
+// across after an l, under the Drawing preset's MinIsoContLen of 3) keeps them at their middles,
 // and every format draws them there as its reader shows: ezdxf reads lines of no length,
 // rsvg-convert and Ghostscript draw ink, hp2xx plots a pen-down spot, and the ILDA frame
 // dwells on them.
@@ -1060,8 +1054,7 @@ TEST_F(VectorFidelity, FullStopsAreDrawnInEveryFormat) {
       !HaveTool("gs --version") || !HaveTool("hp2xx --version")) {
     GTEST_SKIP() << "ezdxf, rsvg-convert, Ghostscript or hp2xx missing";
   }
-  NewUserCentreLines(AppSettings().CurrentOptions);
-  AppSettings().CurrentOptions.MinIsoContLen = 3.0;
+  DrawingPreset(AppSettings().CurrentOptions);
   const int w = 60, h = 50;
   // Stems 3 px wide; the i's dot round in a 4 x 4 square, the full stop round, 5 across.
   const std::vector<Pt> middles = {{12, 10}, {42.5, 38.5}};
