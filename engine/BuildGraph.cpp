@@ -94,13 +94,13 @@ void CContGraf::Build(std::vector<CChainCont>& chains, std::list<CVecCont>& cont
 
     std::vector<CGraphEnd> ends;
     ends.reserve(chains.size() * 2);
-    // Dots, taken before joins empty the chains they append.
-    std::vector<C2DPoint> dots;
+    // A skeleton of one cell has no line to join or trace; it is kept aside as a dot,
+    // taken before joins empty the chains they append.
     for (CChainCont& chain : chains)
     {
         if (chain.codes.empty())
         {
-            dots.emplace_back(chain.startX, chain.startY);
+            m_dots.emplace_back(chain.startX, chain.startY);
             continue;
         }
         CRibData& rib = NewRib();
@@ -124,18 +124,6 @@ void CContGraf::Build(std::vector<CChainCont>& chains, std::list<CVecCont>& cont
     if (!m_options.LeastSquareApprox)
         CleanJunctions();
     PurgeRemoved();
-
-    // A skeleton of one cell is a dot (a full stop, the dot of an i): it has no line to
-    // join or trace, but it is drawing all the same, and goes out as a line of no
-    // length on its cell.
-    for (const C2DPoint& p : dots)
-    {
-        CVecCont dot;
-        dot.push_back(p);
-        dot.push_back(p);
-        dot.UpdateBox();
-        contours.push_back(std::move(dot));
-    }
 }
 
 void CContGraf::BuildFromContours(std::list<CVecCont>& contours)

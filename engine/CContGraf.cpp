@@ -25,6 +25,7 @@ void CContGraf::Clear()
     m_candidates.clear();
     m_order.clear();
     m_extra.clear();
+    m_dots.clear();
     CGraf<CTopData, CRibData>::Clear();
 }
 

@@ -184,6 +184,9 @@ public:
     std::vector<CJoinCandidate>& JoinCandidates() { return m_candidates; }
     const std::vector<CJoinCandidate*>& CandidateOrder() const { return m_order; }
     std::vector<CVecCont>& ExtraContours() { return m_extra; }
+    // Skeletons of one cell, which Build found and made no rib of; the grid snap moves
+    // them with the rest of the graph.
+    std::vector<C2DPoint>& Dots() { return m_dots; }
 
 private:
     // Joins a (at pa) and b (at pb): a ends up running from its far end through the
@@ -209,5 +212,6 @@ private:
     std::vector<CJoinCandidate*> m_order;
     CVecOptions m_options;
     std::vector<CVecCont> m_extra;
+    std::vector<C2DPoint> m_dots;
     bool m_lengthsCached = false;
 };

@@ -11,6 +11,7 @@
 #include "engine/CContGraf.h"
 #include "engine/CVecEngine.h"
 #include "engine/CentreOnStroke.h"
+#include "engine/FullStops.h"
 #include "engine/KeepOnInk.h"
 #include "engine/NoiseLevel.h"
 #include "engine/OrthoCorrection.h"
@@ -101,6 +102,12 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
     graph.SetOptions(o);
     AzimutBase = o.AzimutBase;
     graph.Build(engine.m_chains, contours);
+    // Lines, arcs and curves must lie on the middle of the ink the skeleton came from;
+    // the matrix still holds it (every cell the thinning peeled or kept).
+    const CStrokeCheck stroke(engine.Cells(), engine.Rows(), engine.Cols(), o.SmoothTolerance);
+    const CStrokeCheck* check = engine.Cells() ? &stroke : nullptr;
+    // Dots are told from specks on the ink, before the snap moves them.
+    KeepFullStops(graph.Dots(), check, o.MinIsoContLen);
     // Before the snap, which works on where the lines really are.
     CentreGraphOnStroke(engine.Cells(), engine.Cols(), engine.Rows(), graph);
     if (!CloseStage(progress))
@@ -129,11 +136,7 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
     if (!CloseStage(progress))
         return false;
 
-    // Lines, arcs and curves must lie on the middle of the ink the skeleton came from;
-    // the matrix still holds it (every cell the thinning peeled or kept). Snapped lines
-    // keep the grid the user asked for instead.
-    const CStrokeCheck stroke(engine.Cells(), engine.Rows(), engine.Cols(), o.SmoothTolerance);
-    const CStrokeCheck* check = engine.Cells() ? &stroke : nullptr;
+    // Snapped lines keep the grid the user asked for instead of the middle.
     const bool onMiddle = check && !o.IsSnapToGrid;
     if (onMiddle)
         PlaceLinesOnMiddle(contours, graph, stroke, o.IsSmooth ? o.SmoothTolerance : 0.0);
@@ -162,6 +165,8 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
         if (!CloseStage(progress))
             return false;
     }
+    // Dots last: they have no ends to join, no curve to fit and no axis to follow.
+    AppendFullStops(graph.Dots(), contours);
     return true;
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/CContGraf.h"
+#include "engine/FullStops.h"
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecCont.h"
 
@@ -739,26 +740,13 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
         result.push_back(kept[i]);
 }
 
-// A one-cell skeleton is a dot when its ink is a compact blob: its runs across the
-// cell every way are about as long. It then goes to the blob's middle; a cell left
-// alone inside a longer stroke (a run along it is long) is no dot, and false.
+// A line the tracing left with no length is kept as a dot where its ink is a compact
+// blob, at the blob's middle; its length was judged with the other lines. False for a
+// point inside a longer stroke, which is no dot.
 bool CentreDot(CVecCont& c, const CStrokeCheck& ink)
 {
-    const double s = std::sqrt(0.5);
-    const C2DPoint ways[4] = {{1.0, 0.0}, {0.0, 1.0}, {s, s}, {s, -s}};
-    double runs[4], middle[2] = {0.0, 0.0};
-    for (int k = 0; k < 4; ++k)
-    {
-        double lo = 0.0, hi = 0.0;
-        if (!ink.Chord(c[0], ways[k], 0.0, kMaxHalf, lo, hi))
-            return false;
-        runs[k] = hi - lo;
-        if (k < 2)
-            middle[k] = 0.5 * (lo + hi);
-    }
-    const double shortest = *std::min_element(runs, runs + 4), longest = *std::max_element(runs, runs + 4);
-    const C2DPoint p(c[0].x + middle[0], c[0].y + middle[1]);
-    if (longest > 1.5 * shortest + 2.0 || !ink.IsInkAt(p))
+    C2DPoint p = c[0];
+    if (!CentreFullStop(p, ink, 0.0))
         return false;
     c[0] = c[1] = p;
     c.UpdateBox();

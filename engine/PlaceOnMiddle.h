@@ -13,8 +13,9 @@
 //    flat cap's edge, or the centre of a round cap;
 //  - junctions the thinning split in two (an X into two forks and a bridge) go where
 //    all their straight arms cross, as one; spurs inside a crossing's blob go;
-//  - a one-cell skeleton whose ink is a compact blob (a full stop) goes to the blob's
-//    middle;
+//  - a line the tracing left with no length is kept, at its blob's middle, only where
+//    its ink is a compact blob (FullStops.h, which judges one-cell skeletons before
+//    this stage);
 //  - the result is simplified within the tolerance, at most half the stroke's width
 //    plus half a pixel, and no segment strays more than half a pixel from the ink;
 //  - a junction or end whose new place the line reaches only across paper (arms that

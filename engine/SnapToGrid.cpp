@@ -1,4 +1,4 @@
-// Grid snap of the skeleton graph: every contour point and every top goes to world
+// Grid snap of the skeleton graph: every contour point, top and dot goes to world
 // coordinates (the world the document's save writes), to the nearest node of a square
 // grid there, and back to pixels.
 #include "engine/CContGraf.h"
@@ -7,7 +7,7 @@
 namespace
 {
 template <class Map>
-void MapGraph(std::list<CRibData>& ribs, std::list<CTopData>& tops, Map map)
+void MapGraph(std::list<CRibData>& ribs, std::list<CTopData>& tops, std::vector<C2DPoint>& dots, Map map)
 {
     for (CRibData& r : ribs)
     {
@@ -25,18 +25,20 @@ void MapGraph(std::list<CRibData>& ribs, std::list<CTopData>& tops, Map map)
         t.x = p.x;
         t.y = p.y;
     }
+    for (C2DPoint& p : dots)
+        p = map(p);
 }
 } // namespace
 
 void CContGraf::ToWorld(const CGeoTransform& transform)
 {
-    MapGraph(m_ribs, m_tops, [&](const C2DPoint& p) { return transform.EngineToWorld(p); });
+    MapGraph(m_ribs, m_tops, m_dots, [&](const C2DPoint& p) { return transform.EngineToWorld(p); });
 }
 
 void CContGraf::ToPixel(const CGeoTransform& transform)
 {
     // Untruncated: the graph must come back where it went out unless the snap moved it.
-    MapGraph(m_ribs, m_tops, [&](const C2DPoint& p) { return transform.WorldToEngine(p); });
+    MapGraph(m_ribs, m_tops, m_dots, [&](const C2DPoint& p) { return transform.WorldToEngine(p); });
 }
 
 void CContGraf::SnapToGrid(double step)
@@ -57,6 +59,11 @@ void CContGraf::SnapToGrid(double step)
     {
         t.x = SnapValue(t.x, step);
         t.y = SnapValue(t.y, step);
+    }
+    for (C2DPoint& p : m_dots)
+    {
+        p.x = SnapValue(p.x, step);
+        p.y = SnapValue(p.y, step);
     }
 }
 

@@ -87,6 +87,13 @@ PsArcPath ArcPagePath(const PsPage& page, const CVecArc& arc)
     return path;
 }
 
+PsArcPath DotPagePath(const PsPage& page, const C2DPoint& doc, double penWidth)
+{
+    PsArcPath path;
+    CircularArcCubics(page.Map(doc), 0.5 * penWidth, 0.0, 2.0 * 3.14159265358979323846, path.points);
+    return path;
+}
+
 PsBoundingBox PostScriptBoundingBox(const PsPage& page, const int* imageSize, const std::list<CVecCont>* contours,
                                     const std::vector<CVecArc>* arcs, double lineWidth,
                                     const std::vector<PsArcPath>* arcPaths)

@@ -48,6 +48,12 @@ struct PsArcPath
 };
 PsArcPath ArcPagePath(const PsPage& page, const CVecArc& arc);
 
+// A dot of the pen at a document point (a line of no length, a full stop): a circle of
+// the pen's diameter on the page, to be filled. A stroke of no length with round caps
+// is a dot too, but Ghostscript drops one thinner than a device pixel (a 0.8-point pen
+// at 72 dpi) while it still draws lines of that pen.
+PsArcPath DotPagePath(const PsPage& page, const C2DPoint& doc, double penWidth);
+
 // The box, in whole points, that holds the image area (its corners mapped to the page)
 // and every coordinate the writers put on the page: contour points, Bezier control
 // points, every arc's circle when arcs is given and every point of arcPaths (arcs

@@ -30,6 +30,9 @@ CmykColour RgbToCmyk(unsigned colour)
 
 namespace
 {
+// The pen: PostScript's default line width of one point, which the file keeps.
+constexpr double kPenWidth = 1.0;
+
 // Illustrator's short path operators; coordinates as "%.4f" writes them.
 const PsPathSyntax kAiPath{4, "", " m\n", " L\n", " C\n"};
 
@@ -40,11 +43,18 @@ void WriteCmyk(FILE* f, COLORREF colour, bool fill)
 }
 
 // A polyline or spline contour: its CMYK colour (k fills, K strokes), its path, then
-// F (fill) or S (stroke).
+// F (fill) or S (stroke). A line of no length is a dot of the pen, filled.
 void WriteAiContour(FILE* f, const PsPage& page, const CVecCont& c)
 {
     if (c.Size() == 0)
         return;
+    if (c.IsDot())
+    {
+        WriteCmyk(f, c.color, true);
+        WritePsArcPath(f, DotPagePath(page, c[0], kPenWidth), kAiPath);
+        fputs("F\n", f);
+        return;
+    }
     WriteCmyk(f, c.color, c.filled);
     WritePsPath(f, page, c, kAiPath);
     fputs(c.filled ? "F\n" : "S\n", f);
@@ -75,8 +85,7 @@ int WriteAI(const char* path, const int* imageSize, const std::list<CVecCont>* c
         for (const CVecArc& arc : *arcs)
             arcPaths.push_back(ArcPagePath(page, arc));
     }
-    // The line width is the PostScript default of one point.
-    const PsBoundingBox box = PostScriptBoundingBox(page, imageSize, contours, nullptr, 1.0, &arcPaths);
+    const PsBoundingBox box = PostScriptBoundingBox(page, imageSize, contours, nullptr, kPenWidth, &arcPaths);
 
     const bool written = WriteOutputFile(path, [&](FILE* f) {
         fputs("%!PS-Adobe-3.0\n", f);

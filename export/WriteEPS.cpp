@@ -28,12 +28,19 @@ void WriteRgb(FILE* f, COLORREF colour)
 }
 
 // A polyline or spline contour. A filled one is filled and then stroked (the fill
-// consumes the path, so the stroke draws nothing more).
+// consumes the path, so the stroke draws nothing more). A line of no length is a dot
+// of the pen.
 void WriteEpsContour(FILE* f, const PsPage& page, const CVecCont& c)
 {
     if (c.Size() == 0)
         return;
     WriteRgb(f, c.color);
+    if (c.IsDot())
+    {
+        WritePsArcPath(f, DotPagePath(page, c[0], kLineWidth), kEpsPath);
+        fputs("fill\n", f);
+        return;
+    }
     WritePsPath(f, page, c, kEpsPath);
     if (c.filled)
         fputs("fill ", f);

@@ -125,6 +125,62 @@ void WriteHpglArc(const HpglContext& ctx, const CVecArc& arc)
     }
     fputs("PU;\n", ctx.f);
 }
+
+// The one point where the pen draws everything, when it does: a file of dots at one
+// place. False when anything draws elsewhere, or nothing at all.
+bool DrawsAtOnePoint(const std::list<CVecCont>* contours, const std::vector<CVecArc>* arcs,
+                     const CGeoTransform& transform, C2DPoint& at)
+{
+    if (arcs)
+        for (const CVecArc& arc : *arcs)
+            if (MapArcToWorld(arc, transform).kind != CWorldArc::None)
+                return false;
+    if (!contours)
+        return false;
+    bool any = false;
+    auto allAt = [&](const C2DPointArr& points) {
+        for (const C2DPoint& p : points)
+        {
+            if (!any)
+                at = p;
+            any = true;
+            if (!(p == at))
+                return false;
+        }
+        return true;
+    };
+    C2DPointArr bezier;
+    for (const CVecCont& c : *contours)
+    {
+        if (!c.spline)
+        {
+            if (!allAt(c))
+                return false;
+            continue;
+        }
+        c.GetBezierPoints(bezier);
+        // A spline of fewer than four points is not written.
+        if (bezier.Size() >= 4 && !allAt(bezier))
+            return false;
+    }
+    return any;
+}
+
+// A plotter draws a dot where the pen comes down; a reader that fits its page to what
+// is drawn (hp2xx) has no size to fit when that is one point, and blows the dot up to
+// the whole page. The image area, travelled with the pen put away (pen 0), gives it
+// the page the drawing lies on.
+void WritePageFrame(FILE* f, const CGeoTransform& transform, const C2DBox& area, const C2DPoint& at)
+{
+    C2DBox frame = area;
+    frame.Normalize();
+    for (double dx : {-0.5, 0.5})
+        for (double dy : {-0.5, 0.5})
+            frame.Extend(transform.ImageToWorld(at + C2DPoint(dx, dy)));
+    CTextLine line(f, kDecimals);
+    Absolute(line.Text("SP0;"), C2DPoint(frame.x0, frame.y0)).Text("PD;");
+    Absolute(line, C2DPoint(frame.x1, frame.y1)).Text("PU;\n");
+}
 } // namespace
 
 int WriteHPGL(const char* path, const int* imageSize, const std::list<CVecCont>* contours,
@@ -142,6 +198,9 @@ int WriteHPGL(const char* path, const int* imageSize, const std::list<CVecCont>*
         fprintf(f, "IP%d,%d,%d,%d;", PlotterUnits(sx * box.x0), PlotterUnits(sy * box.y0), PlotterUnits(sx * box.x1),
                 PlotterUnits(sy * box.y1));
         fprintf(f, "SC%.3f,%.3f,%.3f,%.3f;\n", box.x0, box.x1, box.y0, box.y1);
+        C2DPoint dot;
+        if (DrawsAtOnePoint(contours, arcs, transform, dot))
+            WritePageFrame(f, transform, box, dot);
         fputs("SP1\n", f);
 
         const HpglContext ctx{f, transform};

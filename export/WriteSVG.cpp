@@ -111,6 +111,20 @@ void WriteSvgPolyline(const SvgContext& ctx, const CVecCont& c)
     WriteUserDataAndClose(ctx.f, c.userData);
 }
 
+// A line of no length (a full stop): a path that stays where it starts, which the
+// pen's round cap draws as a dot. A polygon or polyline of one point draws nothing.
+void WriteSvgDot(const SvgContext& ctx, const CVecCont& c)
+{
+    fprintf(ctx.f, "\n<path id=\"%i\" d=\"", c.id);
+    const C2DPoint p = Mapped(ctx, c[0]);
+    CTextLine line(ctx.f, kDecimals);
+    Pair(line.Char('M'), p);
+    Pair(line.Text(" L"), p).Char('"').Put();
+    WriteStroke(ctx, c.color);
+    fputs(" stroke-linecap=\"round\" fill=\"none\"", ctx.f);
+    WriteUserDataAndClose(ctx.f, c.userData);
+}
+
 void WriteSvgBezier(const SvgContext& ctx, const CVecCont& c)
 {
     if (c.Size() == 0)
@@ -163,6 +177,11 @@ void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCon
 {
     if (group.empty() || group.front()->Size() == 0)
         return;
+    if (group.size() == 1 && group.front()->IsDot())
+    {
+        WriteSvgDot(ctx, *group.front());
+        return;
+    }
     fputs("\n<path d=\"", ctx.f);
     for (const CVecCont* c : group)
     {
@@ -194,7 +213,9 @@ void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCon
 
 void WriteSvgElement(const SvgContext& ctx, const CVecCont& c)
 {
-    if (c.spline)
+    if (c.IsDot())
+        WriteSvgDot(ctx, c);
+    else if (c.spline)
         WriteSvgBezier(ctx, c);
     else
         WriteSvgPolyline(ctx, c);

@@ -40,6 +40,15 @@ void CVecCont::Reset()
     spline = false;
 }
 
+bool CVecCont::IsDot() const
+{
+    if (m_v.size() < 2)
+        return false;
+    const C2DPoint& p = m_v.front();
+    auto here = [&p](const C2DPoint& q) { return q == p; };
+    return std::all_of(m_v.begin(), m_v.end(), here) && (!spline || std::all_of(ctrl.begin(), ctrl.end(), here));
+}
+
 void CVecCont::UpdateBox()
 {
     if (m_v.empty())

@@ -52,6 +52,10 @@ public:
     C2DPointArr& Ctrl() { return ctrl; }
     const C2DPointArr& Ctrl() const { return ctrl; }
     int NumPoints() const { return Size(); }
+    // A line of no length: two or more points, every one (and a spline's every control)
+    // at the first one's place. The centreline route writes a full stop so; the writers
+    // draw it as a dot of their pen.
+    bool IsDot() const;
 
     // ---- per-contour methods ----
     void UpdateBox();

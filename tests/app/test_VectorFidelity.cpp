@@ -16,6 +16,7 @@
 
 #include "app/CAppSettings.h"
 #include "app/CVecDoc.h"
+#include "app/CVecSettings.h"
 #include "export/SaveFormatCode.h"
 #include "tests/app/TempConfigHome.h"
 
@@ -1096,6 +1097,170 @@ TEST_F(VectorFidelity, FullStopsStayAtTheirMiddles) {
     }
     EXPECT_GT(found, 0) << m.x << "," << m.y;
   }
+}
+
+// The built-in "Drawing" preset (centre lines, smart tracing, MinIsoContLen 3), in pixels.
+void DrawingPreset(CVecOptions& o) {
+  CVecSettings::SetFallbackDrawing(o);
+  o.UnitsType = 4;
+}
+
+// The lines of no length of a centre-line DXF, in image coordinates.
+std::vector<Pt> DxfDots(const std::string& dxf, int h) {
+  std::vector<Pt> dots;
+  for (const DxfLine& line : DxfCentreLines(dxf, h)) {
+    const Pt& p = line.samples.front();
+    if (std::all_of(line.samples.begin(), line.samples.end(), [&](const Pt& q) { return q.x == p.x && q.y == p.y; })) {
+      dots.push_back(p);
+    }
+  }
+  return dots;
+}
+
+// A noisy scan of lines strewn with specks (tests/app/data/specks.png: 1 000 x 1 000, a
+// few hundred specks of 1 to 3 px, some touching): the noise filter takes the 1- and 2-px
+// ones, and the 3-px ones that thin to one cell are dots held to MinIsoContLen by the
+// extent of their ink, as a short isolated line is held by its length.
+TEST_F(VectorFidelity, SpecksObeyTheIsolatedLineLength) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  const QImage image(QStringLiteral(QF_SOURCE_DIR "/tests/app/data/specks.png"));
+  ASSERT_EQ(image.depth(), 1);
+  struct Case {
+    double minLength;
+    size_t dots;
+  };
+  for (const Case& c : {Case{0.0, 97}, Case{3.0, 96}, Case{4.0, 0}, Case{6.0, 0}}) {
+    SCOPED_TRACE("MinIsoContLen " + std::to_string(c.minLength));
+    DrawingPreset(AppSettings().CurrentOptions);
+    AppSettings().CurrentOptions.MinIsoContLen = c.minLength;
+    EXPECT_EQ(DxfDots(RunAndSave(image, SaveFormatDxf, "specks"), image.height()).size(), c.dots);
+  }
+}
+
+// Pixels of a rendering at least half covered, as pixel (x, y) of the drawing: a
+// rendering z times the drawing's size is sampled at the point's place.
+bool InkAt(const QImage& rendering, const Pt& p, double z) {
+  const int x = static_cast<int>(p.x * z), y = static_cast<int>(p.y * z);
+  return x >= 0 && y >= 0 && x < rendering.width() && y < rendering.height() && qGray(rendering.pixel(x, y)) < 128;
+}
+
+// Runs hp2xx on an HPGL file; its own rewrite as text (pen moves in plotter units).
+std::string Hp2xxRewrite(const std::string& plt) {
+  int status = -1;
+  const std::string out = RunOutput("hp2xx -q -t -m hpgl -f '" + plt + ".hp2xx' '" + plt + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  return ReadText(plt + ".hp2xx");
+}
+
+// The lit records of an ILDA file's first frame that repeat the one before: the beam
+// dwelling on a spot.
+int IldaDwells(const std::string& ild) {
+  const std::string f = ReadText(ild);
+  if (f.size() < 32 || f.compare(0, 4, "ILDA") != 0) {
+    return -1;
+  }
+  const int count = (static_cast<unsigned char>(f[24]) << 8) | static_cast<unsigned char>(f[25]);
+  int dwells = 0;
+  for (int i = 1; i < count && 32 + 8 * (i + 1) <= static_cast<int>(f.size()); ++i) {
+    const std::string a = f.substr(32 + 8 * (i - 1), 4), b = f.substr(32 + 8 * i, 4);
+    const bool lit = (static_cast<unsigned char>(f[32 + 8 * i + 4]) & 0x40) == 0;
+    dwells += lit && a == b;
+  }
+  return dwells;
+}
+
+// Lettering with real full stops (the dot of an i, 4 px across, and a full stop 5 px
+// across after an l, under the Drawing preset's MinIsoContLen of 3) keeps them at their middles,
+// and every format draws them there as its reader shows: ezdxf reads lines of no length,
+// rsvg-convert and Ghostscript draw ink, hp2xx plots a pen-down spot, and the ILDA frame
+// dwells on them.
+TEST_F(VectorFidelity, FullStopsAreDrawnInEveryFormat) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'") || !HaveTool("rsvg-convert --version") ||
+      !HaveTool("gs --version") || !HaveTool("hp2xx --version")) {
+    GTEST_SKIP() << "ezdxf, rsvg-convert, Ghostscript or hp2xx missing";
+  }
+  DrawingPreset(AppSettings().CurrentOptions);
+  const int w = 60, h = 50;
+  // Stems 3 px wide; the i's dot round in a 4 x 4 square, the full stop round, 5 across.
+  const std::vector<Pt> middles = {{12, 10}, {42.5, 38.5}};
+  QImage image = MonoImage(w, h, [](int x, int y) {
+    const bool iStem = x >= 10 && x < 13 && y >= 16 && y < 40;
+    const bool iDot = x >= 10 && x < 14 && y >= 8 && y < 12 && !((x == 10 || x == 13) && (y == 8 || y == 11));
+    const bool lStem = x >= 28 && x < 31 && y >= 6 && y < 40;
+    const bool stop = std::hypot(x - 42, y - 38) <= 2.5;
+    return iStem || iDot || lStem || stop;
+  });
+  // 72 dpi: a pixel is a point on the EPS and Illustrator pages.
+  image.setDotsPerMeterX(2835);
+  image.setDotsPerMeterY(2835);
+
+  const std::vector<Pt> dots = DxfDots(RunAndSave(image, SaveFormatDxf, "stops"), h);
+  ASSERT_EQ(dots.size(), middles.size());
+  for (const Pt& m : middles) {
+    EXPECT_TRUE(std::any_of(dots.begin(), dots.end(), [&](const Pt& d) { return std::hypot(d.x - m.x, d.y - m.y) <= 0.5; }))
+        << m.x << "," << m.y;
+  }
+  const std::string base = dir.filePath("stops").toStdString();
+  auto save = [&](int code, const char* ext) {
+    EXPECT_EQ(doc.SaveVector(QString::fromStdString(base), code), 0);
+    return base + ext;
+  };
+
+  // SVG at 8 times its size, where the pen's 0.2 mm is a dot of 4.5 px.
+  const std::string svg = save(SaveFormatSvg, ".svg");
+  int status = -1;
+  const std::string rsvg =
+      RunOutput("rsvg-convert -z 8 -b white -o '" + svg + ".png' '" + svg + "' 2>&1", &status);
+  ASSERT_EQ(status, 0) << rsvg;
+  const QImage drawnSvg(QString::fromStdString(svg + ".png"));
+  // EPS as it is, Illustrator with its short operators defined as PostScript's.
+  const std::string eps = save(SaveFormatEps, ".eps");
+  const std::string ai = save(SaveFormatAi, ".ai");
+  const std::string aiPs = ai + ".ps";
+  std::ofstream(aiPs, std::ios::binary) << "%!PS\n/m {moveto} def /L {lineto} def /C {curveto} def /S {stroke} def "
+                                           "/F {fill} def /k {setcmykcolor} def /K {setcmykcolor} def\n"
+                                        << ReadText(ai) << "showpage\n";
+  std::vector<QImage> pages;
+  for (const std::string& ps : {eps, aiPs}) {
+    const std::string out = RunOutput("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pgmraw -r288 -g" +
+                                          std::to_string(4 * w) + "x" + std::to_string(4 * h) + " -sOutputFile='" +
+                                          ps + ".pgm' '" + ps + "' 2>&1",
+                                      &status);
+    ASSERT_EQ(status, 0) << out;
+    pages.emplace_back(QString::fromStdString(ps + ".pgm"));
+  }
+  for (const Pt& m : middles) {
+    SCOPED_TRACE(std::to_string(m.x) + "," + std::to_string(m.y));
+    EXPECT_TRUE(InkAt(drawnSvg, m, 8.0));
+    EXPECT_TRUE(InkAt(pages[0], m, 4.0));
+    EXPECT_TRUE(InkAt(pages[1], m, 4.0));
+    // Nothing beside the dot: a pen-sized spot, not the blob.
+    EXPECT_FALSE(InkAt(drawnSvg, {m.x + 1.5, m.y}, 8.0));
+    EXPECT_FALSE(InkAt(pages[0], {m.x + 1.5, m.y}, 4.0));
+  }
+
+  // HPGL: hp2xx plots each dot as a stroke of one pen-down move of (next to) no length.
+  const std::string rewrite = Hp2xxRewrite(save(SaveFormatHpgl, ".plt"));
+  std::vector<std::vector<Pt>> strokes;
+  std::istringstream commands(rewrite);
+  for (std::string cmd; std::getline(commands, cmd, ';');) {
+    Pt p{0, 0};
+    if (cmd.size() < 3 || std::sscanf(cmd.c_str() + 2, "%lf,%lf", &p.x, &p.y) != 2) {
+      continue;
+    }
+    if (cmd.compare(0, 2, "PU") == 0) {
+      strokes.push_back({p});
+    } else if (cmd.compare(0, 2, "PD") == 0 && !strokes.empty()) {
+      strokes.back().push_back(p);
+    }
+  }
+  const long spots = std::count_if(strokes.begin(), strokes.end(), [](const std::vector<Pt>& s) {
+    return s.size() == 2 && std::hypot(s[1].x - s[0].x, s[1].y - s[0].y) < 1.0;
+  });
+  EXPECT_EQ(spots, static_cast<long>(middles.size())) << rewrite;
+  EXPECT_EQ(IldaDwells(save(SaveFormatIlda, ".ild")) >= static_cast<int>(middles.size()), true);
 }
 
 }  // namespace

@@ -877,3 +877,60 @@ TEST(CenterlineRoute, ThickBarStaysCentredThroughATangleOnItsSide)
     }
     EXPECT_GT(checked, 200);
 }
+
+// A skeleton of one cell is judged on the ink whether or not the grid snap runs: a full
+// stop (a round blob 5 px across) is kept as a line of no length at its middle, on a
+// grid node when snapped, and goes when it is narrower than MinIsoContLen, as a short
+// isolated line would; a short diagonal stroke that thinned to one cell is no dot.
+TEST(CenterlineRoute, OneCellSkeletonsAreJudgedOnTheInkWithAndWithoutTheSnap)
+{
+    CxRaster image;
+    MakeBw(image, {
+                      "..............",
+                      "..##..........",
+                      "..#.....###...",
+                      ".##....#####..",
+                      ".......#####..",
+                      ".......#####..",
+                      "........###...",
+                      "..............",
+                      "..............",
+                  });
+    struct Case
+    {
+        bool snap;
+        double minLength;
+        bool kept;
+    };
+    const Case cases[] = {{false, 0.0, true}, {true, 0.0, true}, {false, 5.0, true},
+                          {false, 6.0, false}, {true, 6.0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.snap ? "snapped" : "") + " MinIsoContLen " + std::to_string(c.minLength));
+        CVecEngine engine;
+        engine.m_options.IsSmartTrace = true;
+        engine.m_options.MinIsoContLen = c.minLength;
+        engine.m_options.IsSnapToGrid = c.snap;
+        engine.m_options.GridStep = 2.0;
+        engine.m_transform.SetImage(14, 9, 96.0, 96.0, 4);
+        VectorizeCenterline(engine, image, {}, nullptr);
+        std::vector<C2DPoint> dots;
+        for (const CVecCont& k : engine.m_contours)
+        {
+            ASSERT_TRUE(k.IsDot());
+            dots.push_back(k[0]);
+        }
+        ASSERT_EQ(dots.size(), c.kept ? 1u : 0u);
+        if (!c.kept)
+            continue;
+        if (!c.snap)
+        {
+            EXPECT_EQ(dots[0], C2DPoint(9.0, 4.0));
+            continue;
+        }
+        const C2DPoint world = engine.m_transform.EngineToWorld(dots[0]);
+        EXPECT_NEAR(std::remainder(world.x, 2.0), 0.0, 1e-9);
+        EXPECT_NEAR(std::remainder(world.y, 2.0), 0.0, 1e-9);
+        EXPECT_LE(abs(dots[0] - C2DPoint(9.0, 4.0)), std::sqrt(2.0));
+    }
+}

@@ -208,6 +208,34 @@ TEST(WriteDXF, PolylinesAsLines)
     }
 }
 
+// A line of no length (a full stop) stays a line of no length, which CAD programs show
+// as a point: ezdxf reads it where the view puts it, as the polyline or the line the
+// flags ask for, beside a line and in a file of its own, whose extents stay the image's.
+TEST(WriteDXF, DotsAreLinesOfNoLength)
+{
+    const C2DPoint dot(40.5, 20.5);
+    for (const bool alone : {false, true})
+        for (const bool twoAsLines : {false, true})
+        {
+            SCOPED_TRACE(std::string(alone ? "alone" : "beside a line") + (twoAsLines ? ", as LINE" : ""));
+            ScratchDir dir;
+            DxfDrawing d;
+            if (!alone)
+                d.contours.push_back(Polyline({{10, 10}, {20, 12}, {30, 10}}));
+            d.contours.push_back(Polyline({dot, dot}, 0, true));
+            const std::string path = dir.File("dot.dxf");
+            ASSERT_EQ(d.Write(path, 1, false, twoAsLines), 0);
+            const std::string dump = DumpDxf(path);
+            EXPECT_NE(dump.find("AUDIT 0 0\n"), std::string::npos) << dump;
+            EXPECT_NE(dump.find("HEADER $EXTMIN 0.5 -0.5"), std::string::npos) << dump;
+            EXPECT_NE(dump.find("HEADER $EXTMAX 99.5 48.5"), std::string::npos) << dump;
+            // World (40.5, 49 - 20.5).
+            const std::string at = twoAsLines ? "LINE 7 40.5 28.5 0.0 40.5 28.5 0.0\n"
+                                              : "LWPOLYLINE 7 0 0.0 2 40.5 28.5 40.5 28.5\n";
+            EXPECT_NE(dump.find(at), std::string::npos) << dump;
+        }
+}
+
 TEST(WriteDXF, UnitsInTheHeader)
 {
     struct Case

@@ -178,3 +178,50 @@ TEST(WriteHPGL, NumbersAreWrittenWithADecimalPointUnderAnyLocale)
     ASSERT_EQ(rc, 0);
     EXPECT_NE(ReadFile(path).find("PA10.500,29.000;PD;"), std::string::npos) << ReadFile(path);
 }
+
+// A line of no length is a dot where the pen comes down: hp2xx plots it where the view
+// puts it, beside a line and in a file of its own. hp2xx fits its page to what is drawn;
+// for the dot alone the image area, travelled with no pen, gives it that page, so the
+// dot is not blown up to fill it.
+TEST(WriteHPGL, DotsArePlottedWhereTheViewPutsThem)
+{
+    const C2DPoint dot(40.5, 10.5);
+    for (const bool alone : {false, true})
+    {
+        SCOPED_TRACE(alone ? "alone" : "beside a line");
+        ScratchDir dir;
+        HpglDrawing d;
+        if (!alone)
+            d.contours.push_back(Polyline({{0, 49}, {90, 49}}));  // pins the plot's lower left at world (0, 0)
+        d.contours.push_back(Polyline({dot, dot}, 0, true));
+        const std::string path = dir.File("d.plt");
+        ASSERT_EQ(d.Write(path), 0);
+        const std::string text = ReadFile(path);
+        EXPECT_NE(text.find("PA40.500,38.500;PD;\nPA40.500,38.500;PU;\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("SP0;PA0.000,-1.000;PD;PA100.000,49.000;PU;\nSP1\n") != std::string::npos, alone)
+            << text;
+        std::string log;
+        const auto paths = PenPaths(path, dir, log);
+        ASSERT_FALSE(paths.empty()) << log;
+        // Plotter units: 40 per millimetre of world, from the lower left of what is
+        // plotted (the image area's for the dot alone).
+        const C2DPoint lowerLeft = alone ? C2DPoint(0, -1) : C2DPoint(0, 0);
+        EXPECT_LT(DistanceToPaths(paths, (d.transform.ImageToWorld(dot) - lowerLeft) * 40.0), 1.0);
+
+        const std::string png = dir.File("d.png");
+        ASSERT_EQ(qftest::Run("hp2xx -q -m png -f '" + png + "' '" + path + "'", &log), 0) << log;
+        // The page's size from the PNG header, before a blown-up page is read whole.
+        const std::string head = ReadFile(png).substr(0, 24);
+        ASSERT_EQ(head.size(), 24u);
+        auto bigEndian = [&](size_t at) {
+            return (static_cast<unsigned char>(head[at]) << 24) | (static_cast<unsigned char>(head[at + 1]) << 16) |
+                   (static_cast<unsigned char>(head[at + 2]) << 8) | static_cast<unsigned char>(head[at + 3]);
+        };
+        ASSERT_LE(bigEndian(16), 2000u);
+        ASSERT_LE(bigEndian(20), 2000u);
+        GreyImage page;
+        ASSERT_TRUE(page.LoadPng(png));
+        EXPECT_GT(page.InkCount(), 0);
+        EXPECT_LE(page.InkCount(), alone ? 30 : 3000);
+    }
+}

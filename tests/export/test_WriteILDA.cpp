@@ -258,6 +258,32 @@ TEST(WriteILDA, DegenerateExtentsDoNotDivideByZero)
     EXPECT_EQ(h[1].y, 0);
 }
 
+// A line of no length (a full stop) is a spot the beam dwells on: lit records at the dot
+// with blanked travel to it, beside a line and in a frame of its own (at the centre).
+TEST(WriteILDA, DotsAreLitWhereTheyLie)
+{
+    for (const bool alone : {false, true})
+    {
+        SCOPED_TRACE(alone ? "alone" : "beside a line");
+        ScratchDir dir;
+        std::list<CVecCont> contours;
+        if (!alone)
+            contours.push_back(Polyline({{0, 0}, {100, 100}}));
+        contours.push_back(Polyline({{25, 75}, {25, 75}}, 0, true));
+        ASSERT_EQ(Write(dir.File("d.ild"), contours), IldaWritten);
+        const std::vector<IldaRecord> r = Frame(dir.File("d.ild"));
+        // The diagonal spans the range: 655.35 units a document unit, centred on 0, y up.
+        const int x = alone ? 0 : -16383, y = alone ? 0 : -16384;
+        int lit = 0;
+        for (const IldaRecord& rec : r)
+            lit += !rec.Blanked() && std::abs(rec.x - x) <= 1 && std::abs(rec.y - y) <= 1;
+        EXPECT_EQ(lit, 2);
+        ASSERT_GE(r.size(), 4u);
+        EXPECT_TRUE(r[r.size() - 4].Blanked());
+        EXPECT_TRUE(r.back().Blanked());
+    }
+}
+
 TEST(WriteILDA, IndexedFormatWithAndWithoutPalette)
 {
     ScratchDir dir;

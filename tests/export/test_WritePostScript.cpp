@@ -409,3 +409,34 @@ TEST(WriteAI, ArcPiecesStayInsideTheBoxAndStretchLikeThePage)
     ASSERT_TRUE(RenderPage(ps, 240, 100, page, log)) << log;
     ExpectArcInkedOnHalfHeightPage(page, d.arcs[0], 55, 310);
 }
+
+// A line of no length (a full stop, closed and filled as a careless caller may leave it)
+// is drawn by Ghostscript as a dot of the pen where the view puts it, beside a line and
+// in a file of its own, in both dialects, at 72 dpi, where a pen of less than a pixel
+// still draws lines but no stroke of no length.
+TEST(WriteEPS, DotsAreDrawnInBothDialects)
+{
+    const C2DPoint dot(40.5, 40.5);
+    for (const bool ai : {false, true})
+        for (const bool alone : {false, true})
+        {
+            SCOPED_TRACE(std::string(ai ? "ai" : "eps") + (alone ? ", alone" : ", beside a line"));
+            ScratchDir dir;
+            PsDrawing d;
+            if (!alone)
+                d.contours.push_back(Polyline({{10, 10}, {100, 10}}));
+            d.contours.push_back(Polyline({dot, dot}, RGB(0, 0, 0), true, true));
+            const std::string path = dir.File(ai ? "d.ai" : "d.eps");
+            ASSERT_EQ(ai ? d.Ai(path) : d.Eps(path), 0);
+            const std::string text = ReadFile(path);
+            EXPECT_EQ(Count(text, ai ? " C\n" : " curveto\n"), 4) << text;
+            const std::string ps = ai ? AiAsPostScript(dir.Path(), path) : path;
+            GreyImage page;
+            std::string log;
+            ASSERT_TRUE(RenderPage(ps, 200, 100, page, log)) << log;
+            // World (x, 99 - y) in points; the page's row 0 at its top (y = 100 points).
+            EXPECT_TRUE(page.Ink(static_cast<int>(dot.x), static_cast<int>(100.0 - (99.0 - dot.y))));
+            EXPECT_LE(page.InkCount(), alone ? 4 : 300);
+            ExpectInkInsideDeclaredBox(text, ps);
+        }
+}

@@ -324,3 +324,37 @@ TEST(WriteSVG, GeoreferencedDrawingStaysInsideTheViewBox)
     EXPECT_TRUE(image.InkNear(50, 21, 2));
     EXPECT_GT(image.InkCount(), 100);
 }
+
+// A line of no length (a full stop, closed as the centreline route marks it) is drawn by
+// rsvg-convert as a dot of the pen where the view puts it, beside a line and in a file
+// of its own, one element per contour and grouped.
+TEST(WriteSVG, DotsAreDrawnWhereTheViewPutsThem)
+{
+    const C2DPoint dot(40.5, 40.5);
+    for (const bool alone : {false, true})
+        for (const bool onePerContour : {true, false})
+        {
+            SCOPED_TRACE(std::string(alone ? "alone" : "beside a line") + (onePerContour ? "" : ", grouped"));
+            ScratchDir dir;
+            SvgDrawing d;
+            if (!alone)
+                d.contours.push_back(Polyline({{10, 10}, {100, 10}}));
+            d.contours.push_back(Polyline({dot, dot}, RGB(0, 0, 0), true));
+            d.contours.back().id = 9;
+            const std::string path = dir.File("d.svg");
+            ASSERT_EQ(d.Write(path, 4, onePerContour), 0);
+            const std::string text = ReadFile(path);
+            EXPECT_NE(text.find("<path id=\"9\" d=\"M40.500000,38.500000 L40.500000,38.500000\" stroke=\"#000000\" "
+                                "stroke-width=\"2.000000\" stroke-linecap=\"round\" fill=\"none\" />"),
+                      std::string::npos)
+                << text;
+            ExpectXmlValid(path);
+            GreyImage image;
+            Render(path, image);
+            // The document point lands on the same point of the rendering (pixel (i, j)
+            // covering [i, i + 1] x [j, j + 1]), and the pen's dot covers no more than
+            // the pixels round it.
+            EXPECT_TRUE(image.Ink(static_cast<int>(dot.x), static_cast<int>(dot.y)));
+            EXPECT_LE(image.InkCount(), alone ? 9 : 400);
+        }
+}

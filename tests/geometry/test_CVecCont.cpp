@@ -32,6 +32,22 @@ TEST(CVecCont, DefaultState)
     EXPECT_TRUE(c.userData.empty());
 }
 
+// A dot is a line of no length: two or more points at one place, and for a spline its
+// controls there too (a loop whose controls bulge out is a curve).
+TEST(CVecCont, IsDot)
+{
+    EXPECT_FALSE(MakeContour({}).IsDot());
+    EXPECT_FALSE(MakeContour({{3, 4}}).IsDot());
+    EXPECT_TRUE(MakeContour({{3, 4}, {3, 4}}).IsDot());
+    EXPECT_TRUE(MakeContour({{3, 4}, {3, 4}, {3, 4}}).IsDot());
+    EXPECT_FALSE(MakeContour({{3, 4}, {3, 4}, {3, 4.001}}).IsDot());
+    CVecCont spline = MakeContour({{3, 4}, {3, 4}});
+    spline.MakeSpline();
+    EXPECT_TRUE(spline.IsDot());
+    spline.ctrl[1] = C2DPoint(5, 6);
+    EXPECT_FALSE(spline.IsDot());
+}
+
 TEST(CVecCont, ResetKeepsUserData)
 {
     CVecCont c = MakeContour({{1, 1}, {2, 2}});
