@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/CProgress.h"
+#include "engine/CircleOnMiddle.h"
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
@@ -28,12 +29,26 @@ struct CArcSearch
 };
 
 // The arc test, and with a stroke check also that the arc stays on the ink: a run
-// whose arc would leave the stroke counts as a run that does not pass.
+// whose arc would leave the stroke counts as a run that does not pass. A whole circle
+// is judged as the stroke's middle circle: fitted to the line's vertices it lies between
+// them and the chords that cut inside, off the middle by that alone. And a circle
+// within the bound everywhere may lie as far from the middle on average as the closed
+// line it replaces: the pixel steps of a thin ring's middles can take even its true
+// circle past the usual mean.
 bool PassesArcTest(const CVecCont& c, int s, int e, double width, const CArcSearch& p, CVecArc& arc)
 {
     if (!TestArc(c, s, e, p.minLength, width, p.relTolerance, arc))
         return false;
-    return !p.stroke || p.stroke->ArcOnStroke(arc, p.stroke->MiddleTolerance());
+    if (!p.stroke)
+        return true;
+    const double tolerance = p.stroke->MiddleTolerance();
+    if (!arc.full)
+        return p.stroke->ArcOnStroke(arc, tolerance);
+    FitCircleToMiddle(arc, *p.stroke, width);
+    if (p.stroke->ArcOnStroke(arc, tolerance))
+        return true;
+    const double lineMean = p.stroke->PolylineMeanOffset(c.GetData() + s, e - s + 1);
+    return lineMean > CStrokeCheck::kMeanOffset && p.stroke->ArcOnStroke(arc, tolerance, lineMean);
 }
 
 // Squared distance of both kinds of samples (points and edge midpoints) of s..e,
