@@ -9,8 +9,8 @@
 
 namespace
 {
-// Passes of measuring and fitting; the circle moves by a fraction of a pixel after the
-// first, and the second measures along where it settled.
+// Passes of measuring and fitting: the first moves the circle by a fraction of a pixel,
+// the later ones measure again along where it settled.
 constexpr int kPasses = 3;
 // Circles longer than this many pixels are no line of a drawing.
 constexpr double kMaxCircumference = 1.0e6;

@@ -212,8 +212,10 @@ double CStrokeCheck::PolylineMeanOffset(const C2DPoint* points, int count) const
     {
         const C2DPoint d = points[k + 1] - points[k];
         const double length = abs(d);
-        if (!(length > 0.0) || length > kMaxSamples)
+        if (!(length > 0.0))
             continue;
+        if (!(static_cast<double>(samples.size()) + length < kMaxSamples))
+            return 0.0;
         const int steps = std::max(1, static_cast<int>(std::ceil(length)));
         for (int i = 0; i < steps; ++i)
             samples.push_back({points[k] + d * (static_cast<double>(i) / steps), d});
@@ -229,7 +231,10 @@ double CStrokeCheck::PolylineMeanOffset(const C2DPoint* points, int count) const
     int n = 0;
     for (size_t i = 0; i < samples.size(); ++i)
         if (widths[i] >= 0.0 && widths[i] <= regular)
-            sq += offsets[i] * offsets[i], ++n;
+        {
+            sq += offsets[i] * offsets[i];
+            ++n;
+        }
     return n > 0 ? std::sqrt(sq / n) : 0.0;
 }
 

@@ -51,16 +51,16 @@ public:
     // half a pixel.
     bool ArcOnStroke(const CVecArc& arc, double tolerance) const;
 
-    // The same with another bound on the root mean square offset.
+    // ArcOnStroke with another bound on the root mean square offset than kMeanOffset.
     bool ArcOnStroke(const CVecArc& arc, double tolerance, double meanOffset) const;
 
     // How far the polyline through the points lies from the middle, as the checks above
     // measure it: the root mean square offset of its samples a pixel apart whose chord
-    // has the usual width; 0 when there is none.
+    // has the usual width; 0 when there is none, or the line is too long for any drawing.
     double PolylineMeanOffset(const C2DPoint* points, int count) const;
 
-    // The bound on that mean for a curve on the middle: the pixel steps of a drawn
-    // middle, no more.
+    // The usual bound on that mean for a curve on the middle: the pixel steps of a
+    // drawn middle, no more.
     static constexpr double kMeanOffset = 0.25;
 
     // How far a written line of a stroke of the given width may lie from its middle
