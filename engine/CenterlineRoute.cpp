@@ -139,7 +139,7 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
     // Snapped lines keep the grid the user asked for instead of the middle.
     const bool onMiddle = check && !o.IsSnapToGrid;
     if (onMiddle)
-        PlaceLinesOnMiddle(contours, graph, stroke, o.IsSmooth ? o.SmoothTolerance : 0.0);
+        PlaceLinesOnMiddle(contours, graph, stroke, o.SmoothTolerance, o.IsSmooth);
     if (o.IsArcRecognize && !o.IsBezier)
     {
         RecognizeArcs(contours, o.MinAngle, o.MinArcLength, 0.0, kArcTolerance, kArcMissLimit, engine.m_arcs,

@@ -645,8 +645,26 @@ void RefineCorners(std::vector<C2DPoint>& dense, const std::vector<size_t>& kept
     }
 }
 
+// How closely a rebuilt line follows its middles.
+struct CLineTolerance
+{
+    double tolerance;  // how far a written line may lie from the stroke's middle
+    bool smooth;       // smoothing on; off, lines keep more of their shape
+
+    // For a stroke of the given width: the middle bound, which keeps the line on its ink;
+    // without smoothing half the tolerance (the smoothing stage's floor) where that is
+    // finer.
+    double For(double width) const
+    {
+        if (!(tolerance > 0.0))
+            return 0.25;
+        const double bound = CStrokeCheck::MiddleBound(tolerance, width);
+        return smooth ? bound : std::min(bound, 0.5 * tolerance);
+    }
+};
+
 // The rebuilt piece, from its start node to its end node, into `result`.
-void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& ink, double tolerance,
+void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& ink, const CLineTolerance& tolerance,
               std::vector<C2DPoint>& result)
 {
     const C2DPoint a = nodes[static_cast<size_t>(pc.node[0])].moved;
@@ -731,7 +749,7 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
     kept.insert(kept.end(), out.begin() + static_cast<long>(from), out.begin() + static_cast<long>(to));
     kept.push_back(b);
 
-    const double t = tolerance > 0.0 ? CStrokeCheck::MiddleBound(tolerance, w) : 0.25;
+    const double t = tolerance.For(w);
     thread_local std::vector<size_t> index;
     SimplifyWithin(kept, t, ink, index);
     RefineCorners(kept, index, w, ink);
@@ -764,7 +782,7 @@ std::vector<C2DPoint>& RebuiltPoints()
 // With judge, every end node that moved and whose neighbouring point the line reaches
 // only across paper goes into offInk.
 void RebuildContour(std::vector<CPiece>& pieces, size_t first, size_t last, const std::vector<CNode>& nodes,
-                    const CStrokeCheck& ink, double tolerance, bool judge, std::vector<int>& offInk)
+                    const CStrokeCheck& ink, const CLineTolerance& tolerance, bool judge, std::vector<int>& offInk)
 {
     std::vector<C2DPoint>& points = RebuiltPoints();
     thread_local std::vector<C2DPoint> piece;
@@ -805,8 +823,10 @@ int NodeAt(const std::vector<C2DPoint>& positions, const C2DPoint& p)
 }
 } // namespace
 
-void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const CStrokeCheck& ink, double tolerance)
+void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const CStrokeCheck& ink, double tolerance,
+                        bool smooth)
 {
+    const CLineTolerance lineTolerance{tolerance, smooth};
     std::vector<C2DPoint> positions;
     for (const CTopData& top : graph.Tops())
         if (top.alive && std::isfinite(top.x) && std::isfinite(top.y))
@@ -1002,7 +1022,7 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
                 const auto& [contour, range] = owners[o];
                 if (pass > 0)
                     contour->Vector().swap(traced[o]);
-                RebuildContour(pieces, range.first, range.second, nodes, ink, tolerance, judge, mine);
+                RebuildContour(pieces, range.first, range.second, nodes, ink, lineTolerance, judge, mine);
                 traced[o].swap(contour->Vector());
                 contour->Vector().assign(RebuiltPoints().begin(), RebuiltPoints().end());
                 // A contour whose every point came together (a bridge of a merged

@@ -30,5 +30,8 @@ class CVecCont;
 
 // tolerance: how far a written line may lie from the stroke's middle; not positive
 // keeps every centred sample that a straight line through its neighbours does not
-// already hold within a quarter pixel.
-void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const CStrokeCheck& ink, double tolerance);
+// already hold within a quarter pixel. smooth false (smoothing off) simplifies at half
+// the tolerance, the floor of the smoothing stage, or at the middle bound where that
+// is finer.
+void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const CStrokeCheck& ink, double tolerance,
+                        bool smooth = true);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/CProgress.h"
+#include "engine/CircleOnMiddle.h"
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
@@ -26,15 +27,6 @@ struct CArcSearch
     long long missLimit = 1;
     const CStrokeCheck* stroke = nullptr;
 };
-
-// The arc test, and with a stroke check also that the arc stays on the ink: a run
-// whose arc would leave the stroke counts as a run that does not pass.
-bool PassesArcTest(const CVecCont& c, int s, int e, double width, const CArcSearch& p, CVecArc& arc)
-{
-    if (!TestArc(c, s, e, p.minLength, width, p.relTolerance, arc))
-        return false;
-    return !p.stroke || p.stroke->ArcOnStroke(arc, p.stroke->MiddleTolerance());
-}
 
 // Squared distance of both kinds of samples (points and edge midpoints) of s..e,
 // summed through f(dsq) and averaged.
@@ -89,6 +81,89 @@ int FirstLongEnoughEnd(const CVecCont& c, int s, double minLength)
             return std::max(j, first);
     }
     return -1;
+}
+
+// Farthest any point of the polyline s..e lies from the circle: along a segment the
+// distance from the centre is largest at an end and smallest at the foot of the
+// perpendicular from the centre.
+double FarthestFromCircle(const CVecCont& c, int s, int e, const CVecArc& circle)
+{
+    const C2DPoint centre = circle.Centre();
+    double worst = 0.0;
+    for (int k = s; k <= e; ++k)
+    {
+        const C2DPoint& a = c[static_cast<size_t>(k)];
+        worst = std::max(worst, std::fabs(Distance(a, centre) - circle.radius));
+        if (k == e)
+            break;
+        const C2DPoint d = c[static_cast<size_t>(k) + 1] - a;
+        const double len2 = Dot(d, d);
+        const double t = len2 > 0.0 ? std::clamp(Dot(centre - a, d) / len2, 0.0, 1.0) : 0.0;
+        worst = std::max(worst, std::fabs(Distance(a + d * t, centre) - circle.radius));
+    }
+    return worst;
+}
+
+// The first circle of a closed run, as the arc test takes it, without the test.
+bool RoughCircle(const CVecCont& c, int s, int e, double minLength, CVecArc& arc)
+{
+    C2DPoint centre;
+    double radius = 0.0;
+    bool full = false;
+    if (!LongEnough(c, s, e, minLength) || !EstimateCircle(c, s, e, centre, radius, full) || !full)
+        return false;
+    RefineCircle(centre, radius, c, s, e);
+    if (!(radius > 0.0) || !std::isfinite(radius))
+        return false;
+    // Where the line starts, as the arc test puts a whole circle's angles.
+    const C2DPoint& ps = c[static_cast<size_t>(s)];
+    const double at = std::atan2(ps.y - centre.y, ps.x - centre.x);
+    arc = CVecArc(centre, radius, at, at, true);
+    return true;
+}
+
+// A whole circle that passed the arc test, judged as the stroke's middle circle: fitted
+// to the line's vertices it lies between them and the chords that cut inside, off the
+// middle by that alone. Within the bound everywhere it may lie as far from the middle
+// on average as the closed line it replaces: the pixel steps of a thin ring's middles
+// can take even its true circle past the usual mean.
+bool WholeCircleOnStroke(const CVecCont& c, int s, int e, double width, const CStrokeCheck& stroke, CVecArc& arc)
+{
+    const double tolerance = stroke.MiddleTolerance();
+    FitCircleToMiddle(arc, stroke, width);
+    if (stroke.ArcOnStroke(arc, tolerance))
+        return true;
+    const double lineMean = stroke.PolylineMeanOffset(c.GetData() + s, e - s + 1);
+    return lineMean > CStrokeCheck::kMeanOffset && stroke.ArcOnStroke(arc, tolerance, lineMean);
+}
+
+// A closed line that the arc test turned down for its few vertices (a small ring
+// simplified to a few chords leaves its circle by more than the relative tolerance at
+// its corners) is still the circle when it lies all round within the middle bound of
+// its stroke's middle circle, and that circle keeps to the middle as closely as any
+// curve must. (A small polygon that only looks round, a diamond of a few pixels, does
+// not.)
+bool LineAlongMiddleCircle(const CVecCont& c, int s, int e, double width, const CStrokeCheck& stroke,
+                           CVecArc& arc)
+{
+    const double tolerance = stroke.MiddleTolerance();
+    return FitCircleToMiddle(arc, stroke, width) &&
+           FarthestFromCircle(c, s, e, arc) <= CStrokeCheck::MiddleBound(tolerance, width) &&
+           stroke.ArcOnStroke(arc, tolerance);
+}
+
+// The arc test, and with a stroke check also that the arc stays on the ink: a run
+// whose arc would leave the stroke counts as a run that does not pass.
+bool PassesArcTest(const CVecCont& c, int s, int e, double width, const CArcSearch& p, CVecArc& arc)
+{
+    const bool passed = TestArc(c, s, e, p.minLength, width, p.relTolerance, arc);
+    if (!p.stroke)
+        return passed;
+    if (passed)
+        return arc.full ? WholeCircleOnStroke(c, s, e, width, *p.stroke, arc)
+                        : p.stroke->ArcOnStroke(arc, p.stroke->MiddleTolerance());
+    const bool closed = e > s && c[static_cast<size_t>(s)] == c[static_cast<size_t>(e)];
+    return closed && RoughCircle(c, s, e, p.minLength, arc) && LineAlongMiddleCircle(c, s, e, width, *p.stroke, arc);
 }
 
 void AcceptArc(CVecArc arc, int s, int e, std::vector<CVecArc>& arcs, std::vector<int>& breaks)

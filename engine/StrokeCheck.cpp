@@ -10,8 +10,6 @@ namespace
 // A curve longer than this many samples is not checked sample by sample: its length
 // comes from corrupt coordinates, and no such curve lies on a stroke anyway.
 constexpr double kMaxSamples = 1.0e7;
-// How far (root mean square) a curve may lie from the middle on average.
-constexpr double kMeanOffset = 0.25;
 } // namespace
 
 bool CStrokeCheck::NearInk(const C2DPoint& p, double reach) const
@@ -135,12 +133,16 @@ bool CStrokeCheck::Chord(const C2DPoint& p, const C2DPoint& n, double reach, dou
     return lo != -HUGE_VAL;
 }
 
-bool CStrokeCheck::SamplesOnMiddle(const std::vector<CSample>& samples, double tolerance) const
+bool CStrokeCheck::MeasureSamples(const std::vector<CSample>& samples, bool stopOffInk, std::vector<double>& widths,
+                                  std::vector<double>& offsets, double& usual) const
 {
     // No sample may lie farther than this off the ink.
     constexpr double kOffInk = 0.5;
-    std::vector<double> widths(samples.size()), offsets(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i)
+    widths.assign(samples.size(), -1.0);
+    offsets.assign(samples.size(), 0.0);
+    usual = -1.0;
+    bool onInk = true;
+    for (size_t i = 0; i < samples.size() && (onInk || !stopOffInk); ++i)
     {
         const C2DPoint t = samples[i].tangent;
         const double len = abs(t);
@@ -148,32 +150,42 @@ bool CStrokeCheck::SamplesOnMiddle(const std::vector<CSample>& samples, double t
         if (!(len > 0.0))
         {
             // No direction to look across: the sample must at least stand on ink.
-            if (!IsInkAt(samples[i].p))
-                return false;
-            widths[i] = -1.0;
+            onInk = onInk && IsInkAt(samples[i].p);
             continue;
         }
         const C2DPoint n(-t.y / len, t.x / len);
         if (!Chord(samples[i].p, n, kOffInk, 1.0e4, lo, hi))
         {
             // Beyond maxHalf the sample may still be on ink, in a blot of it.
-            if (!IsInkAt(samples[i].p))
-                return false;
-            widths[i] = -1.0;
+            onInk = onInk && IsInkAt(samples[i].p);
             continue;
         }
         widths[i] = hi - lo;
         offsets[i] = std::fabs(0.5 * (lo + hi));
     }
+    if (!onInk && stopOffInk)
+        return false;
     std::vector<double> measured;
     measured.reserve(widths.size());
     for (double w : widths)
         if (w >= 0.0)
             measured.push_back(w);
-    if (measured.empty())
+    if (!measured.empty())
+    {
+        std::nth_element(measured.begin(), measured.begin() + measured.size() / 2, measured.end());
+        usual = measured[measured.size() / 2];
+    }
+    return onInk;
+}
+
+bool CStrokeCheck::SamplesOnMiddle(const std::vector<CSample>& samples, double tolerance, double meanOffset) const
+{
+    std::vector<double> widths, offsets;
+    double usual = -1.0;
+    if (!MeasureSamples(samples, true, widths, offsets, usual))
+        return false;
+    if (usual < 0.0)
         return true;
-    std::nth_element(measured.begin(), measured.begin() + measured.size() / 2, measured.end());
-    const double usual = measured[measured.size() / 2];
     // The same bound as the centre-line stage simplifies its polylines to, and on
     // average no farther off than the pixel steps of a drawn middle: an arc that only
     // just fits would put the line farther from the middle than the polyline it
@@ -190,10 +202,48 @@ bool CStrokeCheck::SamplesOnMiddle(const std::vector<CSample>& samples, double t
             sq += offsets[i] * offsets[i];
             ++count;
         }
-    return count == 0 || std::sqrt(sq / count) <= kMeanOffset;
+    return count == 0 || std::sqrt(sq / count) <= meanOffset;
+}
+
+double CStrokeCheck::PolylineMeanOffset(const C2DPoint* points, int count) const
+{
+    std::vector<CSample> samples;
+    for (int k = 0; k + 1 < count; ++k)
+    {
+        const C2DPoint d = points[k + 1] - points[k];
+        const double length = abs(d);
+        if (!(length > 0.0))
+            continue;
+        if (!(static_cast<double>(samples.size()) + length < kMaxSamples))
+            return 0.0;
+        const int steps = std::max(1, static_cast<int>(std::ceil(length)));
+        for (int i = 0; i < steps; ++i)
+            samples.push_back({points[k] + d * (static_cast<double>(i) / steps), d});
+    }
+    std::vector<double> widths, offsets;
+    double usual = -1.0;
+    // A sample off the ink has no middle to measure; the others still do.
+    MeasureSamples(samples, false, widths, offsets, usual);
+    if (usual < 0.0)
+        return 0.0;
+    const double regular = RegularChordLimit(usual);
+    double sq = 0.0;
+    int n = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (widths[i] >= 0.0 && widths[i] <= regular)
+        {
+            sq += offsets[i] * offsets[i];
+            ++n;
+        }
+    return n > 0 ? std::sqrt(sq / n) : 0.0;
 }
 
 bool CStrokeCheck::ArcOnStroke(const CVecArc& arc, double tolerance) const
+{
+    return ArcOnStroke(arc, tolerance, kMeanOffset);
+}
+
+bool CStrokeCheck::ArcOnStroke(const CVecArc& arc, double tolerance, double meanOffset) const
 {
     const double sweep = arc.GetSweepAngle();
     const double length = sweep * arc.radius;
@@ -206,5 +256,5 @@ bool CStrokeCheck::ArcOnStroke(const CVecArc& arc, double tolerance) const
         const double a = arc.start + sweep * i / steps;
         samples[static_cast<size_t>(i)] = {arc.PointAtAngle(a), C2DPoint(-std::sin(a), std::cos(a))};
     }
-    return SamplesOnMiddle(samples, tolerance);
+    return SamplesOnMiddle(samples, tolerance, meanOffset);
 }

@@ -51,6 +51,18 @@ public:
     // half a pixel.
     bool ArcOnStroke(const CVecArc& arc, double tolerance) const;
 
+    // ArcOnStroke with another bound on the root mean square offset than kMeanOffset.
+    bool ArcOnStroke(const CVecArc& arc, double tolerance, double meanOffset) const;
+
+    // How far the polyline through the points lies from the middle, as the checks above
+    // measure it: the root mean square offset of its samples a pixel apart whose chord
+    // has the usual width; 0 when there is none, or the line is too long for any drawing.
+    double PolylineMeanOffset(const C2DPoint* points, int count) const;
+
+    // The usual bound on that mean for a curve on the middle: the pixel steps of a
+    // drawn middle, no more.
+    static constexpr double kMeanOffset = 0.25;
+
     // How far a written line of a stroke of the given width may lie from its middle
     // under the user's tolerance: never more than half the width plus half a pixel,
     // so it stays on its ink, and a margin below that for the pixel steps of the
@@ -95,7 +107,12 @@ private:
         C2DPoint p;
         C2DPoint tangent;
     };
-    bool SamplesOnMiddle(const std::vector<CSample>& samples, double tolerance) const;
+    bool SamplesOnMiddle(const std::vector<CSample>& samples, double tolerance, double meanOffset) const;
+    // Widths of the samples' chords (-1 where there is none) and their middles' offsets,
+    // and the usual width (-1 without any); false when a sample lies off the ink, at
+    // once when stopOffInk, else after measuring the rest.
+    bool MeasureSamples(const std::vector<CSample>& samples, bool stopOffInk, std::vector<double>& widths,
+                        std::vector<double>& offsets, double& usual) const;
 
     const BYTE* m_cells;
     int m_rows;

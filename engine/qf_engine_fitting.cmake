@@ -3,6 +3,7 @@
 target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FitBezier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FitBezierOnInk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CircleOnMiddle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecognizeArcs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SmoothContours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StrokeCheck.cpp

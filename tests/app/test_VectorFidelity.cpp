@@ -3,13 +3,18 @@
 // vertices land exactly on the grid in the file's own units.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -872,6 +877,121 @@ TEST_F(VectorFidelity, RingsStayWithinTheToleranceOfTheirMiddleAtEveryWidth) {
       EXPECT_NEAR(length, 2 * M_PI * r, 0.03 * 2 * M_PI * r);
     }
   }
+}
+
+// A circle or arc of a DXF as ezdxf reads it (tests/export/dxf_dump.py), and where any
+// other entity starts; coordinates as written.
+struct DxfEntity {
+  std::string type;
+  double x = 0, y = 0, r = 0;
+};
+
+std::vector<DxfEntity> DxfEntities(const std::string& dxf) {
+  std::vector<DxfEntity> result;
+  for (const std::string& text : ScriptLines("tests/export/dxf_dump.py", dxf)) {
+    std::istringstream in(text);
+    DxfEntity e;
+    in >> e.type;
+    int colour = 0, closed = 0, n = 0;
+    double elevation = 0;
+    if (e.type == "CIRCLE" || e.type == "ARC") {
+      in >> colour >> e.x >> e.y >> e.r;
+    } else if (e.type == "LWPOLYLINE") {
+      in >> colour >> closed >> elevation >> n >> e.x >> e.y;
+    } else if (e.type == "POLYLINE") {
+      in >> colour >> closed >> n >> e.x >> e.y;
+    } else if (e.type == "LINE" || e.type == "POINT") {
+      in >> colour >> e.x >> e.y;
+    } else if (e.type != "SPLINE") {
+      continue;
+    }
+    result.push_back(e);
+  }
+  return result;
+}
+
+struct Ring {
+  double cx, cy, r;
+};
+
+// Rings drawn apart, each on its own: every one is one CIRCLE on its middle circle
+// (centre and radius within half a pixel; image coordinates, y down) and nothing else
+// is written. pixel: the file's units per pixel.
+void ExpectOneCirclePerRing(const std::vector<DxfEntity>& entities, const std::vector<Ring>& rings, int height,
+                            double pixel) {
+  std::vector<int> found(rings.size(), 0);
+  for (const DxfEntity& e : entities) {
+    const double x = e.x / pixel, y = height - e.y / pixel;
+    size_t nearest = 0;
+    for (size_t i = 1; i < rings.size(); ++i) {
+      if (std::hypot(x - rings[i].cx, y - rings[i].cy) < std::hypot(x - rings[nearest].cx, y - rings[nearest].cy)) {
+        nearest = i;
+      }
+    }
+    const Ring& ring = rings[nearest];
+    SCOPED_TRACE("ring at " + std::to_string(ring.cx) + "," + std::to_string(ring.cy) + " radius " +
+                 std::to_string(ring.r));
+    ++found[nearest];
+    EXPECT_EQ(e.type, "CIRCLE");
+    if (e.type == "CIRCLE") {
+      EXPECT_LE(std::hypot(x - ring.cx, y - ring.cy), 0.5);
+      EXPECT_NEAR(e.r / pixel, ring.r, 0.5);
+    }
+  }
+  for (size_t i = 0; i < rings.size(); ++i) {
+    EXPECT_EQ(found[i], 1) << "ring at " << rings[i].cx << "," << rings[i].cy;
+  }
+}
+
+// Compass-drawn rings 1 to 12 px wide of radius 20 to 200, each on its own (the JSON
+// gives their centres and middle radii): with arcs on, each is one CIRCLE on its middle
+// circle, whatever point of the ring the tracing starts its line at, with smoothing on
+// and off.
+TEST_F(VectorFidelity, IsolatedRingsAreOneCircleEach) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  const QImage image(QStringLiteral(QF_SOURCE_DIR "/tests/app/data/rings.png"));
+  ASSERT_EQ(image.depth(), 1);
+  QFile json(QStringLiteral(QF_SOURCE_DIR "/tests/app/data/rings.json"));
+  ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+  std::vector<Ring> rings;
+  for (const QJsonValue& v : QJsonDocument::fromJson(json.readAll()).array()) {
+    const QJsonObject o = v.toObject();
+    rings.push_back({o["centre"].toArray()[0].toDouble(), o["centre"].toArray()[1].toDouble(),
+                     o["middle_radius"].toDouble()});
+  }
+  ASSERT_EQ(rings.size(), 30u);
+  CVecOptions& o = AppSettings().CurrentOptions;
+  o.VecMode = 0;
+  o.UnitsType = 4;
+  o.IsArcRecognize = true;
+  for (bool smooth : {true, false}) {
+    SCOPED_TRACE(smooth ? "smoothing on" : "smoothing off");
+    o.IsSmooth = smooth;
+    ExpectOneCirclePerRing(DxfEntities(RunAndSave(image, SaveFormatDxf, "rings")), rings, image.height(), 1.0);
+  }
+}
+
+// A circle of a 300-dpi scan, 8 px wide and of radius 500 px, its edges ragged by up to
+// a quarter pixel either way: one CIRCLE in millimetres.
+TEST_F(VectorFidelity, ScannedCircleIsOneCircle) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  const Ring ring{550.3, 549.9, 500.0};
+  std::mt19937 noise(31);
+  std::uniform_real_distribution<double> ragged(-0.5, 0.5);
+  QImage image = MonoImage(1100, 1100, [&](int x, int y) {
+    return std::fabs(std::hypot(x + 0.5 - ring.cx, y + 0.5 - ring.cy) - ring.r) < 4.0 + ragged(noise);
+  });
+  image.setDotsPerMeterX(11811);
+  image.setDotsPerMeterY(11811);
+  CVecOptions& o = AppSettings().CurrentOptions;
+  o.VecMode = 0;
+  o.UnitsType = 1;
+  o.IsArcRecognize = true;
+  ExpectOneCirclePerRing(DxfEntities(RunAndSave(image, SaveFormatDxf, "scan")), {ring}, 1100, 1000.0 / 11811.0);
 }
 
 // Free ends of straight strokes lie within half a pixel of the end of their stroke: the

@@ -819,6 +819,61 @@ TEST(CenterlineRoute, CirclesAndHalfRingsBecomeArcs)
     EXPECT_LT(half->GetSweepAngle(), 1.1 * M_PI);
 }
 
+// With smoothing off the lines are simplified as the smoothing stage does at its
+// finest, at half the tolerance: a gently curved stroke keeps within about that of its
+// middle, with fewer vertices the larger the tolerance and never fewer than with
+// smoothing on. (At a fixed quarter pixel a half ring took 113 points at any tolerance.)
+TEST(CenterlineRoute, SmoothingOffSimplifiesAtHalfTheTolerance)
+{
+    // The upper half of a ring of radius 100, 3 px wide.
+    const double cx = 110, cy = 110, r = 100;
+    CxRaster image;
+    DrawBw(image, 220, 120, [&](int x, int y) { return y <= cy && std::fabs(std::hypot(x - cx, y - cy) - r) <= 1.5; });
+    size_t previous = 0;
+    for (double tolerance : {0.8, 1.2, 2.0})
+    {
+        size_t points[2] = {0, 0};
+        for (bool smooth : {false, true})
+        {
+            SCOPED_TRACE("tolerance " + std::to_string(tolerance) + (smooth ? ", smoothing on" : ", smoothing off"));
+            CVecEngine engine;
+            engine.m_options = LineOptions();
+            engine.m_options.IsSmooth = smooth;
+            engine.m_options.SmoothTolerance = tolerance;
+            VectorizeCenterline(engine, image, {}, nullptr);
+            ASSERT_EQ(engine.m_contours.size(), 1u);
+            const auto& v = engine.m_contours.front().Vector();
+            points[smooth] = v.size();
+            if (smooth)
+                continue;
+            // Away from the flat ends, every point within half the tolerance of the
+            // middle, give or take the pixel steps of the measured middles.
+            double worst = 0.0;
+            for (size_t i = 0; i + 1 < v.size(); ++i)
+                for (int k = 0; k <= 20; ++k)
+                {
+                    const C2DPoint p = v[i] + (v[i + 1] - v[i]) * (k / 20.0);
+                    if (p.y < cy - 5)
+                        worst = std::max(worst, std::fabs(std::hypot(p.x - cx, p.y - cy) - r));
+                }
+            EXPECT_LE(worst, 0.5 * tolerance + 0.3);
+        }
+        EXPECT_GE(points[0], points[1]);
+        if (previous > 0)
+        {
+            EXPECT_LT(points[0], previous);
+        }
+        previous = points[0];
+        // Chords whose sagitta is half the tolerance: the fewest a simplification at
+        // that tolerance can take; the pixel steps of the middles cost some more.
+        const double fewest = M_PI * r / std::sqrt(4.0 * r * tolerance) + 1.0;
+        if (tolerance >= 1.2)
+        {
+            EXPECT_LE(static_cast<double>(points[0]), 3.0 * fewest);
+        }
+    }
+}
+
 TEST(CenterlineRoute, ThickBarStaysCentredThroughATangleOnItsSide)
 {
     // A 4-pixel bar (columns 15-18, centre 16.5) that handwriting strokes cross and touch

@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <list>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/CVecEngine.h"
 #include "engine/CenterlineRoute.h"
+#include "engine/CircleOnMiddle.h"
 #include "engine/FitBezier.h"
 #include "engine/RecognizeArcs.h"
 #include "engine/StrokeCheck.h"
@@ -31,6 +35,29 @@ C2DPoint BezierAt(const CVecCont& c, int seg, double t)
     const C2DPoint c1 = c.ctrl[2 * static_cast<size_t>(seg)], c2 = c.ctrl[2 * static_cast<size_t>(seg) + 1];
     const double u = 1.0 - t;
     return p0 * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) + p3 * (t * t * t);
+}
+
+// Ink of a ring: pixel centres within half the width of the middle circle.
+CInk Ring(int size, const C2DPoint& centre, double radius, double width)
+{
+    return CInk(size, size, [=](int x, int y) {
+        return std::fabs(std::hypot(x - centre.x, y - centre.y) - radius) < 0.5 * width;
+    });
+}
+
+// A closed line of n vertices on the circle, the first at the given angle and repeated
+// at the end, as the centre-line stages leave a ring: vertices on the middle, chords
+// cutting inside it.
+CVecCont ClosedLine(const C2DPoint& centre, double radius, int n, double first)
+{
+    CVecCont c;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = first + 2.0 * kPi * i / n;
+        c.push_back(centre + C2DPoint(std::cos(a), std::sin(a)) * radius);
+    }
+    c.push_back(c.front());
+    return c;
 }
 
 // The farthest any point of the spline lies from ink, sampled finely.
@@ -101,6 +128,123 @@ TEST(StrokeCheck, ArcThatLeavesTheInkFallsBackToTheInkedRun)
     EXPECT_TRUE(checkedArcs.empty());
     ASSERT_EQ(blank.size(), 1u);
     EXPECT_EQ(blank.front().Vector(), c.Vector());
+}
+
+TEST(StrokeCheck, CircleMovesOntoTheMiddleOfItsRing)
+{
+    const C2DPoint centre(60.3, 59.6);
+    const double radius = 40.2;
+    for (double width : {1.0, 2.0, 5.0, 12.0})
+    {
+        SCOPED_TRACE(width);
+        const CInk ink = Ring(121, centre, radius, width);
+        const CStrokeCheck check = ink.Check();
+        CVecArc circle(centre + C2DPoint(0.4, -0.3), radius + 0.4, 1.0, 1.0, true);
+        ASSERT_TRUE(FitCircleToMiddle(circle, check, width));
+        EXPECT_LE(abs(circle.Centre() - centre), 0.1);
+        EXPECT_NEAR(circle.radius, radius, 0.1);
+        EXPECT_TRUE(circle.full);
+        EXPECT_DOUBLE_EQ(circle.start, 1.0);
+    }
+    // Nothing under the circle, or its middle circle beyond reach: the circle stays.
+    const CInk blank(121, 121, [](int, int) { return false; });
+    const CStrokeCheck paper = blank.Check();
+    const CInk ring = Ring(121, centre, radius, 3.0);
+    const CStrokeCheck check = ring.Check();
+    for (const auto& [ink, reach] : {std::make_pair(&paper, 3.0), std::make_pair(&check, 0.2)})
+    {
+        CVecArc circle(centre + C2DPoint(0.4, -0.3), radius + 0.4, 0.0, 0.0, true);
+        const CVecArc before = circle;
+        EXPECT_FALSE(FitCircleToMiddle(circle, *ink, reach));
+        EXPECT_EQ(circle.Centre(), before.Centre());
+        EXPECT_EQ(circle.radius, before.radius);
+    }
+}
+
+TEST(StrokeCheck, PolylineMeanOffsetMeasuresFromTheMiddle)
+{
+    // A bar in rows 10..14: its middle is row 12.
+    const CInk ink(60, 30, [](int x, int y) { return y >= 10 && y <= 14 && x >= 5 && x <= 54; });
+    const CStrokeCheck check = ink.Check();
+    for (double off : {0.0, 0.5, 1.0})
+    {
+        const C2DPoint line[] = {{10, 12 + off}, {30, 12 + off}, {50, 12 + off}};
+        EXPECT_NEAR(check.PolylineMeanOffset(line, 3), off, 1e-9);
+    }
+    // No samples on a stroke: nothing to measure.
+    const C2DPoint away[] = {{10, 25}, {50, 25}};
+    EXPECT_EQ(check.PolylineMeanOffset(away, 2), 0.0);
+    EXPECT_EQ(check.PolylineMeanOffset(away, 1), 0.0);
+}
+
+// A ring's closed line, whatever vertex it starts at, is one circle on the ring's
+// middle: 1-px rings, whose middles step by whole pixels, and wider ones, large and
+// small (a small one's few chords leave the circle by more than the arc test allows).
+TEST(StrokeCheck, ClosedLineOfARingIsOneCircleFromAnyStart)
+{
+    struct Case
+    {
+        int width;
+        double radius;
+        int vertices;
+    };
+    for (const Case& k : {Case{1, 90.3, 40}, Case{5, 88.0, 36}, Case{12, 84.5, 30}, Case{3, 6.2, 8}})
+    {
+        const double size = 2 * k.radius + 20;
+        const C2DPoint centre(0.5 * size + 0.3, 0.5 * size - 0.2);
+        const CInk ink = Ring(static_cast<int>(size), centre, k.radius, k.width);
+        const CStrokeCheck check(ink.cells.data(), ink.h + 2, ink.w + 2, 1.2);
+        for (int start = 0; start < k.vertices; ++start)
+        {
+            SCOPED_TRACE(std::to_string(k.width) + " px, radius " + std::to_string(k.radius) + ", start " +
+                         std::to_string(start));
+            CVecCont line = ClosedLine(centre, k.radius, k.vertices, 0.1 + 2.0 * kPi * start / k.vertices);
+            line.widthCount = 1;
+            line.widthSum = k.width;
+            std::list<CVecCont> contours{line};
+            std::vector<CVecArc> arcs;
+            RecognizeArcs(contours, 0.0, 0.0, 0.0, 0.05, 10000.0, arcs, nullptr, &check);
+            ASSERT_EQ(arcs.size(), 1u);
+            EXPECT_TRUE(arcs[0].full);
+            EXPECT_LE(abs(arcs[0].Centre() - centre), 0.5);
+            EXPECT_NEAR(arcs[0].radius, k.radius, 0.5);
+            EXPECT_TRUE(contours.empty());
+        }
+    }
+}
+
+// Closed lines that only look round stay lines: a diamond of a few pixels and an
+// ellipse whose axes differ by three pixels, whatever their closed line.
+TEST(StrokeCheck, ClosedLinesOfOtherShapesAreNoCircles)
+{
+    const C2DPoint centre(30.2, 29.7);
+    const CInk diamond(60, 60, [&](int x, int y) {
+        return std::fabs(std::fabs(x - centre.x) + std::fabs(y - centre.y) - 5.5) < 1.0;
+    });
+    const CInk ellipse(100, 100, [&](int x, int y) {
+        const double u = (x - 50.0) / 31.5, v = (y - 50.0) / 28.5;
+        return std::fabs(std::sqrt(u * u + v * v) - 1.0) * 30.0 < 1.5;
+    });
+    CVecCont diamondLine, ellipseLine;
+    for (int i = 0; i <= 4; ++i)
+        diamondLine.push_back(centre + C2DPoint(std::cos(kPi * i / 2), std::sin(kPi * i / 2)) * 5.5);
+    for (int i = 0; i <= 36; ++i)
+        ellipseLine.push_back(C2DPoint(50 + 31.5 * std::cos(kPi * i / 18), 50 + 28.5 * std::sin(kPi * i / 18)));
+    diamondLine.back() = diamondLine.front();
+    ellipseLine.back() = ellipseLine.front();
+    for (const auto& [ink, line, width] :
+         {std::make_tuple(&diamond, &diamondLine, 2.0), std::make_tuple(&ellipse, &ellipseLine, 3.0)})
+    {
+        const CStrokeCheck check(ink->cells.data(), ink->h + 2, ink->w + 2, 1.2);
+        CVecCont c = *line;
+        c.widthCount = 1;
+        c.widthSum = width;
+        std::list<CVecCont> contours{c};
+        std::vector<CVecArc> arcs;
+        RecognizeArcs(contours, 0.0, 0.0, 0.0, 0.05, 10000.0, arcs, nullptr, &check);
+        for (const CVecArc& a : arcs)
+            EXPECT_FALSE(a.full) << width;
+    }
 }
 
 TEST(StrokeCheck, BezierSpansStayOnTheInk)
