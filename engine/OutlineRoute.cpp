@@ -130,8 +130,10 @@ void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<u
     }
 }
 
-// One chain outline to one contour by the options' smoothing choice.
-void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const InkMatrix& ink, CVecCont& out)
+// One chain outline to one contour by the options' smoothing choice (`shape`: the shape
+// options that choice gives).
+void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const OutlineShapeOptions& shape,
+                    const InkMatrix& ink, CVecCont& out)
 {
     const int size = std::max(chain.maxX - chain.minX, chain.maxY - chain.minY);
     if (size < options.MinIsoContLen)
@@ -151,7 +153,7 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const I
         ThinEdges(staircase, ink, thin);
     else
         OwnThinMarks(staircase, thin);
-    TraceOutlineShape(staircase, &thin, OutlineShapeOptionsFor(options.SmoothTolerance, bezier), out);
+    TraceOutlineShape(staircase, &thin, shape, out);
 }
 } // namespace
 
@@ -170,6 +172,11 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
     // the workers wait on it). Every chain writes only its own contour, so the result
     // does not depend on the number of threads or the order.
     const CVecOptions options = m_options;
+    OutlineShapeOptions shape = OutlineShapeOptionsFor(options.SmoothTolerance, options.IsSmooth && options.IsBezier);
+    // The matrix has a frame of one cell: its pixels' centres run from 0 to cols - 3.
+    shape.left = shape.top = -0.5;
+    shape.right = m_cols - 2.5;
+    shape.bottom = m_rows - 2.5;
     // The largest outlines go first, and a block holds about a tenth of the work (and at
     // least 256 chains): the threads that finish the small chains of a block wait only
     // for the largest one, which started first; and a block is never so small that
@@ -199,7 +206,7 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
             if (j >= last)
                 break;
             const size_t i = order[j];
-            ConvertOutline(chains[i], options, ink, converted[i]);
+            ConvertOutline(chains[i], options, shape, ink, converted[i]);
         }
         first = last;
     }
