@@ -575,6 +575,36 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
         }
 }
 
+// A colour layer (an 8-bit image, the colour list {black}) is traced without its holes, and
+// still every ink pixel beside a hole is judged by the ink around it: none falls outside the
+// fill, as a polygon or as curves.
+TEST(OutlineShape, ColourOutlinesKeepThinInkBesideHoles)
+{
+    const Rows rows = ReadPbm("colour-outline-thin-ink-5x3.pbm");
+    const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+    CxRaster image;
+    image.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 8, 0);
+    image.SetGrayPalette();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.SetPixelIndexUnchecked(x, y, static_cast<BYTE>(InkAt(rows, x, y) ? 0 : 255));
+    for (const bool bezier : {false, true})
+    {
+        SCOPED_TRACE(bezier ? "curves" : "polygon");
+        CVecEngine e;
+        e.m_options.IsSmooth = true;
+        e.m_options.IsBezier = bezier;
+        e.VectorizeOutline(image, {RGBQUAD{0, 0, 0, 0}}, nullptr);
+        ASSERT_FALSE(e.m_contours.empty());
+        std::vector<std::vector<C2DPoint>> drawn;
+        for (const CVecCont& c : e.m_contours)
+            drawn.push_back(Drawn(c));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                EXPECT_TRUE(!InkAt(rows, x, y) || Inside(drawn, x, y)) << x << "," << y;
+    }
+}
+
 // A piece of curve that still loses a thin pixel after the rounds of mending becomes its
 // part of the polygon, and only it: a disc carrying a one-pixel hair, traced as curves with
 // no rounds at all, keeps its far side curved (and the hair's pixels inside).
