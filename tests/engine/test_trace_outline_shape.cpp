@@ -580,17 +580,20 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
 // fill, as a polygon or as curves.
 TEST(OutlineShape, ColourOutlinesKeepThinInkBesideHoles)
 {
-    const Rows rows = ReadPbm("colour-outline-thin-ink-5x3.pbm");
-    const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
-    CxRaster image;
-    image.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 8, 0);
-    image.SetGrayPalette();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.SetPixelIndexUnchecked(x, y, static_cast<BYTE>(InkAt(rows, x, y) ? 0 : 255));
+    const Rows file = ReadPbm("colour-outline-thin-ink-5x3.pbm");
+    // As the file draws it (its first row on top: the raster's last), and upside down.
+    for (const bool upsideDown : {false, true})
     for (const bool bezier : {false, true})
     {
-        SCOPED_TRACE(bezier ? "curves" : "polygon");
+        SCOPED_TRACE(std::string(upsideDown ? "upside down " : "") + (bezier ? "curves" : "polygon"));
+        const Rows rows = upsideDown ? file : Rows(file.rbegin(), file.rend());
+        const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+        CxRaster image;
+        image.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 8, 0);
+        image.SetGrayPalette();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.SetPixelIndexUnchecked(x, y, static_cast<BYTE>(InkAt(rows, x, y) ? 0 : 255));
         CVecEngine e;
         e.m_options.IsSmooth = true;
         e.m_options.IsBezier = bezier;
