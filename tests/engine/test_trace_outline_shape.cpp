@@ -422,14 +422,8 @@ double InkEdgeDistance(const Rows& rows, const C2DPoint& p)
 
 std::list<CVecCont> TraceRows(const Rows& rows, bool bezier, double tolerance = 1.2)
 {
-    CxRaster image;
-    MakeBw(image, rows);
-    CVecEngine e;
-    e.m_options.IsSmooth = true;
-    e.m_options.IsBezier = bezier;
-    e.m_options.SmoothTolerance = tolerance;
-    e.VectorizeOutline(image, {}, nullptr);
-    return e.m_contours;
+    return Trace(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()),
+                 [&](int x, int y) { return InkAt(rows, x, y); }, bezier, tolerance);
 }
 
 double DistanceToDrawn(const std::vector<std::vector<C2DPoint>>& drawn, const C2DPoint& p)
