@@ -625,12 +625,15 @@ bool NearStaircase(const Staircase& s, const V& p, int i, int j) { return EdgeNe
 void FarFromInk(const Staircase& s, int i, int j, const std::vector<V>& points, size_t from, size_t to,
                 std::vector<V>& far)
 {
-    // Each point is looked for a little way on from where the one before it was found.
+    // Each point is looked for a little way on from where the one before it was found, then
+    // a little way back.
     int hint = i;
     for (size_t t = from; t < to; ++t)
     {
         const V& p = points[t];
-        int at = EdgeNear(s, p, std::max(i, hint - 8), std::min(j, hint + 64));
+        int at = EdgeNear(s, p, hint, std::min(j, hint + 64));
+        if (at < 0)
+            at = EdgeNear(s, p, std::max(i, hint - 8), hint);
         if (at < 0)
             at = EdgeNear(s, p, i, j);
         if (at < 0)
