@@ -688,9 +688,10 @@ bool KeepsPixelSides(const Staircase& s, int i, int j, const V* loop, int count)
 // A corner that falls between two points of the staircase can take two vertices a pixel
 // apart, the optimal polygon's vertices being staircase points: an edge shorter than two
 // pixels whose neighbours' fitted lines meet within a pixel and a half of its middle is
-// replaced by that meeting point, when the thin pixels keep their sides, no pixel beside
-// the ink's edge goes over to the wrong side, and the point stays on the image and within
-// kNearInk of the ink's edge (lines that meet at a narrow angle meet far out, beyond the ink).
+// replaced by that meeting point (or, where that lies too far out, a point between it and
+// the edge's middle), when the thin pixels keep their sides, no pixel beside the merged edge
+// goes over to the wrong side, and the point stays on the image and within kNearInk of the
+// ink's edge (lines that meet at a narrow angle meet far out, beyond the ink).
 void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, std::vector<int>& poly,
                         std::vector<V>& centre, std::vector<V>& normal, std::vector<V>& x)
 {
@@ -737,9 +738,12 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
                 out = out * (1.0 / lout);
             bool kept = false;
             V q = p;
-            for (const double step : {0.0, 0.15, 0.3, 0.5})
+            // Out along the bisector; failing that (lines that meet far out, at a narrow
+            // angle), back toward the middle of the edge that goes.
+            const V middle = Mid(a, b);
+            for (const double step : {0.0, 0.15, 0.3, 0.5, -0.25, -0.5, -0.75})
             {
-                q = p + out * step;
+                q = step >= 0.0 ? p + out * step : p + (middle - p) * -step;
                 const V loop[5] = {prevV, a, b, nextV, q};
                 if (!InsideImage(q, options) || !NearStaircase(s, q, pb, pa) || !KeepsPixelSides(s, pi, pj, loop, 5))
                     continue;
