@@ -89,6 +89,7 @@ for seed in ${OUTLINE_LINES_SEEDS-1 2 3}; do
   lines "lines-$seed" "$seed" 1-8
 done
 for widths in ${OUTLINE_LINES_WIDTHS-1-1.5 1.5-2.5 2.5-3.5 3.5-5 5-8}; do
-  lines "lines-w$widths" 7 "$widths"
+  # No dot in the name: the writers put their extension in place of what follows one.
+  lines "lines-w${widths//./p}" 7 "$widths"
 done
 /usr/bin/python3 "$here/outline_fidelity.py" --summary "$results"
