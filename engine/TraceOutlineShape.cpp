@@ -648,50 +648,13 @@ bool InsideImage(const V& p, const OutlineShapeOptions& o)
     return p.x >= o.left && p.x <= o.right && p.y >= o.top && p.y <= o.bottom;
 }
 
-// Winding number of the closed loop pts[0 .. count) about c (counter-clockwise positive
-// in the sense of Cross).
-int Winding(const V& c, const V* pts, int count)
-{
-    int wind = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const V& a = pts[i];
-        const V& b = pts[(i + 1) % count];
-        if (a.y <= c.y)
-        {
-            if (b.y > c.y && Cross(b - a, c - a) > 0.0)
-                ++wind;
-        }
-        else if (b.y <= c.y && Cross(b - a, c - a) < 0.0)
-            --wind;
-    }
-    return wind;
-}
-
-// Whether replacing a part of the outline by another (`loop`: the old part, then the new
-// one backwards) leaves every pixel beside the staircase's edges from position i to
-// position j on its own side: the pixels the loop encloses change side, and none of them
-// may go over to the wrong one.
-bool KeepsPixelSides(const Staircase& s, int i, int j, const V* loop, int count)
-{
-    for (int e = i; e < j; ++e)
-        for (const double toward : {1.0, -1.0})
-        {
-            const int wind = Winding(s.PixelBeside(((e % s.n) + s.n) % s.n, toward), loop, count);
-            // A winding of the outline's own sense takes a pixel out of the ink.
-            if (wind != 0 && (wind * s.inside > 0.0) == (toward > 0.0))
-                return false;
-        }
-    return true;
-}
-
 // A corner that falls between two points of the staircase can take two vertices a pixel
 // apart, the optimal polygon's vertices being staircase points: an edge shorter than two
 // pixels whose neighbours' fitted lines meet within a pixel and a half of its middle is
 // replaced by that meeting point (or, where that lies too far out, a point between it and
-// the edge's middle), when the thin pixels keep their sides, no pixel beside the merged edge
-// goes over to the wrong side, and the point stays on the image and within kNearInk of the
-// ink's edge (lines that meet at a narrow angle meet far out, beyond the ink).
+// the edge's middle), when the thin pixels keep their sides and the point stays on the image
+// and within kNearInk of the ink's edge (lines that meet at a narrow angle meet far out,
+// beyond the ink).
 void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, std::vector<int>& poly,
                         std::vector<V>& centre, std::vector<V>& normal, std::vector<V>& x)
 {
@@ -744,8 +707,7 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
             for (const double step : {0.0, 0.15, 0.3, 0.5, -0.25, -0.5, -0.75})
             {
                 q = step >= 0.0 ? p + out * step : p + (middle - p) * -step;
-                const V loop[5] = {prevV, a, b, nextV, q};
-                if (!InsideImage(q, options) || !NearStaircase(s, q, pb, pa) || !KeepsPixelSides(s, pi, pj, loop, 5))
+                if (!InsideImage(q, options) || !NearStaircase(s, q, pb, pa))
                     continue;
                 if (s.KeepsThin(pb, pj, prevV, q, kCornerTipMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerTipMargin))
                 {
