@@ -1,4 +1,4 @@
-// Filled drawings for the outline benchmark (make_drawing --kind shapes | glyphs): the
+// Filled drawings for the outline benchmark (make_drawing --kind shapes | glyphs | lineart): the
 // shapes are kept as vector paths, so that the bitmap (drawn at 1x and thresholded) and the
 // truth (the same paths drawn at a larger scale) come from one source.
 //
@@ -7,11 +7,14 @@
 //           a few hairlines one pixel wide.
 //   glyphs: the characters of --text in the font file --font, as large as the picture allows
 //           (a glyph sheet: a kanji, a dingbat, letters).
+//   lineart: the strokes of a line drawing (lines, circles, hatching, handwriting) of widths
+//           between --stroke-widths A-B (1-8 unless given), drawn as the areas their pens cover.
 #include "bench/drawing_shapes.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QRawFont>
 #include <QTransform>
 
@@ -154,6 +157,68 @@ QPainterPath RandomShape(std::mt19937& rng, int size, QPainterPath* hairline)
     return p;
 }
 
+// A stroke of a line drawing (as make_drawing's mixed drawing draws them: a straight line
+// with flat ends, a circle, a few hatching lines, or a word of one-stroke letters with round
+// ends) of a width between the two, as the area its pen covers.
+QPainterPath LineArtStroke(std::mt19937& rng, int size, double thinnest, double widest)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double width = thinnest + (widest - thinnest) * unit(rng);
+    const double x = size * unit(rng), y = size * unit(rng);
+    const double kind = unit(rng);
+    QPainterPath centre;
+    Qt::PenCapStyle cap = Qt::FlatCap;
+    if (kind < 0.35)
+    {
+        // Long, mostly level or upright.
+        const double len = size * (0.02 + 0.1 * unit(rng));
+        const double a = unit(rng) < 0.6 ? (unit(rng) < 0.5 ? 0.0 : kPi / 2) : 2 * kPi * unit(rng);
+        centre.moveTo(x, y);
+        centre.lineTo(x + len * std::cos(a), y + len * std::sin(a));
+    }
+    else if (kind < 0.55)
+        centre.addEllipse(QPointF(x, y), size * (0.003 + 0.03 * unit(rng)) + width, size * (0.003 + 0.03 * unit(rng)) + width);
+    else if (kind < 0.62)
+    {
+        const double len = 30 + 90 * unit(rng), gap = 4 * width + 4 + 6 * unit(rng);
+        const int lines = 3 + static_cast<int>(6 * unit(rng));
+        const double a = 2 * kPi * unit(rng), ux = std::cos(a), uy = std::sin(a);
+        for (int k = 0; k < lines; ++k)
+        {
+            const QPointF from(x - uy * gap * k, y + ux * gap * k);
+            centre.moveTo(from);
+            centre.lineTo(from + QPointF(ux * len, uy * len));
+        }
+    }
+    else
+    {
+        cap = Qt::RoundCap;
+        const double h = 12 + 20 * unit(rng) + 3 * width;
+        const int letters = 3 + static_cast<int>(6 * unit(rng));
+        double left = x;
+        for (int l = 0; l < letters; ++l)
+        {
+            centre.moveTo(left, y + h);
+            centre.cubicTo(QPointF(left + h * (0.05 + 0.25 * unit(rng)), y - h * 0.3),
+                           QPointF(left + h * (0.3 + 0.25 * unit(rng)), y + h * 1.2), QPointF(left + h * 0.6, y + h * unit(rng)));
+            double right = left + h * 0.6;
+            if (unit(rng) < 0.5)
+            {
+                centre.quadTo(QPointF(left + h, y), QPointF(left + h * 0.9, y + h));
+                right = left + h;
+            }
+            left = right + 0.35 * h + 2 * width;
+        }
+    }
+    QPainterPathStroker pen;
+    pen.setWidth(width);
+    pen.setCapStyle(cap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    QPainterPath area = pen.createStroke(centre);
+    area.setFillRule(Qt::WindingFill);
+    return area;
+}
+
 // The union of the glyphs of text in the font file, laid out on a grid, scaled to fill
 // the picture with a margin.
 QPainterPath GlyphSheet(const std::string& fontFile, const std::string& text, int width, int height, std::string* error)
@@ -237,6 +302,13 @@ bool DrawFilledDrawing(const FilledDrawingArgs& args, QImage& bitmap, QImage* tr
             if (!p.isEmpty())
                 paths.push_back(p);
         }
+    }
+    else if (args.kind == "lineart")
+    {
+        std::mt19937 rng(args.seed);
+        const int count = std::max(10, static_cast<int>(args.width / 100.0 * args.height / 100.0 * args.density / 5.0));
+        for (int i = 0; i < count; ++i)
+            paths.push_back(LineArtStroke(rng, std::min(args.width, args.height), args.thinnest, args.widest));
     }
     else if (args.kind == "glyphs")
     {

@@ -6,11 +6,12 @@
 
 struct FilledDrawingArgs
 {
-    std::string kind;  // "shapes" or "glyphs"
+    std::string kind;  // "shapes", "glyphs" or "lineart"
     int width = 2000, height = 2000;
     unsigned seed = 20261212u;
     double density = 2.5;  // shapes: about this many shapes per 100 cells of 40 x 40 px
     std::string font, text;  // glyphs
+    double thinnest = 1.0, widest = 8.0;  // lineart: the strokes' widths
     int truthScale = 3;
 };
 

@@ -3,14 +3,15 @@
 // about 3% ink, saved as a 1-bit PNG.
 //
 //   make_drawing OUTPUT.png [SIZE] [INK_PERCENT] [--truth TRUTH.json] [--seed N] [--kind NAME]
-//   make_drawing OUTPUT.png [SIZE] --kind shapes|glyphs [--seed N] [--truth-png TRUTH.png]
-//                [--truth-scale S] [--font FILE --text UTF8]
+//   make_drawing OUTPUT.png [SIZE] --kind shapes|glyphs|lineart [--seed N] [--truth-png TRUTH.png]
+//                [--truth-scale S] [--font FILE --text UTF8] [--stroke-widths A-B]
 //
 // --kind cad, hand, close, text or real draws one of the line drawings of
 // bench/centreline_kinds.h instead of the mixed line drawing; INK_PERCENT does not apply to
-// them. --kind shapes or glyphs draws a filled drawing (bench/drawing_shapes.cpp): shapes,
-// smooth closed curves and text, or a sheet of large glyphs of a font; --truth-png writes the
-// same shapes drawn at S times the size (3 unless given).
+// them. --kind shapes, glyphs or lineart draws a filled drawing (bench/drawing_shapes.cpp):
+// shapes, smooth closed curves and text, a sheet of large glyphs of a font, or the areas of a
+// line drawing's strokes of widths A to B px (1-8 unless given); --truth-png writes the same
+// shapes drawn at S times the size (3 unless given).
 //
 // The same seed (20261212 unless given) draws the same picture.
 //
@@ -250,6 +251,17 @@ int main(int argc, char** argv)
             truthPng = argv[++i];
         else if (std::string(argv[i]) == "--truth-scale" && i + 1 < argc)
             filled.truthScale = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--stroke-widths" && i + 1 < argc)
+        {
+            double a = 0.0, b = 0.0;
+            if (std::sscanf(argv[++i], "%lf-%lf", &a, &b) != 2 || !(a > 0.0) || !(b >= a) || b > 100.0)
+            {
+                std::fprintf(stderr, "make_drawing: --stroke-widths takes A-B, 0 < A <= B <= 100\n");
+                return 2;
+            }
+            filled.thinnest = a;
+            filled.widest = b;
+        }
         else if (std::string(argv[i]) == "--truth" && i + 1 < argc)
             truthPath = argv[++i];
         else if (std::string(argv[i]) == "--seed" && i + 1 < argc)
@@ -263,7 +275,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const int size = args.size() > 1 ? std::atoi(args[1]) : 8000;
-    if (kind == "shapes" || kind == "glyphs")
+    if (kind == "shapes" || kind == "glyphs" || kind == "lineart")
     {
         filled.kind = kind;
         return MakeFilledDrawing(argc, argv, args[0], size, seed, filled, truthPng);

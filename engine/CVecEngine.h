@@ -156,6 +156,12 @@ public:
     // it, pixels at most one wide keep their area through the simplification.
     void OutlinesToContours(const std::vector<CChainCont>& chains, std::list<CVecCont>& contours,
                             const BYTE* inkCells = nullptr);
+    // The two halves of OutlinesToContours: the chains from `from` on into their places in
+    // `converted` (as large as the chain list), and then the kept ones, numbered, appended.
+    void ConvertOutlines(const std::vector<CChainCont>& chains, size_t from, const BYTE* inkCells,
+                         std::vector<CVecCont>& converted);
+    void CollectContours(const std::vector<CChainCont>& chains, std::vector<CVecCont>& converted,
+                         std::list<CVecCont>& contours);
 
     // ---- region labelling ----
     int LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<int>& labels);

@@ -60,14 +60,35 @@ void CVecEngine::ColorOutlineRoute(CxRaster& image, const std::vector<RGBQUAD>& 
     }
     m_progress.Start(static_cast<int>(colors.size()) + 1, callback);
     Clear();
+    // Each colour's outlines are converted while its matrix holds its ink: the holes are
+    // not traced, but a pixel beside one is still judged one pixel wide from the matrix.
+    std::vector<CVecCont> converted;
     for (const RGBQUAD& color : colors)
     {
         InitMatrixFromColor(image, color);
+        const size_t first = m_chains.size();
         DetectOutlines(m_chains, kHoleColor, static_cast<int>(ToColorRef(color)), true, 1);
+        converted.resize(m_chains.size());
+        ConvertOutlines(m_chains, first, m_cells.get(), converted);
         m_progress.NextStep();
     }
-    std::stable_sort(m_chains.begin(), m_chains.end(), ChainStartLess);
-    OutlinesToContours(m_chains, m_contours);
+    // The chains in order of their start cells, and their contours with them.
+    std::vector<size_t> order(m_chains.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return ChainStartLess(m_chains[a], m_chains[b]); });
+    std::vector<CChainCont> chains;
+    std::vector<CVecCont> contours;
+    chains.reserve(order.size());
+    contours.reserve(order.size());
+    for (size_t i : order)
+    {
+        chains.push_back(std::move(m_chains[i]));
+        contours.push_back(std::move(converted[i]));
+    }
+    m_chains.swap(chains);
+    CollectContours(m_chains, contours, m_contours);
     m_progress.NextStep();
 }
 
@@ -130,8 +151,10 @@ void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<u
     }
 }
 
-// One chain outline to one contour by the options' smoothing choice.
-void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const InkMatrix& ink, CVecCont& out)
+// One chain outline to one contour by the options' smoothing choice (`shape`: the shape
+// options that choice gives).
+void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const OutlineShapeOptions& shape,
+                    const InkMatrix& ink, CVecCont& out)
 {
     const int size = std::max(chain.maxX - chain.minX, chain.maxY - chain.minY);
     if (size < options.MinIsoContLen)
@@ -151,18 +174,28 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const I
         ThinEdges(staircase, ink, thin);
     else
         OwnThinMarks(staircase, thin);
-    TraceOutlineShape(staircase, &thin, OutlineShapeOptionsFor(options.SmoothTolerance, bezier), out);
+    TraceOutlineShape(staircase, &thin, shape, out);
 }
 } // namespace
 
 void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::list<CVecCont>& contours,
                                     const BYTE* inkCells)
 {
+    std::vector<CVecCont> converted(chains.size());
+    ConvertOutlines(chains, 0, inkCells, converted);
+    CollectContours(chains, converted, contours);
+}
+
+void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from, const BYTE* inkCells,
+                                 std::vector<CVecCont>& converted)
+{
     InkMatrix ink;
     if (inkCells)
         ink = InkMatrix{inkCells, m_cols, m_rows};
-    const size_t n = chains.size();
-    std::vector<CVecCont> converted(n);
+    // The chains from `from` on, and their contours.
+    const CChainCont* chains = all.data() + from;
+    CVecCont* out = converted.data() + from;
+    const size_t n = all.size() - from;
     // The chains are shared out to the threads one at a time from a common counter:
     // outline sizes vary by orders of magnitude. Progress and the stop flag are
     // handled by the calling thread between blocks of chains, outside any parallel
@@ -170,6 +203,11 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
     // the workers wait on it). Every chain writes only its own contour, so the result
     // does not depend on the number of threads or the order.
     const CVecOptions options = m_options;
+    OutlineShapeOptions shape = OutlineShapeOptionsFor(options.SmoothTolerance, options.IsSmooth && options.IsBezier);
+    // The matrix has a frame of one cell: its pixels' centres run from 0 to cols - 3.
+    shape.left = shape.top = -0.5;
+    shape.right = m_cols - 2.5;
+    shape.bottom = m_rows - 2.5;
     // The largest outlines go first, and a block holds about a tenth of the work (and at
     // least 256 chains): the threads that finish the small chains of a block wait only
     // for the largest one, which started first; and a block is never so small that
@@ -180,8 +218,8 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return chains[a].CodeCount() > chains[b].CodeCount(); });
     size_t total = 0;
-    for (const CChainCont& c : chains)
-        total += c.CodeCount() + 1;
+    for (size_t i = 0; i < n; ++i)
+        total += chains[i].CodeCount() + 1;
     for (size_t first = 0; first < n;)
     {
         if (m_progress.StepCount() != 0)
@@ -199,12 +237,17 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
             if (j >= last)
                 break;
             const size_t i = order[j];
-            ConvertOutline(chains[i], options, ink, converted[i]);
+            ConvertOutline(chains[i], options, shape, ink, out[i]);
         }
         first = last;
     }
+}
+
+void CVecEngine::CollectContours(const std::vector<CChainCont>& chains, std::vector<CVecCont>& converted,
+                                 std::list<CVecCont>& contours)
+{
     int id = 1;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < chains.size(); ++i)
     {
         CVecCont& c = converted[i];
         if (c.empty() || c.GetArea() < 0.001)

@@ -756,45 +756,101 @@ std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& r
     return w;
 }
 
-// Minimum of the quadratic x'Ax - 2b'x over the square |x - p| <= 0.5 per axis.
-V MinimumInSquare(const double A[3], const V& b, const V& p, double half)
+// Minimum of the quadratic x'Ax - 2b'x over the box lo <= x <= hi (per axis; lo <= 0 <= hi).
+V MinimumInBox(const double A[3], const V& b, const V& lo, const V& hi)
 {
     auto f = [&](const V& x) { return A[0] * x.x * x.x + 2.0 * A[1] * x.x * x.y + A[2] * x.y * x.y - 2.0 * Dot(b, x); };
     const double det = A[0] * A[2] - A[1] * A[1];
     if (det > 1e-12)
     {
         const V x((A[2] * b.x - A[1] * b.y) / det, (A[0] * b.y - A[1] * b.x) / det);
-        if (std::fabs(x.x - p.x) <= half && std::fabs(x.y - p.y) <= half)
+        if (x.x >= lo.x && x.x <= hi.x && x.y >= lo.y && x.y <= hi.y)
             return x;
     }
-    V best = p;
-    double bestF = f(p);
-    for (int side = -1; side <= 1; side += 2)
+    V best(0.0, 0.0);
+    double bestF = f(best);
+    for (const bool low : {true, false})
     {
         // x fixed on a vertical side: minimise over y.
-        const double x = p.x + side * half;
-        double y = A[2] > 0.0 ? (b.y - A[1] * x) / A[2] : p.y;
-        y = std::clamp(y, p.y - half, p.y + half);
+        const double x = low ? lo.x : hi.x;
+        double y = A[2] > 0.0 ? (b.y - A[1] * x) / A[2] : 0.0;
+        y = std::clamp(y, lo.y, hi.y);
         if (f(V(x, y)) < bestF)
             bestF = f(V(x, y)), best = V(x, y);
-        const double yy = p.y + side * half;
-        double xx = A[0] > 0.0 ? (b.x - A[1] * yy) / A[0] : p.x;
-        xx = std::clamp(xx, p.x - half, p.x + half);
+        const double yy = low ? lo.y : hi.y;
+        double xx = A[0] > 0.0 ? (b.x - A[1] * yy) / A[0] : 0.0;
+        xx = std::clamp(xx, lo.x, hi.x);
         if (f(V(xx, yy)) < bestF)
             bestF = f(V(xx, yy)), best = V(xx, yy);
     }
     return best;
 }
 
+// How far a vertex may lie from the ink's edge (the staircase).
+constexpr double kNearInk = 1.0;
+
+// A position e from i to j - 1 whose staircase edge (q[e] to q[e + 1]) lies within kNearInk
+// of p, or -1.
+int EdgeNear(const Staircase& s, const V& p, int i, int j)
+{
+    const double reach2 = kNearInk * kNearInk;
+    for (int e = i; e < j; ++e)
+    {
+        const V& a = s.q[static_cast<size_t>(((e % s.n) + s.n) % s.n)];
+        const V& b = s.q[static_cast<size_t>(((e % s.n) + s.n) % s.n) + 1];
+        // Unit edges: the box test rejects most of them without the distance.
+        if (std::min(std::fabs(p.x - a.x), std::fabs(p.x - b.x)) > kNearInk ||
+            std::min(std::fabs(p.y - a.y), std::fabs(p.y - b.y)) > kNearInk)
+            continue;
+        const double d = SegmentDistance(p, a, b);
+        if (d * d <= reach2)
+            return e;
+    }
+    return -1;
+}
+
+// Whether p lies within kNearInk of the staircase's edges from position i to position j.
+bool NearStaircase(const Staircase& s, const V& p, int i, int j) { return EdgeNear(s, p, i, j) >= 0; }
+
+// The points of a drawn run, in order along the staircase from position i to position j,
+// that lie farther than kNearInk from it go to `far`; `from` and `to` pick the points.
+void FarFromInk(const Staircase& s, int i, int j, const std::vector<V>& points, size_t from, size_t to,
+                std::vector<V>& far)
+{
+    // Each point is looked for a little way on from where the one before it was found, then
+    // a little way back.
+    int hint = i;
+    for (size_t t = from; t < to; ++t)
+    {
+        const V& p = points[t];
+        int at = EdgeNear(s, p, hint, std::min(j, hint + 64));
+        if (at < 0)
+            at = EdgeNear(s, p, std::max(i, hint - 8), hint);
+        if (at < 0)
+            at = EdgeNear(s, p, i, j);
+        if (at < 0)
+            far.push_back(p);
+        else
+            hint = at;
+    }
+}
+
+bool InsideImage(const V& p, const OutlineShapeOptions& o)
+{
+    return p.x >= o.left && p.x <= o.right && p.y >= o.top && p.y <= o.bottom;
+}
+
 // A corner that falls between two points of the staircase can take two vertices a pixel
 // apart, the optimal polygon's vertices being staircase points: an edge shorter than two
 // pixels whose neighbours' fitted lines meet within a pixel and a half of its middle is
-// replaced by that meeting point, when the thin pixels keep their sides.
-void CollapseShortEdges(const Staircase& s, std::vector<int>& poly, std::vector<V>& centre, std::vector<V>& normal,
-                        std::vector<V>& x)
+// replaced by that meeting point (or, where that lies too far out, a point between it and
+// the edge's middle), when the thin pixels keep their sides and the point stays on the image
+// and within kNearInk of the ink's edge (lines that meet at a narrow angle meet far out,
+// beyond the ink).
+void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, std::vector<int>& poly,
+                        std::vector<V>& centre, std::vector<V>& normal, std::vector<V>& x)
 {
     constexpr double kShort = 2.0, kNear = 1.5, kMinSine = 0.34;  // lines at 20 degrees or more
-    constexpr double kCornerMargin = 0.05;
     for (bool merged = true; merged;)
     {
         merged = false;
@@ -821,8 +877,9 @@ void CollapseShortEdges(const Staircase& s, std::vector<int>& poly, std::vector<
             const int pi = poly[static_cast<size_t>(i)];
             const int pj = poly[static_cast<size_t>(j)] + (j < i ? s.n : 0);
             const int pa = poly[static_cast<size_t>((j + 1) % k)] + ((j + 1) % k <= i ? s.n : 0);
-            // The pixel at a corner's tip is thin but no thin line: it keeps its centre on its
-            // side, without the margin that keeps a line's pixels drawn.
+            // The pixels at a corner's tip (of a wedge of ink or of paper) are thin but no
+            // thin line: they keep their centres on their sides, without the margin that keeps
+            // a line's pixels drawn.
             // A tip pixel whose centre lies past where the lines meet moves the corner out
             // along the corner's bisector, by up to half a pixel.
             const V prevV = x[static_cast<size_t>(ib)], nextV = x[static_cast<size_t>((j + 1) % k)];
@@ -836,10 +893,15 @@ void CollapseShortEdges(const Staircase& s, std::vector<int>& poly, std::vector<
                 out = out * (1.0 / lout);
             bool kept = false;
             V q = p;
-            for (const double step : {0.0, 0.15, 0.3, 0.5})
+            // Out along the bisector; failing that (lines that meet far out, at a narrow
+            // angle), back toward the middle of the edge that goes.
+            const V middle = Mid(a, b);
+            for (const double step : {0.0, 0.15, 0.3, 0.5, -0.25, -0.5, -0.75})
             {
-                q = p + out * step;
-                if (s.KeepsThin(pb, pj, prevV, q, kCornerMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerMargin))
+                q = step >= 0.0 ? p + out * step : p + (middle - p) * -step;
+                if (!InsideImage(q, options) || !NearStaircase(s, q, pb, pa))
+                    continue;
+                if (s.KeepsThin(pb, pj, prevV, q, kCornerTipMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerTipMargin))
                 {
                     kept = true;
                     break;
@@ -868,6 +930,41 @@ void CollapseShortEdges(const Staircase& s, std::vector<int>& poly, std::vector<
             --k;
             merged = true;
         }
+    }
+}
+
+// An edge whose middle lies farther than kNearInk from the ink's edge (a long edge across a
+// bump the corridor lets it cut off, its ends moved out) is split at the staircase's corner
+// nearest its middle, when the thin pixels keep their sides: the middles of edges are where
+// curves meet, and the points a polygon's chords run through.
+void SplitFarEdges(const Staircase& s, std::vector<int>& poly, std::vector<V>& x)
+{
+    for (size_t i = 0; i + 1 < poly.size();)
+    {
+        const size_t k = x.size(), j = (i + 1) % k;
+        const int a = poly[i], b = poly[i + 1];
+        const V mid = Mid(x[i], x[j]);
+        if (b - a < 2 || NearStaircase(s, mid, a, b))
+        {
+            ++i;
+            continue;
+        }
+        int best = -1;
+        double nearest = std::numeric_limits<double>::max();
+        for (int m = a + 1; m < b; ++m)
+        {
+            const V& c = s.q[static_cast<size_t>(m % s.n)];
+            const double d = Norm(c - mid);
+            if (d < nearest && s.KeepsThin(a, m, x[i], c) && s.KeepsThin(m, b, c, x[j]))
+                nearest = d, best = m;
+        }
+        if (best < 0)
+        {
+            ++i;
+            continue;
+        }
+        poly.insert(poly.begin() + static_cast<std::ptrdiff_t>(i) + 1, best);
+        x.insert(x.begin() + static_cast<std::ptrdiff_t>(i) + 1, s.q[static_cast<size_t>(best % s.n)]);
     }
 }
 
@@ -1394,19 +1491,27 @@ bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn
 }
 
 // Marks a piece that lost a thin pixel: a joined one is split back into its pieces, a
-// single one becomes a corner. False when there was nothing left to change.
-bool GiveWay(Shape& sh, const Piece& p)
+// single one becomes a corner. At once, the pieces a joined one splits into are judged
+// (`keeps`) straight away, and those that lose a pixel too become corners in the same round.
+// False when there was nothing left to change.
+template <class Keeps>
+bool GiveWay(Shape& sh, const Piece& p, bool atOnce, Keeps&& keeps)
 {
     const int k = sh.k;
+    auto at = [k](int v) { return static_cast<size_t>(((v % k) + k) % k); };
     bool changed = false;
     if (p.last > p.first)
         for (int v = p.first; v <= p.last; ++v)
-            if (!sh.noJoin[static_cast<size_t>(((v % k) + k) % k)])
-                sh.noJoin[static_cast<size_t>(((v % k) + k) % k)] = changed = true;
+            if (!sh.noJoin[at(v)])
+                sh.noJoin[at(v)] = changed = true;
+    if (changed && atOnce)
+        for (int v = p.first; v <= p.last; ++v)
+            if (!sh.corner[at(v)] && !keeps(sh.Single(v)))
+                sh.corner[at(v)] = true;
     if (!changed)
         for (int v = p.first; v <= p.last; ++v)
-            if (!sh.corner[static_cast<size_t>(((v % k) + k) % k)])
-                sh.corner[static_cast<size_t>(((v % k) + k) % k)] = changed = true;
+            if (!sh.corner[at(v)])
+                sh.corner[at(v)] = changed = true;
     return changed;
 }
 
@@ -1415,11 +1520,12 @@ bool GiveWay(Shape& sh, const Piece& p)
 // fewest chords for a given bulge), as many as keep the bulge within twice the flatness; a
 // chord that still bulges more (a sharp turn between samples) is split where its arc is
 // farthest from it. Each inner vertex is then moved out so that its chords cross their arcs
-// (half the bulge on either side: the flatness). Open runs keep their two ends; a closed run
+// (half the bulge on either side: the flatness), and kept on the image. Open runs keep their two ends; a closed run
 // (a closed outline with no corner) is a ring whose last point repeats its first.
-void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed, double flatness,
-                std::vector<V>& out)
+void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed,
+                const OutlineShapeOptions& options, std::vector<V>& out)
 {
+    const double flatness = options.flatness;
     // Positions along the run: g = j + t is parameter t of its piece j.
     auto point = [&](double g) {
         const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), count - 1);
@@ -1525,8 +1631,11 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     }
     std::vector<V> moved = out;
     for (int j = closed ? 0 : 1; j < n; ++j)
-        moved[static_cast<size_t>(j)] =
-            out[static_cast<size_t>(j)] + (bulge[static_cast<size_t>((j + n - 1) % n)] + bulge[static_cast<size_t>(j)]) * 0.25;
+    {
+        // A curve along the image's edge may bulge past it: its chords stay on the image.
+        const V m = out[static_cast<size_t>(j)] + (bulge[static_cast<size_t>((j + n - 1) % n)] + bulge[static_cast<size_t>(j)]) * 0.25;
+        moved[static_cast<size_t>(j)] = V(std::clamp(m.x, options.left, options.right), std::clamp(m.y, options.top, options.bottom));
+    }
     if (closed)
         moved[static_cast<size_t>(n)] = moved[0];
     out.swap(moved);
@@ -1600,7 +1709,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         original[static_cast<size_t>(i)] = s.q[static_cast<size_t>(sh.pos[static_cast<size_t>(i)])];
     }
     // Vertex adjustment: each vertex goes where the lines fitted to its two edges' points
-    // meet, kept within half a pixel of its corner.
+    // meet, kept within half a pixel of its corner and inside the image.
     std::vector<V> centre(static_cast<size_t>(k)), normal(static_cast<size_t>(k));
     for (int i = 0; i < k; ++i)
         s.FitLine(poly[static_cast<size_t>(i)], poly[static_cast<size_t>(i + 1)], centre[static_cast<size_t>(i)],
@@ -1625,7 +1734,9 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
             A[2] += nn.y * nn.y;
             b = b + nn * off;
         }
-        sh.x[static_cast<size_t>(i)] = p + MinimumInSquare(A, b, V(0.0, 0.0), 0.5);
+        const V lo(std::max(-0.5, options.left - p.x), std::max(-0.5, options.top - p.y));
+        const V hi(std::min(0.5, options.right - p.x), std::min(0.5, options.bottom - p.y));
+        sh.x[static_cast<size_t>(i)] = p + MinimumInBox(A, b, lo, hi);
     }
     // Thin pixels: an edge that lost one moves its vertices back toward their corners, by
     // half their move each time, and onto them the third time.
@@ -1663,7 +1774,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                 break;
         }
     }
-    CollapseShortEdges(s, poly, centre, normal, sh.x);
+    CollapseShortEdges(s, options, poly, centre, normal, sh.x);
+    SplitFarEdges(s, poly, sh.x);
     k = sh.k = static_cast<int>(sh.x.size());
     sh.pos.assign(poly.begin(), poly.end() - 1);
     if (!options.curves && options.flatness <= 0.0)
@@ -1687,6 +1799,12 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     std::sort(s.thinCentres.begin(), s.thinCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
     std::vector<Piece> pieces;
     std::vector<V> drawn, polygon, failed;
+    // Whether a single piece keeps the thin pixels, as its curve.
+    std::vector<V> singleDrawn, singlePolygon;
+    auto singleKeeps = [&](const Piece& p) {
+        Flatten(p, 16, singleDrawn);
+        return PieceKeepsThin(sh, p, singleDrawn, s.thinCentres, s.margin, singlePolygon);
+    };
     // Runs of curved pieces between corners, as [first, first + count) of the pieces; a
     // closed outline without a corner is one closed run.
     struct Run
@@ -1720,10 +1838,14 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     std::map<std::vector<long long>, std::vector<V>> runCache;  // runs that kept the thin pixels
     std::unordered_map<long long, bool> pieceKept;              // the same for single cubics
     // Every round splits or sharpens the pieces that lost a thin pixel; a few rounds settle
-    // every real outline, and one that is not settled by then is drawn as its polygon.
-    constexpr int kRounds = 8;
-    for (int round = 0; round <= kRounds; ++round)
+    // every real outline. Past them a joined piece that still loses one is split and its
+    // pieces sharpened in the same round, piece by piece, so that a stubborn feature does not
+    // straighten the rest of its outline. Should even that not settle it, the outline is
+    // drawn as its polygon.
+    const int lastRound = std::max(0, options.repairRounds) + 32;
+    for (int round = 0; round <= lastRound; ++round)
     {
+        const bool atOnce = round >= options.repairRounds;
         pieces = JoinCurves(sh, start, options.joinTolerance);
         for (Piece& p : pieces)
         {
@@ -1756,7 +1878,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                     continue;
                 }
                 ok = false;
-                GiveWay(sh, p);
+                GiveWay(sh, p, atOnce, singleKeeps);
             }
         }
         else
@@ -1782,9 +1904,20 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                     runPoints[r] = seen->second;
                     continue;
                 }
-                FlattenRun(pieces, run.first, run.count, run.closed, options.flatness, runPoints[r]);
-                if (s.thinCentres.empty())
+                FlattenRun(pieces, run.first, run.count, run.closed, options, runPoints[r]);
+                // The chords' points keep within reach of the ink's edge (an open run's ends
+                // are middles of edges, which do already).
+                const std::vector<V>& drawnRun = runPoints[r];
+                const Piece& head = pieces[run.first];
+                const Piece& tail = pieces[(run.first + run.count - 1) % pieces.size()];
+                const int from = sh.Pos(head.first - 1), to = run.closed ? from + s.n : sh.Pos(tail.last + 1);
+                failed.clear();
+                FarFromInk(s, from, to, drawnRun, run.closed ? 0 : 1, drawnRun.size() - (run.closed ? 0 : 1), failed);
+                if (s.thinCentres.empty() && failed.empty())
+                {
+                    runCache.emplace(std::move(key), runPoints[r]);
                     continue;
+                }
                 polygon.clear();
                 polygon.push_back(pieces[run.first].p[0]);
                 for (size_t j = 0; j < run.count; ++j)
@@ -1794,8 +1927,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                         polygon.push_back(sh.X(v));
                 }
                 polygon.push_back(pieces[(run.first + run.count - 1) % pieces.size()].p[3]);
-                failed.clear();
-                if (KeepsThin(runPoints[r], polygon, s.thinCentres, s.margin + 1e-9, &failed))
+                const bool near = failed.empty();
+                if (KeepsThin(runPoints[r], polygon, s.thinCentres, s.margin + 1e-9, &failed) && near)
                 {
                     runCache.emplace(std::move(key), runPoints[r]);
                     continue;
@@ -1822,18 +1955,18 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                     for (const V& f : failed)
                         if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
                         {
-                            any = GiveWay(sh, p) || any;
+                            any = GiveWay(sh, p, atOnce, singleKeeps) || any;
                             break;
                         }
                 }
                 if (!any)
                     for (size_t j = 0; j < run.count; ++j)
-                        GiveWay(sh, pieces[(run.first + j) % pieces.size()]);
+                        GiveWay(sh, pieces[(run.first + j) % pieces.size()], atOnce, singleKeeps);
             }
         }
         if (ok)
             break;
-        if (round == kRounds)
+        if (round == lastRound)
         {
             // Every vertex a corner: the polygon itself, which keeps the thin pixels.
             std::fill(sh.corner.begin(), sh.corner.end(), true);
@@ -1862,7 +1995,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
             if (r < runPoints.size() && runPoints.size() == runs.size())
                 chords = runPoints[r];
             else
-                FlattenRun(pieces, runs[r].first, runs[r].count, runs[r].closed, options.flatness, chords);
+                FlattenRun(pieces, runs[r].first, runs[r].count, runs[r].closed, options, chords);
             pts.insert(pts.end(), chords.begin(), chords.end() - 1);
             i += runs[r].count;
             ++r;

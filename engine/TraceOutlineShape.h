@@ -13,10 +13,18 @@
 //
 // Thin features keep their pixels: the centre of every pixel at most one pixel wide beside
 // the staircase (the marks of SimplifyPixelOutline) stays on its own side of every polygon
-// edge and of every curve by at least kThinMargin. A segment that would break this is not
-// taken, a vertex that would is moved back toward its pixel corner, a curve that would is
-// split back into its pieces, and a piece that still would becomes a corner (whose two
-// straight edges are the polygon's).
+// edge and of every curve by at least kThinMargin, but for the pixels beside the two edges
+// of a corner whose two vertices a pixel apart became one, at the point of a wedge of ink or
+// of paper (a notch where two strokes meet, a pixel hanging on by its corner): their centres
+// stay on their sides by kCornerTipMargin. Two edges that meet beyond a pixel cover less than
+// half of it however far out they meet, and a corner pushed out for the wider margin is only
+// blunter, or longer than the drawing's. A segment that would break this is not taken, a
+// vertex that would is moved back toward its pixel corner, a curve that would is split back
+// into its pieces, and a piece that still would becomes a corner (whose two straight edges
+// are the polygon's).
+//
+// Every vertex stays on the image (the options' extent) and within a pixel of the staircase.
+#include <limits>
 #include <vector>
 
 class C2DPointArr;
@@ -43,7 +51,18 @@ struct OutlineShapeOptions
     // the corridor is a whole number of pixels: the same polygon, found sooner. False walks it
     // in doubles throughout.
     bool integerCorridor = true;
+    // Rounds of mending the pieces that lose a thin pixel a step at a time (a joined cubic
+    // split back into its pieces, then a piece sharpened to a corner), after which a piece
+    // that still loses one becomes its part of the polygon at once.
+    int repairRounds = 8;
+    // The image's extent in the staircase's coordinates (its pixels' outer edges): every
+    // vertex stays within it. Unbounded unless set.
+    double left = -std::numeric_limits<double>::infinity(), top = -std::numeric_limits<double>::infinity();
+    double right = std::numeric_limits<double>::infinity(), bottom = std::numeric_limits<double>::infinity();
 };
+
+// How far the centre of a thin pixel at a merged corner stays on its side of the outline.
+constexpr double kCornerTipMargin = 0.05;
 
 // The options for a smoothing tolerance T (the user's SmoothTolerance): the tolerance of
 // joins grows with T (3T / 8: 0.45 at the engine's default 1.2), and so does the flatness

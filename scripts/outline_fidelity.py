@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """How closely filled outlines draw the shape a bitmap came from, and with how many pieces.
 
-    outline_fidelity.py BITMAP.png TRUTH.png [--json] [--tag DRAWING] NAME=FILE.svg [NAME=FILE.svg ...]
+    outline_fidelity.py BITMAP.png TRUTH.png [--json] [--tag DRAWING] [--set SET] NAME=FILE.svg [NAME=FILE.svg ...]
     outline_fidelity.py --summary RESULTS.jsonl [BASE]
 
 
@@ -21,8 +21,9 @@ with rsvg-convert at the truth's size and compared with the truth:
   bytes      the file's size
 
 Prints one line per SVG, or with --json one JSON object per line (with --tag, the
-drawing's name in it). --summary reads such lines (of many drawings) and prints a table per
-drawing and the medians, each SVG beside BASE (potrace unless given): its segments as a
+drawing's name in it; with --set, the set of drawings it belongs to, "filled" unless given).
+--summary reads such lines (of many drawings) and prints a table per drawing and the
+medians of each set, each SVG beside BASE (potrace unless given): its segments as a
 multiple of BASE's, and its IoU and boundary distance minus BASE's.
 Needs Debian's python3-numpy, python3-pil, python3-scipy and librsvg2-bin.
 """
@@ -148,9 +149,9 @@ def summary(path, base):
             names.append(r["name"])
     print(f"{'drawing':<16} {'svg':<10} {'segments':>8} {'x base':>7} {'iou':>8} {'d iou':>8} {'bdist':>7} {'d bdist':>8} "
           f"{'iou1x':>7} {'bytes':>8}")
-    ratios = {n: [] for n in names}
-    diou = {n: [] for n in names}
-    dbd = {n: [] for n in names}
+    ratios = {n: {} for n in names}
+    diou = {n: {} for n in names}
+    dbd = {n: {} for n in names}
     for d in drawings:
         b = by[d].get(base)
         for n in names:
@@ -160,21 +161,38 @@ def summary(path, base):
             x = r["segments"] / b["segments"] if b and b["segments"] else float("nan")
             di = r["iou"] - b["iou"] if b else float("nan")
             db = r["bdist"] - b["bdist"] if b else float("nan")
-            ratios[n].append(x)
-            diou[n].append(di)
-            dbd[n].append(db)
+            ratios[n][d] = x
+            diou[n][d] = di
+            dbd[n][d] = db
             print(f"{d:<16} {n:<10} {r['segments']:>8} {x:>7.2f} {r['iou']:>8.5f} {di:>+8.5f} {r['bdist']:>7.4f} {db:>+8.4f} "
                   f"{r['iou1x']:>7.4f} {r['bytes']:>8}")
-    print()
-    print(f"medians over {len(drawings)} drawings, against {base}:")
-    for n in names:
-        print(f"  {n:<10} segments x{np.median(ratios[n]):.2f} (min {np.min(ratios[n]):.2f}, max {np.max(ratios[n]):.2f})"
-              f"  iou {np.median([by[d][n]['iou'] for d in drawings if n in by[d]]):.5f} (d {np.median(diou[n]):+.5f},"
-              f" worst {np.min(diou[n]):+.5f})"
-              f"  bdist {np.median([by[d][n]['bdist'] for d in drawings if n in by[d]]):.4f} (d {np.median(dbd[n]):+.4f},"
-              f" worst {np.max(dbd[n]):+.4f})"
-              f"  iou1x min {np.min([by[d][n]['iou1x'] for d in drawings if n in by[d]]):.4f}")
+    sets = []
+    for d in drawings:
+        if set_of(by[d]) not in sets:
+            sets.append(set_of(by[d]))
+    for group in sets:
+        ds = [d for d in drawings if set_of(by[d]) == group]
+        print()
+        print(f"medians over {len(ds)} drawings ({group}), against {base}:")
+        for n in names:
+            have = [d for d in ds if d in ratios[n]]
+            if not have:
+                continue
+            r = [ratios[n][d] for d in have]
+            di = [diou[n][d] for d in have]
+            db = [dbd[n][d] for d in have]
+            print(f"  {n:<10} segments x{np.median(r):.2f} (min {np.min(r):.2f}, max {np.max(r):.2f})"
+                  f"  iou {np.median([by[d][n]['iou'] for d in have]):.5f} (d {np.median(di):+.5f},"
+                  f" worst {np.min(di):+.5f})"
+                  f"  bdist {np.median([by[d][n]['bdist'] for d in have]):.4f} (d {np.median(db):+.4f},"
+                  f" worst {np.max(db):+.4f})"
+                  f"  iou1x min {np.min([by[d][n]['iou1x'] for d in have]):.4f}")
     return 0
+
+
+def set_of(rows):
+    """The set of a drawing's rows: "filled" for rows written before sets were."""
+    return next(iter(rows.values())).get("set", "filled")
 
 
 def main(argv):
@@ -186,6 +204,11 @@ def main(argv):
     if "--tag" in argv:
         k = argv.index("--tag")
         tag = argv[k + 1]
+        argv = argv[:k] + argv[k + 2:]
+    group = "filled"
+    if "--set" in argv:
+        k = argv.index("--set")
+        group = argv[k + 1]
         argv = argv[:k] + argv[k + 2:]
     if len(argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -204,7 +227,7 @@ def main(argv):
         segments, curves = count_pieces(text)
         iou, bdist = big.compare(render(svg, truth.shape[1], truth.shape[0]))
         iou1, _ = one.compare(render(svg, w, h))
-        row = {"drawing": tag, "name": name, "iou": round(iou, 5), "bdist": round(bdist / scale, 4), "iou1x": round(iou1, 5),
+        row = {"drawing": tag, "set": group, "name": name, "iou": round(iou, 5), "bdist": round(bdist / scale, 4), "iou1x": round(iou1, 5),
                "segments": segments, "curves": curves, "bytes": os.path.getsize(svg)}
         if as_json:
             print(json.dumps(row), flush=True)

@@ -6,11 +6,17 @@
 # outlines, potrace -s traces the same bitmap, and scripts/outline_fidelity.py scores every
 # SVG against the truth (IoU and mean boundary distance at 3x, IoU against the bitmap at 1x,
 # segments and bytes) and prints a table per drawing and the medians against potrace.
+# Then line art, its truth at 4x: line drawings of strokes 1-8 px wide (lines, circles,
+# hatching, handwriting), and one drawing per band of stroke widths, so that the figures of
+# thin strokes stand apart; its medians are printed apart from the filled drawings'.
 #
 #   scripts/outline_fidelity.sh BUILD_DIR [WORK_DIR] [-- VECTORIZE_BENCH_OPTIONS ...]
 #
 # OUTLINE_SIZE (1600) is the glyph sheets' size, OUTLINE_SHAPES_SIZE (2000) the generated
-# drawings', OUTLINE_SEEDS (1 2 3 4) their seeds. OUTLINE_ONLY="NAME ..." runs only those drawings.
+# drawings', OUTLINE_SEEDS (1 2 3 4) their seeds. OUTLINE_LINES_SEEDS (1 2 3) are the seeds of
+# the line drawings of strokes 1-8 px, OUTLINE_LINES_WIDTHS (1-1.5 1.5-2.5 2.5-3.5 3.5-5 5-8)
+# the bands of the drawings of one width each, OUTLINE_LINES_SIZE (2000) their size; either
+# list may be empty. OUTLINE_ONLY="NAME ..." runs only those drawings.
 # BUILD_DIR is an optimised build with -DQF_BUILD_BENCH=ON (make_drawing, vectorize_bench).
 # Needs potrace, rsvg-convert, python3-numpy/scipy/pil and the fonts of scripts/deps.sh's
 # bench list (fonts-dejavu-core, fonts-urw-base35, fonts-liberation2, fonts-ipafont-gothic,
@@ -47,14 +53,14 @@ glyphs=(
 results=$work/results.jsonl
 : > "$results"
 
-score() { # name
-  local d=$1
+score() { # name [set]
+  local d=$1 set=${2:-filled}
   "$build/bench/vectorize_bench" "$work/$d.png" --mode 1 --units 4 --out "$work/${d}_poly" --format 7 "${extra[@]}" >/dev/null
   "$build/bench/vectorize_bench" "$work/$d.png" --mode 1 --units 4 --out "$work/${d}_bez" --format 7 --opt IsBezier=1 \
     "${extra[@]}" >/dev/null
   /usr/bin/python3 -c "from PIL import Image; Image.open('$work/$d.png').convert('1').save('$work/$d.pbm')"
   potrace -s "$work/$d.pbm" -o "$work/${d}_potrace.svg"
-  /usr/bin/python3 "$here/outline_fidelity.py" "$work/$d.png" "$work/${d}_truth.png" --json --tag "$d" \
+  /usr/bin/python3 "$here/outline_fidelity.py" "$work/$d.png" "$work/${d}_truth.png" --json --tag "$d" --set "$set" \
     polygon="$work/${d}_poly.svg" bezier="$work/${d}_bez.svg" potrace="$work/${d}_potrace.svg" >> "$results"
 }
 
@@ -71,5 +77,19 @@ for seed in ${OUTLINE_SEEDS:-1 2 3 4}; do
   "$build/bench/make_drawing" "$work/$name.png" "$ssize" --kind shapes --seed "$seed" \
     --truth-png "$work/${name}_truth.png" >/dev/null 2>&1
   score "$name"
+done
+lsize=${OUTLINE_LINES_SIZE:-2000}
+lines() { # name seed widths
+  [ -n "${OUTLINE_ONLY:-}" ] && [[ " $OUTLINE_ONLY " != *" $1 "* ]] && return
+  "$build/bench/make_drawing" "$work/$1.png" "$lsize" --kind lineart --seed "$2" --stroke-widths "$3" \
+    --truth-png "$work/${1}_truth.png" --truth-scale 4 >/dev/null 2>&1
+  score "$1" lineart
+}
+for seed in ${OUTLINE_LINES_SEEDS-1 2 3}; do
+  lines "lines-$seed" "$seed" 1-8
+done
+for widths in ${OUTLINE_LINES_WIDTHS-1-1.5 1.5-2.5 2.5-3.5 3.5-5 5-8}; do
+  # No dot in the name: the writers put their extension in place of what follows one.
+  lines "lines-w${widths//./p}" 7 "$widths"
 done
 /usr/bin/python3 "$here/outline_fidelity.py" --summary "$results"

@@ -22,7 +22,10 @@
 #include "app/CAppSettings.h"
 #include "app/CVecDoc.h"
 #include "app/CVecSettings.h"
+#include "app/VectorizeImage.h"
+#include "engine/CVecEngine.h"
 #include "export/SaveFormatCode.h"
+#include "imagecore/CxRaster.h"
 #include "tests/app/TempConfigHome.h"
 
 namespace {
@@ -363,6 +366,147 @@ TEST_F(VectorFidelity, CurvedOutlinesKeepThinInk) {
     }
   }
   EXPECT_GT(thinPixels, 300);
+}
+
+// Distance from (x, y) (image units, y down) to the ink's edge: the sides between ink and
+// paper pixels, paper beyond the image.
+double InkEdgeDistance(const QImage& image, double x, double y) {
+  auto ink = [&](int i, int j) { return i >= 0 && j >= 0 && i < image.width() && j < image.height() && IsInk(image, i, j); };
+  auto segment = [&](double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(x - ax - t * dx, y - ay - t * dy);
+  };
+  double best = 1e9;
+  for (int j = static_cast<int>(std::floor(y)) - 3; j <= static_cast<int>(std::floor(y)) + 3; ++j) {
+    for (int i = static_cast<int>(std::floor(x)) - 3; i <= static_cast<int>(std::floor(x)) + 3; ++i) {
+      if (ink(i, j) != ink(i - 1, j)) {
+        best = std::min(best, segment(i, j, i, j + 1));
+      }
+      if (ink(i, j) != ink(i, j - 1)) {
+        best = std::min(best, segment(i, j, i + 1, j));
+      }
+    }
+  }
+  return best;
+}
+
+// Distance from (x, y) to the nearest edge of the outlines (DXF units, y up).
+double OutlineDistance(const std::vector<std::vector<std::pair<double, double>>>& outlines, double x, double y) {
+  double best = 1e9;
+  for (const auto& p : outlines) {
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+      const double dx = p[i].first - p[j].first, dy = p[i].second - p[j].second, l2 = dx * dx + dy * dy;
+      const double t =
+          l2 > 0 ? std::clamp(((x - p[j].first) * dx + (y - p[j].second) * dy) / l2, 0.0, 1.0) : 0.0;
+      best = std::min(best, std::hypot(x - p[j].first - t * dx, y - p[j].second - t * dy));
+    }
+  }
+  return best;
+}
+
+QImage Fixture(const std::string& name) {
+  return QImage(QString::fromStdString(std::string(QF_SOURCE_DIR) + "/tests/engine/data/" + name));
+}
+
+// Pixels at most one pixel wide, ink or paper: both neighbours on one axis unlike them.
+bool ThinPixel(const QImage& image, int x, int y) {
+  auto ink = [&](int i, int j) { return i >= 0 && j >= 0 && i < image.width() && j < image.height() && IsInk(image, i, j); };
+  const bool v = ink(x, y);
+  return (ink(x - 1, y) != v && ink(x + 1, y) != v) || (ink(x, y - 1) != v && ink(x, y + 1) != v);
+}
+
+// The outline fixtures through the files, smoothed as a polygon and as curves: where two
+// corners a pixel apart once became one far outside the image and took a paper pixel in,
+// every point of the outlines ezdxf reads lies on the image and within a pixel of the ink's
+// edge, and rsvg-convert draws exactly the ink; where a pixel hangs on by its corner, every
+// pixel one pixel wide keeps its centre on its side, clear of the outline by the margin of a
+// merged corner (0.05) at least.
+TEST_F(VectorFidelity, OutlineFixturesStayOnTheInk) {
+  if (!HaveTool("rsvg-convert --version") || !HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "rsvg-convert or ezdxf missing";
+  }
+  CVecOptions& o = AppSettings().CurrentOptions;
+  o.VecMode = 1;
+  o.UnitsType = 4;
+  o.IsSmooth = true;
+  for (const char* name : {"outline-vertex-outside-4x3.pbm", "outline-thin-margin-3x2.pbm"}) {
+    const QImage image = Fixture(name);
+    ASSERT_FALSE(image.isNull()) << name;
+    const int w = image.width(), h = image.height();
+    for (const bool bezier : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (bezier ? " as curves" : " as a polygon"));
+      o.IsBezier = bezier;
+      const auto outlines = DxfOutlines(RunAndSave(image, SaveFormatDxf, "fixture"));
+      ASSERT_FALSE(outlines.empty());
+      for (const auto& line : outlines) {
+        for (const auto& [x, y] : line) {
+          EXPECT_TRUE(x >= -1e-6 && y >= -1e-6 && x <= w + 1e-6 && y <= h + 1e-6) << x << "," << y;
+          EXPECT_LE(InkEdgeDistance(image, x, h - y), 1.0 + 1e-6) << x << "," << y;
+        }
+      }
+      const QImage drawn = RenderFills(RunAndSave(image, SaveFormatSvg, "fixture"), w, h);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          if (std::string(name) == "outline-vertex-outside-4x3.pbm") {
+            EXPECT_EQ(IsInk(drawn, x, y), IsInk(image, x, y)) << "SVG at " << x << "," << y;
+          }
+          if (!ThinPixel(image, x, y)) {
+            continue;
+          }
+          EXPECT_EQ(InsideEvenOdd(outlines, x + 0.5, h - y - 0.5), IsInk(image, x, y)) << "DXF at " << x << "," << y;
+          EXPECT_GE(OutlineDistance(outlines, x + 0.5, h - y - 0.5), 0.05 - 0.01) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// An 8-bit image traced with the colour list {black}: the holes are not traced, and the ink
+// one pixel wide beside a hole is still drawn (rsvg-convert's drawing of the SVG eight times
+// larger, sampled at the pixels' centres) and inside the DXF's outlines (ezdxf).
+TEST_F(VectorFidelity, ColourOutlinesKeepThinInkBesideHoles) {
+  if (!HaveTool("rsvg-convert --version") || !HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "rsvg-convert or ezdxf missing";
+  }
+  const QImage image = Fixture("colour-outline-thin-ink-5x3.pbm");
+  ASSERT_FALSE(image.isNull());
+  const int w = image.width(), h = image.height();
+  CxRaster grey;
+  grey.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 8, 0);
+  grey.SetGrayPalette();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      // The raster's rows run from the bottom.
+      grey.SetPixelIndexUnchecked(x, h - 1 - y, static_cast<BYTE>(IsInk(image, x, y) ? 0 : 255));
+    }
+  }
+  for (const bool bezier : {false, true}) {
+    SCOPED_TRACE(bezier ? "curves" : "polygon");
+    CVecEngine e;
+    e.m_options.IsSmooth = true;
+    e.m_options.IsBezier = bezier;
+    e.VectorizeOutline(grey, {RGBQUAD{0, 0, 0, 0}}, nullptr);
+    ASSERT_FALSE(e.m_contours.empty());
+    doc.Image = image;
+    doc.Contours.clear();
+    doc.Arcs.clear();
+    AppendFlipped(e.m_contours, {}, h, doc.Contours, doc.Arcs);
+    const std::string base = dir.filePath("colour").toStdString();
+    ASSERT_EQ(doc.SaveVector(QString::fromStdString(base), SaveFormatSvg), 0);
+    ASSERT_EQ(doc.SaveVector(QString::fromStdString(base), SaveFormatDxf, false), 0);
+    const int fine = 8;
+    const QImage large = RenderFills(base + ".svg", fine * w, fine * h);
+    const auto outlines = DxfOutlines(base + ".dxf");
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (IsInk(image, x, y)) {
+          EXPECT_TRUE(IsInk(large, fine * x + fine / 2, fine * y + fine / 2)) << "SVG at " << x << "," << y;
+          EXPECT_TRUE(InsideEvenOdd(outlines, x + 0.5, h - y - 0.5)) << "DXF at " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 // A snapped bar and a snapped rectangle, written to DXF in pixels and in millimetres:

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
+#include "engine/SimplifyOutline.h"
 #include "engine/TraceOutlineShape.h"
 #include "geometry/C2DPolyline.h"
 #include "geometry/CubicBezier.h"
@@ -414,5 +420,292 @@ TEST(OutlineShape, IntegerCorridorGivesWhatTheWalkInDoublesGives)
                         }
                     }
         }
+    }
+}
+
+namespace
+{
+using Rows = std::vector<std::string>;
+
+// A plain PBM (P1) fixture of the tests' data as rows of '#' (ink) and '.'.
+Rows ReadPbm(const std::string& name)
+{
+    std::ifstream in(std::string(QF_SOURCE_DIR) + "/tests/engine/data/" + name);
+    std::string magic;
+    int w = 0, h = 0;
+    in >> magic >> w >> h;
+    EXPECT_EQ(magic, "P1") << name;
+    Rows rows(static_cast<size_t>(std::max(h, 0)), std::string(static_cast<size_t>(std::max(w, 0)), '.'));
+    for (std::string& r : rows)
+        for (char& c : r)
+        {
+            int v = 0;
+            in >> v;
+            c = v ? '#' : '.';
+        }
+    EXPECT_TRUE(in) << name;
+    return rows;
+}
+
+Rows RowsOf(int w, int h, const Ink& ink)
+{
+    Rows rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (ink(x, y))
+                rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+    return rows;
+}
+
+bool InkAt(const Rows& rows, int x, int y)
+{
+    return y >= 0 && x >= 0 && y < static_cast<int>(rows.size()) && x < static_cast<int>(rows[0].size()) &&
+           rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#';
+}
+
+// Distance from p to the ink's edge: the pixel sides between ink and paper (beyond the image
+// is paper). Pixel (x, y) has its centre at (x, y).
+double InkEdgeDistance(const Rows& rows, const C2DPoint& p)
+{
+    auto segment = [&](double ax, double ay, double bx, double by) {
+        const double dx = bx - ax, dy = by - ay;
+        const double t = std::clamp(((p.x - ax) * dx + (p.y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        return std::hypot(p.x - ax - t * dx, p.y - ay - t * dy);
+    };
+    double best = 1e9;
+    const int cx = static_cast<int>(std::lround(p.x)), cy = static_cast<int>(std::lround(p.y));
+    for (int y = cy - 3; y <= cy + 3; ++y)
+        for (int x = cx - 3; x <= cx + 3; ++x)
+        {
+            if (InkAt(rows, x, y) != InkAt(rows, x + 1, y))
+                best = std::min(best, segment(x + 0.5, y - 0.5, x + 0.5, y + 0.5));
+            if (InkAt(rows, x, y) != InkAt(rows, x, y + 1))
+                best = std::min(best, segment(x - 0.5, y + 0.5, x + 0.5, y + 0.5));
+        }
+    return best;
+}
+
+std::list<CVecCont> TraceRows(const Rows& rows, bool bezier, double tolerance = 1.2)
+{
+    return Trace(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()),
+                 [&](int x, int y) { return InkAt(rows, x, y); }, bezier, tolerance);
+}
+
+double DistanceToDrawn(const std::vector<std::vector<C2DPoint>>& drawn, const C2DPoint& p)
+{
+    double best = 1e9;
+    for (const auto& line : drawn)
+        for (size_t i = 0; i + 1 < line.size(); ++i)
+        {
+            const double dx = line[i + 1].x - line[i].x, dy = line[i + 1].y - line[i].y, l2 = dx * dx + dy * dy;
+            const double t = l2 > 0 ? std::clamp(((p.x - line[i].x) * dx + (p.y - line[i].y) * dy) / l2, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(p.x - line[i].x - t * dx, p.y - line[i].y - t * dy));
+        }
+    return best;
+}
+
+// A drawing of discs, rings and strokes of 1 to 5 px, some of them over the image's edges.
+Ink RandomDrawing(unsigned seed, int w, int h)
+{
+    struct Stroke
+    {
+        double x0, y0, x1, y1, width;
+    };
+    struct Disc
+    {
+        double cx, cy, r, hole;
+    };
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    auto strokes = std::make_shared<std::vector<Stroke>>();
+    auto discs = std::make_shared<std::vector<Disc>>();
+    for (int i = 0; i < 12; ++i)
+        discs->push_back(Disc{u(rng) * w, u(rng) * h, 3 + 20 * u(rng), u(rng) < 0.4 ? 0.6 : 0.0});
+    for (int i = 0; i < 24; ++i)
+        strokes->push_back(Stroke{u(rng) * w, u(rng) * h, u(rng) * w, u(rng) * h, 1 + 4 * u(rng)});
+    return [=](int x, int y) {
+        for (const Disc& d : *discs)
+        {
+            const double r = std::hypot(x - d.cx, y - d.cy);
+            if (r <= d.r && r >= d.hole * d.r)
+                return true;
+        }
+        for (const Stroke& s : *strokes)
+        {
+            const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, l2 = dx * dx + dy * dy;
+            const double t = std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / l2, 0.0, 1.0);
+            if (std::hypot(x - s.x0 - t * dx, y - s.y0 - t * dy) <= 0.5 * s.width)
+                return true;
+        }
+        return false;
+    };
+}
+} // namespace
+
+// Every vertex of an outline (a polygon's, or where a spline's cubics meet) lies on the image
+// and within a pixel of the ink's edge, in both modes and at a larger tolerance: on the
+// fixture where two corners a pixel apart once became one 1.4 px outside the image, taking a
+// paper pixel in, and on random drawings of discs, rings and strokes. The fixture keeps
+// every ink pixel inside.
+TEST(OutlineShape, VerticesStayOnTheImageWithinAPixelOfTheInk)
+{
+    std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm("outline-vertex-outside-4x3.pbm")}};
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        cases.emplace_back("random " + std::to_string(seed), RowsOf(150, 120, RandomDrawing(seed, 150, 120)));
+    int vertices = 0;
+    for (const auto& [name, rows] : cases)
+        for (const double tolerance : {1.2, 3.0})
+            for (const bool bezier : {false, true})
+            {
+                SCOPED_TRACE(name + (bezier ? " as curves" : " as a polygon") + " tolerance " + std::to_string(tolerance));
+                const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+                const std::list<CVecCont> contours = TraceRows(rows, bezier, tolerance);
+                ASSERT_FALSE(contours.empty());
+                std::vector<std::vector<C2DPoint>> drawn;
+                for (const CVecCont& c : contours)
+                {
+                    drawn.push_back(Drawn(c));
+                    for (const C2DPoint& v : c)
+                    {
+                        ++vertices;
+                        EXPECT_GE(v.x, -0.5);
+                        EXPECT_GE(v.y, -0.5);
+                        EXPECT_LE(v.x, w - 0.5);
+                        EXPECT_LE(v.y, h - 0.5);
+                        EXPECT_LE(InkEdgeDistance(rows, v), 1.0 + 1e-9) << v.x << "," << v.y;
+                    }
+                }
+                if (name != "fixture")
+                    continue;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        EXPECT_TRUE(!InkAt(rows, x, y) || Inside(drawn, x, y)) << x << "," << y;
+            }
+    EXPECT_GT(vertices, 2000);
+}
+
+// The centre of every pixel at most one pixel wide keeps its side of the outline, clear of
+// it by kThinMargin, and by kCornerTipMargin beside a corner whose two vertices a pixel apart
+// became one (within two pixels of a vertex): on the fixture of a pixel hanging on by its
+// corner, and on one-pixel features (lone pixels, lines of several slopes, a ring, notches
+// where strokes meet).
+TEST(OutlineShape, ThinPixelsKeepTheirMargins)
+{
+    const Ink features = [](int x, int y) {
+        return (x == 10 && y == 10) || (y == 20 && x >= 5 && x <= 50) || (x == y + 10 && y >= 25 && y <= 45) ||
+               (y == 50 + (x - 5) / 4 && x >= 5 && x <= 55) || std::abs(x - 95) + std::abs(y - 70) == 12 ||
+               (x >= 62 && x <= 66 && y >= 5 && y <= 40 && std::abs(2 * (x - 64) + (y - 40) / 6) <= 2) ||
+               (y >= 30 && y <= 33 && x >= 70 && x <= 110) || (std::abs(x - 90 - (y - 33) / 2) <= 1 && y >= 33 && y <= 50);
+    };
+    const std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm("outline-thin-margin-3x2.pbm")},
+                                                             {"features", RowsOf(120, 90, features)}};
+    for (const auto& [name, rows] : cases)
+        for (const bool bezier : {false, true})
+        {
+            SCOPED_TRACE(name + (bezier ? " as curves" : " as a polygon"));
+            const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+            const std::list<CVecCont> contours = TraceRows(rows, bezier);
+            std::vector<std::vector<C2DPoint>> drawn;
+            std::vector<C2DPoint> vertices;
+            for (const CVecCont& c : contours)
+            {
+                drawn.push_back(Drawn(c));
+                vertices.insert(vertices.end(), c.begin(), c.end());
+            }
+            int thin = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const bool v = InkAt(rows, x, y);
+                    if ((InkAt(rows, x - 1, y) == v || InkAt(rows, x + 1, y) == v) &&
+                        (InkAt(rows, x, y - 1) == v || InkAt(rows, x, y + 1) == v))
+                        continue;
+                    ++thin;
+                    const C2DPoint c(x, y);
+                    EXPECT_EQ(Inside(drawn, x, y), v) << x << "," << y;
+                    double nearest = 1e9;
+                    for (const C2DPoint& p : vertices)
+                        nearest = std::min(nearest, std::hypot(p.x - x, p.y - y));
+                    // Curves are drawn with chords here: a little slack.
+                    const double margin = nearest > 2.0 ? kThinMargin : kCornerTipMargin;
+                    EXPECT_GE(DistanceToDrawn(drawn, c), margin - 0.01) << x << "," << y;
+                }
+            EXPECT_GT(thin, 2);
+        }
+}
+
+// A colour layer (an 8-bit image, the colour list {black}) is traced without its holes, and
+// still every ink pixel beside a hole is judged by the ink around it: none falls outside the
+// fill, as a polygon or as curves.
+TEST(OutlineShape, ColourOutlinesKeepThinInkBesideHoles)
+{
+    const Rows file = ReadPbm("colour-outline-thin-ink-5x3.pbm");
+    // As the file draws it (its first row on top: the raster's last), and upside down.
+    for (const bool upsideDown : {false, true})
+    for (const bool bezier : {false, true})
+    {
+        SCOPED_TRACE(std::string(upsideDown ? "upside down " : "") + (bezier ? "curves" : "polygon"));
+        const Rows rows = upsideDown ? file : Rows(file.rbegin(), file.rend());
+        const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+        CxRaster image;
+        image.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), 8, 0);
+        image.SetGrayPalette();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.SetPixelIndexUnchecked(x, y, static_cast<BYTE>(InkAt(rows, x, y) ? 0 : 255));
+        CVecEngine e;
+        e.m_options.IsSmooth = true;
+        e.m_options.IsBezier = bezier;
+        e.VectorizeOutline(image, {RGBQUAD{0, 0, 0, 0}}, nullptr);
+        ASSERT_FALSE(e.m_contours.empty());
+        std::vector<std::vector<C2DPoint>> drawn;
+        for (const CVecCont& c : e.m_contours)
+            drawn.push_back(Drawn(c));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                EXPECT_TRUE(!InkAt(rows, x, y) || Inside(drawn, x, y)) << x << "," << y;
+    }
+}
+
+// A piece of curve that still loses a thin pixel after the rounds of mending becomes its
+// part of the polygon, and only it: a disc carrying a one-pixel hair, traced as curves with
+// no rounds at all, keeps its far side curved (and the hair's pixels inside).
+TEST(OutlineShape, StubbornHairStraightensOnlyItself)
+{
+    // The hair runs down steeply from the disc's right edge.
+    auto hair = [](int x, int y) { return y >= 60 && y <= 115 && x == 95 + (y - 60) / 5; };
+    const Rows rows = RowsOf(160, 120, [&](int x, int y) { return std::hypot(x - 55.3, y - 60.6) <= 40.0 || hair(x, y); });
+    const std::vector<CChainCont> chains = TraceOutlines(rows);
+    ASSERT_EQ(chains.size(), 1u);
+    C2DPolyline staircase;
+    chains[0].OutlinePointsTo(staircase.Vector(), 1);
+    std::vector<unsigned char> thin;
+    OwnThinMarks(staircase, thin);
+    for (const int rounds : {0, 8})
+    {
+        SCOPED_TRACE(rounds);
+        OutlineShapeOptions options = OutlineShapeOptionsFor(1.2, true);
+        options.repairRounds = rounds;
+        CVecCont c;
+        TraceOutlineShape(staircase, &thin, options, c);
+        ASSERT_TRUE(c.spline);
+        ASSERT_EQ(c.ctrl.size(), 2 * (c.size() - 1));
+        // The pieces that run along the disc's edge (the short ones where the hair leaves it
+        // aside).
+        auto onDisc = [](const C2DPoint& p) { return std::fabs(std::hypot(p.x - 55.3, p.y - 60.6) - 40.0) <= 2.0; };
+        int curved = 0, straight = 0;
+        for (size_t i = 0; i + 1 < c.size(); ++i)
+        {
+            if (!onDisc(c[i]) || !onDisc(c[i + 1]) || std::hypot(c[i + 1].x - c[i].x, c[i + 1].y - c[i].y) < 10.0)
+                continue;
+            const bool line = (c.ctrl[2 * i] == c[i] || c.ctrl[2 * i] == c[i + 1]) &&
+                              (c.ctrl[2 * i + 1] == c[i + 1] || c.ctrl[2 * i + 1] == c[i]);
+            (line ? straight : curved) += 1;
+        }
+        EXPECT_GE(curved, 3);
+        EXPECT_EQ(straight, 0);
+        const std::vector<std::vector<C2DPoint>> drawn = {Drawn(c)};
+        for (int y = 60; y <= 115; ++y)
+            EXPECT_TRUE(Inside(drawn, 95 + (y - 60) / 5, y)) << y;
     }
 }
