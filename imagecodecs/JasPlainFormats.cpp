@@ -311,8 +311,9 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
 
 namespace {
 
-// Bytes of rows a binary coding reads at once (a row at least).
-constexpr size_t kReadChunkBytes = size_t{1} << 20;
+// Bytes of rows a binary coding reads at once (a row at least): few reads, and a block that
+// stays in the processor's second-level cache between the read and the rows.
+constexpr size_t kReadChunkBytes = size_t{256} << 10;
 
 enum class SampleRead { Done, End, Bad };
 

@@ -179,7 +179,7 @@ TEST(PlainFiles, CutHeadersAndEmptyDataFail) {
 
 namespace {
 
-// A binary PNM picture of a few megabytes, more rows than one read of the decoder takes:
+// A binary PNM picture of about a megabyte, more rows than one read of the decoder takes:
 // rows that cross the reads, odd widths (rows padded in the raster) and 16-bit samples.
 struct BigPicture {
   const char* name;
@@ -257,15 +257,15 @@ struct BigPicture {
 
 TEST(PlainFiles, BigPicturesReadWholeAndCut) {
   const BigPicture kPictures[] = {
-      {"colour, odd width", '6', 1001, 700, 255, 1001, -1, 0},
-      {"grey, odd width", '5', 1003, 1500, 255, 1003, -1, 0},
-      {"colour, 16 bits", '6', 333, 1100, 65535, 333, -1, 0},
-      {"grey, 16 bits, odd width", '5', 777, 1500, 65535, 777, -1, 0},
-      {"colour cut inside a row past the first read", '6', 1001, 700, 255, 1001, 523, 1500},
-      {"colour cut at the end of the first read", '6', 1001, 700, 255, 1001, 349, 0},
-      {"colour cut one byte after the first read", '6', 1001, 700, 255, 1001, 349, 1},
-      {"16-bit colour cut inside a row", '6', 333, 1100, 65535, 333, 900, 7},
-      {"rows shorter than declared", '6', 1001, 700, 255, 1000, -1, 0},
+      {"colour, odd width", '6', 1001, 300, 255, 1001, -1, 0},
+      {"grey, odd width", '5', 1003, 600, 255, 1003, -1, 0},
+      {"colour, 16 bits", '6', 333, 500, 65535, 333, -1, 0},
+      {"grey, 16 bits, odd width", '5', 777, 400, 65535, 777, -1, 0},
+      {"colour cut inside a row past the first read", '6', 1001, 300, 255, 1001, 200, 1500},
+      {"colour cut at the end of the first read", '6', 1001, 300, 255, 1001, 87, 0},
+      {"colour cut one byte after the first read", '6', 1001, 300, 255, 1001, 87, 1},
+      {"16-bit colour cut inside a row", '6', 333, 500, 65535, 333, 400, 7},
+      {"rows shorter than declared", '6', 1001, 300, 255, 1000, -1, 0},
   };
   for (const BigPicture& p : kPictures) {
     SCOPED_TRACE(p.name);
