@@ -1,7 +1,7 @@
 // Decode speed and peak memory of large files, each decode a whole process of its own: an
 // 8000 x 8000 JPEG, PNG and binary PPM (a photograph-like picture) and a 10000 x 10000 G4
 // TIFF (a line drawing), read by this library, by ImageMagick (/usr/bin/convert FILE null:,
-// with its installed policy and with the memory and map limits raised) and by Pillow.
+// with its installed policy and with its resource limits raised) and by Pillow.
 //
 //   codec_bench [DIR] [SCALE] [ROUNDS] [FILES]   (DIR default /tmp; SCALE shrinks the
 //        sides, default 1; ROUNDS default 5; FILES: some of jpg,png,ppm,tif, default all)
@@ -15,8 +15,12 @@
 // state (for every reader alike).
 //
 // ImageMagick's policy here caps its pixel cache at 256 MiB of memory and 128 megapixels:
-// a big picture then goes to a disk cache, which makes it slower than it can be. The column
-// with raised limits is the fair one.
+// a big picture then goes to a disk cache, a temporary file of 8 bytes a pixel that its peak
+// does not count (it writes the file through the system's file cache). -limit can only lower
+// what the policy allows, so the column with raised limits gives it a policy of its own
+// (MAGICK_CONFIGURE_PATH) under which it holds the picture in memory, as we do. Which of the
+// two is faster depends on the machine: where a fault on a fresh page is dear (a virtual
+// machine) the disk cache can be several times faster than memory.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -99,7 +103,7 @@ struct Run {
 // Runs a program to its end; the time is wall-clock, the peak its largest resident size.
 // fork rather than posix_spawn: a child that shares the parent's memory until exec takes
 // the parent's peak for its own.
-Run Spawn(const std::vector<std::string>& args) {
+Run Spawn(const std::vector<std::string>& args, const std::string& configPath = std::string()) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -111,6 +115,7 @@ Run Spawn(const std::vector<std::string>& args) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
+    if (!configPath.empty()) setenv("MAGICK_CONFIGURE_PATH", configPath.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -129,7 +134,23 @@ struct Reader {
   std::string name;
   std::vector<std::string> args;  // the file's path is appended
   std::vector<Run> runs;
+  std::string configPath;  // ImageMagick's policy directory, empty for the installed one
 };
+
+// A policy directory whose limits let ImageMagick keep an 8000 x 8000 picture in memory;
+// empty when it cannot be written.
+std::string RaisedMagickPolicy(const std::string& dir) {
+  const std::string path = dir + "/qf_codec_bench_magick";
+  mkdir(path.c_str(), 0755);
+  std::ofstream out(path + "/policy.xml");
+  out << "<policymap>\n"
+         "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+         "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+         "  <policy domain=\"resource\" name=\"area\" value=\"4GP\"/>\n"
+         "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+         "</policymap>\n";
+  return out.good() ? path : std::string();
+}
 
 double Median(std::vector<double> values) {
   if (values.empty()) return -1.0;
@@ -199,7 +220,8 @@ int main(int argc, char** argv) {
     readers.push_back({"ours", {self, "--decode", path, std::to_string(c.format)}, {}});
     if (haveMagick) {
       readers.push_back({"magick", {magick}, {}});
-      readers.push_back({"magick raised", {magick, "-limit", "memory", "8GiB", "-limit", "map", "8GiB"}, {}});
+      readers.push_back({"magick raised", {magick, "-limit", "memory", "8GiB", "-limit", "map", "8GiB"}, {},
+                         RaisedMagickPolicy(dir)});
       for (size_t i = 1; i < readers.size(); ++i) {
         readers[i].args.push_back(path);
         readers[i].args.push_back("null:");
@@ -214,7 +236,7 @@ int main(int argc, char** argv) {
                          {}});
     }
     for (int r = 0; r < rounds; ++r) {
-      for (Reader& reader : readers) reader.runs.push_back(Spawn(reader.args));
+      for (Reader& reader : readers) reader.runs.push_back(Spawn(reader.args, reader.configPath));
     }
     double ours = -1.0, oursUser = -1.0;
     for (const Reader& reader : readers) {

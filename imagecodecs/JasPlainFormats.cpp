@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imagecodecs/CodecGuards.h"
+#include "imagecodecs/RgbToBgr.h"
 #include "imagecore/ImageFormat.h"
 
 namespace {
@@ -310,6 +311,10 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
 
 namespace {
 
+// Bytes of rows a binary coding reads at once (a row at least): few reads, and a block that
+// stays in the processor's second-level cache between the read and the rows.
+constexpr size_t kReadChunkBytes = size_t{256} << 10;
+
 enum class SampleRead { Done, End, Bad };
 
 // Skips white space and comments before a plain-text sample; End when the file ends first.
@@ -426,27 +431,16 @@ class RowTarget {
   OPJ_UINT32 Width() const { return width_; }
   OPJ_UINT32 Height() const { return height_; }
   BYTE* Row(OPJ_UINT32 y) const { return image_.GetBits(height_ - 1 - y); }
-  void Clear(OPJ_UINT32 y) const { std::memset(Row(y), 0, static_cast<size_t>(image_.GetRowStride())); }
-
-  // True when a row of the file's 8-bit samples is the row's own bytes (grey), or becomes
-  // them by swapping red and blue in place (colour): it can be read straight into the row.
-  bool TakesBytesInPlace() const {
-    return (layout_ == Layout::Index && precision_ == 8) || layout_ == Layout::Colour;
-  }
-  void FinishBytesInPlace(OPJ_UINT32 y) const {
-    if (layout_ != Layout::Colour) return;
-    BYTE* p = Row(y);
-    for (OPJ_UINT32 x = 0; x < width_; ++x, p += 3) std::swap(p[0], p[2]);
-  }
 
   // A row of 8-bit samples at full scale.
   void PutBytes(const BYTE* s, OPJ_UINT32 y) const {
     BYTE* out = Row(y);
     switch (layout_) {
       case Layout::Index:
+        std::memcpy(out, s, width_);
+        break;
       case Layout::Colour:
-        std::memcpy(out, s, static_cast<size_t>(width_) * (layout_ == Layout::Colour ? 3 : 1));
-        FinishBytesInPlace(y);
+        CopyRgbToBgr(s, out, width_);
         break;
       case Layout::GreyAlpha: {
         BYTE* a = Alpha(y);
@@ -549,38 +543,37 @@ SampleRead ReadBitRows(CxFile* file, const JasPlainHeader& h, const RowTarget& o
   return SampleRead::Done;
 }
 
-// Binary PNM, PAM and PGX: a row with one read. Full-scale 8-bit samples, by far the most
-// common, go to the rows as they are (grey and colour ones read straight into them);
-// anything else is converted a sample at a time.
+// Binary PNM, PAM and PGX: many rows with one read, so that a big picture costs a few hundred
+// reads instead of one or two a row, and the rows just read are still in the cache when
+// they are put. Full-scale 8-bit samples, by far the most common, go to the rows as they
+// are (colour ones with red and blue exchanged); anything else is converted a sample at a
+// time. A row the file cannot fill is never put: it stays as Create made it.
 SampleRead ReadBinaryRows(CxFile* file, const JasPlainHeader& h, const RowTarget& out, OPJ_UINT32& rows) {
   const size_t bytes = BinarySampleBytes(h);
   const size_t perRow = static_cast<size_t>(h.width) * h.fileSamples;
+  const size_t rowBytes = perRow * bytes;
   const bool plainBytes = h.kind != 'G' && bytes == 1 && h.maxValue == 255;
-  const bool inPlace = plainBytes && out.TakesBytesInPlace();
-  std::vector<BYTE> raw(inPlace ? 0 : perRow * bytes);
+  const size_t chunkRows = std::clamp<size_t>(kReadChunkBytes / rowBytes, 1, h.height);
+  std::vector<BYTE> raw(chunkRows * rowBytes);
   std::vector<OPJ_INT32> samples(plainBytes ? 0 : perRow);
   const std::vector<OPJ_INT32> scale = RescaleTable(h);
-  for (rows = 0; rows < h.height; ++rows) {
-    if (inPlace) {
-      if (file->Read(out.Row(rows), 1, perRow) != perRow) {
-        out.Clear(rows);  // a row the file could not fill is no row of the picture
-        return SampleRead::End;
+  for (rows = 0; rows < h.height;) {
+    const size_t wanted = std::min<size_t>(chunkRows, h.height - rows);
+    const size_t whole = file->Read(raw.data(), 1, wanted * rowBytes) / rowBytes;
+    for (size_t i = 0; i < whole; ++i, ++rows) {
+      const BYTE* at = raw.data() + i * rowBytes;
+      if (plainBytes) {
+        out.PutBytes(at, rows);
+        continue;
       }
-      out.FinishBytesInPlace(rows);
-      continue;
+      for (OPJ_INT32& value : samples) {
+        value = BinarySample(at, bytes, h);
+        at += bytes;
+        if (!scale.empty()) value = scale[static_cast<size_t>(value)];
+      }
+      out.Put(samples.data(), rows);
     }
-    if (file->Read(raw.data(), 1, raw.size()) != raw.size()) return SampleRead::End;
-    if (plainBytes) {
-      out.PutBytes(raw.data(), rows);
-      continue;
-    }
-    const BYTE* at = raw.data();
-    for (OPJ_INT32& value : samples) {
-      value = BinarySample(at, bytes, h);
-      at += bytes;
-      if (!scale.empty()) value = scale[static_cast<size_t>(value)];
-    }
-    out.Put(samples.data(), rows);
+    if (whole < wanted) return SampleRead::End;
   }
   return SampleRead::Done;
 }

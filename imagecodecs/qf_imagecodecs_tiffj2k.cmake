@@ -10,6 +10,8 @@ target_sources(qf_imagecodecs PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CxRasterJAS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JasPlainFormats.h
   ${CMAKE_CURRENT_LIST_DIR}/JasPlainFormats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RgbToBgr.h
+  ${CMAKE_CURRENT_LIST_DIR}/RgbToBgr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/J2kCompleteRows.h
   ${CMAKE_CURRENT_LIST_DIR}/J2kCompleteRows.cpp)
 target_link_libraries(qf_imagecodecs PUBLIC qf_tifstream PkgConfig::QF_TIFFJ2K_OPENJP2)

@@ -3,6 +3,7 @@
 // they hold, leave the rest as Create leaves it and say so in the last-error text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -173,5 +174,123 @@ TEST(PlainFiles, CutHeadersAndEmptyDataFail) {
           << cut;
       EXPECT_STRNE(image.GetLastErrorText(), "");
     }
+  }
+}
+
+namespace {
+
+// A binary PNM picture of about a megabyte, more rows than one read of the decoder takes:
+// rows that cross the reads, odd widths (rows padded in the raster) and 16-bit samples.
+struct BigPicture {
+  const char* name;
+  char kind;          // '5' grey, '6' colour
+  LONG width, height;
+  unsigned maxValue;  // 255 or 65535
+  LONG writtenWidth;  // pixels a row really holds in the file (below width: rows shorter than declared)
+  long cutRows;       // the file holds this many rows of the written width, -1 for all
+  long cutBytes;      // and this many bytes more
+
+  int Samples() const { return kind == '6' ? 3 : 1; }
+  int SampleBytes() const { return maxValue > 255 ? 2 : 1; }
+  size_t RowBytes(LONG pixels) const { return static_cast<size_t>(pixels) * Samples() * SampleBytes(); }
+  // The sample at (x, y, c) counted from the top, at the file's depth.
+  static unsigned Sample(LONG x, LONG y, int c, unsigned maxValue) {
+    return (static_cast<unsigned>(x) * 131u + static_cast<unsigned>(y) * 17u + static_cast<unsigned>(c) * 4099u) %
+           (maxValue + 1);
+  }
+  std::string Head() const {
+    return "P" + std::string(1, kind) + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n" +
+           std::to_string(maxValue) + "\n";
+  }
+  Bytes File() const {
+    const std::string head = Head();
+    Bytes file(head.begin(), head.end());
+    for (LONG y = 0; y < height; ++y) {
+      for (LONG x = 0; x < writtenWidth; ++x) {
+        for (int c = 0; c < Samples(); ++c) {
+          const unsigned v = Sample(x, y, c, maxValue);
+          if (SampleBytes() == 2) file.push_back(static_cast<BYTE>(v >> 8));
+          file.push_back(static_cast<BYTE>(v));
+        }
+      }
+    }
+    if (cutRows >= 0) file.resize(head.size() + RowBytes(writtenWidth) * static_cast<size_t>(cutRows) + cutBytes);
+    return file;
+  }
+  // The 8-bit value the raster holds for a sample of the file.
+  BYTE Expected(LONG x, LONG y, int c) const {
+    const unsigned v = Sample(x, y, c, maxValue);
+    return static_cast<BYTE>(maxValue > 255 ? v >> 8 : v);
+  }
+};
+
+// Rows [0, rows) hold the picture's samples (only checked where rows are as wide as declared).
+::testing::AssertionResult BigRowsMatch(const CxRaster& image, const BigPicture& p, LONG rows) {
+  for (LONG y = 0; y < rows; ++y) {
+    for (LONG x = 0; x < p.width; ++x) {
+      const RGBQUAD c = TopDownPixel(image, x, y);
+      const BYTE red = p.Expected(x, y, 0);
+      const BYTE green = p.kind == '6' ? p.Expected(x, y, 1) : red;
+      const BYTE blue = p.kind == '6' ? p.Expected(x, y, 2) : red;
+      if (c.rgbRed != red || c.rgbGreen != green || c.rgbBlue != blue) {
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << int(c.rgbRed) << ","
+                                             << int(c.rgbGreen) << "," << int(c.rgbBlue);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Bytes from each row's last pixel to the end of its stride: never written by a decode.
+::testing::AssertionResult PaddingClear(const CxRaster& image) {
+  const size_t used = static_cast<size_t>(image.GetWidth()) * image.GetBpp() / 8;
+  for (LONG y = 0; y < image.GetHeight(); ++y) {
+    const BYTE* row = image.GetBits(static_cast<DWORD>(y));
+    for (size_t i = used; i < static_cast<size_t>(image.GetRowStride()); ++i) {
+      if (row[i]) return ::testing::AssertionFailure() << "padding of row " << y << " written";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(PlainFiles, BigPicturesReadWholeAndCut) {
+  const BigPicture kPictures[] = {
+      {"colour, odd width", '6', 1001, 300, 255, 1001, -1, 0},
+      {"grey, odd width", '5', 1003, 600, 255, 1003, -1, 0},
+      {"colour, 16 bits", '6', 333, 500, 65535, 333, -1, 0},
+      {"grey, 16 bits, odd width", '5', 777, 400, 65535, 777, -1, 0},
+      {"colour cut inside a row past the first read", '6', 1001, 300, 255, 1001, 200, 1500},
+      {"colour cut at the end of the first read", '6', 1001, 300, 255, 1001, 87, 0},
+      {"colour cut one byte after the first read", '6', 1001, 300, 255, 1001, 87, 1},
+      {"16-bit colour cut inside a row", '6', 333, 500, 65535, 333, 400, 7},
+      {"rows shorter than declared", '6', 1001, 300, 255, 1000, -1, 0},
+  };
+  for (const BigPicture& p : kPictures) {
+    SCOPED_TRACE(p.name);
+    const Bytes file = p.File();
+    const long rows = static_cast<long>((file.size() - p.Head().size()) / p.RowBytes(p.width));
+    const bool whole = rows == p.height;
+    const std::string path = tj::ScratchPath(std::string("big_") + std::to_string(&p - kPictures) + ".pnm");
+    tj::WriteFile(path, file);
+    for (const bool fromDisk : {false, true}) {
+      SCOPED_TRACE(fromDisk ? "from a file" : "from memory");
+      CxRaster image;
+      ASSERT_TRUE(fromDisk ? image.LoadFromFile(path.c_str(), FormatPnm) : tj::DecodeFromMemory(file, FormatPnm, image))
+          << image.GetLastErrorText();
+      ASSERT_EQ(image.GetWidth(), p.width);
+      ASSERT_EQ(image.GetHeight(), p.height);
+      EXPECT_EQ(image.GetBpp(), p.kind == '6' ? 24 : 8);
+      EXPECT_EQ(image.GetLastErrorText(),
+                whole ? std::string() : codecguard::TruncatedText("PNM", static_cast<unsigned long long>(rows),
+                                                                 static_cast<unsigned long long>(p.height)));
+      if (p.writtenWidth == p.width) {
+        EXPECT_TRUE(BigRowsMatch(image, p, rows));
+      }
+      EXPECT_TRUE(RowsUntouched(image, rows, p.height));
+      EXPECT_TRUE(PaddingClear(image));
+    }
+    std::remove(path.c_str());
   }
 }

@@ -9,5 +9,6 @@ qf_test(test_imagecodecs_tiffj2k
     ${CMAKE_CURRENT_LIST_DIR}/test_TiffReproducers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_PlainReproducers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_PlainTruncated.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_RgbToBgr.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_TiffCutRgbaPages.cpp
   DEPS qf_imagecodecs)
