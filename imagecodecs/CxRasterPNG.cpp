@@ -211,7 +211,13 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
     case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
     default: png_error(png, "unknown PNG color type");
   }
-  const int depth = channels == 1 ? std::min(bitDepth, 8) : (channels == 2 ? 8 : 24);
+  // A transparent grey level or colour of a 16-bit file is a 16-bit value: cut to 8 bits it
+  // would match every sample of the same high byte, so it is compared at full depth and
+  // becomes an alpha plane.
+  const bool keyToAlpha = bitDepth == 16 && (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB) &&
+                          png_get_valid(png, pinfo, PNG_INFO_tRNS);
+  const int outChannels = keyToAlpha ? channels + 1 : channels;
+  const int depth = outChannels == 1 ? std::min(bitDepth, 8) : (outChannels == 2 ? 8 : 24);
   const uint64_t fileBytes = (uint64_t{width} * channels * bitDepth + 15) / 8 * height;
   const long long left = codecguard::BytesLeft(state.hooks.file);
   if (!codecguard::WithinByteBudget(width, height, static_cast<unsigned>(depth)) ||
@@ -245,10 +251,15 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
       SetGrayPalette();
     }
   }
-  ReadTransparency(state, colorType, bitDepth);
+  if (keyToAlpha) {
+    png_set_tRNS_to_alpha(png);
+  } else {
+    ReadTransparency(state, colorType);
+  }
 
-  const bool withAlpha = channels == 2 || channels == 4;
+  const bool withAlpha = outChannels == 2 || outChannels == 4;
   if (withAlpha && !CreateAlphaPlane()) png_error(png, "PNG: can't allocate the alpha plane");
+  // libpng expands the transparency to alpha before it drops the low bytes.
   if (bitDepth == 16) png_set_strip_16(png);
   if (colorType & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
   if (info.cancel) png_error(png, kCancelled);
@@ -264,7 +275,7 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
   if (!state.row) png_error(png, "PNG: can't allocate the row buffer");
   state.twoBit = bitDepth == 2;
   state.readingPixels = true;
-  ReadPixels(state, passes, channels, withAlpha);
+  ReadPixels(state, passes, outChannels, withAlpha);
   if (state.twoBit) {
     for (LONG y = 0; y < GetHeight(); ++y) Expand2To4Bits(GetBits(static_cast<DWORD>(y)));
   }
@@ -272,17 +283,18 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
   state.pixelsDone = true;
 }
 
-void CxRasterPNG::ReadTransparency(ReadState& state, int colorType, int bitDepth) {
+// Transparency of files up to 8 bits a sample: a transparent index or colour, or an alpha
+// palette.
+void CxRasterPNG::ReadTransparency(ReadState& state, int colorType) {
   png_bytep alphas = nullptr;
   int count = 0;
   png_color_16p color = nullptr;
   if (!png_get_tRNS(state.png, state.info, &alphas, &count, &color) || count <= 0) return;
-  const int shift = bitDepth == 16 ? 8 : 0;
   // One palette entry of partial opacity is an alpha palette, not a transparent index.
   const bool paletteAlpha = colorType == PNG_COLOR_TYPE_PALETTE && alphas &&
                             (count > 1 || alphas[0] != 0);
   if (count == 1 && colorType != PNG_COLOR_TYPE_RGB && !paletteAlpha) {
-    const LONG index = colorType == PNG_COLOR_TYPE_PALETTE ? color->index : (color->gray >> shift);
+    const LONG index = colorType == PNG_COLOR_TYPE_PALETTE ? color->index : color->gray;
     // A grey level outside the sample range matches no pixel: no transparent index.
     if (index < static_cast<LONG>(GetColorCount())) SetBackgroundIndex(index);
   }
@@ -292,10 +304,10 @@ void CxRasterPNG::ReadTransparency(ReadState& state, int colorType, int bitDepth
       pal[i].rgbReserved = i < static_cast<DWORD>(count) ? alphas[i] : 255;
     SetAlphaPaletteEnabled(1);
   }
-  if (colorType == PNG_COLOR_TYPE_RGB && color) {
-    SetBackgroundColor(RGBQUAD{static_cast<BYTE>(color->blue >> shift),
-                               static_cast<BYTE>(color->green >> shift),
-                               static_cast<BYTE>(color->red >> shift), 0});
+  // As for grey: a colour outside the sample range matches no pixel.
+  if (colorType == PNG_COLOR_TYPE_RGB && color && color->red < 256 && color->green < 256 && color->blue < 256) {
+    SetBackgroundColor(RGBQUAD{static_cast<BYTE>(color->blue), static_cast<BYTE>(color->green),
+                               static_cast<BYTE>(color->red), 0});
     SetBackgroundIndex(0);
   }
 }

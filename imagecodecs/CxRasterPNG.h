@@ -1,6 +1,7 @@
 #pragma once
 // PNG codec (format id 4) over libpng: palette images of 1, 4 and 8 bits (2-bit files widen
-// to 4 bits), grey, 24-bit colour and an alpha plane; 16-bit samples keep their high byte.
+// to 4 bits), grey, 24-bit colour and an alpha plane; 16-bit samples keep their high byte
+// (a 16-bit transparent grey level or colour, matched at full depth, becomes the alpha plane).
 // libpng reports its failures through the codec's own error hook, which records the message
 // and jumps back to the operation, so a malformed file ends as false with that message and
 // nothing is ever printed or exits the process.
@@ -35,7 +36,7 @@ class CxRasterPNG : public CxRaster {
   bool DecodeRows(ReadState& state);
   bool EncodeRows(WriteState& state);
   void ReadHeaderFields(ReadState& state);
-  void ReadTransparency(ReadState& state, int colorType, int bitDepth);
+  void ReadTransparency(ReadState& state, int colorType);
   void ReadPixels(ReadState& state, int passes, int channels, bool withAlpha);
   bool KeepRowsRead(ReadState& state);
   void FillWriteRow(const WriteState& state, LONG y, BYTE* out) const;

@@ -158,6 +158,26 @@ TEST(PngCodec, InterlacedFileCutShortKeepsItsEarlierPasses) {
   }
 }
 
+// 16-bit files whose transparent grey level (0x8005) or colour (0x4005, 0x8080, 0xC0C0) is
+// held by six samples, with hundreds more of the same high byte: the six alone are
+// transparent, as ImageMagick decodes them (it rounds the colours where the high byte is
+// kept here, hence the one level).
+TEST(PngCodec, SixteenBitTransparentKeyIsMatchedAtFullDepth) {
+  for (const char* name : {"png_grey16_trns_key8005", "png_rgb16_trns_key"}) {
+    SCOPED_TRACE(name);
+    CxRaster image;
+    ASSERT_TRUE(DecodeDataFile(image, std::string(name) + ".png", FormatPng)) << image.GetLastErrorText();
+    EXPECT_STREQ(image.GetLastErrorText(), "");
+    ASSERT_TRUE(image.HasAlphaPlane());
+    EXPECT_FALSE(image.HasBackgroundIndex());
+    LONG transparent = 0;
+    for (LONG y = 0; y < image.GetHeight(); ++y)
+      for (LONG x = 0; x < image.GetWidth(); ++x) transparent += image.GetAlphaAt(x, y) == 0;
+    EXPECT_EQ(transparent, 6);
+    EXPECT_TRUE(MatchesExpected(image, ReadExpected(std::string(name) + ".expected.pam"), 1));
+  }
+}
+
 TEST(PngCodec, TransparentIndexGoesToEntryZeroWithoutChangingTheImage) {
   CxRaster image;
   MakeIndexImage(image, 9, 5, 8, [](LONG x, LONG y) { return static_cast<BYTE>((x + y) % 8); });
