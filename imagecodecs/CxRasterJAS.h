@@ -44,6 +44,7 @@ class CxRasterJAS : public CxRaster {
   void ReadPlain(Session& session, CxFile* file);
   // Dimensions-only decoding: stores them and the type, then ends the decode.
   void StoreDimensions(DWORD formatId, DWORD width, DWORD height);
+  bool SayCutInHeaders(CxFile* file, LONG start, bool jp2);
   // The first `rows` rows from the top are written; the rest stay as Create leaves them.
   void PutColour(const opj_image_t& image, DWORD formatId, bool withAlpha, OPJ_UINT32 rows);
   void EncodeBody(Session& session, CxFile* file, DWORD formatId);

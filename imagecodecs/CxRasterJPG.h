@@ -5,6 +5,7 @@
 // give resolution and orientation (see JpegExifReader), and an image decoded from an EXIF
 // file keeps its EXIF section when this codec object writes it again.
 #include <memory>
+#include <string>
 
 #include "imagecodecs/ExifRecord.h"
 #include "imagecodecs/JpegExifReader.h"
@@ -45,6 +46,7 @@ class CxRasterJPG : public CxRaster {
   unsigned ReadScanLines(DecodeState& state);
   void ReadAllScans(DecodeState& state);
   unsigned RowsOfWholeScans(const DecodeState& state) const;
+  std::string ScansReadText(const DecodeState& state) const;
   bool KeepRowsRead(DecodeState& state);
   bool EncodeBody(EncodeState& state);
   bool RewriteWithExif(CxFile* file, LONG start);

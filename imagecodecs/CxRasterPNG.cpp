@@ -102,6 +102,9 @@ struct CxRasterPNG::ReadState {
   bool pixelsDone = false;     // every row is in; only the closing chunks are left
   bool finalPass = false;
   LONG rowsDone = 0;           // rows complete in the last pass
+  int passes = 1;              // interlace passes of the file
+  int pass = 0;                // the pass being read (from 0) ...
+  LONG passRows = 0;           // ... and the picture rows from the top it has gone past
   bool twoBit = false;
 };
 
@@ -267,6 +270,7 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, pinfo);
   state.interlaced = passes > 1;
+  state.passes = passes;
   DWORD option = GetCodecOption(FormatPng);
   SetCodecOption(state.interlaced ? (option | 1u) : (option & ~1u), FormatPng);
 
@@ -320,6 +324,8 @@ void CxRasterPNG::ReadPixels(ReadState& state, int passes, int channels, bool wi
   const int step = withAlpha ? colorBytes + 1 : colorBytes;
   for (int pass = 0; pass < passes; ++pass) {
     state.finalPass = pass == passes - 1;
+    state.pass = pass;
+    state.passRows = 0;
     for (LONG done = 0; done < height; ++done) {
       if (info.cancel) png_error(state.png, kCancelled);
       info.progress = static_cast<LONG>(100 * done / height);
@@ -343,15 +349,17 @@ void CxRasterPNG::ReadPixels(ReadState& state, int passes, int channels, bool wi
           alphaRow[x] = buffer[x * step + colorBytes];
         }
       }
+      state.passRows = done + 1;
       if (state.finalPass) state.rowsDone = done + 1;
     }
   }
 }
 
-// A file that ends before its last row: the text counts the rows complete from the top (of
-// the final pass, for an interlaced file) and the call succeeds. Rows of a plain file after
-// the cut were never written and stay as Create made them; an interlaced file keeps the
-// pixels its earlier passes placed all over the picture, as other readers show it.
+// A file that ends before its last row: the call succeeds and the text says what the picture
+// holds. Rows of a plain file after the cut were never written and stay as Create made them;
+// the text counts the rows complete from the top. An interlaced file keeps the pixels its
+// earlier passes placed all over the picture, as other readers show it; the text names the
+// passes whole and how far the cut one got.
 bool CxRasterPNG::KeepRowsRead(ReadState& state) {
   const LONG height = GetHeight();
   const LONG rows = state.pixelsDone ? height : (state.finalPass ? state.rowsDone : 0);
@@ -359,10 +367,25 @@ bool CxRasterPNG::KeepRowsRead(ReadState& state) {
     const LONG first = state.interlaced ? 0 : height - rows;
     for (LONG y = first; y < height; ++y) Expand2To4Bits(GetBits(static_cast<DWORD>(y)));
   }
-  const std::string text = codecguard::TruncatedText("PNG", static_cast<unsigned long long>(rows),
-                                                     static_cast<unsigned long long>(height));
+  const std::string text = state.interlaced && !state.pixelsDone
+                               ? PassesReadText(state)
+                               : codecguard::TruncatedText("PNG", static_cast<unsigned long long>(rows),
+                                                           static_cast<unsigned long long>(height));
   SetLastError(text.c_str());
   return true;
+}
+
+std::string CxRasterPNG::PassesReadText(const ReadState& state) const {
+  const std::string of = " of " + std::to_string(state.passes);
+  const int whole = state.pass;
+  const std::string wholeText = whole == 0   ? "interlace"
+                                : whole == 1 ? "interlace pass 1" + of + " whole,"
+                                             : "interlace passes 1 to " + std::to_string(whole) + of + " whole,";
+  const png_uint_32 height = static_cast<png_uint_32>(GetHeight());
+  const png_uint_32 reached = static_cast<png_uint_32>(state.passRows);
+  return "PNG: file truncated: " + wholeText + " pass " + std::to_string(whole + 1) + (whole == 0 ? of : "") +
+         " cut after " + std::to_string(PNG_PASS_ROWS(reached, state.pass)) + " of its " +
+         std::to_string(PNG_PASS_ROWS(height, state.pass)) + " rows";
 }
 
 bool CxRasterPNG::Encode(CxFile* file) {

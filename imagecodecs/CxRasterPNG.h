@@ -5,6 +5,8 @@
 // libpng reports its failures through the codec's own error hook, which records the message
 // and jumps back to the operation, so a malformed file ends as false with that message and
 // nothing is ever printed or exits the process.
+#include <string>
+
 #include "imagecore/CxFile.h"
 #include "imagecore/CxRaster.h"
 
@@ -21,7 +23,8 @@ class CxRasterPNG : public CxRaster {
   // Reads one PNG from the file's position. With ImageInfo::cancel = -1 only the width,
   // height and type are stored (result true). Codec option bit 0 tells afterwards whether
   // the file was interlaced. A file that ends inside its image data keeps the rows
-  // complete before the end, succeeds, and says so in the last-error text.
+  // complete before the end (an interlaced one the passes that arrived), succeeds, and says
+  // so in the last-error text.
   bool Decode(CxFile* file);
   // Writes the image as PNG. Codec option bit 0 asks for Adam7 interlacing, bits 1-3 the
   // compression level (1 none, 2 fastest, 3 best, others libpng's default).
@@ -39,5 +42,6 @@ class CxRasterPNG : public CxRaster {
   void ReadTransparency(ReadState& state, int colorType);
   void ReadPixels(ReadState& state, int passes, int channels, bool withAlpha);
   bool KeepRowsRead(ReadState& state);
+  std::string PassesReadText(const ReadState& state) const;
   void FillWriteRow(const WriteState& state, LONG y, BYTE* out) const;
 };
