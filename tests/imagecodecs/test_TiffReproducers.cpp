@@ -121,20 +121,16 @@ TEST(TiffReproducer, SixteenBitUnassociatedAlphaKeepsColoursAsStored) {
 }
 
 TEST(TiffReproducer, AssociatedAlphaIsDividedOut) {
-  // Premultiplied colours come out straight, exactly as ImageMagick and Pillow decode them.
-  CxRaster image;
-  ASSERT_TRUE(DecodeDataFile(image, "tif_rgba_assoc.tif", FormatTif)) << image.GetLastErrorText();
-  ASSERT_TRUE(image.HasAlphaPlane());
-  EXPECT_TRUE(MatchesExpected(image, ReadExpected("tif_rgba_assoc.expected.pam")));
-}
-
-TEST(TiffReproducer, GreyWithAssociatedAlphaIsDividedOut) {
-  // Grey levels stored multiplied by an alpha that runs down to 0 come out straight, exactly
-  // as ImageMagick decodes them (they were once up to 234 levels dark).
-  CxRaster image;
-  ASSERT_TRUE(DecodeDataFile(image, "tif_la_assoc.tif", FormatTif)) << image.GetLastErrorText();
-  ASSERT_TRUE(image.HasAlphaPlane());
-  EXPECT_TRUE(MatchesExpected(image, ReadExpected("tif_la_assoc.expected.pam")));
+  // Premultiplied colours come out straight, exactly as ImageMagick (and for colour Pillow)
+  // decodes them; the grey levels of a grey page with alpha were once left multiplied, up to
+  // 234 levels dark where alpha is low.
+  for (const char* name : {"tif_rgba_assoc", "tif_la_assoc"}) {
+    SCOPED_TRACE(name);
+    CxRaster image;
+    ASSERT_TRUE(DecodeDataFile(image, std::string(name) + ".tif", FormatTif)) << image.GetLastErrorText();
+    ASSERT_TRUE(image.HasAlphaPlane());
+    EXPECT_TRUE(MatchesExpected(image, ReadExpected(std::string(name) + ".expected.pam")));
+  }
 }
 
 TEST(TiffReproducer, CmykPagesKeepTheirAlphaAndSixteenBitSamples) {
