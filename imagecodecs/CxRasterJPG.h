@@ -23,7 +23,8 @@ class CxRasterJPG : public CxRaster {
   // palette for grey or colour-quantised output, else 24 bits. ImageInfo::cancel = -1 stores
   // only the dimensions and the type (result true). A file that ends early keeps the rows
   // decoded before its data ran out, succeeds, and says so in the last-error text; a
-  // progressive file cut short shows the whole picture as far as its scans refined it.
+  // progressive file cut short shows the whole picture as far as its scans refined it, and
+  // its text names the scans it held whole and the one cut short.
   bool Decode(CxFile* file);
   // Writes a 24-bit or grey-palette image; quality from the image's JPEG quality.
   bool Encode(CxFile* file);
