@@ -180,7 +180,10 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   // declares at most what it lost, a few hostile bytes may declare gigabytes.
   const long long fileBytes = file->Size() - start;
   const long long overshoot = J2kTilePartOvershoot(file, start, isJp2);
-  if (overshoot < 0 || overshoot > std::max<long long>(kLenientSlack, fileBytes * kLenientGrowth)) return false;
+  if (overshoot < 0 || overshoot > std::max<long long>(kLenientSlack, fileBytes * kLenientGrowth)) {
+    SayCutInHeaders(file, start, isJp2);
+    return false;
+  }
   if (!file->Seek(start, SEEK_SET)) return false;
   // A code stream that failed only once its header was read is tried again leniently:
   // a file that ends early then gives what its data holds (a coarser picture, or the tiles
@@ -193,7 +196,7 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   try {
     DecodeBody(lenient, file);
   } catch (const JasFailure&) {
-    std::memcpy(info.lastError, strictText, sizeof(strictText));
+    if (!SayCutInHeaders(file, start, isJp2)) std::memcpy(info.lastError, strictText, sizeof(strictText));
     return false;
   }
   // The rows counted are those of tiles whose data is all there; the others hold what the
@@ -208,6 +211,17 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   // Not one row came whole: what the lenient decode made of the rest is no picture to hand
   // back as read (OpenJPEG's own tools, ImageMagick, Pillow and GDAL refuse such a file).
   if (rows == 0) return false;
+  return true;
+}
+
+// A file cut inside its headers holds no row: it says so, as a file cut later does. False
+// (and no text) when the headers are whole.
+bool CxRasterJAS::SayCutInHeaders(CxFile* file, LONG start, bool jp2) {
+  if (!J2kHeaderCutShort(file, start, jp2)) return false;
+  const unsigned long long height = J2kDeclaredHeight(file, start, jp2);
+  const std::string text = height > 0 ? codecguard::TruncatedText("JPEG-2000", 0, height)
+                                      : std::string("JPEG-2000: file truncated: it ends inside its header");
+  SetLastError(text.c_str());
   return true;
 }
 
@@ -245,6 +259,14 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
   // Every tile needs a tile part of its own, at least a 14-byte header: a short file that
   // declares tens of thousands of tiles is refused before OpenJPEG builds them.
   if (J2kDeclaredTiles(file, s.target.start, s.formatId == FormatJp2) > static_cast<unsigned long long>(size - s.target.start) / kMinTileBytes + 1) {
+    // A file cut inside its header or its first tile part is short of its tiles for that
+    // reason alone.
+    const bool jp2 = s.formatId == FormatJp2;
+    if (SayCutInHeaders(file, s.target.start, jp2)) throw JasFailure{""};
+    if (J2kTilePartOvershoot(file, s.target.start, jp2) > 0) {
+      SetLastError(codecguard::TruncatedText("JPEG-2000", 0, J2kDeclaredHeight(file, s.target.start, jp2)).c_str());
+      throw JasFailure{""};
+    }
     throw JasFailure{"error: cannot load image data: more tiles than the file can hold"};
   }
   s.stream = opj_stream_create(64 * 1024, OPJ_TRUE);
@@ -262,6 +284,7 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
   opj_set_default_decoder_parameters(&parameters);
   if (!opj_setup_decoder(s.codec, &parameters)) s.Raise(info.lastError, "cannot initialize jasper");
   if (!opj_read_header(s.stream, s.codec, &s.image) || !s.image) {
+    if (SayCutInHeaders(file, s.target.start, s.formatId == FormatJp2)) throw JasFailure{""};
     s.Raise(info.lastError, "error: cannot load image data");
   }
   opj_image_t* img = s.image;

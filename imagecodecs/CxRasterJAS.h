@@ -29,7 +29,8 @@ class CxRasterJAS : public CxRaster {
   // 8 bits. With ImageInfo::cancel = -1 only width, height and type are stored. A file
   // that ends early still succeeds, with the last-error text "<format>: file truncated: N of
   // M rows decoded": plain files give their complete rows (the rest as Create leaves it);
-  // JPEG 2000 gives what its data holds and counts the rows of tiles that arrived whole.
+  // JPEG 2000 gives what its data holds and counts the rows of tiles that arrived whole (a
+  // file cut inside its headers, with no row, fails with that text too).
   bool Decode(CxFile* file, DWORD formatId);
   // 24-bit images as three sRGB components, grey-ramp palette images as one grey
   // component, precision 8. The JPEG quality picks the coding: 100 keeps every bit
@@ -44,6 +45,7 @@ class CxRasterJAS : public CxRaster {
   void ReadPlain(Session& session, CxFile* file);
   // Dimensions-only decoding: stores them and the type, then ends the decode.
   void StoreDimensions(DWORD formatId, DWORD width, DWORD height);
+  bool SayCutInHeaders(CxFile* file, LONG start, bool jp2);
   // The first `rows` rows from the top are written; the rest stay as Create leaves them.
   void PutColour(const opj_image_t& image, DWORD formatId, bool withAlpha, OPJ_UINT32 rows);
   void EncodeBody(Session& session, CxFile* file, DWORD formatId);

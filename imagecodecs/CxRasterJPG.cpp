@@ -192,6 +192,9 @@ struct CxRasterJPG::DecodeState {
   bool multiScan;
   // Bytes of the file up to the end of the last scan read whole (0: none yet).
   size_t lastScanEnd;
+  // Scans read whole, every block with its own data, and scans begun.
+  int wholeScans;
+  int scansBegun;
   // Set when a multi-scan file failed inside the markers after the last whole scan: a
   // second decode that stops reading there gives what those scans hold.
   bool retryToLastScan;
@@ -353,10 +356,28 @@ bool CxRasterJPG::DecodeBody(DecodeState& state) {
     const JDIMENSION whole = state.multiScan ? RowsOfWholeScans(state) : rows;
     const size_t stride = static_cast<size_t>(GetRowStride());
     for (JDIMENSION y = whole; y < rows; ++y) std::memset(GetBits(static_cast<DWORD>(rows - 1 - y)), 0, stride);
-    const std::string text = codecguard::TruncatedText("JPEG", whole, rows);
+    const std::string text = state.multiScan && whole == rows ? ScansReadText(state)
+                                                              : codecguard::TruncatedText("JPEG", whole, rows);
     SetLastError(text.c_str());
   }
   return true;
+}
+
+// A multi-scan file cut after its first scans: every row is there, but only at the detail
+// of the scans that arrived, which is what the text must say rather than "all rows decoded".
+// Scans cut short are named when the cut is known to fall in one.
+std::string CxRasterJPG::ScansReadText(const DecodeState& state) const {
+  const std::string whole = std::to_string(state.wholeScans) + (state.wholeScans == 1 ? " whole scan" : " whole scans");
+  const std::string detail = ", every row at the detail they give";
+  if (state.err.dataMissing) {
+    return "JPEG: file truncated: scans incomplete: " + whole + " and part of scan " +
+           std::to_string(state.scansBegun) + " decoded" + detail;
+  }
+  // Read up to the end of the last whole scan because the next one's header was cut.
+  if (state.src.limit != std::numeric_limits<size_t>::max()) {
+    return "JPEG: file truncated: scans incomplete: " + whole + " decoded, the next cut short in its header" + detail;
+  }
+  return "JPEG: file truncated: it ends after " + whole + " without its end marker; any later scans are missing";
 }
 
 // Takes in every scan the file holds, then starts the one output pass that shows them all.
@@ -369,6 +390,7 @@ void CxRasterJPG::ReadAllScans(DecodeState& state) {
     }
     const int got = jpeg_consume_input(&cinfo);
     if (got == JPEG_REACHED_EOI || got == JPEG_SUSPENDED) break;
+    if (got == JPEG_SCAN_COMPLETED && !state.err.dataMissing) ++state.wholeScans;
     if (got == JPEG_SCAN_COMPLETED && !state.src.hitEnd) {
       // Bytes libjpeg took, less those it has not used yet and the marker after the scan
       // that the entropy decoder may have read already.
@@ -376,6 +398,7 @@ void CxRasterJPG::ReadAllScans(DecodeState& state) {
       state.lastScanEnd = state.src.served > unused ? state.src.served - unused : 0;
     }
   }
+  state.scansBegun = cinfo.input_scan_number;
   jpeg_start_output(&cinfo, cinfo.input_scan_number);
 }
 

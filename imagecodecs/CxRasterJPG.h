@@ -5,6 +5,7 @@
 // give resolution and orientation (see JpegExifReader), and an image decoded from an EXIF
 // file keeps its EXIF section when this codec object writes it again.
 #include <memory>
+#include <string>
 
 #include "imagecodecs/ExifRecord.h"
 #include "imagecodecs/JpegExifReader.h"
@@ -22,7 +23,8 @@ class CxRasterJPG : public CxRaster {
   // palette for grey or colour-quantised output, else 24 bits. ImageInfo::cancel = -1 stores
   // only the dimensions and the type (result true). A file that ends early keeps the rows
   // decoded before its data ran out, succeeds, and says so in the last-error text; a
-  // progressive file cut short shows the whole picture as far as its scans refined it.
+  // progressive file cut short shows the whole picture as far as its scans refined it, and
+  // its text names the scans it held whole and the one cut short.
   bool Decode(CxFile* file);
   // Writes a 24-bit or grey-palette image; quality from the image's JPEG quality.
   bool Encode(CxFile* file);
@@ -45,6 +47,7 @@ class CxRasterJPG : public CxRaster {
   unsigned ReadScanLines(DecodeState& state);
   void ReadAllScans(DecodeState& state);
   unsigned RowsOfWholeScans(const DecodeState& state) const;
+  std::string ScansReadText(const DecodeState& state) const;
   bool KeepRowsRead(DecodeState& state);
   bool EncodeBody(EncodeState& state);
   bool RewriteWithExif(CxFile* file, LONG start);

@@ -102,6 +102,9 @@ struct CxRasterPNG::ReadState {
   bool pixelsDone = false;     // every row is in; only the closing chunks are left
   bool finalPass = false;
   LONG rowsDone = 0;           // rows complete in the last pass
+  int passes = 1;              // interlace passes of the file
+  int pass = 0;                // the pass being read (from 0) ...
+  LONG passRows = 0;           // ... and the picture rows from the top it has gone past
   bool twoBit = false;
 };
 
@@ -211,7 +214,13 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
     case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
     default: png_error(png, "unknown PNG color type");
   }
-  const int depth = channels == 1 ? std::min(bitDepth, 8) : (channels == 2 ? 8 : 24);
+  // A transparent grey level or colour of a 16-bit file is a 16-bit value: cut to 8 bits it
+  // would match every sample of the same high byte, so it is compared at full depth and
+  // becomes an alpha plane.
+  const bool keyToAlpha = bitDepth == 16 && (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB) &&
+                          png_get_valid(png, pinfo, PNG_INFO_tRNS);
+  const int outChannels = keyToAlpha ? channels + 1 : channels;
+  const int depth = outChannels == 1 ? std::min(bitDepth, 8) : (outChannels == 2 ? 8 : 24);
   const uint64_t fileBytes = (uint64_t{width} * channels * bitDepth + 15) / 8 * height;
   const long long left = codecguard::BytesLeft(state.hooks.file);
   if (!codecguard::WithinByteBudget(width, height, static_cast<unsigned>(depth)) ||
@@ -245,10 +254,15 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
       SetGrayPalette();
     }
   }
-  ReadTransparency(state, colorType, bitDepth);
+  if (keyToAlpha) {
+    png_set_tRNS_to_alpha(png);
+  } else {
+    ReadTransparency(state, colorType);
+  }
 
-  const bool withAlpha = channels == 2 || channels == 4;
+  const bool withAlpha = outChannels == 2 || outChannels == 4;
   if (withAlpha && !CreateAlphaPlane()) png_error(png, "PNG: can't allocate the alpha plane");
+  // libpng expands the transparency to alpha before it drops the low bytes.
   if (bitDepth == 16) png_set_strip_16(png);
   if (colorType & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
   if (info.cancel) png_error(png, kCancelled);
@@ -256,6 +270,7 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, pinfo);
   state.interlaced = passes > 1;
+  state.passes = passes;
   DWORD option = GetCodecOption(FormatPng);
   SetCodecOption(state.interlaced ? (option | 1u) : (option & ~1u), FormatPng);
 
@@ -264,7 +279,7 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
   if (!state.row) png_error(png, "PNG: can't allocate the row buffer");
   state.twoBit = bitDepth == 2;
   state.readingPixels = true;
-  ReadPixels(state, passes, channels, withAlpha);
+  ReadPixels(state, passes, outChannels, withAlpha);
   if (state.twoBit) {
     for (LONG y = 0; y < GetHeight(); ++y) Expand2To4Bits(GetBits(static_cast<DWORD>(y)));
   }
@@ -272,17 +287,18 @@ void CxRasterPNG::ReadHeaderFields(ReadState& state) {
   state.pixelsDone = true;
 }
 
-void CxRasterPNG::ReadTransparency(ReadState& state, int colorType, int bitDepth) {
+// Transparency of files up to 8 bits a sample: a transparent index or colour, or an alpha
+// palette.
+void CxRasterPNG::ReadTransparency(ReadState& state, int colorType) {
   png_bytep alphas = nullptr;
   int count = 0;
   png_color_16p color = nullptr;
   if (!png_get_tRNS(state.png, state.info, &alphas, &count, &color) || count <= 0) return;
-  const int shift = bitDepth == 16 ? 8 : 0;
   // One palette entry of partial opacity is an alpha palette, not a transparent index.
   const bool paletteAlpha = colorType == PNG_COLOR_TYPE_PALETTE && alphas &&
                             (count > 1 || alphas[0] != 0);
   if (count == 1 && colorType != PNG_COLOR_TYPE_RGB && !paletteAlpha) {
-    const LONG index = colorType == PNG_COLOR_TYPE_PALETTE ? color->index : (color->gray >> shift);
+    const LONG index = colorType == PNG_COLOR_TYPE_PALETTE ? color->index : color->gray;
     // A grey level outside the sample range matches no pixel: no transparent index.
     if (index < static_cast<LONG>(GetColorCount())) SetBackgroundIndex(index);
   }
@@ -292,10 +308,10 @@ void CxRasterPNG::ReadTransparency(ReadState& state, int colorType, int bitDepth
       pal[i].rgbReserved = i < static_cast<DWORD>(count) ? alphas[i] : 255;
     SetAlphaPaletteEnabled(1);
   }
-  if (colorType == PNG_COLOR_TYPE_RGB && color) {
-    SetBackgroundColor(RGBQUAD{static_cast<BYTE>(color->blue >> shift),
-                               static_cast<BYTE>(color->green >> shift),
-                               static_cast<BYTE>(color->red >> shift), 0});
+  // As for grey: a colour outside the sample range matches no pixel.
+  if (colorType == PNG_COLOR_TYPE_RGB && color && color->red < 256 && color->green < 256 && color->blue < 256) {
+    SetBackgroundColor(RGBQUAD{static_cast<BYTE>(color->blue), static_cast<BYTE>(color->green),
+                               static_cast<BYTE>(color->red), 0});
     SetBackgroundIndex(0);
   }
 }
@@ -308,6 +324,8 @@ void CxRasterPNG::ReadPixels(ReadState& state, int passes, int channels, bool wi
   const int step = withAlpha ? colorBytes + 1 : colorBytes;
   for (int pass = 0; pass < passes; ++pass) {
     state.finalPass = pass == passes - 1;
+    state.pass = pass;
+    state.passRows = 0;
     for (LONG done = 0; done < height; ++done) {
       if (info.cancel) png_error(state.png, kCancelled);
       info.progress = static_cast<LONG>(100 * done / height);
@@ -331,15 +349,17 @@ void CxRasterPNG::ReadPixels(ReadState& state, int passes, int channels, bool wi
           alphaRow[x] = buffer[x * step + colorBytes];
         }
       }
+      state.passRows = done + 1;
       if (state.finalPass) state.rowsDone = done + 1;
     }
   }
 }
 
-// A file that ends before its last row: the text counts the rows complete from the top (of
-// the final pass, for an interlaced file) and the call succeeds. Rows of a plain file after
-// the cut were never written and stay as Create made them; an interlaced file keeps the
-// pixels its earlier passes placed all over the picture, as other readers show it.
+// A file that ends before its last row: the call succeeds and the text says what the picture
+// holds. Rows of a plain file after the cut were never written and stay as Create made them;
+// the text counts the rows complete from the top. An interlaced file keeps the pixels its
+// earlier passes placed all over the picture, as other readers show it; the text names the
+// passes whole and how far the cut one got.
 bool CxRasterPNG::KeepRowsRead(ReadState& state) {
   const LONG height = GetHeight();
   const LONG rows = state.pixelsDone ? height : (state.finalPass ? state.rowsDone : 0);
@@ -347,10 +367,25 @@ bool CxRasterPNG::KeepRowsRead(ReadState& state) {
     const LONG first = state.interlaced ? 0 : height - rows;
     for (LONG y = first; y < height; ++y) Expand2To4Bits(GetBits(static_cast<DWORD>(y)));
   }
-  const std::string text = codecguard::TruncatedText("PNG", static_cast<unsigned long long>(rows),
-                                                     static_cast<unsigned long long>(height));
+  const std::string text = state.interlaced && !state.pixelsDone
+                               ? PassesReadText(state)
+                               : codecguard::TruncatedText("PNG", static_cast<unsigned long long>(rows),
+                                                           static_cast<unsigned long long>(height));
   SetLastError(text.c_str());
   return true;
+}
+
+std::string CxRasterPNG::PassesReadText(const ReadState& state) const {
+  const std::string of = " of " + std::to_string(state.passes);
+  const int whole = state.pass;
+  const std::string wholeText = whole == 0   ? "interlace"
+                                : whole == 1 ? "interlace pass 1" + of + " whole,"
+                                             : "interlace passes 1 to " + std::to_string(whole) + of + " whole,";
+  const png_uint_32 height = static_cast<png_uint_32>(GetHeight());
+  const png_uint_32 reached = static_cast<png_uint_32>(state.passRows);
+  return "PNG: file truncated: " + wholeText + " pass " + std::to_string(whole + 1) + (whole == 0 ? of : "") +
+         " cut after " + std::to_string(PNG_PASS_ROWS(reached, state.pass)) + " of its " +
+         std::to_string(PNG_PASS_ROWS(height, state.pass)) + " rows";
 }
 
 bool CxRasterPNG::Encode(CxFile* file) {

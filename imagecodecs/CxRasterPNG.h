@@ -1,9 +1,12 @@
 #pragma once
 // PNG codec (format id 4) over libpng: palette images of 1, 4 and 8 bits (2-bit files widen
-// to 4 bits), grey, 24-bit colour and an alpha plane; 16-bit samples keep their high byte.
+// to 4 bits), grey, 24-bit colour and an alpha plane; 16-bit samples keep their high byte
+// (a 16-bit transparent grey level or colour, matched at full depth, becomes the alpha plane).
 // libpng reports its failures through the codec's own error hook, which records the message
 // and jumps back to the operation, so a malformed file ends as false with that message and
 // nothing is ever printed or exits the process.
+#include <string>
+
 #include "imagecore/CxFile.h"
 #include "imagecore/CxRaster.h"
 
@@ -20,7 +23,8 @@ class CxRasterPNG : public CxRaster {
   // Reads one PNG from the file's position. With ImageInfo::cancel = -1 only the width,
   // height and type are stored (result true). Codec option bit 0 tells afterwards whether
   // the file was interlaced. A file that ends inside its image data keeps the rows
-  // complete before the end, succeeds, and says so in the last-error text.
+  // complete before the end (an interlaced one the passes that arrived), succeeds, and says
+  // so in the last-error text.
   bool Decode(CxFile* file);
   // Writes the image as PNG. Codec option bit 0 asks for Adam7 interlacing, bits 1-3 the
   // compression level (1 none, 2 fastest, 3 best, others libpng's default).
@@ -35,8 +39,9 @@ class CxRasterPNG : public CxRaster {
   bool DecodeRows(ReadState& state);
   bool EncodeRows(WriteState& state);
   void ReadHeaderFields(ReadState& state);
-  void ReadTransparency(ReadState& state, int colorType, int bitDepth);
+  void ReadTransparency(ReadState& state, int colorType);
   void ReadPixels(ReadState& state, int passes, int channels, bool withAlpha);
   bool KeepRowsRead(ReadState& state);
+  std::string PassesReadText(const ReadState& state) const;
   void FillWriteRow(const WriteState& state, LONG y, BYTE* out) const;
 };

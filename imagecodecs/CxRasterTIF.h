@@ -1,7 +1,7 @@
 #pragma once
 // TIFF codec (format id 6) over libtiff: writes one page or several pages into one file and
-// reads any page back. 8- and 16-bit RGB pages are read by strips with their samples as
-// stored; other colour pages (separated, YCbCr, LogL, LogLuv, other depths) come through
+// reads any page back. 8- and 16-bit RGB and CMYK pages are read by strips with their samples
+// as stored; other colour pages (separated, YCbCr, LogL, LogLuv, other depths) come through
 // libtiff's RGBA reader as 24 bits; every other page through the strip and tile readers,
 // converted here to 1, 4, 8 or 24 bits. Alpha comes out straight (premultiplied colours are
 // divided back). Every file is a CxFile reached through the stream adapter
@@ -58,6 +58,7 @@ class CxRasterTIF : public CxRaster {
   void BuildPalette(TIFF* tif, DecodeState& state);
   void ConvertRow(DecodeState& state, const BYTE* source, LONG storedRow);
   void StoreDirectRgbRow(const DecodeState& state, const BYTE* source, LONG storedRow);
+  void StoreDirectCmykRow(const DecodeState& state, const BYTE* source, LONG storedRow);
   void ApplyOrientation(DWORD orientation);
   void WriteScanLines(TIFF* tif, LONG samples);
 

@@ -102,6 +102,17 @@ bool NextDirectoryCutOff(TIFF* tif, CxFile* file, uint64_t offset) {
   return nextEntries > room / entryBytes || room - nextEntries * entryBytes < linkBytes;
 }
 
+// Whether libtiff's RGBA reader takes this kind of page at all; its reason in `reason` when
+// it does not. A sound page of a kind it lacks is then refused as such, not called corrupt.
+bool RgbaReaderTakes(TIFF* tif, char (&reason)[1024]) {
+  reason[0] = '\0';
+  if (!TIFFRGBAImageOK(tif, reason)) return false;
+  TIFFRGBAImage image;
+  if (!TIFFRGBAImageBegin(&image, tif, 1, reason)) return false;  // it ends itself on failure
+  TIFFRGBAImageEnd(&image);
+  return true;
+}
+
 int LeadingZeros8(unsigned v) {
   int n = 0;
   for (unsigned mask = 0x80; mask && !(v & mask); mask >>= 1) ++n;
@@ -122,7 +133,9 @@ struct CxRasterTIF::DecodeState {
   uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   bool bigPalette = false;
   bool tiled = false;
-  bool directRgb = false;         // 8- or 16-bit RGB(A) read by strips, samples kept as stored
+  bool direct = false;            // 8- or 16-bit RGB(A) or CMYK(A) read by strips, samples kept as stored
+  bool cmyk = false;              // ... and the page is CMYK
+  bool cmykAlpha = false;         // ... with an alpha sample after its four inks
   uint32_t rowsDecoded = 0;       // rows of the file read before its data ran out
   int alphaKind = -1;             // EXTRASAMPLE_* of the first extra sample, -1 without one
   LONG depth = 8;
@@ -231,10 +244,19 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
   }
   // 8- and 16-bit RGB pages are read as stored: the RGBA reader would multiply colours by an
   // unassociated alpha and lose them where alpha is low, and it cannot stop at a cut strip.
-  state.directRgb = state.photometric == PHOTOMETRIC_RGB && (state.bits == 8 || state.bits == 16) &&
-                    (state.samples == 3 || state.samples == 4) && state.planar == PLANARCONFIG_CONTIG;
-  const bool rgba = IsRgbaPhotometric(state.photometric) && !state.directRgb;
-  if (rgba || state.directRgb) {
+  // CMYK pages of 8 and 16 bits too: the RGBA reader drops their alpha and has no 16-bit CMYK.
+  uint16_t inkSet = INKSET_CMYK;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
+  const bool byteSamples = (state.bits == 8 || state.bits == 16) && state.planar == PLANARCONFIG_CONTIG;
+  state.cmyk = byteSamples && state.photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK &&
+               state.samples >= 4 && state.samples <= 16;
+  // The sample after the inks is alpha, whatever its label, as the one after red, green and
+  // blue is.
+  state.cmykAlpha = state.cmyk && state.samples > 4;
+  state.direct = state.cmyk || (byteSamples && state.photometric == PHOTOMETRIC_RGB &&
+                                (state.samples == 3 || state.samples == 4));
+  const bool rgba = IsRgbaPhotometric(state.photometric) && !state.direct;
+  if (rgba || state.direct) {
     state.depth = 24;
   } else if (state.bits == 1 && (state.photometric <= PHOTOMETRIC_MINISBLACK ||
                                  state.photometric == PHOTOMETRIC_PALETTE)) {
@@ -262,14 +284,14 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
   if (!Create(state.width, state.height, static_cast<DWORD>(state.depth), FormatTif)) {
     throw TiffFailure{"CxRasterTIF can't create image"};
   }
-  if (state.samples == 4 || (state.samples == 2 && state.bits == 8)) CreateAlphaPlane();
+  if (state.samples == 4 || (state.samples == 2 && state.bits == 8) || state.cmykAlpha) CreateAlphaPlane();
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
   SetCodecOption(compression, FormatTif);
 
   if (rgba) {
     ReadRgbaPage(tif, state);
-  } else if (state.directRgb) {
+  } else if (state.direct) {
     ReadStripPage(tif, state);
     // As the RGBA reader does for colour pages: flips and mirrors, no quarter turns.
     const DWORD o = state.orientation;
@@ -281,6 +303,11 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
 }
 
 void CxRasterTIF::ReadRgbaPage(TIFF* tif, DecodeState& state) {
+  char reason[1024];
+  if (!RgbaReaderTakes(tif, reason)) {
+    SetLastError((std::string("Unsupported TIFF page (") + reason + ")").c_str());
+    throw TiffFailure{""};
+  }
   std::vector<uint32_t> raster;
   Allocate(raster, static_cast<size_t>(state.width) * state.height, "No space for raster buffer");
   if (TIFFReadRGBAImage(tif, state.width, state.height, raster.data(), 1)) {
@@ -460,7 +487,7 @@ void CxRasterTIF::ReadStripPage(TIFF* tif, DecodeState& state) {
   if (stripBytes > (1ULL << 31)) throw TiffFailure{"CxRasterTIF can't allocate memory"};
   std::vector<BYTE> strip;
   Allocate(strip, static_cast<size_t>(stripBytes) + kPad, "CxRasterTIF can't allocate memory");
-  const bool sixteen = state.bits == 16 && !state.bigPalette && !state.directRgb;
+  const bool sixteen = state.bits == 16 && !state.bigPalette && !state.direct;
   if (sixteen) {
     Allocate(state.row8, static_cast<size_t>(state.samples) * state.width + kPad,
              "CxRasterTIF can't allocate memory");
@@ -526,7 +553,11 @@ void CxRasterTIF::ReadStripPage(TIFF* tif, DecodeState& state) {
 void CxRasterTIF::ConvertRow(DecodeState& state, const BYTE* source, LONG storedRow) {
   const LONG width = static_cast<LONG>(state.width);
   size_t line = state.line;
-  if (state.directRgb) {
+  if (state.cmyk) {
+    StoreDirectCmykRow(state, source, storedRow);
+    return;
+  }
+  if (state.direct) {
     StoreDirectRgbRow(state, source, storedRow);
     return;
   }
@@ -568,10 +599,14 @@ void CxRasterTIF::ConvertRow(DecodeState& state, const BYTE* source, LONG stored
   }
   if (state.samples == 2) {
     if (!HasAlphaPlane()) CreateAlphaPlane();
+    // A grey level multiplied by its alpha is divided back, as colour pages are; a palette
+    // index is never multiplied.
+    const bool associated = state.alphaKind == EXTRASAMPLE_ASSOCALPHA && state.bits == 8 &&
+                            state.photometric <= PHOTOMETRIC_MINISBLACK;
     LONG x = 0;
     LONG y = storedRow;
     for (size_t i = 0; i + 1 < line; i += 2) {
-      SetPixelIndex(x, y, source[i]);
+      SetPixelIndex(x, y, associated ? Unpremultiply8(source[i], source[i + 1]) : source[i]);
       SetAlphaAt(x, y, source[i + 1]);
       if (++x >= width) {
         x = 0;
@@ -647,6 +682,47 @@ void CxRasterTIF::StoreDirectRgbRow(const DecodeState& state, const BYTE* source
     out[3 * x + 1] = static_cast<BYTE>(p[1] >> 8);
     out[3 * x + 2] = static_cast<BYTE>(p[0] >> 8);
     if (alphaRow) alphaRow[x] = static_cast<BYTE>(p[3] >> 8);
+  }
+}
+
+// One CMYK(A) row as stored, to colour as libtiff's RGBA reader mixes inks: each colour is
+// white less its ink, scaled by white less the black ink, truncated; at 16 bits that is done
+// at full precision and the high byte kept. An alpha sample after the inks goes to the alpha
+// plane, an associated one divided out of the inks first.
+void CxRasterTIF::StoreDirectCmykRow(const DecodeState& state, const BYTE* source, LONG storedRow) {
+  BYTE* out = GetBits(static_cast<DWORD>(storedRow));
+  if (!out) return;
+  const size_t samples = state.samples;
+  BYTE* alphaRow = state.cmykAlpha && HasAlphaPlane() ? AlphaPointerAt(0, storedRow) : nullptr;
+  const bool associated = alphaRow && state.alphaKind == EXTRASAMPLE_ASSOCALPHA;
+  const size_t width = state.width;
+  if (state.bits == 8) {
+    for (size_t x = 0; x < width; ++x) {
+      const BYTE* p = source + samples * x;
+      unsigned ink[4] = {p[0], p[1], p[2], p[3]};
+      if (associated) {
+        for (unsigned& v : ink) v = Unpremultiply8(v, p[4]);
+      }
+      const unsigned white = 255 - ink[3];
+      out[3 * x] = static_cast<BYTE>(white * (255 - ink[2]) / 255);
+      out[3 * x + 1] = static_cast<BYTE>(white * (255 - ink[1]) / 255);
+      out[3 * x + 2] = static_cast<BYTE>(white * (255 - ink[0]) / 255);
+      if (alphaRow) alphaRow[x] = p[4];
+    }
+    return;
+  }
+  for (size_t x = 0; x < width; ++x) {
+    uint16_t p[5] = {0, 0, 0, 0, 0};
+    std::memcpy(p, source + 2 * samples * x, 2 * std::min<size_t>(samples, 5));
+    uint32_t ink[4] = {p[0], p[1], p[2], p[3]};
+    if (associated) {
+      for (uint32_t& v : ink) v = Unpremultiply16(v, p[4]);
+    }
+    const uint32_t white = 65535 - ink[3];
+    out[3 * x] = static_cast<BYTE>(white * (65535 - ink[2]) / 65535 >> 8);
+    out[3 * x + 1] = static_cast<BYTE>(white * (65535 - ink[1]) / 65535 >> 8);
+    out[3 * x + 2] = static_cast<BYTE>(white * (65535 - ink[0]) / 65535 >> 8);
+    if (alphaRow) alphaRow[x] = static_cast<BYTE>(p[4] >> 8);
   }
 }
 

@@ -140,17 +140,22 @@ bool CxRasterWMF::Decode(CxFile* file, LONG forcedWidth, LONG forcedHeight) {
       abandon();
       throw "Cancelled";
     }
-    if (canvas.Exhausted()) {
-      // The picture was cut short: what follows the limit counts as not played.
-      if (unplayed++ == 0) firstUnplayed = "drawing work limit";
-    }
+    // A picture cut short by the work limit: what follows the limit counts as not played,
+    // and the text says the picture is incomplete, as a cut file's does.
+    const bool cut = canvas.Exhausted();
+    if (cut && unplayed++ == 0) firstUnplayed = "drawing work limit";
     if (drawnRecords == 0 && unplayed > 0) {
-      // Nothing was drawn because of records this reader cannot play: an empty picture
-      // must not pass for the file's content.
+      // Nothing was drawn: an empty picture must not pass for the file's content.
       abandon();
-      const std::string text = "unsupported metafile record " + firstUnplayed;
+      const std::string text = cut ? std::string("WMF: the drawing work limit was reached before anything was drawn")
+                                   : "unsupported metafile record " + firstUnplayed;
       SetLastError(text.c_str());
       return false;
+    }
+    if (cut) {
+      const std::string text = "WMF: picture incomplete: playback stopped at the drawing work limit, in drawing record " +
+                               std::to_string(drawnRecords);
+      SetLastError(text.c_str());
     }
     return true;
   } catch (const char* text) {

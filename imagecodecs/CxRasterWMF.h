@@ -3,7 +3,9 @@
 // metafiles, played back onto a bitmap of the picture's size (at most 4000 pixels a side).
 // Playback covers lines, curves, shapes, paths, text, bitmaps, clipping, palettes and the
 // mapping and world transforms. Records that cannot be played are counted; a file that
-// drew nothing because of them fails with a text naming the first one.
+// drew nothing because of them fails with a text naming the first one. Drawing work is
+// limited by the canvas and the file's size: a picture the limit cuts short decodes as far as
+// it got and says so in the last-error text.
 #include <cstddef>
 #include <string>
 

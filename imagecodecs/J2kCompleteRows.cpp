@@ -184,3 +184,74 @@ unsigned long long J2kDeclaredTiles(CxFile* file, LONG start, bool jp2) {
   file->Seek(start, SEEK_SET);
   return found ? grid.across * grid.down : 0;
 }
+
+namespace {
+
+enum class Walk { Cut, Stopped, Broken };
+
+// Steps over the marker segments from `pos` up to the marker `stop` (pos is left on it):
+// Cut when they run past `fileEnd` first, Broken at a byte that is no marker or a length
+// that is impossible (a damaged file, not a cut one).
+Walk WalkSegments(CxFile* file, long long& pos, long long fileEnd, uint32_t stop) {
+  BYTE head[4];
+  for (;;) {
+    if (pos + 2 > fileEnd) return Walk::Cut;
+    if (!ReadAt(file, pos, head, 2) || head[0] != 0xFF) return Walk::Broken;
+    if (Be16(head) == stop) return Walk::Stopped;
+    if (pos + 4 > fileEnd) return Walk::Cut;
+    if (!ReadAt(file, pos, head, 4) || Be16(head + 2) < 2) return Walk::Broken;
+    pos += 2 + Be16(head + 2);
+  }
+}
+
+// Steps over the JP2 boxes before the code stream to its first byte.
+Walk WalkBoxes(CxFile* file, long long& pos, long long fileEnd) {
+  BYTE head[8];
+  for (;;) {
+    if (pos + 8 > fileEnd) return Walk::Cut;
+    if (!ReadAt(file, pos, head, 8)) return Walk::Broken;
+    const uint32_t length = Be32(head);
+    if (std::memcmp(head + 4, "jp2c", 4) == 0) {
+      pos += length == 1 ? 16 : 8;
+      return Walk::Stopped;
+    }
+    // An extended or open-ended box before the code stream: not for this walk to judge.
+    if (length < 8) return Walk::Broken;
+    if (static_cast<long long>(length) > fileEnd - pos) return Walk::Cut;
+    pos += length;
+  }
+}
+
+}  // namespace
+
+bool J2kHeaderCutShort(CxFile* file, LONG start, bool jp2) {
+  const long long fileEnd = file->Size();
+  long long pos = start;
+  Walk walk = jp2 ? WalkBoxes(file, pos, fileEnd) : Walk::Stopped;
+  // SOC, the main header up to the first tile part (SOT), and that part's header up to SOD.
+  if (walk == Walk::Stopped) walk = WalkSegments(file, pos, fileEnd, 0xFF4F);
+  if (walk == Walk::Stopped) {
+    pos += 2;
+    walk = WalkSegments(file, pos, fileEnd, 0xFF90);
+  }
+  if (walk == Walk::Stopped) {
+    pos += 12;
+    walk = WalkSegments(file, pos, fileEnd, 0xFF93);
+  }
+  file->Seek(start, SEEK_SET);
+  return walk == Walk::Cut;
+}
+
+unsigned long long J2kDeclaredHeight(CxFile* file, LONG start, bool jp2) {
+  const LONG fileSize = file->Size();
+  long long pos = 0, end = 0;
+  // SOC, SIZ up to its first component: Ysiz, YOsiz and that component's YRsiz.
+  BYTE siz[4 + 4 + 32 + 2 + 3];
+  const bool found = start >= 0 && fileSize > start && FindCodeStream(file, start, fileSize, jp2, pos, end) &&
+                     ReadAt(file, pos, siz, sizeof(siz)) && Be16(siz) == 0xFF4F && Be16(siz + 2) == 0xFF51;
+  file->Seek(start, SEEK_SET);
+  if (!found) return 0;
+  const uint64_t ysiz = Be32(siz + 12), yosiz = Be32(siz + 20), dy = siz[sizeof(siz) - 1];
+  if (dy == 0 || yosiz >= ysiz) return 0;
+  return (ysiz + dy - 1) / dy - (yosiz + dy - 1) / dy;
+}

@@ -22,3 +22,12 @@ long long J2kTilePartOvershoot(CxFile* file, LONG start, bool jp2);
 // OpenJPEG sees the header, which builds every tile's coding parameters at once. The file
 // is left at `start`.
 unsigned long long J2kDeclaredTiles(CxFile* file, LONG start, bool jp2);
+
+// Whether the JP2 boxes before the code stream, the code stream's main header or its first
+// SOT segment run past the end of the file: a file cut inside its headers, not a broken one.
+// The file is left at `start`.
+bool J2kHeaderCutShort(CxFile* file, LONG start, bool jp2);
+
+// Rows of the first component the SIZ segment declares (0 when it cannot be read). The file
+// is left at `start`.
+unsigned long long J2kDeclaredHeight(CxFile* file, LONG start, bool jp2);

@@ -402,7 +402,9 @@ class CxRaster {
   // bool; failures leave a text in the last-error field (a failing codec's own text is
   // copied through). Formats whose codec is not part of this build answer false. A file
   // whose data ends early decodes the rows it has and succeeds with a text saying so
-  // ("PNG: file truncated: N of M rows decoded"); any other success leaves no text.
+  // ("PNG: file truncated: N of M rows decoded"; a progressive or interlaced file says which
+  // scans or passes it holds), as does a metafile whose drawing the work limit cut short;
+  // any other success leaves no text.
   CxRaster(CxFile* file, DWORD formatId);
   CxRaster(FILE* stream, DWORD formatId);
   CxRaster(const char* path, DWORD formatId);

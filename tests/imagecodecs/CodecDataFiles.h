@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -68,8 +69,11 @@ inline ExpectedPixels ReadExpected(const std::string& name) {
   return e;
 }
 
-// Every pixel of image (and its alpha, for four-channel expectations) matches the file.
-inline ::testing::AssertionResult MatchesExpected(const CxRaster& image, const ExpectedPixels& e) {
+// Every pixel of image (and its alpha, for four-channel expectations) matches the file; the
+// colours within `tolerance` levels (for a reader that rounds where this one truncates),
+// alpha exactly.
+inline ::testing::AssertionResult MatchesExpected(const CxRaster& image, const ExpectedPixels& e,
+                                                  int tolerance = 0) {
   if (image.GetWidth() != e.width || image.GetHeight() != e.height)
     return ::testing::AssertionFailure() << "size " << image.GetWidth() << "x" << image.GetHeight();
   if (e.samples.size() < static_cast<size_t>(e.width) * e.height * e.channels)
@@ -78,7 +82,8 @@ inline ::testing::AssertionResult MatchesExpected(const CxRaster& image, const E
     for (LONG x = 0; x < e.width; ++x) {
       const RGBQUAD c = TopDownPixel(image, x, y);
       const BYTE* p = e.At(x, y);
-      if (c.rgbRed != p[0] || c.rgbGreen != p[1] || c.rgbBlue != p[2])
+      if (std::abs(c.rgbRed - p[0]) > tolerance || std::abs(c.rgbGreen - p[1]) > tolerance ||
+          std::abs(c.rgbBlue - p[2]) > tolerance)
         return ::testing::AssertionFailure()
                << "pixel " << x << "," << y << " is " << int(c.rgbRed) << "," << int(c.rgbGreen) << ","
                << int(c.rgbBlue) << " not " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);

@@ -39,6 +39,17 @@ long RowsDecoded(const char* text, const std::string& format) {
   return std::stol(std::string(text).substr(prefix.size()));
 }
 
+// Picture rows complete from the top of a 2-bit interlaced file of N rows cut in its last
+// pass, which brings the odd rows: twice the pass rows the text says arrived.
+long RowsOfLastPass(const char* text) {
+  long rows = 0;
+  char rest = 0;
+  if (std::sscanf(text, "PNG: file truncated: interlace passes 1 to 6 of 7 whole, pass 7 cut after %ld of its 128 rows%c",
+                  &rows, &rest) != 1)
+    return -1;
+  return 2 * rows;
+}
+
 }  // namespace
 
 namespace {
@@ -153,14 +164,23 @@ TEST(DamagedFiles, TruncatedJpegKeepsTheWholeFilesRows) {
     EXPECT_STREQ(full.GetLastErrorText(), "");
     CxRaster noEnd;
     ASSERT_TRUE(DecodeBytes(noEnd, Bytes(whole.begin(), whole.end() - 2), FormatJpg));
-    EXPECT_EQ(RowsDecoded(noEnd.GetLastErrorText(), "JPEG"), 64) << kind;
+    // A progressive file cannot tell whether scans followed the last one it holds.
+    int scans = 0;
+    for (size_t i = 0; i + 1 < whole.size(); ++i) scans += whole[i] == 0xFF && whole[i + 1] == 0xDA;
+    if (kind == 2) {
+      EXPECT_EQ(std::string(noEnd.GetLastErrorText()), "JPEG: file truncated: it ends after " + std::to_string(scans) +
+                                                           " whole scans without its end marker; any later scans are "
+                                                           "missing");
+    } else {
+      EXPECT_EQ(RowsDecoded(noEnd.GetLastErrorText(), "JPEG"), 64) << kind;
+    }
     EXPECT_EQ(MaxChannelDifference(full, noEnd), 0) << kind;
     const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
     CxRaster part;
     ASSERT_TRUE(DecodeBytes(part, cut, FormatJpg)) << kind << ": " << part.GetLastErrorText();
-    const long rows = RowsDecoded(part.GetLastErrorText(), "JPEG");
     if (kind == 2) {
-      EXPECT_EQ(rows, 64);
+      EXPECT_EQ(std::string(part.GetLastErrorText()).rfind("JPEG: file truncated: scans incomplete: ", 0), 0u)
+          << part.GetLastErrorText();
       // This cut falls inside the header of a scan, where libjpeg alone gives up: the
       // picture is that of the scans before it. Inside coded data a 0xFF byte is followed
       // by a zero or a restart code, so the header's marker is found by its two bytes.
@@ -171,6 +191,7 @@ TEST(DamagedFiles, TruncatedJpegKeepsTheWholeFilesRows) {
       EXPECT_EQ(RowsMatchingLibjpeg(part, DecodeWithLibjpeg(clean)), 64);
       continue;
     }
+    const long rows = RowsDecoded(part.GetLastErrorText(), "JPEG");
     ASSERT_GT(rows, 0) << part.GetLastErrorText();
     ASSERT_LT(rows, 64);
     for (LONG y = 0; y < 64; ++y) {
@@ -304,7 +325,7 @@ TEST(DamagedFiles, TruncatedPngDecodesTheRowsItHas) {
     const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * (interlaced ? 9 : 6) / 10));
     CxRaster part;
     ASSERT_TRUE(DecodeBytes(part, cut, FormatUnknown)) << part.GetLastErrorText();
-    const long rows = RowsDecoded(part.GetLastErrorText(), "PNG");
+    const long rows = interlaced ? RowsOfLastPass(part.GetLastErrorText()) : RowsDecoded(part.GetLastErrorText(), "PNG");
     ASSERT_GT(rows, 0) << part.GetLastErrorText();
     ASSERT_LT(rows, N);
     for (LONG y = 0; y < N; ++y) {

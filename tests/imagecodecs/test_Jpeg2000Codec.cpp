@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <openjpeg.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -419,6 +420,41 @@ TEST(Jpeg2000Decode, CutFilesCountTheRowsOfWholeTiles) {
     EXPECT_EQ(RowsAlike(cut, picture, 0, rows), rows);
     // The row of tiles the cut went through is not whole.
     EXPECT_LT(RowsAlike(cut, picture, rows, rows + 16), 16);
+  }
+}
+
+// Files cut inside their headers hold no row, and say they are cut as files cut later do (the
+// text once was OpenJPEG's "Stream too short"): a lossy JP2 made by opj_compress and cut in
+// its main header (opj_decompress and ImageMagick refuse it too), and our own files cut in
+// each of their headers: the JP2 boxes, SOC and SIZ, the main header's other segments, the
+// first tile part's SOT and the bytes up to its SOD.
+TEST(Jpeg2000Decode, FilesCutInTheirHeadersSayTheyAreCut) {
+  for (const DWORD format : {DWORD{FormatJp2}, DWORD{FormatUnknown}}) {
+    CxRaster image;
+    EXPECT_FALSE(DecodeDataFile(image, "jp2_lossy_r50_cut10.jp2", format)) << format;
+    EXPECT_STREQ(image.GetLastErrorText(), "JPEG-2000: file truncated: 0 of 151 rows decoded") << format;
+  }
+  CxRaster picture;
+  MakeColour(picture, 40, 24);
+  for (const DWORD format : {DWORD{FormatJp2}, DWORD{FormatJpc}}) {
+    SCOPED_TRACE(format);
+    const Bytes whole = tj::EncodeToMemory(picture, format);
+    ASSERT_FALSE(whole.empty());
+    // The code stream and its first tile part's data.
+    const BYTE soc[2] = {0xFF, 0x4F}, sod[2] = {0xFF, 0x93};
+    const size_t stream = static_cast<size_t>(std::search(whole.begin(), whole.end(), soc, soc + 2) - whole.begin());
+    const size_t data = static_cast<size_t>(std::search(whole.begin(), whole.end(), sod, sod + 2) - whole.begin()) + 2;
+    ASSERT_LT(stream + 60, data);
+    for (size_t cut = format == FormatJp2 ? 12 : 4; cut < data; ++cut) {
+      CxRaster image;
+      EXPECT_FALSE(tj::DecodeFromMemory(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), format, image));
+      const std::string text = image.GetLastErrorText();
+      // Once SIZ is whole up to its first component (45 bytes with SOC) the text counts the
+      // rows; before, it cannot.
+      const std::string expected = cut >= stream + 45 ? "JPEG-2000: file truncated: 0 of 24 rows decoded"
+                                                           : "JPEG-2000: file truncated: it ends inside its header";
+      ASSERT_EQ(text, expected) << "cut at " << cut << " of " << whole.size();
+    }
   }
 }
 

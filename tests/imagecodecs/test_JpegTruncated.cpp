@@ -81,18 +81,28 @@ bool RowIsZero(const CxRaster& image, int fromTop) {
 
 }  // namespace
 
-// Made by an independent tool and cut at 90 %, inside a late refining scan: every row is
-// there, exactly as libjpeg shows the cut file, also through automatic detection.
+// Made by an independent tool and cut at 90 % and at half, inside a later refining scan:
+// every row is there, exactly as libjpeg shows the cut file, also through automatic
+// detection, and the text says which scans arrived (it once said every row was decoded).
 TEST(JpegTruncated, ProgressiveCutInALaterScanShowsTheWholePicture) {
-  const Bytes bytes = ReadDataFile("jpg_progressive_cut90.jpg");
-  ASSERT_FALSE(bytes.empty());
-  const LibjpegPicture reference = DecodeWithLibjpeg(bytes);
-  ASSERT_EQ(reference.height, 151);
-  for (DWORD id : {DWORD{FormatJpg}, DWORD{FormatUnknown}}) {
-    CxRaster image;
-    ASSERT_TRUE(DecodeBytes(image, bytes, id)) << image.GetLastErrorText();
-    EXPECT_EQ(std::string(image.GetLastErrorText()), Truncated(151, 151));
-    EXPECT_EQ(RowsMatchingLibjpeg(image, reference), 151) << id;
+  for (const char* name : {"jpg_progressive_cut90.jpg", "jpg_progressive_cut50.jpg"}) {
+    SCOPED_TRACE(name);
+    const Bytes bytes = ReadDataFile(name);
+    ASSERT_FALSE(bytes.empty());
+    const LibjpegPicture reference = DecodeWithLibjpeg(bytes);
+    ASSERT_EQ(reference.height, 151);
+    int scans = 0;
+    for (const auto& marker : Markers(bytes)) scans += marker.second == 0xDA;
+    ASSERT_GT(scans, 1);
+    const std::string text = "JPEG: file truncated: scans incomplete: " + std::to_string(scans - 1) +
+                             " whole scans and part of scan " + std::to_string(scans) +
+                             " decoded, every row at the detail they give";
+    for (DWORD id : {DWORD{FormatJpg}, DWORD{FormatUnknown}}) {
+      CxRaster image;
+      ASSERT_TRUE(DecodeBytes(image, bytes, id)) << image.GetLastErrorText();
+      EXPECT_EQ(std::string(image.GetLastErrorText()), text);
+      EXPECT_EQ(RowsMatchingLibjpeg(image, reference), 151) << id;
+    }
   }
 }
 
@@ -131,7 +141,9 @@ TEST(JpegTruncated, ProgressiveCutInsideTheTablesBetweenScans) {
   ASSERT_EQ(reference.height, 64);
   CxRaster image;
   ASSERT_TRUE(DecodeBytes(image, cut, FormatJpg)) << image.GetLastErrorText();
-  EXPECT_EQ(std::string(image.GetLastErrorText()), Truncated(64, 64));
+  EXPECT_EQ(std::string(image.GetLastErrorText()),
+            "JPEG: file truncated: scans incomplete: 3 whole scans decoded, the next cut short in its header, every "
+            "row at the detail they give");
   EXPECT_EQ(RowsMatchingLibjpeg(image, reference), 64);
 }
 

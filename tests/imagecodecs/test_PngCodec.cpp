@@ -145,16 +145,47 @@ TEST(PngCodec, InterlacedFileMatchesItsTwin) {
   EXPECT_EQ(laced.GetCodecOption(FormatPng) & 1u, 1u);
 }
 
-// An interlaced file (made by an independent tool) cut at half its size, inside its sixth
-// pass: no row is complete, but the pixels of the passes that arrived lie all over the
-// picture, exactly where Pillow puts them; the text still says the file was cut.
+// Interlaced files (made by independent tools) cut at half their size, inside their sixth
+// pass: the pixels of the passes that arrived lie all over the picture, exactly where Pillow
+// puts them, and the text says which passes those are (it once said "0 of 48 rows"). The
+// rows of the sixth pass the deflate stream holds whole were counted with zlib.
 TEST(PngCodec, InterlacedFileCutShortKeepsItsEarlierPasses) {
-  const ExpectedPixels pillow = ReadExpected("png_interlaced_cut50.expected.ppm");
-  for (DWORD id : {DWORD{FormatPng}, DWORD{FormatUnknown}}) {
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"png_interlaced_cut50", "PNG: file truncated: interlace passes 1 to 5 of 7 whole, pass 6 cut after 19 of its 24 rows"},
+      {"png_rgb_interlaced_cut50",
+       "PNG: file truncated: interlace passes 1 to 5 of 7 whole, pass 6 cut after 61 of its 76 rows"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExpectedPixels pillow = ReadExpected(std::string(c.name) + ".expected.ppm");
+    for (DWORD id : {DWORD{FormatPng}, DWORD{FormatUnknown}}) {
+      CxRaster image;
+      ASSERT_TRUE(DecodeDataFile(image, std::string(c.name) + ".png", id)) << image.GetLastErrorText();
+      EXPECT_STREQ(image.GetLastErrorText(), c.text);
+      EXPECT_TRUE(MatchesExpected(image, pillow)) << id;
+    }
+  }
+}
+
+// 16-bit files whose transparent grey level (0x8005) or colour (0x4005, 0x8080, 0xC0C0) is
+// held by six samples, with hundreds more of the same high byte: the six alone are
+// transparent, as ImageMagick decodes them (it rounds the colours where the high byte is
+// kept here, hence the one level).
+TEST(PngCodec, SixteenBitTransparentKeyIsMatchedAtFullDepth) {
+  for (const char* name : {"png_grey16_trns_key8005", "png_rgb16_trns_key"}) {
+    SCOPED_TRACE(name);
     CxRaster image;
-    ASSERT_TRUE(DecodeDataFile(image, "png_interlaced_cut50.png", id)) << image.GetLastErrorText();
-    EXPECT_STREQ(image.GetLastErrorText(), "PNG: file truncated: 0 of 48 rows decoded");
-    EXPECT_TRUE(MatchesExpected(image, pillow)) << id;
+    ASSERT_TRUE(DecodeDataFile(image, std::string(name) + ".png", FormatPng)) << image.GetLastErrorText();
+    EXPECT_STREQ(image.GetLastErrorText(), "");
+    ASSERT_TRUE(image.HasAlphaPlane());
+    EXPECT_FALSE(image.HasBackgroundIndex());
+    LONG transparent = 0;
+    for (LONG y = 0; y < image.GetHeight(); ++y)
+      for (LONG x = 0; x < image.GetWidth(); ++x) transparent += image.GetAlphaAt(x, y) == 0;
+    EXPECT_EQ(transparent, 6);
+    EXPECT_TRUE(MatchesExpected(image, ReadExpected(std::string(name) + ".expected.pam"), 1));
   }
 }
 

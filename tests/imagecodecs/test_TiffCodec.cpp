@@ -607,6 +607,89 @@ INSTANTIATE_TEST_SUITE_P(
         AlphaCase{EXTRASAMPLE_UNSPECIFIED, 8, PLANARCONFIG_CONTIG, {{100, 50, 20}, {7, 3, 1}}, 0},
         AlphaCase{EXTRASAMPLE_UNSPECIFIED, 16, PLANARCONFIG_CONTIG, {{100, 50, 20}, {7, 3, 1}}, 0}));
 
+// 8-bit CMYK pages, in strips and in tiles, give exactly the colours libtiff's own RGBA
+// reader mixes from their inks.
+TEST(TiffDecode, CmykInksMixAsLibtiffsRgbaReaderMixesThem) {
+  const uint32_t w = 21, h = 19;
+  const auto ink = [](uint32_t y, size_t i) { return static_cast<BYTE>(y * 29 + i * 13 + (i % 4) * 70); };
+  const FieldSetter layouts[] = {
+      [](TIFF* tif) { TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4u); },
+      [](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+      }};
+  for (const FieldSetter& layout : layouts) {
+    const Bytes file = MakeTiff("cmyk.tif", w, h, 4, 8, PHOTOMETRIC_SEPARATED, layout, Rows(h, w * 4, ink));
+    CxRaster back;
+    ASSERT_TRUE(tj::DecodeFromMemory(file, FormatTif, back)) << back.GetLastErrorText();
+    TIFF* tif = TIFFOpen(tj::ScratchPath("cmyk.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<uint32_t> raster(w * h);
+    ASSERT_TRUE(TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1));
+    TIFFClose(tif);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const RGBQUAD c = tj::TopColor(back, static_cast<LONG>(x), static_cast<LONG>(y));
+        const uint32_t want = raster[y * w + x];
+        ASSERT_EQ(c.rgbRed, TIFFGetR(want)) << x << "," << y;
+        ASSERT_EQ(c.rgbGreen, TIFFGetG(want)) << x << "," << y;
+        ASSERT_EQ(c.rgbBlue, TIFFGetB(want)) << x << "," << y;
+      }
+  }
+}
+
+// A fifth sample is alpha; labelled associated, it is divided out of the inks first. One
+// row: inks (40, 90, 160, 30) at alpha 255, the same inks at alpha 128 (multiplied when
+// associated), and at alpha 0.
+TEST(TiffDecode, CmykAlphaIsKeptAndDividedOutWhenAssociated) {
+  const BYTE inks[4] = {40, 90, 160, 30};
+  const BYTE alphas[3] = {255, 128, 0};
+  for (uint16_t kind : {uint16_t{EXTRASAMPLE_UNASSALPHA}, uint16_t{EXTRASAMPLE_ASSOCALPHA}}) {
+    SCOPED_TRACE(kind);
+    const auto sample = [&](uint32_t, size_t i) {
+      const size_t x = i / 5, k = i % 5;
+      if (k == 4) return alphas[x];
+      return kind == EXTRASAMPLE_ASSOCALPHA ? static_cast<BYTE>(inks[k] * alphas[x] / 255) : inks[k];
+    };
+    const auto extra = [kind](TIFF* tif) { TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind); };
+    CxRaster back;
+    ASSERT_TRUE(tj::DecodeFromMemory(MakeTiff("cmyka.tif", 3, 1, 5, 8, PHOTOMETRIC_SEPARATED, extra, Rows(1, 15, sample)),
+                                     FormatTif, back))
+        << back.GetLastErrorText();
+    ASSERT_TRUE(back.HasAlphaPlane());
+    // (255 - ink) * (255 - black) / 255 for red, green and blue.
+    const RGBQUAD straight = back.GetPixelColor(0, 0, false);
+    EXPECT_EQ(straight.rgbRed, 189);
+    EXPECT_EQ(straight.rgbGreen, 145);
+    EXPECT_EQ(straight.rgbBlue, 83);
+    // Inks multiplied and divided back lose a level or two each; left multiplied they would
+    // show some 30 levels lighter.
+    const RGBQUAD half = back.GetPixelColor(1, 0, false);
+    EXPECT_NEAR(half.rgbRed, 189, 2);
+    EXPECT_NEAR(half.rgbGreen, 145, 2);
+    EXPECT_NEAR(half.rgbBlue, 83, 2);
+    for (LONG x = 0; x < 3; ++x) EXPECT_EQ(back.GetAlphaAt(x, 0), alphas[x]);
+  }
+}
+
+// Pages of kinds libtiff's RGBA reader lacks, sound in every byte, are refused as such and
+// never called corrupt.
+TEST(TiffDecode, KindsWithoutAReaderAreRefusedAsUnsupported) {
+  const auto inkSet = [](TIFF* tif) { TIFFSetField(tif, TIFFTAG_INKSET, INKSET_MULTIINK); };
+  const Bytes files[] = {
+      MakeTiff("multiink.tif", 4, 3, 4, 8, PHOTOMETRIC_SEPARATED, inkSet, Rows(3, 16, [](uint32_t, size_t i) {
+                 return static_cast<BYTE>(i * 9);
+               })),
+      MakeTiff("rgb12.tif", 4, 3, 3, 12, PHOTOMETRIC_RGB, nullptr, Rows(3, 18, [](uint32_t, size_t i) {
+                 return static_cast<BYTE>(i * 5);
+               }))};
+  for (const Bytes& file : files) {
+    CxRaster back;
+    EXPECT_FALSE(tj::DecodeFromMemory(file, FormatTif, back));
+    EXPECT_EQ(std::string(back.GetLastErrorText()).rfind("Unsupported TIFF page (", 0), 0u) << back.GetLastErrorText();
+  }
+}
+
 TEST(TiffEncode, SaveAndLoadByPath) {
   CxRaster image;
   MakeImage(image, 24, false, false);

@@ -1,5 +1,6 @@
 // TIFF files made by independent tools and by hand that once decoded wrongly: float pages,
-// 16-bit grey in strips and in tiles, unassociated and associated alpha, cut files, and a multi-page file
+// 16-bit grey in strips and in tiles, unassociated and associated alpha (colour and grey), CMYK
+// with alpha and at 16 bits, cut files, and a multi-page file
 // written to a stream that cannot be read back.
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -120,11 +121,28 @@ TEST(TiffReproducer, SixteenBitUnassociatedAlphaKeepsColoursAsStored) {
 }
 
 TEST(TiffReproducer, AssociatedAlphaIsDividedOut) {
-  // Premultiplied colours come out straight, exactly as ImageMagick and Pillow decode them.
-  CxRaster image;
-  ASSERT_TRUE(DecodeDataFile(image, "tif_rgba_assoc.tif", FormatTif)) << image.GetLastErrorText();
-  ASSERT_TRUE(image.HasAlphaPlane());
-  EXPECT_TRUE(MatchesExpected(image, ReadExpected("tif_rgba_assoc.expected.pam")));
+  // Premultiplied colours come out straight, exactly as ImageMagick (and for colour Pillow)
+  // decodes them; the grey levels of a grey page with alpha were once left multiplied, up to
+  // 234 levels dark where alpha is low.
+  for (const char* name : {"tif_rgba_assoc", "tif_la_assoc"}) {
+    SCOPED_TRACE(name);
+    CxRaster image;
+    ASSERT_TRUE(DecodeDataFile(image, std::string(name) + ".tif", FormatTif)) << image.GetLastErrorText();
+    ASSERT_TRUE(image.HasAlphaPlane());
+    EXPECT_TRUE(MatchesExpected(image, ReadExpected(std::string(name) + ".expected.pam")));
+  }
+}
+
+TEST(TiffReproducer, CmykPagesKeepTheirAlphaAndSixteenBitSamples) {
+  // Inks and an unassociated alpha in five 8-bit samples (3 071 pixels not opaque), and a
+  // 16-bit CMYK page libtiff's RGBA reader cannot read: both as ImageMagick decodes them.
+  for (const char* name : {"tif_cmyka", "tif_cmyk16"}) {
+    SCOPED_TRACE(name);
+    CxRaster image;
+    ASSERT_TRUE(DecodeDataFile(image, std::string(name) + ".tif", FormatTif)) << image.GetLastErrorText();
+    EXPECT_STREQ(image.GetLastErrorText(), "");
+    EXPECT_TRUE(MatchesExpected(image, ReadExpected(std::string(name) + ".expected.pam")));
+  }
 }
 
 TEST(TiffReproducer, CutFilesDecodeTheStripsTheyHold) {

@@ -558,6 +558,23 @@ TEST(WmfPlayback, FuzzReproducersDecodeCleanly) {
   }
 }
 
+// A fuzz finding whose fills and inversions of the whole 4000 x 4000 surface outrun the work
+// limit: played in moments up to the limit, the picture is handed back and the text says it
+// is incomplete (it once said nothing, the cut known only to an accessor no caller reads).
+TEST(WmfPlayback, PictureCutByTheWorkLimitSaysSo) {
+  std::ifstream in(Fixture("fmt_wmf-timeout-1.bin"), std::ios::binary);
+  ASSERT_TRUE(in);
+  const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto start = std::chrono::steady_clock::now();
+  Played p(file);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+  ASSERT_TRUE(p.ok) << p.image.GetLastErrorText();
+  EXPECT_EQ(p.image.GetWidth(), 4000);
+  EXPECT_STREQ(p.image.GetLastErrorText(),
+               "WMF: picture incomplete: playback stopped at the drawing work limit, in drawing record 3");
+  EXPECT_EQ(p.image.FirstUnplayedRecord(), "drawing work limit");
+}
+
 TEST(WmfPlayback, WorkIsBoundedBySurfaceAndFile) {
   // Thousands of full-surface fills and clip changes from a small file end quickly.
   Emf e = Emf(400, 400).Brush(1, kRed);
@@ -570,6 +587,7 @@ TEST(WmfPlayback, WorkIsBoundedBySurfaceAndFile) {
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(p.image.UnplayedRecords(), 1u);
   EXPECT_EQ(p.image.FirstUnplayedRecord(), "drawing work limit");
+  EXPECT_EQ(std::string(p.image.GetLastErrorText()).rfind("WMF: picture incomplete: ", 0), 0u) << p.image.GetLastErrorText();
   // A path gathers tens of thousands of figures in time in proportion to their number.
   Emf lines = Emf(40, 40).Pen(1, kRed).R(59, {});
   Bytes line;
