@@ -191,7 +191,8 @@ TEST(OutlineShape, StraightRunsOfAnySlopeAreOneEdge)
 }
 
 // A larger tolerance gives fewer vertices and pieces (a disc, an ellipse, a star and a
-// slanted bar), and at every tolerance every pixel one pixel wide (a lone pixel, lines in
+// slanted bar): strictly fewer polygon vertices at every step, and strictly fewer curve
+// pieces over the range, so a tolerance that changed nothing would fail; and at every tolerance every pixel one pixel wide (a lone pixel, lines in
 // every direction, a diamond ring, and the paper between features a pixel apart) keeps its
 // side. (Thin features themselves hold vertices where their pixels need them, a few more
 // or fewer from one tolerance to the next.)
@@ -212,13 +213,20 @@ TEST(OutlineShape, LargerToleranceFewerVerticesNoFeatureLost)
     };
     for (const bool bezier : {false, true})
     {
-        int before = 1 << 30;
+        int before = 1 << 30, first = 0, last = 0;
         for (const double tolerance : {0.8, 1.2, 1.5, 2.0, 3.0, 5.0})
         {
             SCOPED_TRACE(std::string(bezier ? "curves" : "polygon") + " tolerance " + std::to_string(tolerance));
             const int segments = Segments(Trace(w, h, shapes, bezier, tolerance));
-            EXPECT_LE(segments, before);
+            // A polygon's chords on a curve thin out with every step; curves reach the
+            // fewest pieces their shapes allow, and stay there.
+            if (bezier)
+                EXPECT_LE(segments, before);
+            else
+                EXPECT_LT(segments, before);
             before = segments;
+            first = first == 0 ? segments : first;
+            last = segments;
             const std::list<CVecCont> contours = Trace(w, h, thin, bezier, tolerance);
             std::vector<std::vector<C2DPoint>> drawn;
             for (const CVecCont& c : contours)
@@ -238,6 +246,7 @@ TEST(OutlineShape, LargerToleranceFewerVerticesNoFeatureLost)
                 }
             EXPECT_GT(count, 200);
         }
+        EXPECT_LT(last, first);
     }
 }
 
