@@ -91,11 +91,6 @@ CVecOptions CentreOptions(double tolerance, bool bezier, bool arcs)
     o.IsBezier = bezier;
     o.IsArcRecognize = arcs;
     o.MinArcLength = 25.0;
-    o.MinAngle = 1.3089969754219055;
-    o.BridgeContLen = 3.0;
-    o.DeadEndContLen = 3.0;
-    o.AzimutBase = 15.0;
-    o.MaxGapLen = 10.0;
     return o;
 }
 } // namespace
