@@ -31,7 +31,9 @@ bool SegmentKeepsToInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck&
 bool CubicKeepsToInk(const C2DPoint* q, const CStrokeCheck& ink);
 
 // Mends the contours in place and turns arcs that leave the ink into polyline
-// contours; pieces split off and such polylines are appended to the list. The result
+// contours; pieces split off and such polylines are appended to the list. A line is
+// never mended into a lone point: such a piece is left out, and a line that leaves
+// nothing else leaves the list (a contour of one point, a dot, stays one). The result
 // does not depend on the thread count.
 // keepGapBridges: gaps in the ink were closed on purpose (smart tracing), so a line
 // over paper that no ink joins round stays; the rest of the line is still mended.
