@@ -12,6 +12,7 @@
 #include "engine/CVecEngine.h"
 #include "engine/CentreOnStroke.h"
 #include "engine/FullStops.h"
+#include "engine/ImageInk.h"
 #include "engine/KeepOnInk.h"
 #include "engine/NoiseLevel.h"
 #include "engine/OrthoCorrection.h"
@@ -92,8 +93,9 @@ void InitRouteMatrix(CVecEngine& engine, CxRaster& image, double noise)
     engine.InitCleanMatrix(copy);
 }
 
-// Stages 5 to 10 on the engine's chain list; false when the run was stopped.
-bool GraphStages(CVecEngine& engine, CContGraf& graph)
+// Stages 5 to 10 on the engine's chain list, for the route's image; false when the
+// run was stopped.
+bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
 {
     const CVecOptions& o = engine.m_options;
     CProgress& progress = engine.Progress();
@@ -151,9 +153,14 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph)
     SmoothContours(engine, graph, check, onMiddle);
     // After every stage that moves a line: nothing written may cross paper, but for
     // the gaps smart tracing closed. The ortho stage below moves lines onto the axes
-    // the user asked for, as the snap does.
+    // the user asked for, as the snap does. The paper is the image's: the cleaning
+    // inked some of it (dents, and on a noisy page the majority vote), and a line
+    // that keeps to the matrix alone may cross it.
     if (onMiddle)
-        KeepPiecesOnInk(contours, engine.m_arcs, stroke, o.IsSmartTrace);
+    {
+        const CImageInk drawn(image);
+        KeepPiecesOnInk(contours, engine.m_arcs, stroke.AlsoInkOf(drawn), o.IsSmartTrace);
+    }
     if (!CloseStage(progress))
         return false;
 
@@ -230,7 +237,7 @@ bool CenterlineRoute(CVecEngine& engine, CxRaster& image, bool skeletonOnly, Pro
         return Stop(engine);
 
     CContGraf graph;
-    if (!GraphStages(engine, graph))
+    if (!GraphStages(engine, graph, image))
     {
         graph.Clear();
         return Stop(engine);

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/CVecEngine.h"
+#include "engine/ImageInk.h"
 #include "imagecore/CxRaster.h"
 #include "platform/LargeBlocks.h"
-#include "raster/RasterColorUtils.h"
 
 namespace
 {
@@ -33,13 +33,6 @@ inline void ExpandByte(BYTE bits, BYTE* out)
 {
     if (bits)
         std::memcpy(out, g_expansion.cells[bits], 8);
-}
-
-// The ink index of a black-and-white raster: the darker palette entry, index 1 when
-// the two are equally bright.
-int InkIndexOf(const CxRaster& image)
-{
-    return IsDarkerColor(image.GetPaletteColor(0), image.GetPaletteColor(1)) ? 0 : 1;
 }
 
 // Makes a 1-bit work image of the given size with entry 0 black and entry 1 white.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/CVecEngine.h"
+#include "engine/ImageInk.h"
 #include "imagecore/CxRaster.h"
-#include "raster/RasterColorUtils.h"
 
 namespace
 {
@@ -72,7 +72,7 @@ void RemoveSpots(CVecEngine& engine, int maxBlack, int maxWhite, int sizeMode)
 // Every pixel from its cell's ink bit.
 void MatrixToImage(const CVecEngine& engine, CxRaster& image)
 {
-    const int ink = IsDarkerColor(image.GetPaletteColor(0), image.GetPaletteColor(1)) ? 0 : 1;
+    const int ink = InkIndexOf(image);
     const int w = image.GetWidth(), h = image.GetHeight();
     const BYTE* cells = engine.Cells();
     // Each row is written by one thread alone.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <queue>
 #include <utility>
 
@@ -342,17 +343,21 @@ bool MendContour(const CVecCont& c, const CStrokeCheck& ink, bool keepBridges, C
     return true;
 }
 
-// Writes the mended pieces: the first into the contour, the others (a point alone
-// is no line) into `more`, with the contour's colour and width.
-void PlacePieces(CVecCont& c, CPieces& pieces, std::vector<CVecCont>& more)
+// Writes the mended pieces: the first into the contour, the others into `more`, with
+// the contour's colour and width. A point alone is no line: a piece of one point is
+// left out, unless the contour was one point (a dot) to begin with. False when
+// nothing is left of the contour; it is then empty.
+bool PlacePieces(CVecCont& c, CPieces& pieces, std::vector<CVecCont>& more)
 {
     const bool split = pieces.pts.size() > 1;
+    const size_t fewest = c.Size() == 1 ? 1 : 2;
+    bool first = true;
     for (size_t i = 0; i < pieces.pts.size(); ++i)
     {
-        if (i > 0 && pieces.pts[i].size() < 2)
+        if (pieces.pts[i].size() < fewest)
             continue;
         CVecCont* target = &c;
-        if (i > 0)
+        if (!first)
         {
             more.push_back(CVecCont());
             target = &more.back();
@@ -365,7 +370,13 @@ void PlacePieces(CVecCont& c, CPieces& pieces, std::vector<CVecCont>& more)
         target->SetSpline(pieces.spline);
         target->closed = c.closed && !split;
         target->UpdateBox();
+        first = false;
     }
+    if (!first)
+        return true;
+    c.clear();
+    c.Ctrl().clear();
+    return false;
 }
 
 // Every point of the arc keeps to the ink (samples a quarter pixel apart).
@@ -480,14 +491,19 @@ void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, 
     // Pieces split off a contour, kept per contour so that the order of the list does
     // not depend on the threads.
     std::vector<std::vector<CVecCont>> more(index.size());
+    std::vector<char> gone(index.size(), 0);
 #pragma omp parallel for schedule(dynamic, 16)
     for (long long i = 0; i < n; ++i)
     {
         CVecCont& c = *index[static_cast<size_t>(i)];
         thread_local CPieces pieces;
         if (c.Size() > 0 && MendContour(c, ink, keepGapBridges, pieces))
-            PlacePieces(c, pieces, more[static_cast<size_t>(i)]);
+            gone[static_cast<size_t>(i)] = !PlacePieces(c, pieces, more[static_cast<size_t>(i)]);
     }
+    // A contour mended down to lone points leaves the list.
+    auto at = contours.begin();
+    for (size_t i = 0; i < gone.size(); ++i)
+        at = gone[i] ? contours.erase(at) : std::next(at);
     for (std::vector<CVecCont>& list : more)
         for (CVecCont& c : list)
             contours.push_back(std::move(c));
@@ -506,8 +522,8 @@ void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, 
             CVecCont c = ArcAsPolyline(arcs[i]);
             CPieces pieces;
             std::vector<CVecCont> rest;
-            if (MendContour(c, ink, keepGapBridges, pieces))
-                PlacePieces(c, pieces, rest);
+            if (MendContour(c, ink, keepGapBridges, pieces) && !PlacePieces(c, pieces, rest))
+                continue;
             c.UpdateBox();
             contours.push_back(std::move(c));
             for (CVecCont& r : rest)

@@ -96,8 +96,7 @@ bool CStrokeCheck::Chord(const C2DPoint& p, const C2DPoint& n, double reach, dou
     if (!m_cells || !(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9) || !(maxHalf > 0.0))
         return false;
     auto ink = [&](const CGridRay& r) {
-        return r.ix >= 0 && r.iy >= 0 && r.ix < m_cols - 2 && r.iy < m_rows - 2 &&
-               !CMatrixCell::IsBackground(m_cells[(r.iy + 1) * m_cols + r.ix + 1]);
+        return r.ix >= 0 && r.iy >= 0 && r.ix < m_cols - 2 && r.iy < m_rows - 2 && InkInside(r.ix, r.iy);
     };
     // Distance along the ray to the first pixel that is paper (ink false) or ink
     // (true); HUGE_VAL when none starts within the limit.

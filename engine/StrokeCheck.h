@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/CMatrixCell.h"
+#include "engine/ImageInk.h"
 #include "geometry/C2DPoint.h"
 #include "platform/WinTypes.h"
 
@@ -20,8 +21,8 @@ class CStrokeCheck
 {
 public:
     // The engine's bordered matrix (rows and columns include the one-cell border);
-    // a cell is ink unless its thinning state is background. The matrix must outlive
-    // the check and stay unchanged while it is used.
+    // a cell is ink unless its thinning state is background (see AlsoInkOf). The
+    // matrix must outlive the check and stay unchanged while it is used.
     // middleTolerance: how far from the stroke's middle a curve may lie (see
     // ArcOnStroke).
     CStrokeCheck(const BYTE* cells, int rows, int cols, double middleTolerance = 1.0)
@@ -30,6 +31,18 @@ public:
     }
 
     double MiddleTolerance() const { return m_middleTolerance; }
+
+    // The same check with a pixel ink only where the image has ink too. The matrix was
+    // cleaned before thinning and holds paper the image never had; a line held to this
+    // check keeps to the ink the user drew. An image of another size than the matrix
+    // interior is not used. The image must outlive the check.
+    CStrokeCheck AlsoInkOf(const CImageInk& image) const
+    {
+        CStrokeCheck check = *this;
+        const bool fits = !image.Empty() && image.Width() == m_cols - 2 && image.Height() == m_rows - 2;
+        check.m_image = fits ? &image : nullptr;
+        return check;
+    }
 
     // The ink run crossed by the line through p along the unit vector n: the run that
     // holds p, or when p lies on paper the nearest run whose edge is within reach of
@@ -88,8 +101,7 @@ public:
         const double x = p.x + 0.5, y = p.y + 0.5;
         if (!(x >= 0.0 && y >= 0.0 && x < m_cols - 2 && y < m_rows - 2))
             return false;
-        const long long ix = static_cast<long long>(x), iy = static_cast<long long>(y);
-        return !CMatrixCell::IsBackground(m_cells[(iy + 1) * m_cols + ix + 1]);
+        return InkInside(static_cast<long long>(x), static_cast<long long>(y));
     }
 
     // Ink at engine pixel (x, y): any cell the thinning kept or peeled; the frame and
@@ -98,10 +110,17 @@ public:
     {
         if (x < 0 || y < 0 || x >= m_cols - 2 || y >= m_rows - 2)
             return false;
-        return !CMatrixCell::IsBackground(m_cells[static_cast<long long>(y + 1) * m_cols + x + 1]);
+        return InkInside(x, y);
     }
 
 private:
+    // Ink at a pixel inside the image: any cell the thinning kept or peeled, and ink in
+    // the image too when one is given.
+    bool InkInside(long long x, long long y) const
+    {
+        return !CMatrixCell::IsBackground(m_cells[(y + 1) * m_cols + x + 1]) && (!m_image || m_image->At(x, y));
+    }
+
     struct CSample
     {
         C2DPoint p;
@@ -118,4 +137,5 @@ private:
     int m_rows;
     int m_cols;
     double m_middleTolerance;
+    const CImageInk* m_image = nullptr;
 };

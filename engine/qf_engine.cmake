@@ -6,6 +6,7 @@ qf_library(qf_engine SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DetectOutlines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineMatrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FitOutlineCurve.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImageInk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InitCleanMatrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InitMatrixFromSmoothedOutlines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LabelRegions.cpp

@@ -348,9 +348,10 @@ const InkMask* InkOf(const Job& job, COLORREF colour) {
 
 // The centreline route thins the ink only after it has changed it: a speckled raster
 // (noise level 0.5 and more) goes through a majority vote (the skeleton noise filter,
-// window 5, chains of 10), and the matrix is then cleaned (pinholes and dents filled). Its
-// lines may then run over paper that either inked. The ink with those pixels added tells
-// such a finding from one of the stages after.
+// window 5, chains of 10), and the matrix is then cleaned (pinholes and dents filled). A
+// line over paper that either inked is a fault of the route's last ink check, which holds
+// the lines to the image's own ink; the ink with those pixels added tells such a finding
+// from one of the stages after.
 InkMask TracedInk(const InkMask& ink) {
   CxRaster raster;
   raster.Create(static_cast<DWORD>(ink.Width()), static_cast<DWORD>(ink.Height()), 1, 0);

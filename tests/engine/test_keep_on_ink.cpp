@@ -190,3 +190,55 @@ TEST(KeepOnInk, LineOverPaperBetweenSeparateInkIsBroken)
     EXPECT_EQ(bridged.front()[0], C2DPoint(1, 1));
     EXPECT_EQ(bridged.front()[bridged.front().Size() - 1], C2DPoint(10, 1));
 }
+
+TEST(KeepOnInk, LineIsNeverMendedIntoALonePoint)
+{
+    // One ink pixel in a corner; everything else is paper, and no ink lies within
+    // reach of the pieces below.
+    std::vector<std::string> rows(8, std::string(16, '.'));
+    rows[0][0] = '#';
+    const CInk ink(rows);
+    struct Case
+    {
+        const char* name;
+        std::vector<C2DPoint> points;
+        bool spline;
+        size_t left;
+    };
+    const Case cases[] = {
+        // Ink at neither end nor between: nothing of the line is left.
+        {"line over paper", {{7, 4}, {12, 4}}, false, 0},
+        {"spline over paper", {{7, 4}, {12, 4}}, true, 0},
+        {"closed line over paper", {{7, 4}, {12, 4}, {12, 6}, {7, 4}}, false, 0},
+        // A dot is a line of no length and stays one.
+        {"dot", {{9, 5}}, false, 1},
+        // From the ink out onto the paper: a piece of line stays, never its lone start.
+        {"line leaving the ink", {{0, 0}, {0.4, 0}, {12, 6}}, false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CVecCont line = Polyline(c.points);
+        if (c.spline)
+        {
+            for (size_t k = 0; k + 1 < c.points.size(); ++k)
+            {
+                line.ctrl.push_back(c.points[k] + (c.points[k + 1] - c.points[k]) / 3.0);
+                line.ctrl.push_back(c.points[k] + (c.points[k + 1] - c.points[k]) * (2.0 / 3.0));
+            }
+            line.SetSpline(true);
+        }
+        std::list<CVecCont> contours = {line};
+        std::vector<CVecArc> arcs;
+        KeepPiecesOnInk(contours, arcs, ink.Check());
+        EXPECT_EQ(contours.size(), c.left);
+        for (const CVecCont& piece : contours)
+        {
+            EXPECT_EQ(piece.Size() == 1, c.points.size() == 1);
+            if (piece.IsSpline())
+            {
+                EXPECT_EQ(piece.ctrl.size(), static_cast<size_t>(2 * (piece.Size() - 1)));
+            }
+        }
+    }
+}
