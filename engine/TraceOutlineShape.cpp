@@ -372,6 +372,9 @@ struct ReachRuns
         unsigned char dir = 0, thin = 0;
     };
     std::vector<Run> run;
+    // Each run's end as whole offsets from q[0], x and y side by side (the cone's steps read
+    // nothing else).
+    std::vector<int> ends;
     // Per run k: the first run from k on in each direction, the first from k on by which all
     // four directions have occurred (where every walk entering at k ends), and the first from
     // k on with thin pixels beside it; the run count where there is none.
@@ -431,11 +434,13 @@ struct ReachRuns
                 offLo[c] = IntV{sy != 0 ? r * sy : -r * sx, sx != 0 ? -r * sx : -r * sy};
                 offHi[c] = IntV{sy != 0 ? -r * sy : -r * sx, sx != 0 ? r * sx : -r * sy};
             }
-        for (Run& u : run)
+        ends.resize(2 * run.size());
+        for (size_t k = 0; k < run.size(); ++k)
         {
+            Run& u = run[k];
             const V& p = s.q[static_cast<size_t>(u.end)];
-            u.endX = static_cast<int>(p.x - s.q[0].x);
-            u.endY = static_cast<int>(p.y - s.q[0].y);
+            u.endX = ends[2 * k] = static_cast<int>(p.x - s.q[0].x);
+            u.endY = ends[2 * k + 1] = static_cast<int>(p.y - s.q[0].y);
         }
     }
 };
@@ -531,6 +536,62 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     }
 }
 
+// The runs from k on (up to kStop) while the cone from o, bounded by squares, holds their ends:
+// answers the first run whose end lies outside it (or kStop), or -1 - k when the square at run
+// k's end closes it. Each step needs Cross(lo, p) and Cross(p, hi) for the test; the square
+// narrows the cone when Cross(lo, p + offLo) or Cross(p + offHi, hi) is positive, which are
+// those two plus a term of the offset alone. Off the axes the offsets are the signs of p
+// turned by a right angle, so the terms are sums of lo's and hi's coordinates, signed. The
+// corridor of a pixel is the common one: its loop has r as a constant.
+template <bool kUnitCorridor>
+int NarrowCone(const ReachRuns& runs, int ox, int oy, int k, int kStop, IntV& coneLo, IntV& coneHi)
+{
+    const long long r = kUnitCorridor ? 1 : runs.r;
+    const int* ends = runs.ends.data();
+    IntV lo = coneLo, hi = coneHi;
+    for (; k < kStop; ++k)
+    {
+        const long long px = ends[2 * k] - ox, py = ends[2 * k + 1] - oy;
+        const long long a = lo.x * py - lo.y * px, b = px * hi.y - py * hi.x;
+        if ((a | b) < 0)
+            break;
+        // Within the corridor of o: no square.
+        if (static_cast<unsigned long long>(px + r) <= static_cast<unsigned long long>(2 * r) &&
+            static_cast<unsigned long long>(py + r) <= static_cast<unsigned long long>(2 * r))
+            continue;
+        IntV l, h;
+        bool narrowLo, narrowHi;
+        if (px != 0 && py != 0)
+        {
+            const long long sx = px > 0 ? r : -r, sy = py > 0 ? r : -r;
+            narrowLo = a > sx * lo.x + sy * lo.y;
+            narrowHi = b > sx * hi.x + sy * hi.y;
+            l = IntV{px + sy, py - sx};
+            h = IntV{px - sy, py + sx};
+        }
+        else
+        {
+            const int c = 3 * ((px > 0) - (px < 0) + 1) + (py > 0) - (py < 0) + 1;
+            l = IntV{px + runs.offLo[c].x, py + runs.offLo[c].y};
+            h = IntV{px + runs.offHi[c].x, py + runs.offHi[c].y};
+            narrowLo = Cross(lo, l) > 0;
+            narrowHi = Cross(h, hi) > 0;
+        }
+        if (!(narrowLo || narrowHi))
+            continue;
+        if (narrowLo)
+            lo = l;
+        if (narrowHi)
+            hi = h;
+        const long long c = Cross(lo, hi);
+        if (c < 0 || (c == 0 && lo.x * hi.x + lo.y * hi.y < 0))
+            return -1 - k;
+    }
+    coneLo = lo;
+    coneHi = hi;
+    return k;
+}
+
 // The walk from o (whole offsets ox, oy from q[0]) over the runs that it takes whole, in
 // integers, while the cone is bounded by squares alone. A run is taken whole exactly when its
 // last point lies in the cone, which is what the general walk's division finds when all its
@@ -574,23 +635,12 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
             return true;
         }
     }
-    for (; k < kStop; ++k)
+    if (!any && k < kStop)
     {
-        const IntV p{run[k].endX - ox, run[k].endY - oy};
-        if (Cross(lo, p) < 0 || Cross(p, hi) < 0)
-            break;
-        if (!far(p))
-            continue;
-        const int c = signs(p);
-        const IntV l{p.x + offLo[c].x, p.y + offLo[c].y}, h{p.x + offHi[c].x, p.y + offHi[c].y};
-        bool changed = false;
-        if (Cross(lo, l) > 0)
-            lo = l, changed = true;
-        if (Cross(h, hi) > 0)
-            hi = h, changed = true;
-        if (changed && empty(lo, hi))
+        k = r == 1 ? NarrowCone<true>(runs, ox, oy, k, kStop, lo, hi) : NarrowCone<false>(runs, ox, oy, k, kStop, lo, hi);
+        if (k < 0)
         {
-            w.best = run[k].end;
+            w.best = run[-1 - k].end;
             return true;
         }
     }
