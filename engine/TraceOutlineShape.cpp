@@ -748,7 +748,8 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
             const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
             for (int i = ihi; i >= ilo; --i)
             {
-                if (pen[static_cast<size_t>(i)] == std::numeric_limits<double>::max())
+                // A penalty is never negative: from i, no better than pen[i] (or unreachable).
+                if (!(pen[static_cast<size_t>(i)] < pen[static_cast<size_t>(j)]))
                     continue;
                 const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j);
                 if (p < pen[static_cast<size_t>(j)])
