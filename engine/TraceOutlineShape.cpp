@@ -122,14 +122,26 @@ struct Staircase
     bool anyThin = false;
     double inside = 1.0;
     double margin = kThinMargin;
+    std::vector<unsigned char> dir;  // per edge of the caller's staircase
 
+    // The caller's index of position i < 3n.
+    int Caller(int i) const
+    {
+        const int j = c0 + i;
+        return j < n ? j : j < 2 * n ? j - n : j - 2 * n;
+    }
+
+    // Fills every table afresh: a staircase kept from an earlier outline keeps only its
+    // vectors' memory.
     bool Build(const C2DPointArr& staircase, const std::vector<unsigned char>* thin)
     {
+        anyThin = false;
+        thinCentres.clear();
         const int count = staircase.GetSize();
         if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
             return false;
         n = count - 1;
-        std::vector<unsigned char> dir(static_cast<size_t>(n));
+        dir.resize(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k)
         {
             const double dx = staircase[static_cast<size_t>(k + 1)].x - staircase[static_cast<size_t>(k)].x;
@@ -140,19 +152,19 @@ struct Staircase
         }
         c0 = -1;
         for (int k = 0; k < n && c0 < 0; ++k)
-            if (dir[static_cast<size_t>(k)] != dir[static_cast<size_t>((k + n - 1) % n)])
+            if (dir[static_cast<size_t>(k)] != dir[static_cast<size_t>(k == 0 ? n - 1 : k - 1)])
                 c0 = k;
         if (c0 < 0)
             return false;
         q.resize(2 * static_cast<size_t>(n) + 1);
         for (int i = 0; i <= 2 * n; ++i)
         {
-            const C2DPoint& p = staircase[static_cast<size_t>((c0 + i) % n)];
+            const C2DPoint& p = staircase[static_cast<size_t>(Caller(i))];
             q[static_cast<size_t>(i)] = V(p.x, p.y);
         }
         dirOf.resize(2 * static_cast<size_t>(n));
         for (int e = 0; e < 2 * n; ++e)
-            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>((c0 + e) % n)];
+            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>(Caller(e))];
         corner.clear();
         for (int e = 0; e < 2 * n; ++e)
             if (e == 0 || dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
@@ -174,7 +186,7 @@ struct Staircase
         thinBits.assign(2 * static_cast<size_t>(n), 0);
         if (thin && static_cast<int>(thin->size()) >= n)
             for (int e = 0; e < 2 * n; ++e)
-                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>((c0 + e) % n)] & 3;
+                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(Caller(e))] & 3;
         nextIn.assign(2 * static_cast<size_t>(n), -1);
         nextOut.assign(2 * static_cast<size_t>(n), -1);
         lastIn.assign(2 * static_cast<size_t>(m), -1);
