@@ -151,10 +151,19 @@ void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<u
     }
 }
 
+// What a thread keeps from one outline to the next: the staircase, its thin-pixel marks and
+// the shape's tables, whose memory would otherwise be allocated and touched afresh for each.
+struct ConvertWork
+{
+    C2DPolyline staircase;
+    std::vector<unsigned char> thin;
+    OutlineShapeWork shape;
+};
+
 // One chain outline to one contour by the options' smoothing choice (`shape`: the shape
 // options that choice gives).
 void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const OutlineShapeOptions& shape,
-                    const InkMatrix& ink, CVecCont& out)
+                    const InkMatrix& ink, ConvertWork& work, CVecCont& out)
 {
     const int size = std::max(chain.maxX - chain.minX, chain.maxY - chain.minY);
     if (size < options.MinIsoContLen)
@@ -165,16 +174,16 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const O
         chain.OutlinePointsTo(out.Vector(), 0);
         return;
     }
-    C2DPolyline staircase;
+    C2DPolyline& staircase = work.staircase;
     chain.OutlinePointsTo(staircase.Vector(), 1);
     // The thin-pixel marks come from the ink matrix, or, for a caller without it (the
     // per-colour route), from the outline itself.
-    std::vector<unsigned char> thin;
+    std::vector<unsigned char>& thin = work.thin;
     if (ink.cells)
         ThinEdges(staircase, ink, thin);
     else
         OwnThinMarks(staircase, thin);
-    TraceOutlineShape(staircase, &thin, shape, out);
+    TraceOutlineShape(staircase, &thin, shape, out, work.shape);
 }
 } // namespace
 
@@ -231,13 +240,16 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
             work += chains[order[last++]].CodeCount() + 1;
         std::atomic<size_t> next{first};
 #pragma omp parallel if (last - first >= 32)
-        for (;;)
         {
-            const size_t j = next.fetch_add(1, std::memory_order_relaxed);
-            if (j >= last)
-                break;
-            const size_t i = order[j];
-            ConvertOutline(chains[i], options, shape, ink, out[i]);
+            ConvertWork work;
+            for (;;)
+            {
+                const size_t j = next.fetch_add(1, std::memory_order_relaxed);
+                if (j >= last)
+                    break;
+                const size_t i = order[j];
+                ConvertOutline(chains[i], options, shape, ink, work, out[i]);
+            }
         }
         first = last;
     }

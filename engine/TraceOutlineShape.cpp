@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/SimplifyOutline.h"
@@ -679,11 +680,10 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
 // to every q[i + 1] .. q[j] stay within the corridor of the staircase's corners between,
 // use at most three of the four directions and keep the thin pixels. It does not depend on
 // where the outline is taken to start.
-void ComputeReach(const Staircase& s, double r, bool integers, std::vector<int>& reach)
+void ComputeReach(const Staircase& s, double r, bool integers, ReachRuns& runs, std::vector<int>& reach)
 {
     const int n = s.n;
     reach.assign(static_cast<size_t>(n), 0);
-    ReachRuns runs;
     runs.Build(s, r, integers);
     const int runCount = static_cast<int>(runs.run.size());
     int kLimit = 0;  // the first run that ends at or beyond the limit
@@ -705,16 +705,25 @@ void ComputeReach(const Staircase& s, double r, bool integers, std::vector<int>&
     }
 }
 
+// The tables of BestPolygon, kept from one call to the next.
+struct PolygonTables
+{
+    std::vector<int> reach, clip1, seg0, seg1, prev;
+    std::vector<double> pen;
+};
+
 // Positions (ascending from `from`, the last one from + n standing for it again) of the
 // polygon through q[from] with the fewest edges, and of those the smallest total penalty
 // (written to *total): the levels of the fewest edges are found greedily from both ends,
 // and the search for the penalty runs between them.
-std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, int from, double* total)
+std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, int from, double* total,
+                             PolygonTables& tables)
 {
     const int n = s.n;
     // The reach of the positions from `from` on, counted from `from`, made non-decreasing (a
     // segment valid from i is then valid from every point between i and its end).
-    std::vector<int> reach(static_cast<size_t>(n));
+    std::vector<int>& reach = tables.reach;
+    reach.resize(static_cast<size_t>(n));
     {
         int low = n;
         for (int t = n - 1; t >= 0; --t)
@@ -725,7 +734,8 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
         }
     }
     // clip1[j]: the first position from which j can be reached.
-    std::vector<int> clip1(static_cast<size_t>(n) + 1, 0);
+    std::vector<int>& clip1 = tables.clip1;
+    clip1.assign(static_cast<size_t>(n) + 1, 0);
     {
         int j = 1;
         for (int i = 0; i < n; ++i)
@@ -734,7 +744,8 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
         for (; j <= n; ++j)
             clip1[static_cast<size_t>(j)] = n;
     }
-    std::vector<int> seg0{0};
+    std::vector<int>& seg0 = tables.seg0;
+    seg0.assign(1, 0);
     while (seg0.back() < n)
     {
         const int next = reach[static_cast<size_t>(seg0.back())];
@@ -743,13 +754,16 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
         seg0.push_back(std::min(next, n));
     }
     const int levels = static_cast<int>(seg0.size()) - 1;
-    std::vector<int> seg1(static_cast<size_t>(levels) + 1);
+    std::vector<int>& seg1 = tables.seg1;
+    seg1.resize(static_cast<size_t>(levels) + 1);
     seg1[static_cast<size_t>(levels)] = n;
     for (int l = levels - 1; l >= 0; --l)
         seg1[static_cast<size_t>(l)] = clip1[static_cast<size_t>(seg1[static_cast<size_t>(l + 1)])];
     seg1[0] = 0;
-    std::vector<double> pen(static_cast<size_t>(n) + 1, std::numeric_limits<double>::max());
-    std::vector<int> prev(static_cast<size_t>(n) + 1, -1);
+    std::vector<double>& pen = tables.pen;
+    pen.assign(static_cast<size_t>(n) + 1, std::numeric_limits<double>::max());
+    std::vector<int>& prev = tables.prev;
+    prev.assign(static_cast<size_t>(n) + 1, -1);
     pen[0] = 0.0;
     for (int l = 1; l <= levels; ++l)
     {
@@ -791,10 +805,10 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
 // The best polygon through the staircase's first corner, and through the sharpest corner of
 // that polygon when it is another one: the first corner is only where tracing began, and a
 // vertex forced there can cost an edge.
-std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& raw)
+std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& raw, PolygonTables& tables)
 {
     double first = 0.0;
-    std::vector<int> v = BestPolygon(s, raw, 0, &first);
+    std::vector<int> v = BestPolygon(s, raw, 0, &first, tables);
     const int k = static_cast<int>(v.size()) - 1;
     if (k < 3)
         return v;
@@ -813,7 +827,7 @@ std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& r
     if (sharpest == 0)
         return v;
     double second = 0.0;
-    std::vector<int> w = BestPolygon(s, raw, v[static_cast<size_t>(sharpest)], &second);
+    std::vector<int> w = BestPolygon(s, raw, v[static_cast<size_t>(sharpest)], &second, tables);
     if (w.size() < 4 || w.size() > v.size() || (w.size() == v.size() && second >= first))
         return v;
     return w;
@@ -1741,10 +1755,30 @@ OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves)
     return o;
 }
 
+// What a thread keeps from one outline to the next: the staircase's tables and the corridor's.
+struct OutlineShapeWork::Tables
+{
+    Staircase staircase;
+    ReachRuns runs;
+    std::vector<int> reach;
+    PolygonTables polygon;
+};
+
+OutlineShapeWork::OutlineShapeWork() : m_tables(std::make_unique<Tables>()) {}
+OutlineShapeWork::~OutlineShapeWork() = default;
+
 void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
                        const OutlineShapeOptions& options, CVecCont& output)
 {
-    Staircase s;
+    OutlineShapeWork work;
+    TraceOutlineShape(staircase, thin, options, output, work);
+}
+
+void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
+                       const OutlineShapeOptions& options, CVecCont& output, OutlineShapeWork& work)
+{
+    OutlineShapeWork::Tables& tables = *work.m_tables;
+    Staircase& s = tables.staircase;
     if (!s.Build(staircase, thin))
     {
         output.clear();
@@ -1753,9 +1787,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         output.spline = false;
         return;
     }
-    std::vector<int> reach;
-    ComputeReach(s, options.corridor, options.integerCorridor, reach);
-    std::vector<int> poly = BestCyclicPolygon(s, reach);
+    ComputeReach(s, options.corridor, options.integerCorridor, tables.runs, tables.reach);
+    std::vector<int> poly = BestCyclicPolygon(s, tables.reach, tables.polygon);
     // No polygon of three edges or more (a feature of a few pixels): its corners.
     if (poly.empty())
         poly.assign(s.corner.begin(), s.corner.begin() + s.m + 1);
