@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <omp.h>
 
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
@@ -160,6 +163,15 @@ struct ConvertWork
     OutlineShapeWork shape;
 };
 
+// The work area of thread t, made on its first use.
+ConvertWork& WorkOf(std::vector<std::unique_ptr<ConvertWork>>& works, int t)
+{
+    std::unique_ptr<ConvertWork>& work = works[static_cast<size_t>(t)];
+    if (!work)
+        work = std::make_unique<ConvertWork>();
+    return *work;
+}
+
 // One chain outline to one contour by the options' smoothing choice (`shape`: the shape
 // options that choice gives).
 void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const OutlineShapeOptions& shape,
@@ -229,6 +241,9 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
     size_t total = 0;
     for (size_t i = 0; i < n; ++i)
         total += chains[i].CodeCount() + 1;
+    // One work area per thread for all the blocks: the first (largest) outlines size it, and
+    // its pages are touched once.
+    std::vector<std::unique_ptr<ConvertWork>> works(static_cast<size_t>(std::max(1, omp_get_max_threads())));
     for (size_t first = 0; first < n;)
     {
         if (m_progress.StepCount() != 0)
@@ -241,7 +256,7 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
         std::atomic<size_t> next{first};
 #pragma omp parallel if (last - first >= 32)
         {
-            ConvertWork work;
+            ConvertWork& work = WorkOf(works, omp_get_thread_num());
             for (;;)
             {
                 const size_t j = next.fetch_add(1, std::memory_order_relaxed);
