@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <omp.h>
 
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
@@ -151,10 +154,28 @@ void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<u
     }
 }
 
+// What a thread keeps from one outline to the next: the staircase, its thin-pixel marks and
+// the shape's tables, whose memory would otherwise be allocated and touched afresh for each.
+struct ConvertWork
+{
+    C2DPolyline staircase;
+    std::vector<unsigned char> thin;
+    OutlineShapeWork shape;
+};
+
+// The work area of thread t, made on its first use.
+ConvertWork& WorkOf(std::vector<std::unique_ptr<ConvertWork>>& works, int t)
+{
+    std::unique_ptr<ConvertWork>& work = works[static_cast<size_t>(t)];
+    if (!work)
+        work = std::make_unique<ConvertWork>();
+    return *work;
+}
+
 // One chain outline to one contour by the options' smoothing choice (`shape`: the shape
 // options that choice gives).
 void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const OutlineShapeOptions& shape,
-                    const InkMatrix& ink, CVecCont& out)
+                    const InkMatrix& ink, ConvertWork& work, CVecCont& out)
 {
     const int size = std::max(chain.maxX - chain.minX, chain.maxY - chain.minY);
     if (size < options.MinIsoContLen)
@@ -165,16 +186,16 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const O
         chain.OutlinePointsTo(out.Vector(), 0);
         return;
     }
-    C2DPolyline staircase;
+    C2DPolyline& staircase = work.staircase;
     chain.OutlinePointsTo(staircase.Vector(), 1);
     // The thin-pixel marks come from the ink matrix, or, for a caller without it (the
     // per-colour route), from the outline itself.
-    std::vector<unsigned char> thin;
+    std::vector<unsigned char>& thin = work.thin;
     if (ink.cells)
         ThinEdges(staircase, ink, thin);
     else
         OwnThinMarks(staircase, thin);
-    TraceOutlineShape(staircase, &thin, shape, out);
+    TraceOutlineShape(staircase, &thin, shape, out, work.shape);
 }
 } // namespace
 
@@ -220,6 +241,9 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
     size_t total = 0;
     for (size_t i = 0; i < n; ++i)
         total += chains[i].CodeCount() + 1;
+    // One work area per thread for all the blocks: the first (largest) outlines size it, and
+    // its pages are touched once.
+    std::vector<std::unique_ptr<ConvertWork>> works(static_cast<size_t>(std::max(1, omp_get_max_threads())));
     for (size_t first = 0; first < n;)
     {
         if (m_progress.StepCount() != 0)
@@ -231,13 +255,16 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
             work += chains[order[last++]].CodeCount() + 1;
         std::atomic<size_t> next{first};
 #pragma omp parallel if (last - first >= 32)
-        for (;;)
         {
-            const size_t j = next.fetch_add(1, std::memory_order_relaxed);
-            if (j >= last)
-                break;
-            const size_t i = order[j];
-            ConvertOutline(chains[i], options, shape, ink, out[i]);
+            ConvertWork& work = WorkOf(works, omp_get_thread_num());
+            for (;;)
+            {
+                const size_t j = next.fetch_add(1, std::memory_order_relaxed);
+                if (j >= last)
+                    break;
+                const size_t i = order[j];
+                ConvertOutline(chains[i], options, shape, ink, work, out[i]);
+            }
         }
         first = last;
     }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/SimplifyOutline.h"
@@ -122,14 +123,26 @@ struct Staircase
     bool anyThin = false;
     double inside = 1.0;
     double margin = kThinMargin;
+    std::vector<unsigned char> dir;  // per edge of the caller's staircase
 
+    // The caller's index of position i < 3n.
+    int Caller(int i) const
+    {
+        const int j = c0 + i;
+        return j < n ? j : j < 2 * n ? j - n : j - 2 * n;
+    }
+
+    // Fills every table afresh: a staircase kept from an earlier outline keeps only its
+    // vectors' memory.
     bool Build(const C2DPointArr& staircase, const std::vector<unsigned char>* thin)
     {
+        anyThin = false;
+        thinCentres.clear();
         const int count = staircase.GetSize();
         if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
             return false;
         n = count - 1;
-        std::vector<unsigned char> dir(static_cast<size_t>(n));
+        dir.resize(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k)
         {
             const double dx = staircase[static_cast<size_t>(k + 1)].x - staircase[static_cast<size_t>(k)].x;
@@ -140,19 +153,19 @@ struct Staircase
         }
         c0 = -1;
         for (int k = 0; k < n && c0 < 0; ++k)
-            if (dir[static_cast<size_t>(k)] != dir[static_cast<size_t>((k + n - 1) % n)])
+            if (dir[static_cast<size_t>(k)] != dir[static_cast<size_t>(k == 0 ? n - 1 : k - 1)])
                 c0 = k;
         if (c0 < 0)
             return false;
         q.resize(2 * static_cast<size_t>(n) + 1);
         for (int i = 0; i <= 2 * n; ++i)
         {
-            const C2DPoint& p = staircase[static_cast<size_t>((c0 + i) % n)];
+            const C2DPoint& p = staircase[static_cast<size_t>(Caller(i))];
             q[static_cast<size_t>(i)] = V(p.x, p.y);
         }
         dirOf.resize(2 * static_cast<size_t>(n));
         for (int e = 0; e < 2 * n; ++e)
-            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>((c0 + e) % n)];
+            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>(Caller(e))];
         corner.clear();
         for (int e = 0; e < 2 * n; ++e)
             if (e == 0 || dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
@@ -174,7 +187,7 @@ struct Staircase
         thinBits.assign(2 * static_cast<size_t>(n), 0);
         if (thin && static_cast<int>(thin->size()) >= n)
             for (int e = 0; e < 2 * n; ++e)
-                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>((c0 + e) % n)] & 3;
+                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(Caller(e))] & 3;
         nextIn.assign(2 * static_cast<size_t>(n), -1);
         nextOut.assign(2 * static_cast<size_t>(n), -1);
         lastIn.assign(2 * static_cast<size_t>(m), -1);
@@ -372,6 +385,9 @@ struct ReachRuns
         unsigned char dir = 0, thin = 0;
     };
     std::vector<Run> run;
+    // Each run's end as whole offsets from q[0], x and y side by side (the cone's steps read
+    // nothing else).
+    std::vector<int> ends;
     // Per run k: the first run from k on in each direction, the first from k on by which all
     // four directions have occurred (where every walk entering at k ends), and the first from
     // k on with thin pixels beside it; the run count where there is none.
@@ -431,11 +447,13 @@ struct ReachRuns
                 offLo[c] = IntV{sy != 0 ? r * sy : -r * sx, sx != 0 ? -r * sx : -r * sy};
                 offHi[c] = IntV{sy != 0 ? -r * sy : -r * sx, sx != 0 ? r * sx : -r * sy};
             }
-        for (Run& u : run)
+        ends.resize(2 * run.size());
+        for (size_t k = 0; k < run.size(); ++k)
         {
+            Run& u = run[k];
             const V& p = s.q[static_cast<size_t>(u.end)];
-            u.endX = static_cast<int>(p.x - s.q[0].x);
-            u.endY = static_cast<int>(p.y - s.q[0].y);
+            u.endX = ends[2 * k] = static_cast<int>(p.x - s.q[0].x);
+            u.endY = ends[2 * k + 1] = static_cast<int>(p.y - s.q[0].y);
         }
     }
 };
@@ -531,6 +549,62 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     }
 }
 
+// The runs from k on (up to kStop) while the cone from o, bounded by squares, holds their ends:
+// answers the first run whose end lies outside it (or kStop), or -1 - k when the square at run
+// k's end closes it. Each step needs Cross(lo, p) and Cross(p, hi) for the test; the square
+// narrows the cone when Cross(lo, p + offLo) or Cross(p + offHi, hi) is positive, which are
+// those two plus a term of the offset alone. Off the axes the offsets are the signs of p
+// turned by a right angle, so the terms are sums of lo's and hi's coordinates, signed. The
+// corridor of a pixel is the common one: its loop has r as a constant.
+template <bool kUnitCorridor>
+int NarrowCone(const ReachRuns& runs, int ox, int oy, int k, int kStop, IntV& coneLo, IntV& coneHi)
+{
+    const long long r = kUnitCorridor ? 1 : runs.r;
+    const int* ends = runs.ends.data();
+    IntV lo = coneLo, hi = coneHi;
+    for (; k < kStop; ++k)
+    {
+        const long long px = ends[2 * k] - ox, py = ends[2 * k + 1] - oy;
+        const long long a = lo.x * py - lo.y * px, b = px * hi.y - py * hi.x;
+        if ((a | b) < 0)
+            break;
+        // Within the corridor of o: no square.
+        if (static_cast<unsigned long long>(px + r) <= static_cast<unsigned long long>(2 * r) &&
+            static_cast<unsigned long long>(py + r) <= static_cast<unsigned long long>(2 * r))
+            continue;
+        IntV l, h;
+        bool narrowLo, narrowHi;
+        if (px != 0 && py != 0)
+        {
+            const long long sx = px > 0 ? r : -r, sy = py > 0 ? r : -r;
+            narrowLo = a > sx * lo.x + sy * lo.y;
+            narrowHi = b > sx * hi.x + sy * hi.y;
+            l = IntV{px + sy, py - sx};
+            h = IntV{px - sy, py + sx};
+        }
+        else
+        {
+            const int c = 3 * ((px > 0) - (px < 0) + 1) + (py > 0) - (py < 0) + 1;
+            l = IntV{px + runs.offLo[c].x, py + runs.offLo[c].y};
+            h = IntV{px + runs.offHi[c].x, py + runs.offHi[c].y};
+            narrowLo = Cross(lo, l) > 0;
+            narrowHi = Cross(h, hi) > 0;
+        }
+        if (!(narrowLo || narrowHi))
+            continue;
+        if (narrowLo)
+            lo = l;
+        if (narrowHi)
+            hi = h;
+        const long long c = Cross(lo, hi);
+        if (c < 0 || (c == 0 && lo.x * hi.x + lo.y * hi.y < 0))
+            return -1 - k;
+    }
+    coneLo = lo;
+    coneHi = hi;
+    return k;
+}
+
 // The walk from o (whole offsets ox, oy from q[0]) over the runs that it takes whole, in
 // integers, while the cone is bounded by squares alone. A run is taken whole exactly when its
 // last point lies in the cone, which is what the general walk's division finds when all its
@@ -574,23 +648,12 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
             return true;
         }
     }
-    for (; k < kStop; ++k)
+    if (!any && k < kStop)
     {
-        const IntV p{run[k].endX - ox, run[k].endY - oy};
-        if (Cross(lo, p) < 0 || Cross(p, hi) < 0)
-            break;
-        if (!far(p))
-            continue;
-        const int c = signs(p);
-        const IntV l{p.x + offLo[c].x, p.y + offLo[c].y}, h{p.x + offHi[c].x, p.y + offHi[c].y};
-        bool changed = false;
-        if (Cross(lo, l) > 0)
-            lo = l, changed = true;
-        if (Cross(h, hi) > 0)
-            hi = h, changed = true;
-        if (changed && empty(lo, hi))
+        k = r == 1 ? NarrowCone<true>(runs, ox, oy, k, kStop, lo, hi) : NarrowCone<false>(runs, ox, oy, k, kStop, lo, hi);
+        if (k < 0)
         {
-            w.best = run[k].end;
+            w.best = run[-1 - k].end;
             return true;
         }
     }
@@ -617,11 +680,10 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
 // to every q[i + 1] .. q[j] stay within the corridor of the staircase's corners between,
 // use at most three of the four directions and keep the thin pixels. It does not depend on
 // where the outline is taken to start.
-void ComputeReach(const Staircase& s, double r, bool integers, std::vector<int>& reach)
+void ComputeReach(const Staircase& s, double r, bool integers, ReachRuns& runs, std::vector<int>& reach)
 {
     const int n = s.n;
     reach.assign(static_cast<size_t>(n), 0);
-    ReachRuns runs;
     runs.Build(s, r, integers);
     const int runCount = static_cast<int>(runs.run.size());
     int kLimit = 0;  // the first run that ends at or beyond the limit
@@ -643,16 +705,25 @@ void ComputeReach(const Staircase& s, double r, bool integers, std::vector<int>&
     }
 }
 
+// The tables of BestPolygon, kept from one call to the next.
+struct PolygonTables
+{
+    std::vector<int> reach, clip1, seg0, seg1, prev;
+    std::vector<double> pen;
+};
+
 // Positions (ascending from `from`, the last one from + n standing for it again) of the
 // polygon through q[from] with the fewest edges, and of those the smallest total penalty
 // (written to *total): the levels of the fewest edges are found greedily from both ends,
 // and the search for the penalty runs between them.
-std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, int from, double* total)
+std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, int from, double* total,
+                             PolygonTables& tables)
 {
     const int n = s.n;
     // The reach of the positions from `from` on, counted from `from`, made non-decreasing (a
     // segment valid from i is then valid from every point between i and its end).
-    std::vector<int> reach(static_cast<size_t>(n));
+    std::vector<int>& reach = tables.reach;
+    reach.resize(static_cast<size_t>(n));
     {
         int low = n;
         for (int t = n - 1; t >= 0; --t)
@@ -663,7 +734,8 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
         }
     }
     // clip1[j]: the first position from which j can be reached.
-    std::vector<int> clip1(static_cast<size_t>(n) + 1, 0);
+    std::vector<int>& clip1 = tables.clip1;
+    clip1.assign(static_cast<size_t>(n) + 1, 0);
     {
         int j = 1;
         for (int i = 0; i < n; ++i)
@@ -672,7 +744,8 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
         for (; j <= n; ++j)
             clip1[static_cast<size_t>(j)] = n;
     }
-    std::vector<int> seg0{0};
+    std::vector<int>& seg0 = tables.seg0;
+    seg0.assign(1, 0);
     while (seg0.back() < n)
     {
         const int next = reach[static_cast<size_t>(seg0.back())];
@@ -681,13 +754,16 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
         seg0.push_back(std::min(next, n));
     }
     const int levels = static_cast<int>(seg0.size()) - 1;
-    std::vector<int> seg1(static_cast<size_t>(levels) + 1);
+    std::vector<int>& seg1 = tables.seg1;
+    seg1.resize(static_cast<size_t>(levels) + 1);
     seg1[static_cast<size_t>(levels)] = n;
     for (int l = levels - 1; l >= 0; --l)
         seg1[static_cast<size_t>(l)] = clip1[static_cast<size_t>(seg1[static_cast<size_t>(l + 1)])];
     seg1[0] = 0;
-    std::vector<double> pen(static_cast<size_t>(n) + 1, std::numeric_limits<double>::max());
-    std::vector<int> prev(static_cast<size_t>(n) + 1, -1);
+    std::vector<double>& pen = tables.pen;
+    pen.assign(static_cast<size_t>(n) + 1, std::numeric_limits<double>::max());
+    std::vector<int>& prev = tables.prev;
+    prev.assign(static_cast<size_t>(n) + 1, -1);
     pen[0] = 0.0;
     for (int l = 1; l <= levels; ++l)
     {
@@ -698,7 +774,8 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
             const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
             for (int i = ihi; i >= ilo; --i)
             {
-                if (pen[static_cast<size_t>(i)] == std::numeric_limits<double>::max())
+                // A penalty is never negative: from i, no better than pen[i] (or unreachable).
+                if (!(pen[static_cast<size_t>(i)] < pen[static_cast<size_t>(j)]))
                     continue;
                 const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j);
                 if (p < pen[static_cast<size_t>(j)])
@@ -728,10 +805,10 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
 // The best polygon through the staircase's first corner, and through the sharpest corner of
 // that polygon when it is another one: the first corner is only where tracing began, and a
 // vertex forced there can cost an edge.
-std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& raw)
+std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& raw, PolygonTables& tables)
 {
     double first = 0.0;
-    std::vector<int> v = BestPolygon(s, raw, 0, &first);
+    std::vector<int> v = BestPolygon(s, raw, 0, &first, tables);
     const int k = static_cast<int>(v.size()) - 1;
     if (k < 3)
         return v;
@@ -750,7 +827,7 @@ std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& r
     if (sharpest == 0)
         return v;
     double second = 0.0;
-    std::vector<int> w = BestPolygon(s, raw, v[static_cast<size_t>(sharpest)], &second);
+    std::vector<int> w = BestPolygon(s, raw, v[static_cast<size_t>(sharpest)], &second, tables);
     if (w.size() < 4 || w.size() > v.size() || (w.size() == v.size() && second >= first))
         return v;
     return w;
@@ -1678,10 +1755,30 @@ OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves)
     return o;
 }
 
+// What a thread keeps from one outline to the next: the staircase's tables and the corridor's.
+struct OutlineShapeWork::Tables
+{
+    Staircase staircase;
+    ReachRuns runs;
+    std::vector<int> reach;
+    PolygonTables polygon;
+};
+
+OutlineShapeWork::OutlineShapeWork() : m_tables(std::make_unique<Tables>()) {}
+OutlineShapeWork::~OutlineShapeWork() = default;
+
 void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
                        const OutlineShapeOptions& options, CVecCont& output)
 {
-    Staircase s;
+    OutlineShapeWork work;
+    TraceOutlineShape(staircase, thin, options, output, work);
+}
+
+void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
+                       const OutlineShapeOptions& options, CVecCont& output, OutlineShapeWork& work)
+{
+    OutlineShapeWork::Tables& tables = *work.m_tables;
+    Staircase& s = tables.staircase;
     if (!s.Build(staircase, thin))
     {
         output.clear();
@@ -1690,9 +1787,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         output.spline = false;
         return;
     }
-    std::vector<int> reach;
-    ComputeReach(s, options.corridor, options.integerCorridor, reach);
-    std::vector<int> poly = BestCyclicPolygon(s, reach);
+    ComputeReach(s, options.corridor, options.integerCorridor, tables.runs, tables.reach);
+    std::vector<int> poly = BestCyclicPolygon(s, tables.reach, tables.polygon);
     // No polygon of three edges or more (a feature of a few pixels): its corners.
     if (poly.empty())
         poly.assign(s.corner.begin(), s.corner.begin() + s.m + 1);

@@ -25,6 +25,7 @@
 //
 // Every vertex stays on the image (the options' extent) and within a pixel of the staircase.
 #include <limits>
+#include <memory>
 #include <vector>
 
 class C2DPointArr;
@@ -78,3 +79,25 @@ OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves);
 // pixel outside; null means none is.
 void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
                        const OutlineShapeOptions& options, CVecCont& output);
+
+// Working memory of TraceOutlineShape that one thread keeps from one outline to the next: the
+// staircase's tables and the corridor's, which would otherwise be allocated (and their pages
+// touched afresh) for every outline. No result depends on what an earlier outline left in it.
+class OutlineShapeWork
+{
+public:
+    OutlineShapeWork();
+    ~OutlineShapeWork();
+    OutlineShapeWork(const OutlineShapeWork&) = delete;
+    OutlineShapeWork& operator=(const OutlineShapeWork&) = delete;
+
+private:
+    struct Tables;
+    std::unique_ptr<Tables> m_tables;
+    friend void TraceOutlineShape(const C2DPointArr&, const std::vector<unsigned char>*, const OutlineShapeOptions&,
+                                  CVecCont&, OutlineShapeWork&);
+};
+
+// The same with the working memory of the calling thread.
+void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
+                       const OutlineShapeOptions& options, CVecCont& output, OutlineShapeWork& work);

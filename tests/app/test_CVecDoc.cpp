@@ -183,6 +183,53 @@ TEST_F(DocTest, LoadingAMissingFileLeavesNothing) {
   EXPECT_EQ(doc.Undo(), 0);
 }
 
+// The document reads into an image it makes at the file's size and format first (large ones
+// on huge pages): what it holds is what the Qt image load gives, for large and small pictures
+// of one bit, grey and colour, for files cut short and for files that are no pictures.
+TEST_F(DocTest, LoadGivesWhatTheQtImageLoadGives) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage mono(6007, 6001, QImage::Format_Mono);
+  mono.setColor(0, qRgb(255, 255, 255));
+  mono.setColor(1, qRgb(0, 0, 0));
+  for (int y = 0; y < mono.height(); ++y) {
+    uchar* row = mono.scanLine(y);
+    for (int i = 0; i < mono.bytesPerLine(); ++i) row[i] = static_cast<uchar>((y * 31 + i * 17) ^ (i >> 3));
+  }
+  QImage grey(2500, 2100, QImage::Format_Grayscale8);
+  for (int y = 0; y < grey.height(); ++y)
+    for (int x = 0; x < grey.width(); ++x) grey.scanLine(y)[x] = static_cast<uchar>(x * 7 + y * 3);
+  QImage colour(300, 200, QImage::Format_RGB32);
+  colour.fill(qRgb(10, 200, 30));
+  const QString monoPbm = dir.filePath(QStringLiteral("mono.pbm")), monoPng = dir.filePath(QStringLiteral("mono.png"));
+  const QString greyPng = dir.filePath(QStringLiteral("grey.png")), colourPng = dir.filePath(QStringLiteral("colour.png"));
+  ASSERT_TRUE(mono.save(monoPbm));
+  ASSERT_TRUE(mono.save(monoPng));
+  ASSERT_TRUE(grey.save(greyPng));
+  ASSERT_TRUE(colour.save(colourPng));
+  // Cut copies, and a text.
+  const auto cut = [&](const QString& from, const QString& name, qint64 keep) {
+    QFile in(from);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QFile out(dir.filePath(name));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(in.read(keep));
+    return out.fileName();
+  };
+  const QString cutPbm = cut(monoPbm, QStringLiteral("cut.pbm"), 2000000);
+  const QString cutPng = cut(greyPng, QStringLiteral("cut.png"), 30000);
+  const QString text = cut(QStringLiteral(QF_SOURCE_DIR "/README.md"), QStringLiteral("text.png"), 4000);
+  for (const QString& path : {monoPbm, monoPng, greyPng, colourPng, cutPbm, cutPng, text}) {
+    QImage expected;
+    const bool loads = expected.load(path);
+    CVecDoc doc;
+    EXPECT_EQ(doc.Load(path), loads ? 0 : 1) << path.toStdString();
+    EXPECT_EQ(doc.Image.isNull(), expected.isNull()) << path.toStdString();
+    EXPECT_EQ(doc.Image.format(), expected.format()) << path.toStdString();
+    EXPECT_TRUE(doc.Image == expected) << path.toStdString();
+  }
+}
+
 TEST_F(DocTest, ColourImageIsRefusedWithTheWarning) {
   CVecDoc doc;
   doc.Image = QImage(4, 4, QImage::Format_RGB32);

@@ -1,0 +1,150 @@
+// The tables that a thread keeps from one outline to the next hold nothing the next outline's
+// shape depends on, and the outline route gives the same contours on any number of threads.
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <random>
+#include <vector>
+
+#include "engine/CVecEngine.h"
+#include "engine/FitOutlineCurve.h"
+#include "engine/TraceOutlineShape.h"
+#include "geometry/C2DPolyline.h"
+#include "tests/engine/EngineTestRasters.h"
+
+namespace
+{
+// Ink of many sizes on one page: lone pixels and pairs, thin and thick bars at many slopes,
+// small and large discs with holes, and one ring as wide as the page.
+bool ManySizes(int x, int y)
+{
+    const double cx = 300.0, cy = 300.0;
+    const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+    if (r2 <= 290.0 * 290.0 && r2 >= 280.0 * 280.0)
+        return true;
+    if ((x % 37 == 5 && y % 41 == 7) || (x % 53 == 11 && y % 29 < 2))
+        return true;
+    for (int k = 0; k < 12; ++k)
+    {
+        const double bx = 60.0 + 40.0 * k, by = 150.0 + 23.0 * (k % 5);
+        const double angle = 0.27 * k, along = (x - bx) * std::cos(angle) + (y - by) * std::sin(angle);
+        const double across = -(x - bx) * std::sin(angle) + (y - by) * std::cos(angle);
+        if (std::fabs(along) < 15.0 + 3 * k && std::fabs(across) < 0.6 + 0.4 * (k % 4))
+            return true;
+        const double dx = x - (80.0 + 38.0 * k), dy = y - (420.0 + 11.0 * (k % 3)), rr = 3.0 + 1.5 * k;
+        if (dx * dx + dy * dy <= rr * rr && dx * dx + dy * dy >= 0.2 * rr * rr)
+            return true;
+    }
+    return false;
+}
+
+std::vector<CChainCont> ChainsOf(int w, int h, bool (*ink)(int, int))
+{
+    CxRaster image;
+    DrawBw(image, w, h, ink);
+    CVecEngine e;
+    EXPECT_TRUE(e.InitMatrix(image));
+    std::vector<CChainCont> chains;
+    EXPECT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+    return chains;
+}
+
+void ExpectSame(const CVecCont& a, const CVecCont& b, const char* what, size_t index)
+{
+    ASSERT_EQ(a.spline, b.spline) << what << " outline " << index;
+    ASSERT_EQ(a.size(), b.size()) << what << " outline " << index;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ASSERT_EQ(a[i].x, b[i].x) << what << " outline " << index << " point " << i;
+        ASSERT_EQ(a[i].y, b[i].y) << what << " outline " << index << " point " << i;
+    }
+    ASSERT_EQ(a.Ctrl().GetSize(), b.Ctrl().GetSize()) << what << " outline " << index;
+    for (int i = 0; i < a.Ctrl().GetSize(); ++i)
+    {
+        ASSERT_EQ(a.Ctrl()[static_cast<size_t>(i)].x, b.Ctrl()[static_cast<size_t>(i)].x) << what << " outline " << index;
+        ASSERT_EQ(a.Ctrl()[static_cast<size_t>(i)].y, b.Ctrl()[static_cast<size_t>(i)].y) << what << " outline " << index;
+    }
+}
+} // namespace
+
+// One work area taken through outlines of every size, small ones after the page-wide ring and
+// before it, lone pixels (too small for a polygon) between them, with and without thin-pixel
+// marks, as curves and as polygons, the corridor walked in integers and in doubles: each
+// outline's shape is the one a fresh work area gives.
+TEST(OutlineWork, KeptTablesGiveWhatFreshOnesGive)
+{
+    const std::vector<CChainCont> chains = ChainsOf(600, 600, ManySizes);
+    ASSERT_GT(chains.size(), 300u);
+    size_t largest = 0;
+    for (size_t i = 0; i < chains.size(); ++i)
+        if (chains[i].CodeCount() > chains[largest].CodeCount())
+            largest = i;
+    // Many small outlines, the largest, then the small ones again in another order.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < chains.size(); ++i)
+        if (i != largest)
+            order.push_back(i);
+    order.push_back(largest);
+    std::mt19937 rng(5);
+    std::vector<size_t> again(order.begin(), order.end() - 1);
+    std::shuffle(again.begin(), again.end(), rng);
+    order.insert(order.end(), again.begin(), again.end());
+
+    // Each outline is traced with its thin-pixel marks and then without them, so that a mark
+    // left over from the first would change the second.
+    for (const bool curves : {true, false})
+        for (const bool integers : {true, false})
+        {
+            OutlineShapeOptions options = OutlineShapeOptionsFor(1.2, curves);
+            options.integerCorridor = integers;
+            OutlineShapeWork work;
+            for (size_t t = 0; t < order.size(); ++t)
+            {
+                const CChainCont& chain = chains[order[t]];
+                C2DPolyline staircase;
+                chain.OutlinePointsTo(staircase.Vector(), 1);
+                std::vector<unsigned char> thin;
+                OwnThinMarks(staircase, thin);
+                for (const std::vector<unsigned char>* marks : {&thin, static_cast<std::vector<unsigned char>*>(nullptr)})
+                {
+                    CVecCont kept, fresh;
+                    TraceOutlineShape(staircase, marks, options, kept, work);
+                    TraceOutlineShape(staircase, marks, options, fresh);
+                    ExpectSame(kept, fresh, curves ? "curves" : "polygon", order[t]);
+                }
+            }
+        }
+}
+
+// The route shares its outlines out to the threads, each with its own kept tables: one thread
+// and three give the same contours, in polygon and in curves.
+TEST(OutlineWork, RouteGivesTheSameContoursOnOneThreadAndOnThree)
+{
+    CxRaster image;
+    DrawBw(image, 600, 600, ManySizes);
+    const int saved = omp_get_max_threads();
+    for (const bool bezier : {false, true})
+    {
+        std::list<CVecCont> results[2];
+        const int threads[2] = {1, 3};
+        for (int k = 0; k < 2; ++k)
+        {
+            omp_set_num_threads(threads[k]);
+            CVecEngine e;
+            e.m_options.IsSmooth = true;
+            e.m_options.IsBezier = bezier;
+            e.VectorizeOutline(image, {}, nullptr);
+            results[k] = e.m_contours;
+        }
+        omp_set_num_threads(saved);
+        ASSERT_GT(results[0].size(), 300u);
+        ASSERT_EQ(results[0].size(), results[1].size());
+        size_t index = 0;
+        for (auto a = results[0].begin(), b = results[1].begin(); a != results[0].end(); ++a, ++b, ++index)
+            ExpectSame(*a, *b, bezier ? "curves" : "polygon", index);
+    }
+}
