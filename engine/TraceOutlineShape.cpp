@@ -78,11 +78,23 @@ struct Cone
             hi = h;
             any = false;
         }
-        else
+        else if (!empty)
         {
-            if (Cross(lo, l) > 0.0)
+            // Two cones of less than a half turn meet, if at all, in one whose bounds are
+            // bounds of theirs: each new bound is the one of the pair that lies in the other
+            // cone. A thin pixel's cone need not share a direction with the cone so far, and
+            // then neither of a pair does (comparing the bounds alone would turn two cones
+            // on opposite sides into one of nearly a half turn).
+            const bool lIn = Cross(lo, l) > 0.0, hIn = Cross(h, hi) > 0.0;
+            if ((lIn && !Contains(l)) || (!lIn && !(Cross(l, lo) >= 0.0 && Cross(lo, h) >= 0.0)) ||
+                (hIn && !Contains(h)) || (!hIn && !(Cross(l, hi) >= 0.0 && Cross(hi, h) >= 0.0)))
+            {
+                empty = true;
+                return;
+            }
+            if (lIn)
                 lo = l;
-            if (Cross(h, hi) > 0.0)
+            if (hIn)
                 hi = h;
         }
         if (Cross(lo, hi) < 0.0 || (Cross(lo, hi) == 0.0 && Dot(lo, hi) < 0.0))

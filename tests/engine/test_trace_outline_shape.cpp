@@ -596,8 +596,11 @@ TEST(OutlineShape, VerticesStayOnTheImageWithinAPixelOfTheInk)
 // The centre of every pixel at most one pixel wide keeps its side of the outline, clear of
 // it by kThinMargin, and by kCornerTipMargin beside a corner whose two vertices a pixel apart
 // became one (within two pixels of a vertex): on the fixture of a pixel hanging on by its
-// corner, and on one-pixel features (lone pixels, lines of several slopes, a ring, notches
-// where strokes meet).
+// corner, on one-pixel features (lone pixels, lines of several slopes, a ring, notches
+// where strokes meet), and on two shapes whose outline passes a paper pixel on two sides
+// where its parts touch at a corner (a gap a pixel high under the touch, a paper column
+// beside it), which an edge once crossed: the pixels on its two sides bound the edge's
+// directions from opposite sides, and the directions left were taken for a half turn.
 TEST(OutlineShape, ThinPixelsKeepTheirMargins)
 {
     const Ink features = [](int x, int y) {
@@ -607,7 +610,11 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
                (y >= 30 && y <= 33 && x >= 70 && x <= 110) || (std::abs(x - 90 - (y - 33) / 2) <= 1 && y >= 33 && y <= 50);
     };
     const std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm("outline-thin-margin-3x2.pbm")},
-                                                             {"features", RowsOf(120, 90, features)}};
+                                                             {"features", RowsOf(120, 90, features)},
+                                                             {"gap under a corner touch",
+                                                              {".....#...#.", "#.........#", ".#########.", ".....#####."}},
+                                                             {"column beside a corner touch",
+                                                              {".#..", "#.##", "..##", "..##", "..##", "..##", "..#.", "..#.", "#.#."}}};
     for (const auto& [name, rows] : cases)
         for (const bool bezier : {false, true})
         {
