@@ -144,6 +144,8 @@ void Fujifilm(Camera& cam) {
     if (ctx->fuji_layout) ctx->raw_width = U16(ctx->raw_width * 2);
     if (ctx->opt_shot) ctx->data_offset += uint32_t(ctx->raw_width) * ctx->raw_height * 2;
   }
+  // The rows below the picture are stored but never read.
+  ctx->stored_frame_end = int64_t(ctx->data_offset) + int64_t(ctx->raw_width) * ctx->raw_height * 2;
   if (!ctx->fuji_layout) ctx->fuji_diagonal_width = ctx->width >> 1;
   ctx->width = U16(ctx->fuji_diagonal_width + (ctx->height >> ctx->fuji_layout));
   ctx->raw_height = ctx->height;

@@ -84,12 +84,13 @@ struct StoredFrame {
 };
 
 const StoredFrame kStoredFrames[] = {
-    {unpacked_load_raw, 2}, {phase_one_load_raw, 2}, {eight_bit_load_raw, 1}};
+    {unpacked_load_raw, 2}, {phase_one_load_raw, 2}, {eight_bit_load_raw, 1}, {rawd_imacon_loader, 6}};
 
 // The end of the raw data as the file declares it: the byte count of the TIFF directory whose
-// data the loader read, or the whole frame of a stored layout; 0 when neither is known.
+// data the loader read, the whole frame of a stored layout, or the end the identification
+// found; 0 when none is known.
 int64_t DeclaredDataEnd(const rawd_context* ctx) {
-  int64_t end = 0;
+  int64_t end = ctx->stored_frame_end;
   for (unsigned i = 0; i < ctx->tiff_ifd_count && i < sizeof ctx->tiff_ifds / sizeof ctx->tiff_ifds[0]; ++i) {
     const rawd_tiff_ifd& d = ctx->tiff_ifds[i];
     if (d.bytes > 0 && d.offset >= 0 && uint32_t(d.offset) == ctx->data_offset)
@@ -106,7 +107,11 @@ int64_t DeclaredDataEnd(const rawd_context* ctx) {
 
 void rawd_check_frame_end(rawd_context* ctx) {
   const int64_t end = DeclaredDataEnd(ctx);
-  if (end > 0 && rawd_stream_length(ctx) < end) rawd_report_end_of_data(ctx);
+  if (end <= 0 || rawd_stream_length(ctx) >= end) return;
+  // The cut outweighs a data error the loader met on the way: the caller tells a cut copy
+  // by this note, and the missing bytes may well be what the error came from.
+  ctx->error_reported = 0;
+  rawd_report_end_of_data(ctx);
 }
 
 int rawd_thumb_fits_file(rawd_context* ctx, uint64_t bytes) {

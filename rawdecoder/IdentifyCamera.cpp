@@ -36,6 +36,7 @@ void ResetIdentification(rawd_context* ctx) {
   ctx->loader = nullptr;
   ctx->thumbnail_loader = nullptr;
   ctx->tiff_compression = ctx->tiff_bps = ctx->meta_length = ctx->data_offset = 0;
+  ctx->stored_frame_end = 0;
   ctx->loader_flags = ctx->dng_version = ctx->ff_stuffing = ctx->kodak_bits = 0;
   ctx->is_foveon = ctx->black_level = ctx->tiff_samples = ctx->shot_number = 0;
   ctx->timestamp = 0;

@@ -15,7 +15,8 @@ void olympus_e300_load_raw(rawd_context* ctx) {
   std::vector<uint16_t> pixel(size_t(ctx->raw_width) + 2);
   ctx->io_ops->seek(ctx->io_stream, int64_t(dwide) * ctx->top_margin, 1);
   const size_t needed = size_t(ctx->width) + ctx->left_margin;
-  for (int row = 0; row < ctx->height; ++row) {
+  const int rows = rawd_loader::StoredRows(ctx);
+  for (int row = 0; row < rows; ++row) {
     rawd_loader::ReadBytes(ctx, data.data(), dwide);
     size_t d = 0;
     for (size_t p = 0; p < ctx->raw_width; p += 2) {

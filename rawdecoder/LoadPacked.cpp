@@ -9,6 +9,7 @@
 
 using rawd_loader::Place;
 using rawd_loader::ReadBytes;
+using rawd_loader::StoredRows;
 using rawd_loader::StreamEnded;
 
 namespace {
@@ -131,7 +132,8 @@ void unpacked_load_raw(rawd_context* ctx) {
                     (int64_t(ctx->top_margin) * ctx->raw_width + ctx->left_margin) * 2, 1);
   std::vector<uint16_t> line(size_t(ctx->width) + 1);
   const int64_t rest = std::max<int64_t>(0, int64_t(ctx->raw_width) - ctx->width);
-  for (int row = 0; row < ctx->height; ++row) {
+  const int rows = StoredRows(ctx);
+  for (int row = 0; row < rows; ++row) {
     std::fill(line.begin(), line.end(), 0);
     rawd_read_shorts(ctx, line.data(), ctx->width);
     for (int col = 0; col < ctx->width; ++col) {

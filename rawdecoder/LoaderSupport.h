@@ -63,6 +63,15 @@ inline uint32_t ReadWord(rawd_context* ctx) {
   return uint32_t(b[3]) | uint32_t(b[2]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 24;
 }
 
+// Rows of the picture the stored frame holds below the top margin. A camera's settings may
+// round the picture's height up past the last stored row; that row stays empty rather than
+// being read from whatever follows the frame.
+inline int StoredRows(const rawd_context* ctx) {
+  const int below = int(ctx->raw_height) - int(ctx->top_margin);
+  if (!ctx->raw_height || below >= int(ctx->height)) return ctx->height;
+  return below > 0 ? below : 0;
+}
+
 // True once the data has run out: the stream says so and the loss was reported. Loaders
 // check it once per row so that a truncated file ends the decode promptly.
 inline bool StreamEnded(rawd_context* ctx) {

@@ -116,6 +116,9 @@ struct rawd_context {
   int64_t timestamp;
   uint32_t shot_number, kodak_bits, filter_pattern, exif_cfa_pattern, camera_id;
   uint32_t strip_offset, data_offset, thumb_offset, meta_offset, profile_offset;
+  // End of the stored raw frame where the identification knows it and the loader does not
+  // read up to it (rows below the picture); 0 when unknown.
+  int64_t stored_frame_end;
   uint32_t thumb_length, meta_length, profile_length, thumb_format;
   uint32_t* output_profile;  // malloc'ed, freed by rawd_free_context
   uint32_t fuji_layout, tiff_ifd_count, tiff_samples, tiff_bps, tiff_compression;

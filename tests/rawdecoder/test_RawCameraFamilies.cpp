@@ -488,6 +488,9 @@ TEST(RawCameraFamilies, CopiesCutByOneByteOrByHalfSaySo) {
   e300wide.width = 80;
   SensorFile e300narrow{"OLYMPUS", "E-300"};
   e300narrow.height = 40;
+  // The camera's settings round the picture's height up to even, one row past the frame.
+  SensorFile e300odd{"OLYMPUS", "E-300"};
+  e300odd.width = 80, e300odd.height = 47;
   SensorFile dc120{"KODAK", "DC120"};
   dc120.width = 848, dc120.height = 40, dc120.bps = 8;
   SensorFile leaf{"Leaf", "CatchLight"};
@@ -506,6 +509,8 @@ TEST(RawCameraFamilies, CopiesCutByOneByteOrByHalfSaySo) {
        WithData(e300wide, 12, 1, ThreeByteGroups(80, 48)), olympus_e300_load_raw},
       {"three-byte groups, rows shorter than the strip",
        WithData(e300narrow, 12, 1, ThreeByteGroups(64, 40)), olympus_e300_load_raw},
+      {"three-byte groups, odd height", WithData(e300odd, 12, 1, ThreeByteGroups(80, 47)), olympus_e300_load_raw},
+      {"16-bit samples, odd height", e300odd, unpacked_load_raw},
       {"Kodak DC120 rows", dc120, rawd_kodak_dc120_loader},
       {"Leaf tiles", leaf, leaf_hdr_load_raw},
       {"Rollei packed groups", WithData({"Rollei", "d530flex"}, 16, 1, Bytes(64 * 48 * 10 / 8, 0x5A)),
@@ -526,6 +531,12 @@ TEST(RawCameraFamilies, CopiesCutByOneByteOrByHalfSaySo) {
   // The heap's record table ends the file: a cut there leaves no camera to identify.
   files.emplace_back("Canon PowerShot 600 heap", CiffFile("PowerShot 600", 896, 613, 896 * 613 * 5 / 4));
   files.emplace_back("Canon PowerShot A5 heap", CiffFile("PowerShot A5", 992, 773, 992 * 780 * 5 / 4));
+  files.emplace_back("Fuji 45-degree layout", FujiFile());
+  files.emplace_back("Imacon full colour", ImaconFile());
+  // Samples that do not decode: the data errors come before the cut, which must still be said.
+  SensorFile nikon{"NIKON CORPORATION", "NIKON D100"};
+  nikon.bps = 12, nikon.compression = 34713, nikon.data = Bytes(64 * 48 * 2, 0x5A);
+  files.emplace_back("Nikon compressed, data errors first", Build(nikon));
   for (const auto& [name, whole] : files) {
     CxRasterRAW image;
     EXPECT_TRUE(CodecDecode(whole, image)) << name << ": " << image.GetLastErrorText();
