@@ -35,6 +35,7 @@ struct SensorFile {
   uint32_t bps = 16, compression = 1;
   Bytes data;          // the samples; empty: bps-wide rows, top half 300, bottom half 3000
   uint32_t tile = 0;   // non-zero: one tile of this size covers the frame
+  uint16_t offset_tag = 273;  // 280: the data offset of a Panasonic RW2, which states no byte count
   std::vector<int16_t> note_matrix;  // nine values x 256: a maker note's colour matrix (tag 4113)
 };
 
@@ -60,9 +61,9 @@ Bytes Build(const SensorFile& s) {
     entries.push_back({323, 4, 1, s.tile});
     entries.push_back({324, 4, 1, tableAt});
   } else {
-    entries.push_back({273, 4, 1, dataAt});
+    entries.push_back({s.offset_tag, 4, 1, dataAt});
     entries.push_back({277, 3, 1, 1});
-    entries.push_back({279, 4, 1, uint32_t(data.size())});
+    if (s.offset_tag == 273) entries.push_back({279, 4, 1, uint32_t(data.size())});
   }
   if (!s.note_matrix.empty()) entries.push_back({34665, 4, 1, exifAt});
   Bytes b = {'I', 'I'};
@@ -169,6 +170,26 @@ Bytes ImaconFile() {
   Le32(b, dataAt);
   b.resize(dataAt, 0);
   for (int i = 0; i < 40 * 30; ++i) Le16(b, 1000), Le16(b, 2000), Le16(b, 3000);
+  return b;
+}
+
+// A Nokia file: the magic, the names, the data offset and the raw size (big-endian), then
+// rows of 10-bit samples, four in five bytes; dark above, bright below.
+Bytes NokiaFile(uint16_t raw_width, uint16_t raw_height) {
+  const size_t dataAt = 64;
+  Bytes b(dataAt, 0);
+  const unsigned char magic[6] = {0, 1, 0, 1, 0, 0x40};
+  std::memcpy(b.data(), magic, sizeof magic);
+  std::memcpy(&b[6], "NOKIA", 5);
+  std::memcpy(&b[14], "N-TEST", 6);
+  Be16At(b, 38, uint32_t(dataAt));
+  Be16At(b, 42, raw_width);
+  Be16At(b, 44, raw_height);
+  for (uint32_t r = 0; r < raw_height; ++r)
+    for (uint32_t c = 0; c < raw_width; c += 4) {
+      const unsigned char high = r < raw_height / 2u ? 75 : 200;
+      b.insert(b.end(), {high, high, high, high, 0});
+    }
   return b;
 }
 
@@ -528,15 +549,31 @@ TEST(RawCameraFamilies, CopiesCutByOneByteOrByHalfSaySo) {
     }
     files.emplace_back(c.name, whole);
   }
-  // The heap's record table ends the file: a cut there leaves no camera to identify.
-  files.emplace_back("Canon PowerShot 600 heap", CiffFile("PowerShot 600", 896, 613, 896 * 613 * 5 / 4));
-  files.emplace_back("Canon PowerShot A5 heap", CiffFile("PowerShot A5", 992, 773, 992 * 780 * 5 / 4));
-  files.emplace_back("Fuji 45-degree layout", FujiFile());
-  files.emplace_back("Imacon full colour", ImaconFile());
   // Samples that do not decode: the data errors come before the cut, which must still be said.
   SensorFile nikon{"NIKON CORPORATION", "NIKON D100"};
   nikon.bps = 12, nikon.compression = 34713, nikon.data = Bytes(64 * 48 * 2, 0x5A);
-  files.emplace_back("Nikon compressed, data errors first", Build(nikon));
+  // The coder's blocks of 16384 bytes: a 28-column row takes 32 bytes, 512 rows one block.
+  SensorFile rw2{"Panasonic", "DMC-TEST"};
+  rw2.width = 28, rw2.height = 512, rw2.offset_tag = 280, rw2.data = Bytes(16384, 0x11);
+  // Layouts the sensor directory above does not carry. The heap's record table ends the
+  // file: a cut there leaves no camera to identify.
+  const struct {
+    const char* name;
+    Bytes file;
+    rawd_load_raw_fn loader;
+  } others[] = {
+      {"Canon PowerShot 600 heap", CiffFile("PowerShot 600", 896, 613, 896 * 613 * 5 / 4), rawd_canon_600_loader},
+      {"Canon PowerShot A5 heap", CiffFile("PowerShot A5", 992, 773, 992 * 780 * 5 / 4), rawd_canon_10bit_loader},
+      {"Fuji 45-degree layout, rows below the picture", FujiFile(), fuji_load_raw},
+      {"Imacon full colour, margins", ImaconFile(), rawd_imacon_loader},
+      {"Nikon compressed, data errors before the cut", Build(nikon), rawd_nikon_compressed_loader},
+      {"Nokia five-byte groups", NokiaFile(64, 48), nokia_load_raw},
+      {"Panasonic blocks", Build(rw2), rawd_panasonic_loader},
+  };
+  for (const auto& c : others) {
+    EXPECT_EQ(Identify(c.file).loader, c.loader) << c.name;
+    files.emplace_back(c.name, c.file);
+  }
   for (const auto& [name, whole] : files) {
     CxRasterRAW image;
     EXPECT_TRUE(CodecDecode(whole, image)) << name << ": " << image.GetLastErrorText();
