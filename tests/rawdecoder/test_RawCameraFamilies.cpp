@@ -569,6 +569,8 @@ TEST(RawCameraFamilies, CopiesCutByOneByteOrByHalfSaySo) {
       {"Nikon compressed, data errors before the cut", Build(nikon), rawd_nikon_compressed_loader},
       {"Nokia five-byte groups", NokiaFile(64, 48), nokia_load_raw},
       {"Panasonic blocks", Build(rw2), rawd_panasonic_loader},
+      // 4 bits for each of the 640 x 480 / 2 greens, then 2 bits for each red and blue.
+      {"QuickTake steps", WithHead("qktk", 640 * 480 / 2 * 4 / 8 + 640 * 480 / 2 * 2 / 8), rawd_quicktake_loader},
   };
   for (const auto& c : others) {
     EXPECT_EQ(Identify(c.file).loader, c.loader) << c.name;
