@@ -234,16 +234,20 @@ TEST(RawLoadPacked, HostileStreamsNeverFault) {
   struct Loader {
     rawd_load_raw_fn fn;
     int raw_width, raw_height, width, height;
+    bool short_cut_reported = true;  // a third of the stream lacks data the frame holds
   };
   const Loader loaders[] = {
       {rawd_packed_12_loader, 8, 8, 8, 8},      {unpacked_load_raw, 8, 8, 8, 8},
       {nokia_load_raw, 8, 8, 8, 8},             {rawd_casio_10bit_loader, 8, 8, 8, 8},
-      {rawd_rollei_loader, 8, 8, 8, 8},         {rawd_imacon_loader, 8, 8, 8, 8},
+      {rawd_rollei_loader, 8, 8, 8, 8, false},  {rawd_imacon_loader, 8, 8, 8, 8},
       {olympus_e300_load_raw, 8, 8, 8, 8},
       // Sizes that disagree with the data and with each other.
       {rawd_packed_12_loader, 65535, 3, 40, 60000}, {unpacked_load_raw, 3, 65535, 40, 60000},
-      {nokia_load_raw, 2, 65535, 40, 5},        {olympus_e300_load_raw, 1, 9, 30, 65535},
-      {rawd_rollei_loader, 1, 1, 3, 3},
+      {nokia_load_raw, 2, 65535, 40, 5},        {olympus_e300_load_raw, 1, 65535, 30, 65535},
+      // Nine rows of one byte: the picture's rows past them are not read, so any cut past
+      // nine bytes holds the whole frame.
+      {olympus_e300_load_raw, 1, 9, 30, 65535, false},
+      {rawd_rollei_loader, 1, 1, 3, 3, false},
   };
   for (const Loader& l : loaders) {
     FuzzLoader(good, l.fn, [&](LoaderRig& rig) {
@@ -256,7 +260,7 @@ TEST(RawLoadPacked, HostileStreamsNeverFault) {
       rig.ctx->loader_flags = 0xF;
       rig.ctx->saturation_level = 0xFFFFFFFFu;
       rig.Allocate();
-    }, l.fn != rawd_rollei_loader);
+    }, l.short_cut_reported);
   }
 }
 }  // namespace
