@@ -512,6 +512,8 @@ TEST(RawCameraFamilies, CopiesCutByOneByteOrByHalfSaySo) {
   // The camera's settings round the picture's height up to even, one row past the frame.
   SensorFile e300odd{"OLYMPUS", "E-300"};
   e300odd.width = 80, e300odd.height = 47;
+  SensorFile olympusOdd{"OLYMPUS", "C-TEST"};
+  olympusOdd.height = 47;
   SensorFile dc120{"KODAK", "DC120"};
   dc120.width = 848, dc120.height = 40, dc120.bps = 8;
   SensorFile leaf{"Leaf", "CatchLight"};
@@ -532,6 +534,7 @@ TEST(RawCameraFamilies, CopiesCutByOneByteOrByHalfSaySo) {
        WithData(e300narrow, 12, 1, ThreeByteGroups(64, 40)), olympus_e300_load_raw},
       {"three-byte groups, odd height", WithData(e300odd, 12, 1, ThreeByteGroups(80, 47)), olympus_e300_load_raw},
       {"16-bit samples, odd height", e300odd, unpacked_load_raw},
+      {"12-bit stream, odd height", WithData(olympusOdd, 12, 1, TwelveBitStream(64, 47)), rawd_packed_12_loader},
       {"Kodak DC120 rows", dc120, rawd_kodak_dc120_loader},
       {"Leaf tiles", leaf, leaf_hdr_load_raw},
       {"Rollei packed groups", WithData({"Rollei", "d530flex"}, 16, 1, Bytes(64 * 48 * 10 / 8, 0x5A)),
