@@ -20,7 +20,8 @@ void eight_bit_load_raw(rawd_context* ctx) {
   std::vector<unsigned char> bytes(raw_width);
   ctx->io_ops->seek(ctx->io_stream, int64_t(raw_width) * ctx->top_margin, 1);
   uint64_t black = 0;
-  for (int row = 0; row < ctx->height; ++row) {
+  const int rows = StoredRows(ctx);
+  for (int row = 0; row < rows; ++row) {
     ReadBytes(ctx, bytes.data(), bytes.size());
     for (int col = 0; col < raw_width; ++col) {
       const unsigned v = ctx->tone_curve[bytes[col]];
@@ -32,8 +33,9 @@ void eight_bit_load_raw(rawd_context* ctx) {
     }
     if (StreamEnded(ctx)) break;
   }
-  if (raw_width > ctx->width + 1 && ctx->height)
-    ctx->black_level = uint32_t(black / (uint64_t(raw_width - ctx->width) * ctx->height));
+  // The margins of the rows read, not of a picture rounded up past the frame.
+  if (raw_width > ctx->width + 1 && rows)
+    ctx->black_level = uint32_t(black / (uint64_t(raw_width - ctx->width) * rows));
   if (!std::strncmp(ctx->model, "DC2", 3)) ctx->black_level = 0;
   ctx->saturation_level = ctx->tone_curve[0xFF];
 }

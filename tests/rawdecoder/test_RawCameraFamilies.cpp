@@ -535,6 +535,7 @@ TEST(RawCameraFamilies, CopiesCutByOneByteOrByHalfSaySo) {
       {"three-byte groups, odd height", WithData(e300odd, 12, 1, ThreeByteGroups(80, 47)), olympus_e300_load_raw},
       {"16-bit samples, odd height", e300odd, unpacked_load_raw},
       {"12-bit stream, odd height", WithData(olympusOdd, 12, 1, TwelveBitStream(64, 47)), rawd_packed_12_loader},
+      {"8-bit samples, odd height", WithData(olympusOdd, 8, 1, {}), eight_bit_load_raw},
       {"Kodak DC120 rows", dc120, rawd_kodak_dc120_loader},
       {"Leaf tiles", leaf, leaf_hdr_load_raw},
       {"Rollei packed groups", WithData({"Rollei", "d530flex"}, 16, 1, Bytes(64 * 48 * 10 / 8, 0x5A)),
