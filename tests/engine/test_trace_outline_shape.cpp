@@ -593,6 +593,32 @@ TEST(OutlineShape, VerticesStayOnTheImageWithinAPixelOfTheInk)
     EXPECT_GT(vertices, 2000);
 }
 
+// Every cubic of a Bezier outline stays on the image, as its vertices do: on the fixture
+// where one cubic joined over a hook at the top and a long side once bulged two pixels above
+// the image (at a tolerance of 4.19, where the tangents of its ends meet far above it), and
+// on random drawings of discs, rings and strokes, some over the image's edges.
+TEST(OutlineShape, CurvesStayOnTheImage)
+{
+    std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm("outline-curve-off-image-4x21.pbm")}};
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        cases.emplace_back("random " + std::to_string(seed), RowsOf(150, 120, RandomDrawing(seed, 150, 120)));
+    int spans = 0;
+    for (const auto& [name, rows] : cases)
+        for (const double tolerance : {1.2, 3.0, 4.19})
+        {
+            SCOPED_TRACE(name + " tolerance " + std::to_string(tolerance));
+            const double right = static_cast<double>(rows[0].size()) - 0.5, bottom = static_cast<double>(rows.size()) - 0.5;
+            for (const CVecCont& c : TraceRows(rows, true, tolerance))
+            {
+                spans += c.spline ? c.Size() - 1 : 0;
+                for (const C2DPoint& p : Drawn(c))
+                    EXPECT_TRUE(p.x >= -0.5 - 1e-9 && p.y >= -0.5 - 1e-9 && p.x <= right + 1e-9 && p.y <= bottom + 1e-9)
+                        << p.x << "," << p.y;
+            }
+        }
+    EXPECT_GT(spans, 500);
+}
+
 // The centre of every pixel at most one pixel wide keeps its side of the outline, clear of
 // it by kThinMargin, and by kCornerTipMargin beside a corner whose two vertices a pixel apart
 // became one (within two pixels of a vertex): on the fixture of a pixel hanging on by its
