@@ -549,6 +549,15 @@ Ink RandomDrawing(unsigned seed, int w, int h)
         return false;
     };
 }
+
+// The fixture (named "fixture") and three random drawings of 150 x 120 pixels.
+std::vector<std::pair<std::string, Rows>> FixtureAndRandomDrawings(const std::string& fixture)
+{
+    std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm(fixture)}};
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        cases.emplace_back("random " + std::to_string(seed), RowsOf(150, 120, RandomDrawing(seed, 150, 120)));
+    return cases;
+}
 } // namespace
 
 // Every vertex of an outline (a polygon's, or where a spline's cubics meet) lies on the image
@@ -558,9 +567,7 @@ Ink RandomDrawing(unsigned seed, int w, int h)
 // every ink pixel inside.
 TEST(OutlineShape, VerticesStayOnTheImageWithinAPixelOfTheInk)
 {
-    std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm("outline-vertex-outside-4x3.pbm")}};
-    for (unsigned seed = 1; seed <= 3; ++seed)
-        cases.emplace_back("random " + std::to_string(seed), RowsOf(150, 120, RandomDrawing(seed, 150, 120)));
+    const auto cases = FixtureAndRandomDrawings("outline-vertex-outside-4x3.pbm");
     int vertices = 0;
     for (const auto& [name, rows] : cases)
         for (const double tolerance : {1.2, 3.0})
@@ -599,11 +606,8 @@ TEST(OutlineShape, VerticesStayOnTheImageWithinAPixelOfTheInk)
 // on random drawings of discs, rings and strokes, some over the image's edges.
 TEST(OutlineShape, CurvesStayOnTheImage)
 {
-    std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm("outline-curve-off-image-4x21.pbm")}};
-    for (unsigned seed = 1; seed <= 3; ++seed)
-        cases.emplace_back("random " + std::to_string(seed), RowsOf(150, 120, RandomDrawing(seed, 150, 120)));
     int spans = 0;
-    for (const auto& [name, rows] : cases)
+    for (const auto& [name, rows] : FixtureAndRandomDrawings("outline-curve-off-image-4x21.pbm"))
         for (const double tolerance : {1.2, 3.0, 4.19})
         {
             SCOPED_TRACE(name + " tolerance " + std::to_string(tolerance));
