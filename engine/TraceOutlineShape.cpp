@@ -1255,6 +1255,9 @@ void RoundEasyCorners(Shape& sh, double reach)
 // is measured at it may leave the image by more than its tolerance.
 bool CubicOnImage(const V* p, const OutlineShapeOptions& o)
 {
+    // Most are inside with their control points, which hold the curve.
+    if (InsideImage(p[0], o) && InsideImage(p[1], o) && InsideImage(p[2], o) && InsideImage(p[3], o))
+        return true;
     const C2DPoint seg[4] = {C2DPoint(p[0].x, p[0].y), C2DPoint(p[1].x, p[1].y), C2DPoint(p[2].x, p[2].y),
                              C2DPoint(p[3].x, p[3].y)};
     const C2DBox box = CubicBounds(seg);
