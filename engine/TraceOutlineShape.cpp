@@ -1249,12 +1249,16 @@ void RoundEasyCorners(Shape& sh, double reach)
     }
 }
 
-// Whether the whole cubic lies on the image, as its vertices do. A single piece does (it
-// keeps to the triangle of its vertex and its edges' middles); a joined one has its control
-// points out on tangents that may meet far beyond the image, and between the points a join
-// is measured at it may leave the image by more than its tolerance.
-bool CubicOnImage(const V* p, const OutlineShapeOptions& o)
+// Whether the cubic may be drawn: curves are drawn as they are, and must then lie on the
+// image wholly, as their vertices do (a polygon's chords are laid onto the image where they
+// are placed, FlattenRun). A single piece does (it keeps to the triangle of its vertex and
+// its edges' middles); a joined one has its control points out on tangents that may meet
+// far beyond the image, and between the points a join is measured at it may leave the image
+// by more than its tolerance.
+bool CubicDrawable(const V* p, const OutlineShapeOptions& o)
 {
+    if (!o.curves)
+        return true;
     // Most are inside with their control points, which hold the curve.
     if (InsideImage(p[0], o) && InsideImage(p[1], o) && InsideImage(p[2], o) && InsideImage(p[3], o))
         return true;
@@ -1268,7 +1272,7 @@ bool CubicOnImage(const V* p, const OutlineShapeOptions& o)
 }
 
 // One cubic for the smooth vertices i .. j (j > i), or false when they do not make one
-// within the tolerance or off the image; penalty: the sum of the squared distances checked.
+// within the tolerance or not drawable; penalty: the sum of the squared distances checked.
 bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, double& penalty)
 {
     const V p0 = sh.M(i - 1), p3 = sh.M(j);
@@ -1324,7 +1328,7 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     out.p[1] = p0 + (o - p0) * lambda;
     out.p[2] = p3 + (o - p3) * lambda;
     out.p[3] = p3;
-    if (!CubicOnImage(out.p, *sh.options))
+    if (!CubicDrawable(out.p, *sh.options))
         return false;
     penalty = 0.0;
     const double span = static_cast<double>(j - i + 1);
@@ -1345,7 +1349,7 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
 
 // The cubic's arms (its end points and end directions kept) fitted by least squares to the
 // staircase points it stands for, with the points' parameters found again each round; kept
-// when the fit is closer to the points than the cubic was and stays on the image.
+// when the fit is closer to the points than the cubic was and still drawable.
 void FitArms(const Shape& sh, Piece& p)
 {
     if (p.corner)
@@ -1437,7 +1441,7 @@ void FitArms(const Shape& sh, Piece& p)
         cur[1] = cur[0] + u0 * x1;
         cur[2] = cur[3] + u1 * x2;
         // No point of the curve moves farther than 4/9 of its control points' moves.
-        if (4.0 / 9.0 * (Norm(cur[1] - p.p[1]) + Norm(cur[2] - p.p[2])) > 0.75 || !CubicOnImage(cur, *sh.options))
+        if (4.0 / 9.0 * (Norm(cur[1] - p.p[1]) + Norm(cur[2] - p.p[2])) > 0.75 || !CubicDrawable(cur, *sh.options))
             break;
         const double err = newton(cur);
         if (err < bestErr)
