@@ -11,6 +11,7 @@
 
 #include "engine/SimplifyOutline.h"
 #include "geometry/C2DPointArr.h"
+#include "geometry/CubicBezier.h"
 #include "geometry/CVecCont.h"
 
 namespace
@@ -1075,6 +1076,7 @@ constexpr double kBoxEdge = 3.0;
 struct Shape
 {
     const Staircase* s = nullptr;
+    const OutlineShapeOptions* options = nullptr;
     std::vector<V> x;       // adjusted vertices, cyclic, k of them
     std::vector<int> pos;   // their positions in s->q (ascending, unrolled)
     std::vector<double> alpha;
@@ -1247,8 +1249,30 @@ void RoundEasyCorners(Shape& sh, double reach)
     }
 }
 
+// Whether the cubic may be drawn: curves are drawn as they are, and must then lie on the
+// image wholly, as their vertices do (a polygon's chords are laid onto the image where they
+// are placed, FlattenRun). A single piece does (it keeps to the triangle of its vertex and
+// its edges' middles); a joined one has its control points out on tangents that may meet
+// far beyond the image, and between the points a join is measured at it may leave the image
+// by more than its tolerance.
+bool CubicDrawable(const V* p, const OutlineShapeOptions& o)
+{
+    if (!o.curves)
+        return true;
+    // Most are inside with their control points, which hold the curve.
+    if (InsideImage(p[0], o) && InsideImage(p[1], o) && InsideImage(p[2], o) && InsideImage(p[3], o))
+        return true;
+    const C2DPoint seg[4] = {C2DPoint(p[0].x, p[0].y), C2DPoint(p[1].x, p[1].y), C2DPoint(p[2].x, p[2].y),
+                             C2DPoint(p[3].x, p[3].y)};
+    const C2DBox box = CubicBounds(seg);
+    // The slack is rounding only: a curve that touches the image's edge is on it.
+    constexpr double kSlack = 1e-9;
+    return box.x0 >= o.left - kSlack && box.x1 <= o.right + kSlack && box.y0 >= o.top - kSlack &&
+           box.y1 <= o.bottom + kSlack;
+}
+
 // One cubic for the smooth vertices i .. j (j > i), or false when they do not make one
-// within the tolerance; penalty: the sum of the squared distances checked.
+// within the tolerance or not drawable; penalty: the sum of the squared distances checked.
 bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, double& penalty)
 {
     const V p0 = sh.M(i - 1), p3 = sh.M(j);
@@ -1304,6 +1328,8 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     out.p[1] = p0 + (o - p0) * lambda;
     out.p[2] = p3 + (o - p3) * lambda;
     out.p[3] = p3;
+    if (!CubicDrawable(out.p, *sh.options))
+        return false;
     penalty = 0.0;
     const double span = static_cast<double>(j - i + 1);
     auto check = [&](const V& p, double guess) {
@@ -1323,7 +1349,7 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
 
 // The cubic's arms (its end points and end directions kept) fitted by least squares to the
 // staircase points it stands for, with the points' parameters found again each round; kept
-// when the fit is closer to the points than the cubic was.
+// when the fit is closer to the points than the cubic was and still drawable.
 void FitArms(const Shape& sh, Piece& p)
 {
     if (p.corner)
@@ -1415,7 +1441,7 @@ void FitArms(const Shape& sh, Piece& p)
         cur[1] = cur[0] + u0 * x1;
         cur[2] = cur[3] + u1 * x2;
         // No point of the curve moves farther than 4/9 of its control points' moves.
-        if (4.0 / 9.0 * (Norm(cur[1] - p.p[1]) + Norm(cur[2] - p.p[2])) > 0.75)
+        if (4.0 / 9.0 * (Norm(cur[1] - p.p[1]) + Norm(cur[2] - p.p[2])) > 0.75 || !CubicDrawable(cur, *sh.options))
             break;
         const double err = newton(cur);
         if (err < bestErr)
@@ -1807,6 +1833,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
 
     Shape sh;
     sh.s = &s;
+    sh.options = &options;
     sh.k = static_cast<int>(poly.size()) - 1;
     int k = sh.k;
     sh.pos.resize(static_cast<size_t>(k));

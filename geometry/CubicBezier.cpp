@@ -100,6 +100,51 @@ void BezierPointAt(C2DPoint& out, const C2DPoint* poly, double t)
                    c[0].y + t * (c[1].y + t * (c[2].y + t * c[3].y)));
 }
 
+namespace
+{
+// Extends box by the curve's points where one coordinate turns: the roots in (0, 1) of
+// the derivative a t^2 + b t + c of that coordinate.
+void ExtendByTurns(const C2DPoint* seg, double a, double b, double c, C2DBox& box)
+{
+    auto extend = [&](double t) {
+        if (t > 0.0 && t < 1.0)
+            box.Extend(BezierPointAt(seg, t));
+    };
+    if (std::fabs(a) <= 1e-12 * (std::fabs(b) + std::fabs(c)))
+    {
+        if (b != 0.0)
+            extend(-c / b);
+        return;
+    }
+    const double disc = b * b - 4.0 * a * c;
+    if (disc < 0.0)
+        return;
+    // The root away from the cancellation, then the other from their product.
+    const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+    if (q == 0.0)
+        return; // a double root at t = 0, an end
+    extend(q / a);
+    extend(c / q);
+}
+} // namespace
+
+C2DBox CubicBounds(const C2DPoint* s)
+{
+    C2DBox box(s[0], s[0]);
+    box.Extend(s[3]);
+    // The hull of the control points holds the curve: with both controls in the box of
+    // the ends, so is the curve.
+    if (box.Contains(s[1]) && box.Contains(s[2]))
+        return box;
+    // The derivative over 3: (-p0 + 3 p1 - 3 p2 + p3) t^2 + 2 (p0 - 2 p1 + p2) t + (p1 - p0).
+    const C2DPoint a = 3.0 * (s[1] - s[2]) + s[3] - s[0];
+    const C2DPoint b = 2.0 * (s[0] - 2.0 * s[1] + s[2]);
+    const C2DPoint c = s[1] - s[0];
+    ExtendByTurns(s, a.x, b.x, c.x, box);
+    ExtendByTurns(s, a.y, b.y, c.y, box);
+    return box;
+}
+
 bool IsCubicFlat(const C2DPoint* s, double tolerance)
 {
     const C2DBox chord(s[0], s[3]);

@@ -3,6 +3,7 @@
 // the nearest point to a query by recursive halving (no root finding).
 #pragma once
 
+#include "geometry/C2DBox.h"
 #include "geometry/C2DPoint.h"
 
 class C2DPointArr;
@@ -32,6 +33,10 @@ inline C2DPoint BezierPointAt(const C2DPoint* poly, double t)
     BezierPointAt(p, poly, t);
     return p;
 }
+
+// The smallest box (normalised) that holds the whole segment: its end points and the
+// turning points of x and of y between them. The control points may lie far outside it.
+C2DBox CubicBounds(const C2DPoint* seg);
 
 // True when the segment may be drawn as its chord.
 bool IsCubicFlat(const C2DPoint* seg, double tolerance);

@@ -549,6 +549,15 @@ Ink RandomDrawing(unsigned seed, int w, int h)
         return false;
     };
 }
+
+// The fixture (named "fixture") and three random drawings of 150 x 120 pixels.
+std::vector<std::pair<std::string, Rows>> FixtureAndRandomDrawings(const std::string& fixture)
+{
+    std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm(fixture)}};
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        cases.emplace_back("random " + std::to_string(seed), RowsOf(150, 120, RandomDrawing(seed, 150, 120)));
+    return cases;
+}
 } // namespace
 
 // Every vertex of an outline (a polygon's, or where a spline's cubics meet) lies on the image
@@ -558,9 +567,7 @@ Ink RandomDrawing(unsigned seed, int w, int h)
 // every ink pixel inside.
 TEST(OutlineShape, VerticesStayOnTheImageWithinAPixelOfTheInk)
 {
-    std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm("outline-vertex-outside-4x3.pbm")}};
-    for (unsigned seed = 1; seed <= 3; ++seed)
-        cases.emplace_back("random " + std::to_string(seed), RowsOf(150, 120, RandomDrawing(seed, 150, 120)));
+    const auto cases = FixtureAndRandomDrawings("outline-vertex-outside-4x3.pbm");
     int vertices = 0;
     for (const auto& [name, rows] : cases)
         for (const double tolerance : {1.2, 3.0})
@@ -591,6 +598,29 @@ TEST(OutlineShape, VerticesStayOnTheImageWithinAPixelOfTheInk)
                         EXPECT_TRUE(!InkAt(rows, x, y) || Inside(drawn, x, y)) << x << "," << y;
             }
     EXPECT_GT(vertices, 2000);
+}
+
+// Every cubic of a Bezier outline stays on the image, as its vertices do: on the fixture
+// where one cubic joined over a hook at the top and a long side once bulged two pixels above
+// the image (at a tolerance of 4.19, where the tangents of its ends meet far above it), and
+// on random drawings of discs, rings and strokes, some over the image's edges.
+TEST(OutlineShape, CurvesStayOnTheImage)
+{
+    int spans = 0;
+    for (const auto& [name, rows] : FixtureAndRandomDrawings("outline-curve-off-image-4x21.pbm"))
+        for (const double tolerance : {1.2, 3.0, 4.19})
+        {
+            SCOPED_TRACE(name + " tolerance " + std::to_string(tolerance));
+            const double right = static_cast<double>(rows[0].size()) - 0.5, bottom = static_cast<double>(rows.size()) - 0.5;
+            for (const CVecCont& c : TraceRows(rows, true, tolerance))
+            {
+                spans += c.spline ? c.Size() - 1 : 0;
+                for (const C2DPoint& p : Drawn(c))
+                    EXPECT_TRUE(p.x >= -0.5 - 1e-9 && p.y >= -0.5 - 1e-9 && p.x <= right + 1e-9 && p.y <= bottom + 1e-9)
+                        << p.x << "," << p.y;
+            }
+        }
+    EXPECT_GT(spans, 500);
 }
 
 // The centre of every pixel at most one pixel wide keeps its side of the outline, clear of

@@ -122,3 +122,33 @@ TEST(CubicBezier, NearestPointAgreesWithSampling)
         EXPECT_NEAR(abs(n.point - q), n.distance, 1e-9);
     }
 }
+
+TEST(CubicBezier, BoundsHoldTheCurveTightly)
+{
+    struct Case
+    {
+        const char* what;
+        C2DPoint p[4];
+    };
+    const Case cases[] = {
+        {"controls inside the ends' box", {{0, 0}, {2, 1}, {8, 3}, {10, 4}}},
+        {"an arch", {{0, 0}, {2, 6}, {8, 6}, {10, 0}}},
+        {"an S", {{0, 0}, {10, 8}, {-4, 2}, {6, 10}}},
+        {"a loop", {{0, 0}, {12, 10}, {-2, 10}, {10, 0}}},
+        {"a straight line overshooting both ends", {{0, 0}, {-3, 0}, {13, 0}, {10, 0}}},
+        {"a control far out past an end", {{3.5, 1}, {3.5, -6.07}, {0.31, 2.93}, {-0.06, 11.06}}},
+        {"a cusp", {{0, 0}, {10, 10}, {0, 10}, {10, 0}}},
+        {"one point", {{2, 3}, {2, 3}, {2, 3}, {2, 3}}},
+    };
+    for (const Case& c : cases)
+    {
+        C2DBox sampled(c.p[0], c.p[0]);
+        for (int i = 1; i <= 100000; ++i)
+            sampled.Extend(BezierPointAt(c.p, i / 100000.0));
+        const C2DBox box = CubicBounds(c.p);
+        EXPECT_NEAR(box.x0, sampled.x0, 1e-7) << c.what;
+        EXPECT_NEAR(box.y0, sampled.y0, 1e-7) << c.what;
+        EXPECT_NEAR(box.x1, sampled.x1, 1e-7) << c.what;
+        EXPECT_NEAR(box.y1, sampled.y1, 1e-7) << c.what;
+    }
+}
