@@ -352,6 +352,21 @@ struct Staircase
         return len * std::sqrt(std::max(0.0, ss) / c);
     }
 
+    // Sum of the squared distances of q[i] .. q[j] from the line through A and B.
+    double Residual(int i, int j, const V& A, const V& B) const
+    {
+        double c, x, y, xx, xy, yy;
+        Sums(i, j, c, x, y, xx, xy, yy);
+        const V a = A - q[0], d = B - A;
+        const double len2 = Dot(d, d);
+        if (!(len2 > 0.0))
+            return 0.0;
+        const double XX = xx - 2.0 * a.x * x + c * a.x * a.x;
+        const double YY = yy - 2.0 * a.y * y + c * a.y * a.y;
+        const double XY = xy - a.x * y - a.y * x + c * a.x * a.y;
+        return std::max(0.0, d.x * d.x * YY + d.y * d.y * XX - 2.0 * d.x * d.y * XY) / len2;
+    }
+
     // The line that best fits q[i] .. q[j]: a point on it and its unit normal.
     void FitLine(int i, int j, V& centre, V& normal) const
     {
@@ -928,6 +943,157 @@ void FarFromInk(const Staircase& s, int i, int j, const std::vector<V>& points, 
 bool InsideImage(const V& p, const OutlineShapeOptions& o)
 {
     return p.x >= o.left && p.x <= o.right && p.y >= o.top && p.y <= o.bottom;
+}
+
+// Vertex adjustment: vertex i goes where the lines fitted to its two edges' points meet, kept
+// within half a pixel of its corner and inside the image. Worked out as a move from the
+// corner, so that a corner both lines pass through stays exactly where it is; a little pull
+// toward the corner settles a vertex between lines that are (nearly) one.
+V AdjustedVertex(const OutlineShapeOptions& options, const std::vector<V>& original, const std::vector<V>& centre,
+                 const std::vector<V>& normal, int i, bool* clamped = nullptr)
+{
+    const int k = static_cast<int>(original.size());
+    const size_t before = static_cast<size_t>((i + k - 1) % k), after = static_cast<size_t>(i);
+    const double eps = 1e-4;
+    double A[3] = {eps, 0.0, eps};
+    const V p = original[static_cast<size_t>(i)];
+    V b(0.0, 0.0);
+    for (size_t l : {before, after})
+    {
+        const V& nn = normal[l];
+        const double off = Dot(nn, centre[l] - p);
+        A[0] += nn.x * nn.x;
+        A[1] += nn.x * nn.y;
+        A[2] += nn.y * nn.y;
+        b = b + nn * off;
+    }
+    const V lo(std::max(-0.5, options.left - p.x), std::max(-0.5, options.top - p.y));
+    const V hi(std::min(0.5, options.right - p.x), std::min(0.5, options.bottom - p.y));
+    const V m = MinimumInBox(A, b, lo, hi);
+    if (clamped)
+        *clamped = m.x <= lo.x || m.x >= hi.x || m.y <= lo.y || m.y >= hi.y;
+    return p + m;
+}
+
+// The optimal polygon's vertices are staircase points, and a corner the corridor lets an edge
+// cut (a long gentle edge past a bump of a pixel) can leave a vertex whose lines meet well
+// beyond its half pixel: clamped there, the long edge runs along the staircase's outer corners
+// instead of its middle. Such a vertex slides along the staircase by a few points, while both
+// its edges stay in their corridors, to where the adjusted polygon lies closest to the
+// staircase points of the edges it moves (the least sum of squared distances).
+void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options, const std::vector<int>& reach,
+                          std::vector<int>& poly, std::vector<V>& original, std::vector<V>& centre,
+                          std::vector<V>& normal, std::vector<V>& x)
+{
+    constexpr int kSlide = 3;
+    constexpr double kSlideGain = 1.0, kLongEdge = 4.0;
+    constexpr double kGentleCos = 0.64278760968653933;  // cos 50 degrees: a gentle turn
+    const int k = static_cast<int>(x.size()), n = s.n;
+    if (k < 4)
+        return;
+    // A range of positions moved onto the first turn (its start in [0, n)).
+    auto turn = [n](int a) { return a >= 0 ? a - a % n : -((-a + n - 1) / n) * n; };
+    // Whether the edge from position a to position b keeps its corridor, or ends no more than
+    // kSlide points past it with the thin pixels beside it kept (the corridor is walked from
+    // a, and the same staircase walked the other way can reach a few points farther).
+    auto valid = [&](int a, int b) {
+        if (b <= a || b - a > n)
+            return false;
+        const int t = turn(a);
+        const int over = b - t - reach[static_cast<size_t>(a - t)];
+        return over <= 0 ||
+               (over <= kSlide && s.KeepsThin(a - t, b - t, s.q[static_cast<size_t>(a - t)], s.q[static_cast<size_t>(b - t)]));
+    };
+    auto at = [&](int i) { return static_cast<size_t>(((i % k) + k) % k); };
+    // Position of vertex i, for any i, ascending with i.
+    auto pos = [&](int i) { return poly[at(i)] + (i >= k ? n : 0) - (i < 0 ? n : 0); };
+    // The squared distances of the staircase points of the edges from vertex i - 2 to i + 2
+    // from those edges.
+    auto cost = [&](int i) {
+        double c = 0.0;
+        for (int e = i - 2; e <= i + 1; ++e)
+        {
+            const int a = pos(e), b = pos(e + 1), t = turn(a);
+            c += s.Residual(a - t, b - t, x[at(e)], x[at(e + 1)]);
+        }
+        return c;
+    };
+    // A vertex that slides can leave its neighbour clamped in turn: a few passes.
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        bool moved = false;
+        for (int i = 0; i < k; ++i)
+        {
+            bool clamped = false;
+            AdjustedVertex(options, original, centre, normal, i, &clamped);
+            if (!clamped)
+                continue;
+            const int pb = pos(i - 1), pi = pos(i), pa = pos(i + 1);
+            // Only between long edges that bend gently: a corner of a box or a bar's end has
+            // its lines meet at the corner, which its vertex stands for already, and a corner
+            // that took two vertices a pixel apart is CollapseShortEdges' to mend.
+            {
+                const V u = original[at(i)] - original[at(i - 1)], w = original[at(i + 1)] - original[at(i)];
+                const double lu = Norm(u), lw = Norm(w);
+                if (std::min(lu, lw) < kLongEdge || Dot(u, w) < kGentleCos * lu * lw)
+                    continue;
+            }
+            const size_t e0 = at(i - 1), e1 = at(i);
+            const V keepC[2] = {centre[e0], centre[e1]}, keepN[2] = {normal[e0], normal[e1]};
+            const V keepX[3] = {x[at(i - 1)], x[at(i)], x[at(i + 1)]};
+            const V keepO = original[at(i)];
+            // A slide must bring the points nearer by a pixel's worth (squared) at least: a
+            // smaller gain is not worth the corner it moves.
+            double best = cost(i) - kSlideGain;
+            int bestPos = pi;
+            V bestX[3], bestC[2], bestN[2];
+            for (int d = -kSlide; d <= kSlide; ++d)
+            {
+                const int p = pi + d;
+                if (d == 0 || p <= pb || p >= pa || !valid(pb, p) || !valid(p, pa))
+                    continue;
+                const int tb = turn(pb), tp = turn(p);
+                s.FitLine(pb - tb, p - tb, centre[e0], normal[e0]);
+                s.FitLine(p - tp, pa - tp, centre[e1], normal[e1]);
+                original[at(i)] = s.q[static_cast<size_t>(p - tp)];
+                poly[at(i)] = p;
+                for (int v = -1; v <= 1; ++v)
+                    x[at(i + v)] = AdjustedVertex(options, original, centre, normal, static_cast<int>(at(i + v)));
+                const double c = cost(i);
+                if (c < best)
+                {
+                    best = c;
+                    bestPos = p;
+                    for (int v = 0; v < 3; ++v)
+                        bestX[v] = x[at(i - 1 + v)];
+                    bestC[0] = centre[e0], bestC[1] = centre[e1], bestN[0] = normal[e0], bestN[1] = normal[e1];
+                }
+            }
+            poly[at(i)] = pi;
+            if (bestPos == pi)
+            {
+                centre[e0] = keepC[0], centre[e1] = keepC[1], normal[e0] = keepN[0], normal[e1] = keepN[1];
+                for (int v = 0; v < 3; ++v)
+                    x[at(i - 1 + v)] = keepX[v];
+                original[at(i)] = keepO;
+                continue;
+            }
+            centre[e0] = bestC[0], centre[e1] = bestC[1], normal[e0] = bestN[0], normal[e1] = bestN[1];
+            for (int v = 0; v < 3; ++v)
+                x[at(i - 1 + v)] = bestX[v];
+            original[at(i)] = s.q[static_cast<size_t>(bestPos - turn(bestPos))];
+            poly[at(i)] = bestPos;
+            if (i == 0)
+                poly[static_cast<size_t>(k)] = bestPos + n;
+            moved = true;
+        }
+        if (!moved)
+            break;
+    }
+    // Vertex 0 may have slid before the first turn: the positions go on ascending from it.
+    if (poly[0] < 0)
+        for (int& p : poly)
+            p += n;
 }
 
 // A corner that falls between two points of the staircase can take two vertices a pixel
@@ -1851,28 +2017,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                   normal[static_cast<size_t>(i)]);
     sh.x.resize(static_cast<size_t>(k));
     for (int i = 0; i < k; ++i)
-    {
-        const size_t before = static_cast<size_t>((i + k - 1) % k), after = static_cast<size_t>(i);
-        // Worked out as a move from the corner, so that a corner both lines pass through
-        // stays exactly where it is; a little pull toward the corner settles a vertex
-        // between lines that are (nearly) one.
-        const double eps = 1e-4;
-        double A[3] = {eps, 0.0, eps};
-        const V p = original[static_cast<size_t>(i)];
-        V b(0.0, 0.0);
-        for (size_t l : {before, after})
-        {
-            const V& nn = normal[l];
-            const double off = Dot(nn, centre[l] - p);
-            A[0] += nn.x * nn.x;
-            A[1] += nn.x * nn.y;
-            A[2] += nn.y * nn.y;
-            b = b + nn * off;
-        }
-        const V lo(std::max(-0.5, options.left - p.x), std::max(-0.5, options.top - p.y));
-        const V hi(std::min(0.5, options.right - p.x), std::min(0.5, options.bottom - p.y));
-        sh.x[static_cast<size_t>(i)] = p + MinimumInBox(A, b, lo, hi);
-    }
+        sh.x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i);
+    SlideClampedVertices(s, options, tables.reach, poly, original, centre, normal, sh.x);
     // Thin pixels: an edge that lost one moves its vertices back toward their corners, by
     // half their move each time, and onto them the third time.
     if (s.anyThin)

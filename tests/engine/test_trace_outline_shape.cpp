@@ -755,3 +755,50 @@ TEST(OutlineShape, StubbornHairStraightensOnlyItself)
             EXPECT_TRUE(Inside(drawn, 95 + (y - 60) / 5, y)) << y;
     }
 }
+
+// A long gentle edge follows the middle of its pixel staircase, not its outer corners: the
+// fixture of vectors-3 (outline-gentle-edge-800pct.png), rows of ink from the left edge whose
+// ends step a pixel a row with a few bumps of a pixel. Its polygon's long edge once ran from a
+// vertex held half a pixel from the staircase point it stood on, where its lines met two
+// pixels farther on, up to 1.2 px to the paper side of the staircase's middle (0.66 px on
+// average; potrace -s 0.21). At the middle of each regular row the fill's edge now lies
+// within 0.45 px of the staircase's middle on average and 0.9 px at most, in both modes.
+TEST(OutlineShape, GentleEdgeFollowsTheStaircaseMiddle)
+{
+    const int widths[58] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  15, 15, 16, 17, 18, 18, 19, 20, 21, 22,
+                            23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 39, 39, 40, 41, 42,
+                            43, 44, 45, 46, 47, 49, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
+    const Ink ink = [&](int x, int y) { return x < widths[y]; };
+    for (const bool bezier : {false, true})
+    {
+        SCOPED_TRACE(bezier ? "bezier" : "polygon");
+        const std::list<CVecCont> contours = Trace(60, 58, ink, bezier);
+        ASSERT_EQ(contours.size(), 1u);
+        const std::vector<C2DPoint> drawn = Drawn(contours.front());
+        double sum = 0.0, most = 0.0;
+        int rows = 0;
+        for (int y = 15; y <= 44; ++y)
+        {
+            // The bump at rows 35 and 36 is no part of the gentle edge.
+            if (y == 35 || y == 36)
+                continue;
+            // The rightmost crossing of the row's middle (pixel centres lie on whole y).
+            double right = -1e9;
+            for (size_t i = 0; i + 1 < drawn.size(); ++i)
+            {
+                const C2DPoint a = drawn[i], b = drawn[i + 1];
+                if ((a.y - y) * (b.y - y) > 0.0 || a.y == b.y)
+                    continue;
+                right = std::max(right, a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y));
+            }
+            // The staircase's middle at a row's middle is the row's end, half a pixel past the
+            // centre of its last ink pixel.
+            const double off = right - (widths[y] - 0.5);
+            sum += std::fabs(off);
+            most = std::max(most, std::fabs(off));
+            ++rows;
+        }
+        EXPECT_LE(sum / rows, 0.45);
+        EXPECT_LE(most, 0.9);
+    }
+}
