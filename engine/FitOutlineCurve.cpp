@@ -460,7 +460,10 @@ void OwnThinMarks(const C2DPolyline& h, std::vector<unsigned char>& thin)
         const C2DPoint middle = MidPoint(a, b);
         const bool in = thinAt(middle + inward * 0.5, inward);
         const bool out = thinAt(middle - inward * 0.5, -inward);
-        thin[static_cast<size_t>(k)] = static_cast<unsigned char>((in ? 1 : 0) | (out ? 2 : 0));
+        // All four edges of a corner are the outline's where it passes the corner twice.
+        auto edgeAt = [&](double dx, double dy) { return edges.count(key(2.0 * a.x + dx, 2.0 * a.y + dy)) != 0; };
+        const bool pinch = edgeAt(1, 0) && edgeAt(-1, 0) && edgeAt(0, 1) && edgeAt(0, -1);
+        thin[static_cast<size_t>(k)] = static_cast<unsigned char>((in ? 1 : 0) | (out ? 2 : 0) | (pinch ? kPinchBit : 0));
     }
 }
 

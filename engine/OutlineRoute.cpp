@@ -122,6 +122,12 @@ struct InkMatrix
         __builtin_prefetch(row);
         __builtin_prefetch(row + cols);
     }
+    // Two ink pixels that touch only at the corner (x + 0.5, y + 0.5) of pixel (x, y).
+    bool Pinch(int x, int y) const
+    {
+        const bool a = Ink(x, y), b = Ink(x + 1, y);
+        return a != b && Ink(x + 1, y + 1) == a && Ink(x, y + 1) == b;
+    }
     // A pixel whose neighbours on two opposite sides are both unlike it.
     bool Thin(int x, int y) const
     {
@@ -150,7 +156,13 @@ void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<u
         // Pixel centres are whole numbers here: the nearest one is the cell.
         const int ix = static_cast<int>(std::floor(mx + nx + 0.5)), iy = static_cast<int>(std::floor(my + ny + 0.5));
         const int ox = static_cast<int>(std::floor(mx - nx + 0.5)), oy = static_cast<int>(std::floor(my - ny + 0.5));
-        thin[static_cast<size_t>(k)] = static_cast<unsigned char>((ink.Thin(ix, iy) ? 1 : 0) | (ink.Thin(ox, oy) ? 2 : 0));
+        unsigned char marks = static_cast<unsigned char>((ink.Thin(ix, iy) ? 1 : 0) | (ink.Thin(ox, oy) ? 2 : 0));
+        // Only a turn can be a corner the outline passes twice.
+        const C2DPoint& before = staircase[k > 0 ? k - 1 : n - 2];
+        if ((b.x - a.x) != (a.x - before.x) &&
+            ink.Pinch(static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y))))
+            marks |= kPinchBit;
+        thin[static_cast<size_t>(k)] = marks;
     }
 }
 

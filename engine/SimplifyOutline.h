@@ -23,6 +23,10 @@ double TwiceSignedArea(const C2DPoint* p, int n);
 // straight one), as a renderer judges a pixel.
 constexpr double kThinMargin = 0.3;
 
+// The bit of a thin mark that says the edge starts at a corner the outline passes twice (two
+// ink pixels touching there only); bits 0 and 1 mark the thin pixels beside the edge.
+constexpr unsigned char kPinchBit = 4;
+
 // SimplifyOutline for the closed unit-step outline of traced ink (a staircase of pixel
 // edges): a span is also split while its chord would put the centre of a pixel beside
 // one of its edges on the wrong side, so that the result still covers exactly the ink's

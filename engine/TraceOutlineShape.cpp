@@ -121,7 +121,7 @@ struct Staircase
     int m = 0;                 // corners
     std::vector<int> runOf;    // per edge e < 2n: the run k (corner k to k + 1) it is in
     std::vector<unsigned char> dirOf;     // per edge: 0 +x, 1 +y, 2 -x, 3 -y
-    std::vector<unsigned char> thinBits;  // per edge: bit 0 inside pixel thin, bit 1 outside
+    std::vector<unsigned char> thinBits;  // per edge: bit 0 inside pixel thin, bit 1 outside, kPinchBit
     std::vector<int> nextIn, nextOut;     // per edge: the next edge of its run with that bit, or -1
     std::vector<int> lastIn, lastOut;     // per run: its last edge with that bit, or -1
     std::vector<V> thinCentres;           // every thin pixel beside the outline
@@ -200,7 +200,7 @@ struct Staircase
         thinBits.assign(2 * static_cast<size_t>(n), 0);
         if (thin && static_cast<int>(thin->size()) >= n)
             for (int e = 0; e < 2 * n; ++e)
-                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(Caller(e))] & 3;
+                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(Caller(e))] & (3 | kPinchBit);
         nextIn.assign(2 * static_cast<size_t>(n), -1);
         nextOut.assign(2 * static_cast<size_t>(n), -1);
         lastIn.assign(2 * static_cast<size_t>(m), -1);
@@ -277,6 +277,18 @@ struct Staircase
             if (lastOut[static_cast<size_t>(k)] != fo)
                 f(PixelBeside(lastOut[static_cast<size_t>(k)], -1.0), -sideIn);
         }
+    }
+
+    // Whether position i is a corner the outline passes twice.
+    bool Pinch(int i) const { return (thinBits[static_cast<size_t>(i % n)] & kPinchBit) != 0; }
+
+    // From the corner at position i to the centre of the pixel across it from the one both
+    // its edges border: at a corner passed twice, a pixel of the other passage.
+    V AcrossCorner(int i) const
+    {
+        const size_t at = static_cast<size_t>(i % n + n);
+        const V u = q[at] - q[at - 1], w = q[at + 1] - q[at];
+        return (u - w) * 0.5;
     }
 
     // Every thin pixel beside the edges from position i to position j keeps its side of the
@@ -2019,6 +2031,18 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     for (int i = 0; i < k; ++i)
         sh.x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i);
     SlideClampedVertices(s, options, tables.reach, poly, original, centre, normal, sh.x);
+    // Where two ink pixels touch only at a corner, the outline passes it twice, and the pixel
+    // across the corner belongs to the other passage, beside none of this one's edges: a
+    // vertex moved toward it can land on its centre. Such a vertex stays on its corner.
+    for (int i = 0; i < k; ++i)
+    {
+        const int p = poly[static_cast<size_t>(i)];
+        if (!s.Pinch(p))
+            continue;
+        const V across = s.AcrossCorner(p), move = sh.x[static_cast<size_t>(i)] - original[static_cast<size_t>(i)];
+        if (move.x * across.x > 0.0 && move.y * across.y > 0.0)
+            sh.x[static_cast<size_t>(i)] = original[static_cast<size_t>(i)];
+    }
     // Thin pixels: an edge that lost one moves its vertices back toward their corners, by
     // half their move each time, and onto them the third time.
     if (s.anyThin)

@@ -76,7 +76,8 @@ OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves);
 // closed spline (spline flag set, two control points per segment, straight segments with
 // their end points as control points). `thin` has a byte per edge k of the staircase
 // (points k to k + 1): bit 0 when the pixel inside is at most one pixel wide, bit 1 the
-// pixel outside; null means none is.
+// pixel outside, bit 2 when point k is a corner the outline passes twice (two ink pixels
+// touching there only); null means none is.
 void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned char>* thin,
                        const OutlineShapeOptions& options, CVecCont& output);
 

@@ -630,7 +630,9 @@ TEST(OutlineShape, CurvesStayOnTheImage)
 // where strokes meet), and on two shapes whose outline passes a paper pixel on two sides
 // where its parts touch at a corner (a gap a pixel high under the touch, a paper column
 // beside it), which an edge once crossed: the pixels on its two sides bound the edge's
-// directions from opposite sides, and the directions left were taken for a half turn.
+// directions from opposite sides, and the directions left were taken for a half turn. The
+// last shape's paper channel ends at such a touch, whose vertex once moved onto the centre of
+// the paper pixel across it, beside the outline's other passage.
 TEST(OutlineShape, ThinPixelsKeepTheirMargins)
 {
     const Ink features = [](int x, int y) {
@@ -644,7 +646,9 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
                                                              {"gap under a corner touch",
                                                               {".....#...#.", "#.........#", ".#########.", ".....#####."}},
                                                              {"column beside a corner touch",
-                                                              {".#..", "#.##", "..##", "..##", "..##", "..##", "..#.", "..#.", "#.#."}}};
+                                                              {".#..", "#.##", "..##", "..##", "..##", "..##", "..#.", "..#.", "#.#."}},
+                                                             {"paper channel ending at a corner touch",
+                                                              {".##....", "##....#", "#....##", "#..###.", ".####..", "##....."}}};
     for (const auto& [name, rows] : cases)
         for (const bool bezier : {false, true})
         {
