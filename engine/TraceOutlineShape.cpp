@@ -254,18 +254,19 @@ struct Staircase
     }
 
     // The end of a stroke two or three pixels wide is a short run between runs of opposite
-    // directions (the staircase turns back) whose sides stay as close for a few steps, and
-    // its pixels are no thinner than the stroke's: an edge along one side may end on that run
-    // a pixel past the corner, as a line of slope 1/length would, cutting off a wedge the
-    // stroke's length long (a bar traced as a triangle). The pixels the turn encloses keep
-    // their centres as thin ones do. A wide shape's corner or a bump on an edge, whose sides
-    // part at once, keeps its smoothing.
+    // directions (the staircase turns back) whose sides stay as far apart as its length for
+    // a few steps back, and its pixels are no thinner than the stroke's: an edge along one
+    // side may end on that run a pixel past the corner, as a line of slope 1/length would,
+    // cutting off a wedge the stroke's length long (a bar traced as a triangle). The pixels
+    // the turn encloses keep their centres as thin ones do. A wide shape's corner, a wedge's
+    // tip or a bump on an edge, whose sides part, and a thinner line's end, whose sides close
+    // in, keep their smoothing.
     void MarkStrokeEnds()
     {
         constexpr int kEndRun = 3, kEndSteps = 3;
         if (n < 2 * kEndSteps + kEndRun)
             return;
-        // Positions from the second turn on: k - kEndSteps stays on the unrolled staircase.
+        // The runs of the second turn: a position kEndSteps before one stays on the staircase.
         for (int k = m; k < 2 * m; ++k)
         {
             const int a = corner[static_cast<size_t>(k)], b = corner[static_cast<size_t>(k + 1)];
@@ -273,10 +274,10 @@ struct Staircase
             if (b - a > kEndRun || before == dirOf[static_cast<size_t>(b % n)])
                 continue;
             const V u = kUnit[along];
-            bool narrow = true;
-            for (int t = 1; t <= kEndSteps && narrow; ++t)
-                narrow = std::fabs(Dot(q[static_cast<size_t>((b + t) % n)] - q[static_cast<size_t>(a - t)], u)) <= kEndRun;
-            if (!narrow)
+            bool stroke = true;
+            for (int t = 1; t <= kEndSteps && stroke; ++t)
+                stroke = std::fabs(Dot(q[static_cast<size_t>((b + t) % n)] - q[static_cast<size_t>(a - t)], u)) == b - a;
+            if (!stroke)
                 continue;
             // Turning left (from +x to +y) into the run, the turn encloses its left side.
             const bool left = ((along - before) & 3) == 1;
