@@ -456,11 +456,13 @@ struct ReachRuns
         // reproduce them.
         constexpr double kMaxOffset = 16777216.0;
         exact = integers && corridor >= 0.0 && corridor <= kMaxOffset && corridor == std::floor(corridor);
-        for (size_t i = 0; i < s.q.size() && exact; ++i)
+        // The second turn repeats the first point for point.
+        const size_t turn = std::min(s.q.size(), static_cast<size_t>(s.n) + 1);
+        for (size_t i = 0; i < turn && exact; ++i)
         {
             const double dx = s.q[i].x - s.q[0].x, dy = s.q[i].y - s.q[0].y;
-            exact = dx == std::floor(dx) && dy == std::floor(dy) && std::fabs(dx) <= kMaxOffset &&
-                    std::fabs(dy) <= kMaxOffset;
+            exact = std::fabs(dx) <= kMaxOffset && std::fabs(dy) <= kMaxOffset &&
+                    dx == static_cast<double>(static_cast<int>(dx)) && dy == static_cast<double>(static_cast<int>(dy));
         }
         if (!exact)
             return;
@@ -1386,19 +1388,23 @@ double DistanceToPolyline(const V& p, const std::vector<V>& line)
 // Distance from p to the cubic, by Newton's steps from the parameter guessed.
 double DistanceToCubic(const V* c, const V& p, double t)
 {
+    const V c10 = c[1] - c[0], c21 = c[2] - c[1], c32 = c[3] - c[2];
+    const V s0 = c[2] - c[1] * 2.0 + c[0], s1 = c[3] - c[2] * 2.0 + c[1];
     for (int it = 0; it < 4; ++it)
     {
         const double r = 1.0 - t;
         const V e = Bezier(c, t) - p;
-        const V d1 = (c[1] - c[0]) * (3.0 * r * r) + (c[2] - c[1]) * (6.0 * r * t) + (c[3] - c[2]) * (3.0 * t * t);
-        const V d2 = (c[2] - c[1] * 2.0 + c[0]) * (6.0 * r) + (c[3] - c[2] * 2.0 + c[1]) * (6.0 * t);
+        const V d1 = c10 * (3.0 * r * r) + c21 * (6.0 * r * t) + c32 * (3.0 * t * t);
+        const V d2 = s0 * (6.0 * r) + s1 * (6.0 * t);
         const double den = Dot(d1, d1) + Dot(e, d2);
         if (!(den > 1e-12))
             break;
         t = std::clamp(t - Dot(e, d1) / den, 0.0, 1.0);
     }
-    const V e = Bezier(c, t) - p;
-    return std::min({Norm(e), Norm(c[0] - p), Norm(c[3] - p)});
+    // The root is monotonic and rounded exactly: the least of three distances is the root of
+    // the least of their squares.
+    const V e = Bezier(c, t) - p, e0 = c[0] - p, e3 = c[3] - p;
+    return std::sqrt(std::min({Dot(e, e), Dot(e0, e0), Dot(e3, e3)}));
 }
 
 // The alpha test reads the polygon alone, and the polygon's vertices are sparse where a
