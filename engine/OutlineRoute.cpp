@@ -13,6 +13,7 @@
 #include "engine/SimplifyOutline.h"
 #include "engine/TraceOutlineShape.h"
 #include "imagecore/CxRaster.h"
+#include "platform/LargeBlocks.h"
 
 
 namespace
@@ -220,6 +221,8 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const O
         return;
     }
     C2DPolyline& staircase = work.staircase;
+    ReserveLargeTable(staircase.Vector(), chain.CodeCount() + 1);
+    ReserveLargeTable(work.thin, chain.CodeCount());
     chain.OutlinePointsTo(staircase.Vector(), 1);
     // The thin-pixel marks come from the ink matrix, or, for a caller without it (the
     // per-colour route), from the outline itself.

@@ -13,6 +13,7 @@
 #include "geometry/C2DPointArr.h"
 #include "geometry/CubicBezier.h"
 #include "geometry/CVecCont.h"
+#include "platform/LargeBlocks.h"
 
 namespace
 {
@@ -155,6 +156,20 @@ struct Staircase
         if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
             return false;
         n = count - 1;
+        // The largest outline comes first and sizes the tables: their pages are faulted in a
+        // huge page at a time.
+        const size_t edges = 2 * static_cast<size_t>(n);
+        ReserveLargeTable(dir, static_cast<size_t>(n));
+        ReserveLargeTable(q, edges + 1);
+        ReserveLargeTable(dirOf, edges);
+        ReserveLargeTable(corner, edges + 1);
+        ReserveLargeTable(runOf, edges);
+        ReserveLargeTable(thinBits, edges);
+        ReserveLargeTable(nextIn, edges);
+        ReserveLargeTable(nextOut, edges);
+        ReserveLargeTable(lastIn, edges);
+        ReserveLargeTable(lastOut, edges);
+        ReserveLargeTable(sums, static_cast<size_t>(n) + 2);
         dir.resize(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k)
         {
@@ -443,6 +458,7 @@ struct ReachRuns
     void Build(const Staircase& s, double corridor, bool integers)
     {
         const int runs = 2 * s.m;
+        ReserveLargeTable(run, static_cast<size_t>(runs));
         run.resize(static_cast<size_t>(runs));
         for (int k = 0; k < runs; ++k)
         {
@@ -467,6 +483,10 @@ struct ReachRuns
         if (!exact)
             return;
         r = static_cast<long long>(corridor);
+        ReserveLargeTable(nextDir, static_cast<size_t>(runs));
+        ReserveLargeTable(allFour, static_cast<size_t>(runs));
+        ReserveLargeTable(nextThin, static_cast<size_t>(runs));
+        ReserveLargeTable(ends, 2 * static_cast<size_t>(runs));
         nextDir.resize(static_cast<size_t>(runs));
         allFour.resize(static_cast<size_t>(runs));
         nextThin.resize(static_cast<size_t>(runs));
@@ -725,6 +745,7 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
 void ComputeReach(const Staircase& s, double r, bool integers, ReachRuns& runs, std::vector<int>& reach)
 {
     const int n = s.n;
+    ReserveLargeTable(reach, static_cast<size_t>(n));
     reach.assign(static_cast<size_t>(n), 0);
     runs.Build(s, r, integers);
     const int runCount = static_cast<int>(runs.run.size());
@@ -765,6 +786,14 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
     // The reach of the positions from `from` on, counted from `from`, made non-decreasing (a
     // segment valid from i is then valid from every point between i and its end).
     std::vector<int>& reach = tables.reach;
+    if (from == 0)
+    {
+        const size_t size = static_cast<size_t>(n) + 1;
+        ReserveLargeTable(reach, size);
+        ReserveLargeTable(tables.clip1, size);
+        ReserveLargeTable(tables.pen, size);
+        ReserveLargeTable(tables.prev, size);
+    }
     reach.resize(static_cast<size_t>(n));
     {
         int low = n;
