@@ -33,14 +33,27 @@ double Norm(const V& a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 V Mid(const V& a, const V& b) { return V(0.5 * (a.x + b.x), 0.5 * (a.y + b.y)); }
 V Rotate(const V& a, double c, double s) { return V(a.x * c - a.y * s, a.x * s + a.y * c); }
 
-double SegmentDistance(const V& p, const V& a, const V& b)
+// i modulo m (m > 0) in [0, m): most indices are in range already and need no division.
+inline int Wrap(int i, int m)
+{
+    if (static_cast<unsigned>(i) < static_cast<unsigned>(m))
+        return i;
+    const int w = i % m;
+    return w < 0 ? w + m : w;
+}
+
+// The square of the distance from p to the segment from a to b.
+double SegmentDistance2(const V& p, const V& a, const V& b)
 {
     const V ab = b - a, ap = p - a;
     const double l2 = Dot(ab, ab);
     double t = l2 > 0.0 ? Dot(ap, ab) / l2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
-    return Norm(ap - ab * t);
+    const V e = ap - ab * t;
+    return Dot(e, e);
 }
+
+double SegmentDistance(const V& p, const V& a, const V& b) { return std::sqrt(SegmentDistance2(p, a, b)); }
 
 V Bezier(const V* p, double t)
 {
@@ -942,10 +955,12 @@ constexpr double kNearInk = 1.0;
 int EdgeNear(const Staircase& s, const V& p, int i, int j)
 {
     const double reach2 = kNearInk * kNearInk;
-    for (int e = i; e < j; ++e)
+    // The edge's position on the first turn, stepped along without a division each time.
+    int w = Wrap(i, s.n);
+    for (int e = i; e < j; ++e, w = w + 1 == s.n ? 0 : w + 1)
     {
-        const V& a = s.q[static_cast<size_t>(((e % s.n) + s.n) % s.n)];
-        const V& b = s.q[static_cast<size_t>(((e % s.n) + s.n) % s.n) + 1];
+        const V& a = s.q[static_cast<size_t>(w)];
+        const V& b = s.q[static_cast<size_t>(w) + 1];
         // Unit edges: the box test rejects most of them without the distance.
         if (std::min(std::fabs(p.x - a.x), std::fabs(p.x - b.x)) > kNearInk ||
             std::min(std::fabs(p.y - a.y), std::fabs(p.y - b.y)) > kNearInk)
@@ -1047,7 +1062,7 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
         return over <= 0 ||
                (over <= kSlide && s.KeepsThin(a - t, b - t, s.q[static_cast<size_t>(a - t)], s.q[static_cast<size_t>(b - t)]));
     };
-    auto at = [&](int i) { return static_cast<size_t>(((i % k) + k) % k); };
+    auto at = [&](int i) { return static_cast<size_t>(Wrap(i, k)); };
     // Position of vertex i, for any i, ascending with i.
     auto pos = [&](int i) { return poly[at(i)] + (i >= k ? n : 0) - (i < 0 ? n : 0); };
     // The squared distances of the staircase points of the edges from vertex i - 2 to i + 2
@@ -1293,14 +1308,14 @@ struct Shape
     std::vector<bool> byAlpha;  // corners by the alpha test alone
     int k = 0;
 
-    const V& X(int i) const { return x[static_cast<size_t>(((i % k) + k) % k)]; }
+    const V& X(int i) const { return x[static_cast<size_t>(Wrap(i, k))]; }
     // Position of vertex i in the staircase, counted on from q[0] over the turns.
     int Pos(int i) const
     {
-        const int w = ((i % k) + k) % k;
-        return pos[static_cast<size_t>(w)] + s->n * ((i - w) / k);
+        const int w = Wrap(i, k);
+        return pos[static_cast<size_t>(w)] + (w == i ? 0 : s->n * ((i - w) / k));
     }
-    const V& Q(int p) const { return s->q[static_cast<size_t>(((p % s->n) + s->n) % s->n)]; }
+    const V& Q(int p) const { return s->q[static_cast<size_t>(Wrap(p, s->n))]; }
     V M(int i) const { return Mid(X(i), X(i + 1)); }  // middle of the edge from vertex i to i + 1
     double Turn(int i) const { return Cross(X(i) - X(i - 1), X(i + 1) - X(i)); }
     double Angle(int i) const
@@ -1377,9 +1392,9 @@ struct Shape
     {
         Piece p;
         p.first = p.last = i;
-        p.corner = corner[static_cast<size_t>(((i % k) + k) % k)];
+        p.corner = corner[static_cast<size_t>(Wrap(i, k))];
         const V b = X(i), m0 = M(i - 1), m1 = M(i);
-        const double al = alpha[static_cast<size_t>(((i % k) + k) % k)];
+        const double al = alpha[static_cast<size_t>(Wrap(i, k))];
         p.p[0] = m0;
         p.p[3] = m1;
         if (p.corner)
@@ -1406,12 +1421,14 @@ void Flatten(const Piece& p, int steps, std::vector<V>& out)
         out.push_back(Bezier(p.p, static_cast<double>(j) / steps));
 }
 
+// The root is monotonic and rounded exactly: the least distance is the root of the least
+// square.
 double DistanceToPolyline(const V& p, const std::vector<V>& line)
 {
     double best = std::numeric_limits<double>::max();
     for (size_t j = 0; j + 1 < line.size(); ++j)
-        best = std::min(best, SegmentDistance(p, line[j], line[j + 1]));
-    return best;
+        best = std::min(best, SegmentDistance2(p, line[j], line[j + 1]));
+    return best == std::numeric_limits<double>::max() ? best : std::sqrt(best);
 }
 
 // Distance from p to the cubic, by Newton's steps from the parameter guessed.
@@ -1503,7 +1520,7 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     // The area of the pieces, about p0, and the cubic's as a function of lambda.
     double target = 0.0;
     for (int v = i; v <= j; ++v)
-        target += sh.area0[static_cast<size_t>(((v % sh.k) + sh.k) % sh.k)];
+        target += sh.area0[static_cast<size_t>(Wrap(v, sh.k))];
     target -= 0.5 * Cross(p0 - sh.s->q[0], p3 - p0);
     auto area = [&](double lambda) {
         V rel[4] = {V(0, 0), (o - p0) * lambda, p3 - p0 + (o - p3) * lambda, p3 - p0};
@@ -1554,7 +1571,7 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     {
         if (v < j && !check(sh.M(v), (v - i + 1) / span))
             return false;
-        if (!check(sh.apex[static_cast<size_t>(((v % sh.k) + sh.k) % sh.k)], (v - i + 0.5) / span))
+        if (!check(sh.apex[static_cast<size_t>(Wrap(v, sh.k))], (v - i + 0.5) / span))
             return false;
     }
     return true;
@@ -1826,7 +1843,7 @@ template <class Keeps>
 bool GiveWay(Shape& sh, const Piece& p, bool atOnce, Keeps&& keeps)
 {
     const int k = sh.k;
-    auto at = [k](int v) { return static_cast<size_t>(((v % k) + k) % k); };
+    auto at = [k](int v) { return static_cast<size_t>(Wrap(v, k)); };
     bool changed = false;
     if (p.last > p.first)
         for (int v = p.first; v <= p.last; ++v)
