@@ -1371,10 +1371,11 @@ struct Shape
         Piece piece;
         double penalty = 0.0;
     };
-    mutable std::unordered_map<long long, Join> joinCache;
+    mutable std::vector<std::vector<Join>> joins;  // per first vertex a, for b = a + 1 on
     mutable std::unordered_map<long long, Piece> fitCache;
     void Prepare()
     {
+        joins.assign(static_cast<size_t>(k), {});
         area0.assign(static_cast<size_t>(k), 0.0);
         apex.assign(static_cast<size_t>(k), V());
         for (int i = 0; i < k; ++i)
@@ -1603,6 +1604,7 @@ void FitArms(const Shape& sh, Piece& p)
         return;
     const int step = std::max(1, count / 40);
     std::vector<V> pts;
+    pts.reserve(static_cast<size_t>((pb - pa) / step + 1));
     for (int j = pa; j <= pb; j += step)
         pts.push_back(sh.Q(j));
     std::vector<double> u(pts.size());
@@ -1727,22 +1729,22 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
             turned += sh.Angle(start + b);
             if (turned >= 179.0 * 3.14159265358979 / 180.0)
                 break;
-            Piece p;
-            double extra = 0.0;
-            // Joins do not change from one round of the thin-pixel check to the next.
-            const long long key = static_cast<long long>(a) * (k + 1) + b;
-            auto found = sh.joinCache.find(key);
-            if (found == sh.joinCache.end())
+            // Joins do not change from one round of the thin-pixel check to the next. Those
+            // from a are tried for b = a + 1, a + 2 and so on, in every round: a prefix of
+            // them is known.
+            std::vector<Shape::Join>& tried = sh.joins[static_cast<size_t>(a)];
+            const size_t at = static_cast<size_t>(b - a - 1);
+            Shape::Join made;
+            if (at >= tried.size())
             {
-                Shape::Join made;
                 made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
-                found = sh.joinCache.emplace(key, made).first;
+                if (at == tried.size())
+                    tried.push_back(made);
             }
-            if (!found->second.ok)
+            const Shape::Join& found = at < tried.size() ? tried[at] : made;
+            if (!found.ok)
                 break;
-            p = found->second.piece;
-            extra = found->second.penalty;
-            relax(a, b + 1, p, extra);
+            relax(a, b + 1, found.piece, found.penalty);
         }
     }
     std::vector<Piece> pieces;
@@ -1916,6 +1918,7 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     int n = static_cast<int>(std::ceil(mu / (4.0 * std::sqrt(flatness)) - 1e-9));
     n = std::max(n, closed ? 3 : 1);
     std::vector<double> g;
+    g.reserve(static_cast<size_t>(n) + 1);
     for (int j = 0; j <= n; ++j)
         g.push_back(j == 0 ? 0.0 : j == n ? static_cast<double>(count) : gOfMu(mu * j / n));
     // The point of the arc between two positions farthest from their chord.
@@ -1937,9 +1940,11 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
         return at;
     };
     std::vector<double> refined{g[0]};
+    refined.reserve(2 * g.size());
+    std::vector<std::pair<double, double>> stack;
     for (size_t j = 0; j + 1 < g.size(); ++j)
     {
-        std::vector<std::pair<double, double>> stack{{g[j], g[j + 1]}};
+        stack.assign(1, {g[j], g[j + 1]});
         while (!stack.empty())
         {
             auto [ga, gb] = stack.back();
@@ -1959,6 +1964,7 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     g.swap(refined);
     n = static_cast<int>(g.size()) - 1;
     out.clear();
+    out.reserve(static_cast<size_t>(n) + 1);
     for (int j = 0; j <= n; ++j)
         out.push_back(j == 0 ? pieces[first].p[0] : j == n ? pieces[(first + count - 1) % pieces.size()].p[3] : point(g[static_cast<size_t>(j)]));
     if (n < 2 && !closed)
