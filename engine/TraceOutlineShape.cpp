@@ -373,11 +373,14 @@ struct Staircase
     }
 
     // Length of the segment from q[i] to q[j] times the root mean square distance of the
-    // points between from its line.
-    double Penalty(int i, int j) const
+    // points between from its line; upToJ: SumsTo(j + 1), which a search over i for one j
+    // takes once.
+    double Penalty(int i, int j, const PointSums& upToJ) const
     {
-        double c, x, y, xx, xy, yy;
-        Sums(i, j, c, x, y, xx, xy, yy);
+        const double c = static_cast<double>(j - i + 1);
+        const PointSums from = SumsTo(i);
+        const double x = upToJ.x - from.x, y = upToJ.y - from.y;
+        const double xx = upToJ.xx - from.xx, xy = upToJ.xy - from.xy, yy = upToJ.yy - from.yy;
         const V a = q[static_cast<size_t>(i)] - q[0], b = q[static_cast<size_t>(j)] - q[0];
         const V d = b - a;
         const double len = Norm(d);
@@ -854,6 +857,7 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
         const int jlo = seg1[static_cast<size_t>(l)], jhi = seg0[static_cast<size_t>(l)];
         for (int j = jlo; j <= jhi; ++j)
         {
+            const Staircase::PointSums upToJ = s.SumsTo(from + j + 1);
             const int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
             const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
             for (int i = ihi; i >= ilo; --i)
@@ -861,7 +865,7 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
                 // A penalty is never negative: from i, no better than pen[i] (or unreachable).
                 if (!(pen[static_cast<size_t>(i)] < pen[static_cast<size_t>(j)]))
                     continue;
-                const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j);
+                const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j, upToJ);
                 if (p < pen[static_cast<size_t>(j)])
                 {
                     pen[static_cast<size_t>(j)] = p;
