@@ -198,15 +198,16 @@ struct Staircase
                 c0 = k;
         if (c0 < 0)
             return false;
+        // Caller(i), stepped along.
         q.resize(2 * static_cast<size_t>(n) + 1);
-        for (int i = 0; i <= 2 * n; ++i)
+        for (int i = 0, j = c0; i <= 2 * n; ++i, j = j + 1 == n ? 0 : j + 1)
         {
-            const C2DPoint& p = staircase[static_cast<size_t>(Caller(i))];
+            const C2DPoint& p = staircase[static_cast<size_t>(j)];
             q[static_cast<size_t>(i)] = V(p.x, p.y);
         }
         dirOf.resize(2 * static_cast<size_t>(n));
-        for (int e = 0; e < 2 * n; ++e)
-            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>(Caller(e))];
+        for (int e = 0, j = c0; e < 2 * n; ++e, j = j + 1 == n ? 0 : j + 1)
+            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>(j)];
         corner.clear();
         for (int e = 0; e < 2 * n; ++e)
             if (e == 0 || dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
@@ -1880,7 +1881,9 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     // Positions along the run: g = j + t is parameter t of its piece j.
     auto point = [&](double g) {
         const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), count - 1);
-        return Bezier(pieces[(first + j) % pieces.size()].p, std::clamp(g - static_cast<double>(j), 0.0, 1.0));
+        // first and j are below the piece count: one turn at most, without a division.
+        const size_t at = first + j < pieces.size() ? first + j : first + j - pieces.size();
+        return Bezier(pieces[at].p, std::clamp(g - static_cast<double>(j), 0.0, 1.0));
     };
     constexpr int S = 16;
     // Denser toward the ends, where a piece that rounds a sharp corner turns.
