@@ -1437,6 +1437,25 @@ double DistanceToPolyline(const V& p, const std::vector<V>& line)
     return best == std::numeric_limits<double>::max() ? best : std::sqrt(best);
 }
 
+// Whether DistanceToPolyline(p, line) < margin. A segment whose box lies a margin away from
+// p on either axis (with a slack far above any rounding of the distance) cannot be nearer,
+// and needs no division; the first one nearer answers.
+bool NearPolyline(const V& p, const std::vector<V>& line, double margin)
+{
+    const double far = margin + 1e-6;
+    for (size_t j = 0; j + 1 < line.size(); ++j)
+    {
+        const V& a = line[j];
+        const V& b = line[j + 1];
+        if (p.x - std::max(a.x, b.x) >= far || std::min(a.x, b.x) - p.x >= far || p.y - std::max(a.y, b.y) >= far ||
+            std::min(a.y, b.y) - p.y >= far)
+            continue;
+        if (SegmentDistance(p, a, b) < margin)
+            return true;
+    }
+    return false;
+}
+
 // Distance from p to the cubic, by Newton's steps from the parameter guessed.
 double DistanceToCubic(const V* c, const V& p, double t)
 {
@@ -1823,7 +1842,7 @@ bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const
         const V& c = thin[t];
         if (c.x < x0 - margin || c.x > x1 + margin)
             continue;
-        if (DistanceToPolyline(c, drawn) < margin || InsideLoop(c, drawn, polygon))
+        if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
         {
             if (!failed)
                 return false;
