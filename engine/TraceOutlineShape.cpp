@@ -1645,7 +1645,12 @@ void FitArms(const Shape& sh, Piece& p)
         u[j] = run / total;
     }
     int iterations = 2;
-    auto newton = [&](const V* c) {
+    auto newton = [&](const V* control) {
+        // Copied, and the differences taken once: the parameters written in the loop could
+        // otherwise be the control points as far as the compiler knows.
+        const V c[4] = {control[0], control[1], control[2], control[3]};
+        const V c10 = c[1] - c[0], c21 = c[2] - c[1], c32 = c[3] - c[2];
+        const V s0 = c[2] - c[1] * 2.0 + c[0], s1 = c[3] - c[2] * 2.0 + c[1];
         double err = 0.0;
         for (size_t j = 0; j < pts.size(); ++j)
         {
@@ -1654,8 +1659,8 @@ void FitArms(const Shape& sh, Piece& p)
             {
                 const double r = 1.0 - t;
                 const V b = Bezier(c, t);
-                const V d1 = (c[1] - c[0]) * (3.0 * r * r) + (c[2] - c[1]) * (6.0 * r * t) + (c[3] - c[2]) * (3.0 * t * t);
-                const V d2 = (c[2] - c[1] * 2.0 + c[0]) * (6.0 * r) + (c[3] - c[2] * 2.0 + c[1]) * (6.0 * t);
+                const V d1 = c10 * (3.0 * r * r) + c21 * (6.0 * r * t) + c32 * (3.0 * t * t);
+                const V d2 = s0 * (6.0 * r) + s1 * (6.0 * t);
                 const V e = b - pts[j];
                 const double den = Dot(d1, d1) + Dot(e, d2);
                 if (!(den > 1e-12))
