@@ -1456,26 +1456,60 @@ bool NearPolyline(const V& p, const std::vector<V>& line, double margin)
     return false;
 }
 
+// A cubic for Newton's steps toward the parameter nearest a point, with x and y side by side:
+// each lane does the operations of the scalar form (Bezier, Dot) in the same order, so the
+// results are the same to the last bit.
+typedef double Pair __attribute__((vector_size(16)));
+Pair PairOf(const V& v) { return Pair{v.x, v.y}; }
+Pair Both(double s) { return Pair{s, s}; }
+double PairDot(const Pair& a, const Pair& b)
+{
+    const Pair m = a * b;
+    return m[0] + m[1];
+}
+
+struct CubicPairs
+{
+    Pair p0, p1, p2, p3;
+    Pair c10, c21, c32, s0, s1;  // the differences of the first and second derivatives
+
+    explicit CubicPairs(const V* c)
+        : p0(PairOf(c[0])), p1(PairOf(c[1])), p2(PairOf(c[2])), p3(PairOf(c[3])), c10(p1 - p0), c21(p2 - p1),
+          c32(p3 - p2), s0(p2 - p1 * Both(2.0) + p0), s1(p3 - p2 * Both(2.0) + p1)
+    {
+    }
+    Pair At(double t) const
+    {
+        const double s = 1.0 - t;
+        const double a = s * s * s, b = 3.0 * s * s * t, c = 3.0 * s * t * t, d = t * t * t;
+        return p0 * Both(a) + p1 * Both(b) + p2 * Both(c) + p3 * Both(d);
+    }
+    // One step of t toward the parameter nearest `to`; false where the step is undefined.
+    bool Step(const Pair& to, double& t) const
+    {
+        const double r = 1.0 - t;
+        const Pair e = At(t) - to;
+        const Pair d1 = c10 * Both(3.0 * r * r) + c21 * Both(6.0 * r * t) + c32 * Both(3.0 * t * t);
+        const Pair d2 = s0 * Both(6.0 * r) + s1 * Both(6.0 * t);
+        const double den = PairDot(d1, d1) + PairDot(e, d2);
+        if (!(den > 1e-12))
+            return false;
+        t = std::clamp(t - PairDot(e, d1) / den, 0.0, 1.0);
+        return true;
+    }
+};
+
 // Distance from p to the cubic, by Newton's steps from the parameter guessed.
 double DistanceToCubic(const V* c, const V& p, double t)
 {
-    const V c10 = c[1] - c[0], c21 = c[2] - c[1], c32 = c[3] - c[2];
-    const V s0 = c[2] - c[1] * 2.0 + c[0], s1 = c[3] - c[2] * 2.0 + c[1];
-    for (int it = 0; it < 4; ++it)
-    {
-        const double r = 1.0 - t;
-        const V e = Bezier(c, t) - p;
-        const V d1 = c10 * (3.0 * r * r) + c21 * (6.0 * r * t) + c32 * (3.0 * t * t);
-        const V d2 = s0 * (6.0 * r) + s1 * (6.0 * t);
-        const double den = Dot(d1, d1) + Dot(e, d2);
-        if (!(den > 1e-12))
-            break;
-        t = std::clamp(t - Dot(e, d1) / den, 0.0, 1.0);
-    }
+    const CubicPairs cubic(c);
+    const Pair at = PairOf(p);
+    for (int steps = 0; steps < 4;)
+        steps = cubic.Step(at, t) ? steps + 1 : 4;
     // The root is monotonic and rounded exactly: the least of three distances is the root of
     // the least of their squares.
-    const V e = Bezier(c, t) - p, e0 = c[0] - p, e3 = c[3] - p;
-    return std::sqrt(std::min({Dot(e, e), Dot(e0, e0), Dot(e3, e3)}));
+    const Pair e = cubic.At(t) - at, e0 = cubic.p0 - at, e3 = cubic.p3 - at;
+    return std::sqrt(std::min({PairDot(e, e), PairDot(e0, e0), PairDot(e3, e3)}));
 }
 
 // The alpha test reads the polygon alone, and the polygon's vertices are sparse where a
@@ -1645,31 +1679,18 @@ void FitArms(const Shape& sh, Piece& p)
         u[j] = run / total;
     }
     int iterations = 2;
-    auto newton = [&](const V* control) {
-        // Copied, and the differences taken once: the parameters written in the loop could
-        // otherwise be the control points as far as the compiler knows.
-        const V c[4] = {control[0], control[1], control[2], control[3]};
-        const V c10 = c[1] - c[0], c21 = c[2] - c[1], c32 = c[3] - c[2];
-        const V s0 = c[2] - c[1] * 2.0 + c[0], s1 = c[3] - c[2] * 2.0 + c[1];
+    auto newton = [&](const V* c) {
+        const CubicPairs cubic(c);
         double err = 0.0;
         for (size_t j = 0; j < pts.size(); ++j)
         {
+            const Pair to = PairOf(pts[j]);
             double t = u[j];
-            for (int it = 0; it < iterations; ++it)
-            {
-                const double r = 1.0 - t;
-                const V b = Bezier(c, t);
-                const V d1 = c10 * (3.0 * r * r) + c21 * (6.0 * r * t) + c32 * (3.0 * t * t);
-                const V d2 = s0 * (6.0 * r) + s1 * (6.0 * t);
-                const V e = b - pts[j];
-                const double den = Dot(d1, d1) + Dot(e, d2);
-                if (!(den > 1e-12))
-                    break;
-                t = std::clamp(t - Dot(e, d1) / den, 0.0, 1.0);
-            }
+            for (int steps = 0; steps < iterations;)
+                steps = cubic.Step(to, t) ? steps + 1 : iterations;
             u[j] = t;
-            const V e = Bezier(c, t) - pts[j];
-            err += Dot(e, e);
+            const Pair e = cubic.At(t) - to;
+            err += PairDot(e, e);
         }
         return err;
     };
