@@ -13,6 +13,7 @@
 #include "engine/SimplifyOutline.h"
 #include "engine/TraceOutlineShape.h"
 #include "imagecore/CxRaster.h"
+#include "platform/LargeBlocks.h"
 
 
 namespace
@@ -125,16 +126,38 @@ struct InkMatrix
     // Two ink pixels that touch only at the corner (x + 0.5, y + 0.5) of pixel (x, y).
     bool Pinch(int x, int y) const
     {
+        // The four pixels lie on the matrix, frame included, for nearly every corner: read
+        // straight from it (the frame holds no ink, as Ink answers beyond it).
+        if (x >= -1 && y >= -1 && x <= cols - 3 && y <= rows - 3)
+        {
+            const BYTE* c = cells + static_cast<CellIndex>(y + 1) * cols + (x + 1);
+            const bool a = (c[0] & 1) != 0, b = (c[1] & 1) != 0;
+            return a != b && ((c[cols + 1] & 1) != 0) == a && ((c[cols] & 1) != 0) == b;
+        }
         const bool a = Ink(x, y), b = Ink(x + 1, y);
         return a != b && Ink(x + 1, y + 1) == a && Ink(x, y + 1) == b;
     }
     // A pixel whose neighbours on two opposite sides are both unlike it.
     bool Thin(int x, int y) const
     {
+        // A pixel of the image has its four neighbours on the matrix: read straight from it.
+        if (x >= 0 && y >= 0 && x <= cols - 3 && y <= rows - 3)
+        {
+            const BYTE* c = cells + static_cast<CellIndex>(y + 1) * cols + (x + 1);
+            const int v = c[0] & 1;
+            return ((c[-1] & 1) != v && (c[1] & 1) != v) || ((c[-cols] & 1) != v && (c[cols] & 1) != v);
+        }
         const bool v = Ink(x, y);
         return (Ink(x - 1, y) != v && Ink(x + 1, y) != v) || (Ink(x, y - 1) != v && Ink(x, y + 1) != v);
     }
 };
+
+// floor(v) for a v well inside the range of int, without the library call.
+inline int FloorToInt(double v)
+{
+    const int i = static_cast<int>(v);
+    return i - (static_cast<double>(i) > v ? 1 : 0);
+}
 
 // Per edge of the staircase: bit 0 when the pixel inside it is thin, bit 1 the outside one.
 void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<unsigned char>& thin)
@@ -154,13 +177,12 @@ void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<u
         const double mx = 0.5 * (a.x + b.x), my = 0.5 * (a.y + b.y);
         const double nx = -0.5 * inside * (b.y - a.y), ny = 0.5 * inside * (b.x - a.x);
         // Pixel centres are whole numbers here: the nearest one is the cell.
-        const int ix = static_cast<int>(std::floor(mx + nx + 0.5)), iy = static_cast<int>(std::floor(my + ny + 0.5));
-        const int ox = static_cast<int>(std::floor(mx - nx + 0.5)), oy = static_cast<int>(std::floor(my - ny + 0.5));
+        const int ix = FloorToInt(mx + nx + 0.5), iy = FloorToInt(my + ny + 0.5);
+        const int ox = FloorToInt(mx - nx + 0.5), oy = FloorToInt(my - ny + 0.5);
         unsigned char marks = static_cast<unsigned char>((ink.Thin(ix, iy) ? 1 : 0) | (ink.Thin(ox, oy) ? 2 : 0));
         // Only a turn can be a corner the outline passes twice.
         const C2DPoint& before = staircase[k > 0 ? k - 1 : n - 2];
-        if ((b.x - a.x) != (a.x - before.x) &&
-            ink.Pinch(static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y))))
+        if ((b.x - a.x) != (a.x - before.x) && ink.Pinch(FloorToInt(a.x), FloorToInt(a.y)))
             marks |= kPinchBit;
         thin[static_cast<size_t>(k)] = marks;
     }
@@ -199,6 +221,8 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const O
         return;
     }
     C2DPolyline& staircase = work.staircase;
+    ReserveLargeTable(staircase.Vector(), chain.CodeCount() + 1);
+    ReserveLargeTable(work.thin, chain.CodeCount());
     chain.OutlinePointsTo(staircase.Vector(), 1);
     // The thin-pixel marks come from the ink matrix, or, for a caller without it (the
     // per-colour route), from the outline itself.

@@ -13,6 +13,7 @@
 #include "geometry/C2DPointArr.h"
 #include "geometry/CubicBezier.h"
 #include "geometry/CVecCont.h"
+#include "platform/LargeBlocks.h"
 
 namespace
 {
@@ -32,14 +33,27 @@ double Norm(const V& a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 V Mid(const V& a, const V& b) { return V(0.5 * (a.x + b.x), 0.5 * (a.y + b.y)); }
 V Rotate(const V& a, double c, double s) { return V(a.x * c - a.y * s, a.x * s + a.y * c); }
 
-double SegmentDistance(const V& p, const V& a, const V& b)
+// i modulo m (m > 0) in [0, m): most indices are in range already and need no division.
+inline int Wrap(int i, int m)
+{
+    if (static_cast<unsigned>(i) < static_cast<unsigned>(m))
+        return i;
+    const int w = i % m;
+    return w < 0 ? w + m : w;
+}
+
+// The square of the distance from p to the segment from a to b.
+double SegmentDistance2(const V& p, const V& a, const V& b)
 {
     const V ab = b - a, ap = p - a;
     const double l2 = Dot(ab, ab);
     double t = l2 > 0.0 ? Dot(ap, ab) / l2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
-    return Norm(ap - ab * t);
+    const V e = ap - ab * t;
+    return Dot(e, e);
 }
+
+double SegmentDistance(const V& p, const V& a, const V& b) { return std::sqrt(SegmentDistance2(p, a, b)); }
 
 V Bezier(const V* p, double t)
 {
@@ -158,6 +172,20 @@ struct Staircase
         if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
             return false;
         n = count - 1;
+        // The largest outline comes first and sizes the tables: their pages are faulted in a
+        // huge page at a time.
+        const size_t edges = 2 * static_cast<size_t>(n);
+        ReserveLargeTable(dir, static_cast<size_t>(n));
+        ReserveLargeTable(q, edges + 1);
+        ReserveLargeTable(dirOf, edges);
+        ReserveLargeTable(corner, edges + 1);
+        ReserveLargeTable(runOf, edges);
+        ReserveLargeTable(thinBits, edges);
+        ReserveLargeTable(nextIn, edges);
+        ReserveLargeTable(nextOut, edges);
+        ReserveLargeTable(lastIn, edges);
+        ReserveLargeTable(lastOut, edges);
+        ReserveLargeTable(sums, static_cast<size_t>(n) + 2);
         dir.resize(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k)
         {
@@ -173,15 +201,16 @@ struct Staircase
                 c0 = k;
         if (c0 < 0)
             return false;
+        // Caller(i), stepped along.
         q.resize(2 * static_cast<size_t>(n) + 1);
-        for (int i = 0; i <= 2 * n; ++i)
+        for (int i = 0, j = c0; i <= 2 * n; ++i, j = j + 1 == n ? 0 : j + 1)
         {
-            const C2DPoint& p = staircase[static_cast<size_t>(Caller(i))];
+            const C2DPoint& p = staircase[static_cast<size_t>(j)];
             q[static_cast<size_t>(i)] = V(p.x, p.y);
         }
         dirOf.resize(2 * static_cast<size_t>(n));
-        for (int e = 0; e < 2 * n; ++e)
-            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>(Caller(e))];
+        for (int e = 0, j = c0; e < 2 * n; ++e, j = j + 1 == n ? 0 : j + 1)
+            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>(j)];
         corner.clear();
         for (int e = 0; e < 2 * n; ++e)
             if (e == 0 || dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
@@ -386,11 +415,14 @@ struct Staircase
     }
 
     // Length of the segment from q[i] to q[j] times the root mean square distance of the
-    // points between from its line.
-    double Penalty(int i, int j) const
+    // points between from its line; upToJ: SumsTo(j + 1), which a search over i for one j
+    // takes once.
+    double Penalty(int i, int j, const PointSums& upToJ) const
     {
-        double c, x, y, xx, xy, yy;
-        Sums(i, j, c, x, y, xx, xy, yy);
+        const double c = static_cast<double>(j - i + 1);
+        const PointSums from = SumsTo(i);
+        const double x = upToJ.x - from.x, y = upToJ.y - from.y;
+        const double xx = upToJ.xx - from.xx, xy = upToJ.xy - from.xy, yy = upToJ.yy - from.yy;
         const V a = q[static_cast<size_t>(i)] - q[0], b = q[static_cast<size_t>(j)] - q[0];
         const V d = b - a;
         const double len = Norm(d);
@@ -483,6 +515,7 @@ struct ReachRuns
     void Build(const Staircase& s, double corridor, bool integers)
     {
         const int runs = 2 * s.m;
+        ReserveLargeTable(run, static_cast<size_t>(runs));
         run.resize(static_cast<size_t>(runs));
         for (int k = 0; k < runs; ++k)
         {
@@ -496,15 +529,21 @@ struct ReachRuns
         // reproduce them.
         constexpr double kMaxOffset = 16777216.0;
         exact = integers && corridor >= 0.0 && corridor <= kMaxOffset && corridor == std::floor(corridor);
-        for (size_t i = 0; i < s.q.size() && exact; ++i)
+        // The second turn repeats the first point for point.
+        const size_t turn = std::min(s.q.size(), static_cast<size_t>(s.n) + 1);
+        for (size_t i = 0; i < turn && exact; ++i)
         {
             const double dx = s.q[i].x - s.q[0].x, dy = s.q[i].y - s.q[0].y;
-            exact = dx == std::floor(dx) && dy == std::floor(dy) && std::fabs(dx) <= kMaxOffset &&
-                    std::fabs(dy) <= kMaxOffset;
+            exact = std::fabs(dx) <= kMaxOffset && std::fabs(dy) <= kMaxOffset &&
+                    dx == static_cast<double>(static_cast<int>(dx)) && dy == static_cast<double>(static_cast<int>(dy));
         }
         if (!exact)
             return;
         r = static_cast<long long>(corridor);
+        ReserveLargeTable(nextDir, static_cast<size_t>(runs));
+        ReserveLargeTable(allFour, static_cast<size_t>(runs));
+        ReserveLargeTable(nextThin, static_cast<size_t>(runs));
+        ReserveLargeTable(ends, 2 * static_cast<size_t>(runs));
         nextDir.resize(static_cast<size_t>(runs));
         allFour.resize(static_cast<size_t>(runs));
         nextThin.resize(static_cast<size_t>(runs));
@@ -763,6 +802,7 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
 void ComputeReach(const Staircase& s, double r, bool integers, ReachRuns& runs, std::vector<int>& reach)
 {
     const int n = s.n;
+    ReserveLargeTable(reach, static_cast<size_t>(n));
     reach.assign(static_cast<size_t>(n), 0);
     runs.Build(s, r, integers);
     const int runCount = static_cast<int>(runs.run.size());
@@ -803,6 +843,14 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
     // The reach of the positions from `from` on, counted from `from`, made non-decreasing (a
     // segment valid from i is then valid from every point between i and its end).
     std::vector<int>& reach = tables.reach;
+    if (from == 0)
+    {
+        const size_t size = static_cast<size_t>(n) + 1;
+        ReserveLargeTable(reach, size);
+        ReserveLargeTable(tables.clip1, size);
+        ReserveLargeTable(tables.pen, size);
+        ReserveLargeTable(tables.prev, size);
+    }
     reach.resize(static_cast<size_t>(n));
     {
         int low = n;
@@ -850,6 +898,7 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
         const int jlo = seg1[static_cast<size_t>(l)], jhi = seg0[static_cast<size_t>(l)];
         for (int j = jlo; j <= jhi; ++j)
         {
+            const Staircase::PointSums upToJ = s.SumsTo(from + j + 1);
             const int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
             const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
             for (int i = ihi; i >= ilo; --i)
@@ -857,7 +906,7 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
                 // A penalty is never negative: from i, no better than pen[i] (or unreachable).
                 if (!(pen[static_cast<size_t>(i)] < pen[static_cast<size_t>(j)]))
                     continue;
-                const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j);
+                const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j, upToJ);
                 if (p < pen[static_cast<size_t>(j)])
                 {
                     pen[static_cast<size_t>(j)] = p;
@@ -951,10 +1000,12 @@ constexpr double kNearInk = 1.0;
 int EdgeNear(const Staircase& s, const V& p, int i, int j)
 {
     const double reach2 = kNearInk * kNearInk;
-    for (int e = i; e < j; ++e)
+    // The edge's position on the first turn, stepped along without a division each time.
+    int w = Wrap(i, s.n);
+    for (int e = i; e < j; ++e, w = w + 1 == s.n ? 0 : w + 1)
     {
-        const V& a = s.q[static_cast<size_t>(((e % s.n) + s.n) % s.n)];
-        const V& b = s.q[static_cast<size_t>(((e % s.n) + s.n) % s.n) + 1];
+        const V& a = s.q[static_cast<size_t>(w)];
+        const V& b = s.q[static_cast<size_t>(w) + 1];
         // Unit edges: the box test rejects most of them without the distance.
         if (std::min(std::fabs(p.x - a.x), std::fabs(p.x - b.x)) > kNearInk ||
             std::min(std::fabs(p.y - a.y), std::fabs(p.y - b.y)) > kNearInk)
@@ -1056,7 +1107,7 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
         return over <= 0 ||
                (over <= kSlide && s.KeepsThin(a - t, b - t, s.q[static_cast<size_t>(a - t)], s.q[static_cast<size_t>(b - t)]));
     };
-    auto at = [&](int i) { return static_cast<size_t>(((i % k) + k) % k); };
+    auto at = [&](int i) { return static_cast<size_t>(Wrap(i, k)); };
     // Position of vertex i, for any i, ascending with i.
     auto pos = [&](int i) { return poly[at(i)] + (i >= k ? n : 0) - (i < 0 ? n : 0); };
     // The squared distances of the staircase points of the edges from vertex i - 2 to i + 2
@@ -1302,14 +1353,14 @@ struct Shape
     std::vector<bool> byAlpha;  // corners by the alpha test alone
     int k = 0;
 
-    const V& X(int i) const { return x[static_cast<size_t>(((i % k) + k) % k)]; }
+    const V& X(int i) const { return x[static_cast<size_t>(Wrap(i, k))]; }
     // Position of vertex i in the staircase, counted on from q[0] over the turns.
     int Pos(int i) const
     {
-        const int w = ((i % k) + k) % k;
-        return pos[static_cast<size_t>(w)] + s->n * ((i - w) / k);
+        const int w = Wrap(i, k);
+        return pos[static_cast<size_t>(w)] + (w == i ? 0 : s->n * ((i - w) / k));
     }
-    const V& Q(int p) const { return s->q[static_cast<size_t>(((p % s->n) + s->n) % s->n)]; }
+    const V& Q(int p) const { return s->q[static_cast<size_t>(Wrap(p, s->n))]; }
     V M(int i) const { return Mid(X(i), X(i + 1)); }  // middle of the edge from vertex i to i + 1
     double Turn(int i) const { return Cross(X(i) - X(i - 1), X(i + 1) - X(i)); }
     double Angle(int i) const
@@ -1365,10 +1416,11 @@ struct Shape
         Piece piece;
         double penalty = 0.0;
     };
-    mutable std::unordered_map<long long, Join> joinCache;
+    mutable std::vector<std::vector<Join>> joins;  // per first vertex a, for b = a + 1 on
     mutable std::unordered_map<long long, Piece> fitCache;
     void Prepare()
     {
+        joins.assign(static_cast<size_t>(k), {});
         area0.assign(static_cast<size_t>(k), 0.0);
         apex.assign(static_cast<size_t>(k), V());
         for (int i = 0; i < k; ++i)
@@ -1386,9 +1438,9 @@ struct Shape
     {
         Piece p;
         p.first = p.last = i;
-        p.corner = corner[static_cast<size_t>(((i % k) + k) % k)];
+        p.corner = corner[static_cast<size_t>(Wrap(i, k))];
         const V b = X(i), m0 = M(i - 1), m1 = M(i);
-        const double al = alpha[static_cast<size_t>(((i % k) + k) % k)];
+        const double al = alpha[static_cast<size_t>(Wrap(i, k))];
         p.p[0] = m0;
         p.p[3] = m1;
         if (p.corner)
@@ -1415,30 +1467,89 @@ void Flatten(const Piece& p, int steps, std::vector<V>& out)
         out.push_back(Bezier(p.p, static_cast<double>(j) / steps));
 }
 
+// The root is monotonic and rounded exactly: the least distance is the root of the least
+// square.
 double DistanceToPolyline(const V& p, const std::vector<V>& line)
 {
     double best = std::numeric_limits<double>::max();
     for (size_t j = 0; j + 1 < line.size(); ++j)
-        best = std::min(best, SegmentDistance(p, line[j], line[j + 1]));
-    return best;
+        best = std::min(best, SegmentDistance2(p, line[j], line[j + 1]));
+    return best == std::numeric_limits<double>::max() ? best : std::sqrt(best);
 }
+
+// Whether DistanceToPolyline(p, line) < margin. A segment whose box lies a margin away from
+// p on either axis (with a slack far above any rounding of the distance) cannot be nearer,
+// and needs no division; the first one nearer answers.
+bool NearPolyline(const V& p, const std::vector<V>& line, double margin)
+{
+    const double far = margin + 1e-6;
+    for (size_t j = 0; j + 1 < line.size(); ++j)
+    {
+        const V& a = line[j];
+        const V& b = line[j + 1];
+        if (p.x - std::max(a.x, b.x) >= far || std::min(a.x, b.x) - p.x >= far || p.y - std::max(a.y, b.y) >= far ||
+            std::min(a.y, b.y) - p.y >= far)
+            continue;
+        if (SegmentDistance(p, a, b) < margin)
+            return true;
+    }
+    return false;
+}
+
+// A cubic for Newton's steps toward the parameter nearest a point, with x and y side by side:
+// each lane does the operations of the scalar form (Bezier, Dot) in the same order, so the
+// results are the same to the last bit.
+typedef double Pair __attribute__((vector_size(16)));
+Pair PairOf(const V& v) { return Pair{v.x, v.y}; }
+Pair Both(double s) { return Pair{s, s}; }
+double PairDot(const Pair& a, const Pair& b)
+{
+    const Pair m = a * b;
+    return m[0] + m[1];
+}
+
+struct CubicPairs
+{
+    Pair p0, p1, p2, p3;
+    Pair c10, c21, c32, s0, s1;  // the differences of the first and second derivatives
+
+    explicit CubicPairs(const V* c)
+        : p0(PairOf(c[0])), p1(PairOf(c[1])), p2(PairOf(c[2])), p3(PairOf(c[3])), c10(p1 - p0), c21(p2 - p1),
+          c32(p3 - p2), s0(p2 - p1 * Both(2.0) + p0), s1(p3 - p2 * Both(2.0) + p1)
+    {
+    }
+    Pair At(double t) const
+    {
+        const double s = 1.0 - t;
+        const double a = s * s * s, b = 3.0 * s * s * t, c = 3.0 * s * t * t, d = t * t * t;
+        return p0 * Both(a) + p1 * Both(b) + p2 * Both(c) + p3 * Both(d);
+    }
+    // One step of t toward the parameter nearest `to`; false where the step is undefined.
+    bool Step(const Pair& to, double& t) const
+    {
+        const double r = 1.0 - t;
+        const Pair e = At(t) - to;
+        const Pair d1 = c10 * Both(3.0 * r * r) + c21 * Both(6.0 * r * t) + c32 * Both(3.0 * t * t);
+        const Pair d2 = s0 * Both(6.0 * r) + s1 * Both(6.0 * t);
+        const double den = PairDot(d1, d1) + PairDot(e, d2);
+        if (!(den > 1e-12))
+            return false;
+        t = std::clamp(t - PairDot(e, d1) / den, 0.0, 1.0);
+        return true;
+    }
+};
 
 // Distance from p to the cubic, by Newton's steps from the parameter guessed.
 double DistanceToCubic(const V* c, const V& p, double t)
 {
-    for (int it = 0; it < 4; ++it)
-    {
-        const double r = 1.0 - t;
-        const V e = Bezier(c, t) - p;
-        const V d1 = (c[1] - c[0]) * (3.0 * r * r) + (c[2] - c[1]) * (6.0 * r * t) + (c[3] - c[2]) * (3.0 * t * t);
-        const V d2 = (c[2] - c[1] * 2.0 + c[0]) * (6.0 * r) + (c[3] - c[2] * 2.0 + c[1]) * (6.0 * t);
-        const double den = Dot(d1, d1) + Dot(e, d2);
-        if (!(den > 1e-12))
-            break;
-        t = std::clamp(t - Dot(e, d1) / den, 0.0, 1.0);
-    }
-    const V e = Bezier(c, t) - p;
-    return std::min({Norm(e), Norm(c[0] - p), Norm(c[3] - p)});
+    const CubicPairs cubic(c);
+    const Pair at = PairOf(p);
+    for (int steps = 0; steps < 4;)
+        steps = cubic.Step(at, t) ? steps + 1 : 4;
+    // The root is monotonic and rounded exactly: the least of three distances is the root of
+    // the least of their squares.
+    const Pair e = cubic.At(t) - at, e0 = cubic.p0 - at, e3 = cubic.p3 - at;
+    return std::sqrt(std::min({PairDot(e, e), PairDot(e0, e0), PairDot(e3, e3)}));
 }
 
 // The alpha test reads the polygon alone, and the polygon's vertices are sparse where a
@@ -1508,7 +1619,7 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     // The area of the pieces, about p0, and the cubic's as a function of lambda.
     double target = 0.0;
     for (int v = i; v <= j; ++v)
-        target += sh.area0[static_cast<size_t>(((v % sh.k) + sh.k) % sh.k)];
+        target += sh.area0[static_cast<size_t>(Wrap(v, sh.k))];
     target -= 0.5 * Cross(p0 - sh.s->q[0], p3 - p0);
     auto area = [&](double lambda) {
         V rel[4] = {V(0, 0), (o - p0) * lambda, p3 - p0 + (o - p3) * lambda, p3 - p0};
@@ -1559,7 +1670,7 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     {
         if (v < j && !check(sh.M(v), (v - i + 1) / span))
             return false;
-        if (!check(sh.apex[static_cast<size_t>(((v % sh.k) + sh.k) % sh.k)], (v - i + 0.5) / span))
+        if (!check(sh.apex[static_cast<size_t>(Wrap(v, sh.k))], (v - i + 0.5) / span))
             return false;
     }
     return true;
@@ -1591,6 +1702,7 @@ void FitArms(const Shape& sh, Piece& p)
         return;
     const int step = std::max(1, count / 40);
     std::vector<V> pts;
+    pts.reserve(static_cast<size_t>((pb - pa) / step + 1));
     for (int j = pa; j <= pb; j += step)
         pts.push_back(sh.Q(j));
     std::vector<double> u(pts.size());
@@ -1608,25 +1720,17 @@ void FitArms(const Shape& sh, Piece& p)
     }
     int iterations = 2;
     auto newton = [&](const V* c) {
+        const CubicPairs cubic(c);
         double err = 0.0;
         for (size_t j = 0; j < pts.size(); ++j)
         {
+            const Pair to = PairOf(pts[j]);
             double t = u[j];
-            for (int it = 0; it < iterations; ++it)
-            {
-                const double r = 1.0 - t;
-                const V b = Bezier(c, t);
-                const V d1 = (c[1] - c[0]) * (3.0 * r * r) + (c[2] - c[1]) * (6.0 * r * t) + (c[3] - c[2]) * (3.0 * t * t);
-                const V d2 = (c[2] - c[1] * 2.0 + c[0]) * (6.0 * r) + (c[3] - c[2] * 2.0 + c[1]) * (6.0 * t);
-                const V e = b - pts[j];
-                const double den = Dot(d1, d1) + Dot(e, d2);
-                if (!(den > 1e-12))
-                    break;
-                t = std::clamp(t - Dot(e, d1) / den, 0.0, 1.0);
-            }
+            for (int steps = 0; steps < iterations;)
+                steps = cubic.Step(to, t) ? steps + 1 : iterations;
             u[j] = t;
-            const V e = Bezier(c, t) - pts[j];
-            err += Dot(e, e);
+            const Pair e = cubic.At(t) - to;
+            err += PairDot(e, e);
         }
         return err;
     };
@@ -1715,22 +1819,22 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
             turned += sh.Angle(start + b);
             if (turned >= 179.0 * 3.14159265358979 / 180.0)
                 break;
-            Piece p;
-            double extra = 0.0;
-            // Joins do not change from one round of the thin-pixel check to the next.
-            const long long key = static_cast<long long>(a) * (k + 1) + b;
-            auto found = sh.joinCache.find(key);
-            if (found == sh.joinCache.end())
+            // Joins do not change from one round of the thin-pixel check to the next. Those
+            // from a are tried for b = a + 1, a + 2 and so on, in every round: a prefix of
+            // them is known.
+            std::vector<Shape::Join>& tried = sh.joins[static_cast<size_t>(a)];
+            const size_t at = static_cast<size_t>(b - a - 1);
+            Shape::Join made;
+            if (at >= tried.size())
             {
-                Shape::Join made;
                 made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
-                found = sh.joinCache.emplace(key, made).first;
+                if (at == tried.size())
+                    tried.push_back(made);
             }
-            if (!found->second.ok)
+            const Shape::Join& found = at < tried.size() ? tried[at] : made;
+            if (!found.ok)
                 break;
-            p = found->second.piece;
-            extra = found->second.penalty;
-            relax(a, b + 1, p, extra);
+            relax(a, b + 1, found.piece, found.penalty);
         }
     }
     std::vector<Piece> pieces;
@@ -1804,7 +1908,7 @@ bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const
         const V& c = thin[t];
         if (c.x < x0 - margin || c.x > x1 + margin)
             continue;
-        if (DistanceToPolyline(c, drawn) < margin || InsideLoop(c, drawn, polygon))
+        if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
         {
             if (!failed)
                 return false;
@@ -1831,7 +1935,7 @@ template <class Keeps>
 bool GiveWay(Shape& sh, const Piece& p, bool atOnce, Keeps&& keeps)
 {
     const int k = sh.k;
-    auto at = [k](int v) { return static_cast<size_t>(((v % k) + k) % k); };
+    auto at = [k](int v) { return static_cast<size_t>(Wrap(v, k)); };
     bool changed = false;
     if (p.last > p.first)
         for (int v = p.first; v <= p.last; ++v)
@@ -1862,7 +1966,9 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     // Positions along the run: g = j + t is parameter t of its piece j.
     auto point = [&](double g) {
         const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), count - 1);
-        return Bezier(pieces[(first + j) % pieces.size()].p, std::clamp(g - static_cast<double>(j), 0.0, 1.0));
+        // first and j are below the piece count: one turn at most, without a division.
+        const size_t at = first + j < pieces.size() ? first + j : first + j - pieces.size();
+        return Bezier(pieces[at].p, std::clamp(g - static_cast<double>(j), 0.0, 1.0));
     };
     constexpr int S = 16;
     // Denser toward the ends, where a piece that rounds a sharp corner turns.
@@ -1904,6 +2010,7 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     int n = static_cast<int>(std::ceil(mu / (4.0 * std::sqrt(flatness)) - 1e-9));
     n = std::max(n, closed ? 3 : 1);
     std::vector<double> g;
+    g.reserve(static_cast<size_t>(n) + 1);
     for (int j = 0; j <= n; ++j)
         g.push_back(j == 0 ? 0.0 : j == n ? static_cast<double>(count) : gOfMu(mu * j / n));
     // The point of the arc between two positions farthest from their chord.
@@ -1925,9 +2032,11 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
         return at;
     };
     std::vector<double> refined{g[0]};
+    refined.reserve(2 * g.size());
+    std::vector<std::pair<double, double>> stack;
     for (size_t j = 0; j + 1 < g.size(); ++j)
     {
-        std::vector<std::pair<double, double>> stack{{g[j], g[j + 1]}};
+        stack.assign(1, {g[j], g[j + 1]});
         while (!stack.empty())
         {
             auto [ga, gb] = stack.back();
@@ -1947,6 +2056,7 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     g.swap(refined);
     n = static_cast<int>(g.size()) - 1;
     out.clear();
+    out.reserve(static_cast<size_t>(n) + 1);
     for (int j = 0; j <= n; ++j)
         out.push_back(j == 0 ? pieces[first].p[0] : j == n ? pieces[(first + count - 1) % pieces.size()].p[3] : point(g[static_cast<size_t>(j)]));
     if (n < 2 && !closed)

@@ -7,16 +7,58 @@
 #include <unistd.h>
 #endif
 
+#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23
+#endif
+
+namespace {
+#if defined(__linux__)
+// The whole pages that the block touches. Those at its ends belong to the same mapping
+// (the allocator's header shares the first), and neither advice changes any contents.
+bool PagesOf(const void* block, size_t bytes, uintptr_t& start, uintptr_t& end) {
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (!block || bytes == 0 || pageSize <= 0) return false;
+  const uintptr_t page = static_cast<uintptr_t>(pageSize);
+  start = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
+  end = (reinterpret_cast<uintptr_t>(block) + bytes + page - 1) & ~(page - 1);
+  return end > start;
+}
+
+// Maps the pages from start to end, writable, in one call: what a fault per page would
+// do. A system without the call leaves them to the faults.
+void Prefault(uintptr_t start, uintptr_t end) {
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
+#endif
+}  // namespace
+
 void AdviseLargeBlock(void* block, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (!block || bytes < kLargeBlockBytes) return;
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pageSize <= 0) return;
-  const uintptr_t page = static_cast<uintptr_t>(pageSize);
-  // The advice applies to whole pages: those inside the block only.
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  uintptr_t start = 0, end = 0;
+  if (bytes < kLargeBlockBytes || !PagesOf(block, bytes, start, end)) return;
+  // Every page the block touches: left out, the pages at its ends would keep a block that
+  // starts or ends on a huge page boundary from filling its first or last huge page.
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  // Before the first and after the last huge page boundary inside the block, the pages
+  // stay small: they are mapped in one call each rather than faulted one by one.
+  const uintptr_t huge = kLargeBlockBytes;
+  const uintptr_t first = (start + huge - 1) & ~(huge - 1), last = end & ~(huge - 1);
+  if (first >= last) {
+    Prefault(start, end);
+    return;
+  }
+  Prefault(start, first);
+  Prefault(last, end);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
+void PrefaultBlock(void* block, size_t bytes) {
+#if defined(__linux__)
+  uintptr_t start = 0, end = 0;
+  if (PagesOf(block, bytes, start, end)) Prefault(start, end);
 #else
   (void)block;
   (void)bytes;
