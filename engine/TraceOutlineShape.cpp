@@ -123,7 +123,6 @@ struct Staircase
     std::vector<unsigned char> dirOf;     // per edge: 0 +x, 1 +y, 2 -x, 3 -y
     std::vector<unsigned char> thinBits;  // per edge: bit 0 inside pixel thin, bit 1 outside, kPinchBit
     std::vector<int> nextIn, nextOut;     // per edge: the next edge of its run with that bit, or -1
-    std::vector<int> prevIn, prevOut;     // per edge: the last edge of its run up to it with that bit, or -1
     std::vector<int> lastIn, lastOut;     // per run: its last edge with that bit, or -1
     std::vector<V> thinCentres;           // every thin pixel beside the outline
     // Prefix sums of the points about q[0] over the first turn, from q[0] up to (not
@@ -204,8 +203,6 @@ struct Staircase
                 thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(Caller(e))] & (3 | kPinchBit);
         nextIn.assign(2 * static_cast<size_t>(n), -1);
         nextOut.assign(2 * static_cast<size_t>(n), -1);
-        prevIn.assign(2 * static_cast<size_t>(n), -1);
-        prevOut.assign(2 * static_cast<size_t>(n), -1);
         lastIn.assign(2 * static_cast<size_t>(m), -1);
         lastOut.assign(2 * static_cast<size_t>(m), -1);
         for (int k = 0; k < 2 * m; ++k)
@@ -228,17 +225,6 @@ struct Staircase
                 }
                 nextIn[static_cast<size_t>(e)] = in;
                 nextOut[static_cast<size_t>(e)] = out;
-            }
-            in = out = -1;
-            for (int e = corner[static_cast<size_t>(k)]; e < corner[static_cast<size_t>(k + 1)]; ++e)
-            {
-                const unsigned char t = thinBits[static_cast<size_t>(e)];
-                if (t & 1)
-                    in = e;
-                if (t & 2)
-                    out = e;
-                prevIn[static_cast<size_t>(e)] = in;
-                prevOut[static_cast<size_t>(e)] = out;
             }
         }
         for (int e = 0; e < n; ++e)
@@ -279,11 +265,20 @@ struct Staircase
     {
         RunThin(from, lastIn[static_cast<size_t>(k)], lastOut[static_cast<size_t>(k)], f);
     }
-    // The same for the edges of one run from edge `from` to edge `to` (inclusive).
+    // The same for the edges of one run from edge `from` to edge `to` (inclusive). The pixels
+    // beside a run are mostly all thin or none: the last one is looked for back from `to`.
     template <class F>
     void RunThinTo(int from, int to, F&& f) const
     {
-        RunThin(from, prevIn[static_cast<size_t>(to)], prevOut[static_cast<size_t>(to)], f);
+        auto last = [&](int first, unsigned char bit) {
+            if (first < 0 || first > to)
+                return -1;
+            int e = to;
+            while (!(thinBits[static_cast<size_t>(e)] & bit))
+                --e;
+            return e;
+        };
+        RunThin(from, last(nextIn[static_cast<size_t>(from)], 1), last(nextOut[static_cast<size_t>(from)], 2), f);
     }
     template <class F>
     void RunThin(int from, int li, int lo, F&& f) const
@@ -556,13 +551,14 @@ int PointsInCone(const Cone& cone, const V& d0, const V& u, int len)
 }
 
 // How many points of the run from position `start` to `end`, with thin pixels beside it, the
-// walk from o takes, the cone before the run given: the segment to each point must keep the
-// pixels beside the edges up to that point, the later ones being beside later segments only.
-int EndInThinRun(const Staircase& s, const Cone& before, const V& o, int start, int end)
+// walk from o takes, the cone before the run given and the first `known` points known to be
+// taken: the segment to each point must keep the pixels beside the edges up to that point,
+// the later ones being beside later segments only.
+int EndInThinRun(const Staircase& s, const Cone& before, const V& o, int start, int end, int known)
 {
     const V d0 = s.q[static_cast<size_t>(start)] - o, u = kUnit[s.dirOf[static_cast<size_t>(start)]];
     const int len = PointsInCone(before, d0, u, end - start);
-    int t = 0;
+    int t = std::min(known, len);
     for (; t < len; ++t)
     {
         const V d = d0 + u * static_cast<double>(t + 1);
@@ -615,7 +611,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             });
             if (!ok)
             {
-                w.best = std::max(w.best, start + EndInThinRun(s, before, o, start, end));
+                w.best = std::max(w.best, start + EndInThinRun(s, before, o, start, end, 0));
                 break;
             }
         }
@@ -625,7 +621,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         // The cone holds the pixels beside the whole run, and a point before its end has only
         // those before it beside its segment.
         if (t < len && run.thin)
-            t = EndInThinRun(s, before, o, start, end);
+            t = EndInThinRun(s, before, o, start, end, t);
         if (t < 1)
             break;
         w.best = start + t;
