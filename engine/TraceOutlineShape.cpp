@@ -65,6 +65,9 @@ double BezierArea(const V* p)
     return 0.5 * area;
 }
 
+// The unit steps of the directions 0 to 3 (+x, +y, -x, -y).
+const V kUnit[4] = {V(1, 0), V(0, 1), V(-1, 0), V(0, -1)};
+
 // Directions of the cone of rays from one point that a polygon edge may still take.
 struct Cone
 {
@@ -201,6 +204,7 @@ struct Staircase
         if (thin && static_cast<int>(thin->size()) >= n)
             for (int e = 0; e < 2 * n; ++e)
                 thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(Caller(e))] & (3 | kPinchBit);
+        MarkStrokeEnds();
         nextIn.assign(2 * static_cast<size_t>(n), -1);
         nextOut.assign(2 * static_cast<size_t>(n), -1);
         lastIn.assign(2 * static_cast<size_t>(m), -1);
@@ -247,6 +251,43 @@ struct Staircase
             sums[i + 1] = PointSums{a.x + x, a.y + y, a.xx + x * x, a.xy + x * y, a.yy + y * y};
         }
         return true;
+    }
+
+    // The end of a stroke two or three pixels wide is a short run between runs of opposite
+    // directions (the staircase turns back) whose sides stay as far apart as its length for
+    // a few steps back, and its pixels are no thinner than the stroke's: an edge along one
+    // side may end on that run a pixel past the corner, as a line of slope 1/length would,
+    // cutting off a wedge the stroke's length long (a bar traced as a triangle). The pixels
+    // the turn encloses keep their centres as thin ones do. A wide shape's corner, a wedge's
+    // tip or a bump on an edge, whose sides part, and a thinner line's end, whose sides close
+    // in, keep their smoothing.
+    void MarkStrokeEnds()
+    {
+        constexpr int kEndRun = 3, kEndSteps = 3;
+        if (n < 2 * kEndSteps + kEndRun)
+            return;
+        // The runs of the second turn: a position kEndSteps before one stays on the staircase.
+        for (int k = m; k < 2 * m; ++k)
+        {
+            const int a = corner[static_cast<size_t>(k)], b = corner[static_cast<size_t>(k + 1)];
+            const int before = dirOf[static_cast<size_t>(a - 1)], along = dirOf[static_cast<size_t>(a)];
+            if (b - a > kEndRun || before == dirOf[static_cast<size_t>(b % n)])
+                continue;
+            const V u = kUnit[along];
+            bool stroke = true;
+            for (int t = 1; t <= kEndSteps && stroke; ++t)
+                stroke = std::fabs(Dot(q[static_cast<size_t>((b + t) % n)] - q[static_cast<size_t>(a - t)], u)) == b - a;
+            if (!stroke)
+                continue;
+            // Turning left (from +x to +y) into the run, the turn encloses its left side.
+            const bool left = ((along - before) & 3) == 1;
+            const unsigned char bit = left == (inside > 0.0) ? 1 : 2;
+            for (int e = a - n; e < b - n; ++e)
+            {
+                thinBits[static_cast<size_t>(e)] |= bit;
+                thinBits[static_cast<size_t>(e + n)] |= bit;
+            }
+        }
     }
 
     // The centre of the pixel beside edge e (q[e] to q[e + 1]), on the inside or outside.
@@ -431,7 +472,6 @@ struct Staircase
     }
 };
 
-const V kUnit[4] = {V(1, 0), V(0, 1), V(-1, 0), V(0, -1)};
 
 struct IntV
 {

@@ -849,3 +849,46 @@ TEST(OutlineShape, GentleEdgeFollowsTheStaircaseMiddle)
         EXPECT_LE(most, 0.9);
     }
 }
+
+// The end of a stroke two pixels wide keeps its pixels: an edge along one side once ended a
+// pixel past the end's corner (the staircase there is also a line's of slope 1/length), so
+// that a bar traced as a triangle, its apex at the middle of one end, and nearly half its
+// ink near that end fell outside the fill. Bars of several lengths either way up, an L and
+// diagonal strokes, and a slot of paper as wide in ink: every ink pixel's centre lies inside
+// the fill and every paper pixel's outside, as a polygon and as curves; a bar's polygon has
+// its four corners.
+TEST(OutlineShape, StrokeEndsKeepTheirPixels)
+{
+    std::vector<std::pair<std::string, Rows>> cases;
+    for (const int length : {4, 5, 9, 30})
+    {
+        cases.push_back({"bar 2 by " + std::to_string(length),
+                         RowsOf(12, length + 8, [&](int x, int y) { return x >= 5 && x <= 6 && y >= 4 && y < 4 + length; })});
+        cases.push_back({"bar " + std::to_string(length) + " by 2",
+                         RowsOf(length + 8, 12, [&](int x, int y) { return y >= 5 && y <= 6 && x >= 4 && x < 4 + length; })});
+    }
+    cases.push_back({"L", RowsOf(40, 40, [](int x, int y) {
+                         return (x >= 5 && x <= 6 && y >= 5 && y <= 34) || (y >= 33 && y <= 34 && x >= 5 && x <= 29);
+                     })});
+    cases.push_back({"diagonal 2 across", RowsOf(50, 50, [](int x, int y) { return y >= 5 && y <= 40 && x - y >= 0 && x - y <= 1; })});
+    cases.push_back({"diagonal 3 across", RowsOf(50, 50, [](int x, int y) { return y >= 5 && y <= 40 && x - y >= 0 && x - y <= 2; })});
+    cases.push_back({"slot of paper", RowsOf(20, 30, [](int x, int y) {
+                         return x >= 2 && x <= 17 && y >= 2 && y <= 27 && !(x >= 9 && x <= 10 && y <= 19);
+                     })});
+    for (const auto& [name, rows] : cases)
+        for (const bool bezier : {false, true})
+        {
+            SCOPED_TRACE(name + (bezier ? " as curves" : " as a polygon"));
+            const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+            const std::list<CVecCont> contours = TraceRows(rows, bezier);
+            ASSERT_EQ(contours.size(), 1u);
+            if (!bezier && name.rfind("bar", 0) == 0)
+            {
+                EXPECT_EQ(contours.front().size(), 5u);
+            }
+            const std::vector<std::vector<C2DPoint>> drawn = {Drawn(contours.front())};
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    EXPECT_EQ(Inside(drawn, x, y), InkAt(rows, x, y)) << x << "," << y;
+        }
+}
