@@ -333,39 +333,19 @@ struct Staircase
     template <class F>
     void RunThin(int k, int from, F&& f) const
     {
-        RunThin(from, lastIn[static_cast<size_t>(k)], lastOut[static_cast<size_t>(k)], f);
-    }
-    // The same for the edges of one run from edge `from` to edge `to` (inclusive). The pixels
-    // beside a run are mostly all thin or none: the last one is looked for back from `to`.
-    template <class F>
-    void RunThinTo(int from, int to, F&& f) const
-    {
-        auto last = [&](int first, unsigned char bit) {
-            if (first < 0 || first > to)
-                return -1;
-            int e = to;
-            while (!(thinBits[static_cast<size_t>(e)] & bit))
-                --e;
-            return e;
-        };
-        RunThin(from, last(nextIn[static_cast<size_t>(from)], 1), last(nextOut[static_cast<size_t>(from)], 2), f);
-    }
-    template <class F>
-    void RunThin(int from, int li, int lo, F&& f) const
-    {
         const int fi = nextIn[static_cast<size_t>(from)], fo = nextOut[static_cast<size_t>(from)];
         const int sideIn = inside > 0.0 ? 1 : -1;
-        if (fi >= 0 && fi <= li)
+        if (fi >= 0)
         {
             f(PixelBeside(fi, 1.0), sideIn);
-            if (li != fi)
-                f(PixelBeside(li, 1.0), sideIn);
+            if (lastIn[static_cast<size_t>(k)] != fi)
+                f(PixelBeside(lastIn[static_cast<size_t>(k)], 1.0), sideIn);
         }
-        if (fo >= 0 && fo <= lo)
+        if (fo >= 0)
         {
             f(PixelBeside(fo, -1.0), -sideIn);
-            if (lo != fo)
-                f(PixelBeside(lo, -1.0), -sideIn);
+            if (lastOut[static_cast<size_t>(k)] != fo)
+                f(PixelBeside(lastOut[static_cast<size_t>(k)], -1.0), -sideIn);
         }
     }
 
@@ -382,7 +362,7 @@ struct Staircase
     }
 
     // Every thin pixel beside the edges from position i to position j keeps its side of the
-    // segment from A to B by the margin.
+    // segment from A to B by the margin (the last run counts whole).
     bool KeepsThin(int i, int j, const V& A, const V& B) const { return KeepsThin(i, j, A, B, margin); }
     bool KeepsThin(int i, int j, const V& A, const V& B, double need) const
     {
@@ -399,19 +379,14 @@ struct Staircase
         if (!(len > 0.0))
             return false;
         bool ok = true;
-        auto keeps = [&](const V& c, int side) {
-            if (side * Cross(d, c - A) < need * len)
-                ok = false;
-        };
         for (int e = i; e < j && ok;)
         {
             const int k = runOf[static_cast<size_t>(e)];
-            const int end = corner[static_cast<size_t>(k + 1)];
-            if (end <= j)
-                RunThin(k, e, keeps);
-            else
-                RunThinTo(e, j - 1, keeps);
-            e = end;
+            RunThin(k, e, [&](const V& c, int side) {
+                if (side * Cross(d, c - A) < need * len)
+                    ok = false;
+            });
+            e = corner[static_cast<size_t>(k + 1)];
         }
         return ok;
     }
@@ -611,45 +586,6 @@ struct ReachWalk
     int best = 0, start = 0, k = 0;
 };
 
-// How many of the points D(t) = d0 + t u, t = 1 .. len, lie in the cone from the first on.
-int PointsInCone(const Cone& cone, const V& d0, const V& u, int len)
-{
-    if (cone.any)
-        return len;
-    // cross(lo, D(t)) >= 0 and cross(D(t), hi) >= 0, each linear in t.
-    double tmax = len;
-    const double a0 = Cross(cone.lo, d0), a1 = Cross(cone.lo, u);
-    const double b0 = Cross(d0, cone.hi), b1 = Cross(u, cone.hi);
-    if (a0 + a1 < 0.0 || b0 + b1 < 0.0)
-        return 0;
-    if (a1 < 0.0)
-        tmax = std::min(tmax, a0 / -a1);
-    if (b1 < 0.0)
-        tmax = std::min(tmax, b0 / -b1);
-    return std::min(len, static_cast<int>(tmax + 1e-12));
-}
-
-// How many points of the run from position `start` to `end`, with thin pixels beside it, the
-// walk from o takes, the cone before the run given and the first `known` points known to be
-// taken: the segment to each point must keep the pixels beside the edges up to that point,
-// the later ones being beside later segments only.
-int EndInThinRun(const Staircase& s, const Cone& before, const V& o, int start, int end, int known)
-{
-    const V d0 = s.q[static_cast<size_t>(start)] - o, u = kUnit[s.dirOf[static_cast<size_t>(start)]];
-    const int len = PointsInCone(before, d0, u, end - start);
-    int t = std::min(known, len);
-    for (; t < len; ++t)
-    {
-        const V d = d0 + u * static_cast<double>(t + 1);
-        const double need = s.margin * Norm(d);
-        bool ok = true;
-        s.RunThinTo(start, start + t, [&](const V& c, int side) { ok = ok && side * Cross(d, c - o) >= need; });
-        if (!ok)
-            break;
-    }
-    return t;
-}
-
 // The walk from o = q[i] on to its end, run by run: the points of each run must lie in the
 // cone, and a run taken whole narrows the cone to its end corner's square.
 void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit, const V& o, ReachWalk& w)
@@ -665,7 +601,6 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         w.mask |= 1u << d;
         if (w.mask == 15u)
             break;
-        const Cone before = cone;
         if (run.thin)
         {
             bool ok = true;
@@ -689,18 +624,25 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
                 ok = !cone.empty;
             });
             if (!ok)
-            {
-                w.best = std::max(w.best, start + EndInThinRun(s, before, o, start, end, 0));
                 break;
-            }
         }
         // The points of this run: D(t) = d0 + t u for t = 1 .. end - start.
+        const V d0 = q[start] - o, u = kUnit[d];
         const int len = end - start;
-        int t = PointsInCone(cone, q[start] - o, kUnit[d], len);
-        // The cone holds the pixels beside the whole run, and a point before its end has only
-        // those before it beside its segment.
-        if (t < len && run.thin)
-            t = EndInThinRun(s, before, o, start, end, t);
+        double tmax = len;
+        if (!cone.any)
+        {
+            // cross(lo, D(t)) >= 0 and cross(D(t), hi) >= 0, each linear in t.
+            const double a0 = Cross(cone.lo, d0), a1 = Cross(cone.lo, u);
+            const double b0 = Cross(d0, cone.hi), b1 = Cross(u, cone.hi);
+            if (a0 + a1 < 0.0 || b0 + b1 < 0.0)
+                break;
+            if (a1 < 0.0)
+                tmax = std::min(tmax, a0 / -a1);
+            if (b1 < 0.0)
+                tmax = std::min(tmax, b0 / -b1);
+        }
+        const int t = std::min(len, static_cast<int>(tmax + 1e-12));
         if (t < 1)
             break;
         w.best = start + t;

@@ -550,18 +550,6 @@ Ink RandomDrawing(unsigned seed, int w, int h)
     };
 }
 
-// A stroke one pixel wide, one pixel per column, that curves gently (a parabola's arc).
-Rows GentleStroke()
-{
-    return RowsOf(130, 50, [](int x, int y) { return x >= 5 && x <= 124 && y == std::lround(10 + 0.006 * (x - 65) * (x - 65)); });
-}
-
-// A ring one pixel wide, of radius 30.
-Rows ThinRing()
-{
-    return RowsOf(80, 80, [](int x, int y) { return std::lround(std::hypot(x - 40.3, y - 39.6)) == 30; });
-}
-
 // The fixture (named "fixture") and three random drawings of 150 x 120 pixels.
 std::vector<std::pair<std::string, Rows>> FixtureAndRandomDrawings(const std::string& fixture)
 {
@@ -655,8 +643,6 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
     };
     const std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm("outline-thin-margin-3x2.pbm")},
                                                              {"features", RowsOf(120, 90, features)},
-                                                             {"gently curving stroke", GentleStroke()},
-                                                             {"ring", ThinRing()},
                                                              {"gap under a corner touch",
                                                               {".....#...#.", "#.........#", ".#########.", ".....#####."}},
                                                              {"column beside a corner touch",
@@ -696,35 +682,6 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
                 }
             EXPECT_GT(thin, 2);
         }
-}
-
-// A stroke one pixel wide is not cut into a piece per step of its staircase: the pixels that
-// bound a segment are those beside the edges it passes, not those beside the rest of the run
-// it ends in. A gently curving stroke (120 columns) and a ring one pixel wide (radius 30) take
-// well under the 109 and 137 pieces that judging the whole run gave, as curves, and every ink
-// pixel stays inside (ThinPixelsKeepTheirMargins checks the margins on the same drawings).
-TEST(OutlineShape, ThinStrokesTakeFewPieces)
-{
-    struct Case
-    {
-        const char* name;
-        Rows rows;
-        int maxPieces;
-    };
-    const Case cases[] = {{"gently curving stroke", GentleStroke(), 75}, {"ring", ThinRing(), 110}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const std::list<CVecCont> contours = TraceRows(c.rows, true);
-        std::vector<std::vector<C2DPoint>> drawn;
-        for (const CVecCont& contour : contours)
-            drawn.push_back(Drawn(contour));
-        EXPECT_LE(Segments(contours), c.maxPieces);
-        const int w = static_cast<int>(c.rows[0].size()), h = static_cast<int>(c.rows.size());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                EXPECT_TRUE(!InkAt(c.rows, x, y) || Inside(drawn, x, y)) << x << "," << y;
-    }
 }
 
 // A colour layer (an 8-bit image, the colour list {black}) is traced without its holes, and
