@@ -158,8 +158,9 @@ public:
                             const BYTE* inkCells = nullptr);
     // The two halves of OutlinesToContours: the chains from `from` on into their places in
     // `converted` (as large as the chain list), and then the kept ones, numbered, appended.
+    // holesLeftOut: the chains are outer outlines whose holes were not traced.
     void ConvertOutlines(const std::vector<CChainCont>& chains, size_t from, const BYTE* inkCells,
-                         std::vector<CVecCont>& converted);
+                         std::vector<CVecCont>& converted, bool holesLeftOut = false);
     void CollectContours(const std::vector<CChainCont>& chains, std::vector<CVecCont>& converted,
                          std::list<CVecCont>& contours);
 

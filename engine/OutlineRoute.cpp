@@ -73,7 +73,7 @@ void CVecEngine::ColorOutlineRoute(CxRaster& image, const std::vector<RGBQUAD>& 
         const size_t first = m_chains.size();
         DetectOutlines(m_chains, kHoleColor, static_cast<int>(ToColorRef(color)), true, 1);
         converted.resize(m_chains.size());
-        ConvertOutlines(m_chains, first, m_cells.get(), converted);
+        ConvertOutlines(m_chains, first, m_cells.get(), converted, true);
         m_progress.NextStep();
     }
     // The chains in order of their start cells, and their contours with them.
@@ -244,7 +244,7 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
 }
 
 void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from, const BYTE* inkCells,
-                                 std::vector<CVecCont>& converted)
+                                 std::vector<CVecCont>& converted, bool holesLeftOut)
 {
     InkMatrix ink;
     if (inkCells)
@@ -265,6 +265,10 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
     shape.left = shape.top = -0.5;
     shape.right = m_cols - 2.5;
     shape.bottom = m_rows - 2.5;
+    // The ink beside a hole left out is bounded by no edge of its own: the wide margin of
+    // the outer outline's thin pixels is what keeps it inside.
+    if (holesLeftOut)
+        shape.lineMargin = kThinMargin;
     // The largest outlines go first, and a block holds about a tenth of the work (and at
     // least 256 chains): the threads that finish the small chains of a block wait only
     // for the largest one, which started first; and a block is never so small that

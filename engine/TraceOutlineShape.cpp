@@ -79,6 +79,9 @@ double BezierArea(const V* p)
     return 0.5 * area;
 }
 
+// An edge beside the end pixel of a one-pixel line (see Staircase::MarkLineEnds).
+constexpr unsigned char kLineEndBit = 8;
+
 // The unit steps of the directions 0 to 3 (+x, +y, -x, -y).
 const V kUnit[4] = {V(1, 0), V(0, 1), V(-1, 0), V(0, -1)};
 
@@ -141,7 +144,8 @@ struct Staircase
     std::vector<unsigned char> thinBits;  // per edge: bit 0 inside pixel thin, bit 1 outside, kPinchBit
     std::vector<int> nextIn, nextOut;     // per edge: the next edge of its run with that bit, or -1
     std::vector<int> lastIn, lastOut;     // per run: its last edge with that bit, or -1
-    std::vector<V> thinCentres;           // every thin pixel beside the outline
+    std::vector<V> thinCentres;           // every thin pixel beside the outline, but ...
+    std::vector<V> endCentres;            // ... those at the end of a one-pixel line
     // Prefix sums of the points about q[0] over the first turn, from q[0] up to (not
     // including) position p, all five of a position side by side.
     struct PointSums
@@ -152,7 +156,7 @@ struct Staircase
     int c0 = 0;                // the caller's index of q[0]
     bool anyThin = false;
     double inside = 1.0;
-    double margin = kThinMargin;
+    double margin = kLineMargin;
     std::vector<unsigned char> dir;  // per edge of the caller's staircase
 
     // The caller's index of position i < 3n.
@@ -168,6 +172,7 @@ struct Staircase
     {
         anyThin = false;
         thinCentres.clear();
+        endCentres.clear();
         const int count = staircase.GetSize();
         if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
             return false;
@@ -234,6 +239,7 @@ struct Staircase
             for (int e = 0; e < 2 * n; ++e)
                 thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(Caller(e))] & (3 | kPinchBit);
         MarkStrokeEnds();
+        MarkLineEnds();
         nextIn.assign(2 * static_cast<size_t>(n), -1);
         nextOut.assign(2 * static_cast<size_t>(n), -1);
         lastIn.assign(2 * static_cast<size_t>(m), -1);
@@ -263,10 +269,11 @@ struct Staircase
         for (int e = 0; e < n; ++e)
         {
             const unsigned char t = thinBits[static_cast<size_t>(e)];
+            std::vector<V>& to = (t & kLineEndBit) ? endCentres : thinCentres;
             if (t & 1)
-                thinCentres.push_back(PixelBeside(e, 1.0));
+                to.push_back(PixelBeside(e, 1.0));
             if (t & 2)
-                thinCentres.push_back(PixelBeside(e, -1.0));
+                to.push_back(PixelBeside(e, -1.0));
             anyThin = anyThin || t != 0;
         }
 
@@ -319,6 +326,29 @@ struct Staircase
         }
     }
 
+    // The end of a one-pixel line is a run of one edge, its pixel thin, between runs of
+    // opposite directions. Along the line a thin pixel keeps the small margin that lets a
+    // straight edge follow a gentle slope; the end pixel keeps the wide one, or the line's
+    // sides would meet at a point that covers less than half of it.
+    void MarkLineEnds()
+    {
+        for (int k = 0; k < 2 * m; ++k)
+        {
+            const int a = corner[static_cast<size_t>(k)], b = corner[static_cast<size_t>(k + 1)];
+            if (b - a != 1 || !(thinBits[static_cast<size_t>(a)] & 1))
+                continue;
+            const int before = dirOf[static_cast<size_t>(a == 0 ? n - 1 : a - 1)];
+            const int after = dirOf[static_cast<size_t>(b % (2 * n))];
+            if ((before ^ after) != 2)
+                continue;
+            thinBits[static_cast<size_t>(a % n)] |= kLineEndBit;
+            thinBits[static_cast<size_t>(a % n + n)] |= kLineEndBit;
+        }
+    }
+
+    // The margin of the thin pixels beside edge e.
+    double MarginAt(int e) const { return (thinBits[static_cast<size_t>(e)] & kLineEndBit) ? kThinMargin : margin; }
+
     // The centre of the pixel beside edge e (q[e] to q[e + 1]), on the inside or outside.
     V PixelBeside(int e, double towardInside) const
     {
@@ -337,15 +367,15 @@ struct Staircase
         const int sideIn = inside > 0.0 ? 1 : -1;
         if (fi >= 0)
         {
-            f(PixelBeside(fi, 1.0), sideIn);
+            f(PixelBeside(fi, 1.0), sideIn, MarginAt(fi));
             if (lastIn[static_cast<size_t>(k)] != fi)
-                f(PixelBeside(lastIn[static_cast<size_t>(k)], 1.0), sideIn);
+                f(PixelBeside(lastIn[static_cast<size_t>(k)], 1.0), sideIn, MarginAt(lastIn[static_cast<size_t>(k)]));
         }
         if (fo >= 0)
         {
-            f(PixelBeside(fo, -1.0), -sideIn);
+            f(PixelBeside(fo, -1.0), -sideIn, MarginAt(fo));
             if (lastOut[static_cast<size_t>(k)] != fo)
-                f(PixelBeside(lastOut[static_cast<size_t>(k)], -1.0), -sideIn);
+                f(PixelBeside(lastOut[static_cast<size_t>(k)], -1.0), -sideIn, MarginAt(lastOut[static_cast<size_t>(k)]));
         }
     }
 
@@ -363,7 +393,8 @@ struct Staircase
 
     // Every thin pixel beside the edges from position i to position j keeps its side of the
     // segment from A to B by the margin (the last run counts whole).
-    bool KeepsThin(int i, int j, const V& A, const V& B) const { return KeepsThin(i, j, A, B, margin); }
+    bool KeepsThin(int i, int j, const V& A, const V& B) const { return KeepsThin(i, j, A, B, -1.0); }
+    // need < 0: each pixel's own margin.
     bool KeepsThin(int i, int j, const V& A, const V& B, double need) const
     {
         if (!anyThin)
@@ -382,8 +413,8 @@ struct Staircase
         for (int e = i; e < j && ok;)
         {
             const int k = runOf[static_cast<size_t>(e)];
-            RunThin(k, e, [&](const V& c, int side) {
-                if (side * Cross(d, c - A) < need * len)
+            RunThin(k, e, [&](const V& c, int side, double own) {
+                if (side * Cross(d, c - A) < (need < 0.0 ? own : need) * len)
                     ok = false;
             });
             e = corner[static_cast<size_t>(k + 1)];
@@ -604,17 +635,17 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         if (run.thin)
         {
             bool ok = true;
-            s.RunThin(w.k, start, [&](const V& centre, int side) {
+            s.RunThin(w.k, start, [&](const V& centre, int side, double need) {
                 if (!ok)
                     return;
                 const V c = centre - o;
                 const double len = Norm(c);
-                if (len <= s.margin)
+                if (len <= need)
                 {
                     ok = false;
                     return;
                 }
-                const double sb = s.margin / len, cb = std::sqrt(1.0 - sb * sb);
+                const double sb = need / len, cb = std::sqrt(1.0 - sb * sb);
                 // Left of the ray (side +1): from c turned back by pi - beta to c turned
                 // back by beta; right of it: from c turned on by beta to pi - beta.
                 if (side > 0)
@@ -2153,6 +2184,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         output.spline = false;
         return;
     }
+    s.margin = options.lineMargin;
     ComputeReach(s, options.corridor, options.integerCorridor, tables.runs, tables.reach);
     std::vector<int> poly = BestCyclicPolygon(s, tables.reach, tables.polygon);
     // No polygon of three edges or more (a feature of a few pixels): its corners.
@@ -2252,13 +2284,15 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
             break;
         }
     std::sort(s.thinCentres.begin(), s.thinCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
+    std::sort(s.endCentres.begin(), s.endCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
     std::vector<Piece> pieces;
     std::vector<V> drawn, polygon, failed;
     // Whether a single piece keeps the thin pixels, as its curve.
     std::vector<V> singleDrawn, singlePolygon;
     auto singleKeeps = [&](const Piece& p) {
         Flatten(p, 16, singleDrawn);
-        return PieceKeepsThin(sh, p, singleDrawn, s.thinCentres, s.margin, singlePolygon);
+        return PieceKeepsThin(sh, p, singleDrawn, s.thinCentres, s.margin, singlePolygon) &&
+               (s.endCentres.empty() || PieceKeepsThin(sh, p, singleDrawn, s.endCentres, kThinMargin, singlePolygon));
     };
     // Runs of curved pieces between corners, as [first, first + count) of the pieces; a
     // closed outline without a corner is one closed run.
@@ -2327,7 +2361,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                 if (pieceKept.count(key))
                     continue;
                 Flatten(p, 16, drawn);
-                if (PieceKeepsThin(sh, p, drawn, s.thinCentres, s.margin, polygon))
+                if (PieceKeepsThin(sh, p, drawn, s.thinCentres, s.margin, polygon) &&
+                    (s.endCentres.empty() || PieceKeepsThin(sh, p, drawn, s.endCentres, kThinMargin, polygon)))
                 {
                     pieceKept.emplace(key, true);
                     continue;
@@ -2368,7 +2403,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                 const int from = sh.Pos(head.first - 1), to = run.closed ? from + s.n : sh.Pos(tail.last + 1);
                 failed.clear();
                 FarFromInk(s, from, to, drawnRun, run.closed ? 0 : 1, drawnRun.size() - (run.closed ? 0 : 1), failed);
-                if (s.thinCentres.empty() && failed.empty())
+                if (s.thinCentres.empty() && s.endCentres.empty() && failed.empty())
                 {
                     runCache.emplace(std::move(key), runPoints[r]);
                     continue;
@@ -2383,7 +2418,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                 }
                 polygon.push_back(pieces[(run.first + run.count - 1) % pieces.size()].p[3]);
                 const bool near = failed.empty();
-                if (KeepsThin(runPoints[r], polygon, s.thinCentres, s.margin + 1e-9, &failed) && near)
+                const bool keeps = KeepsThin(runPoints[r], polygon, s.thinCentres, s.margin + 1e-9, &failed);
+                if (KeepsThin(runPoints[r], polygon, s.endCentres, kThinMargin + 1e-9, &failed) && keeps && near)
                 {
                     runCache.emplace(std::move(key), runPoints[r]);
                     continue;
@@ -2406,7 +2442,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                         y0 = std::min(y0, v.y);
                         y1 = std::max(y1, v.y);
                     }
-                    const double grow = s.margin + options.flatness + 0.5;
+                    const double grow = kThinMargin + options.flatness + 0.5;
                     for (const V& f : failed)
                         if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
                         {

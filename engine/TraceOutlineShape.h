@@ -13,7 +13,8 @@
 //
 // Thin features keep their pixels: the centre of every pixel at most one pixel wide beside
 // the staircase (the marks of SimplifyPixelOutline) stays on its own side of every polygon
-// edge and of every curve by at least kThinMargin, but for the pixels beside the two edges
+// edge and of every curve by at least kLineMargin (kThinMargin at the end pixel of a
+// one-pixel line, so that its end stays square), but for the pixels beside the two edges
 // of a corner whose two vertices a pixel apart became one, at the point of a wedge of ink or
 // of paper (a notch where two strokes meet, a pixel hanging on by its corner): their centres
 // stay on their sides by kCornerTipMargin. Two edges that meet beyond a pixel cover less than
@@ -30,6 +31,11 @@
 
 class C2DPointArr;
 class CVecCont;
+
+// How far the centre of a thin pixel stays on its side of the outline: small enough that a
+// one-pixel line of a gentle slope is drawn along its middle, by one edge a side, rather
+// than along its staircase (the centres of its pixels lie 1 / (2 run) from the middle's lines).
+constexpr double kLineMargin = 0.1;
 
 struct OutlineShapeOptions
 {
@@ -56,11 +62,15 @@ struct OutlineShapeOptions
     // split back into its pieces, then a piece sharpened to a corner), after which a piece
     // that still loses one becomes its part of the polygon at once.
     int repairRounds = 8;
+    // How far a thin pixel's centre stays on its side (kLineMargin; the end pixel of a
+    // one-pixel line keeps kThinMargin).
+    double lineMargin = kLineMargin;
     // The image's extent in the staircase's coordinates (its pixels' outer edges): every
     // vertex stays within it. Unbounded unless set.
     double left = -std::numeric_limits<double>::infinity(), top = -std::numeric_limits<double>::infinity();
     double right = std::numeric_limits<double>::infinity(), bottom = std::numeric_limits<double>::infinity();
 };
+
 
 // How far the centre of a thin pixel at a merged corner stays on its side of the outline.
 constexpr double kCornerTipMargin = 0.05;

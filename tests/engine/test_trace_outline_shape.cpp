@@ -624,7 +624,7 @@ TEST(OutlineShape, CurvesStayOnTheImage)
 }
 
 // The centre of every pixel at most one pixel wide keeps its side of the outline, clear of
-// it by kThinMargin, and by kCornerTipMargin beside a corner whose two vertices a pixel apart
+// it by kLineMargin (kThinMargin at a one-pixel line's end), and by kCornerTipMargin beside a corner whose two vertices a pixel apart
 // became one (within two pixels of a vertex): on the fixture of a pixel hanging on by its
 // corner, on one-pixel features (lone pixels, lines of several slopes, a ring, notches
 // where strokes meet), and on two shapes whose outline passes a paper pixel on two sides
@@ -676,8 +676,18 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
                     double nearest = 1e9;
                     for (const C2DPoint& p : vertices)
                         nearest = std::min(nearest, std::hypot(p.x - x, p.y - y));
+                    // The end pixel of a one-pixel line (ink on one side only, no ink at the
+                    // corners of its other sides) keeps the wide margin, so that the line ends
+                    // square; the others along a line the small one.
+                    int sides = 0, side = -1;
+                    const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
+                    for (int d = 0; d < 4; ++d)
+                        if (InkAt(rows, x + dx[d], y + dy[d]))
+                            ++sides, side = d;
+                    const bool lineEnd = v && sides == 1 && !InkAt(rows, x - dx[side] + dy[side], y - dy[side] + dx[side]) &&
+                                         !InkAt(rows, x - dx[side] - dy[side], y - dy[side] - dx[side]);
                     // Curves are drawn with chords here: a little slack.
-                    const double margin = nearest > 2.0 ? kThinMargin : kCornerTipMargin;
+                    const double margin = nearest > 2.0 ? (lineEnd ? kThinMargin : kLineMargin) : kCornerTipMargin;
                     EXPECT_GE(DistanceToDrawn(drawn, c), margin - 0.01) << x << "," << y;
                 }
             EXPECT_GT(thin, 2);
