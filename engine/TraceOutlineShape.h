@@ -71,7 +71,6 @@ struct OutlineShapeOptions
     double right = std::numeric_limits<double>::infinity(), bottom = std::numeric_limits<double>::infinity();
 };
 
-
 // How far the centre of a thin pixel at a merged corner stays on its side of the outline.
 constexpr double kCornerTipMargin = 0.05;
 

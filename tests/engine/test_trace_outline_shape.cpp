@@ -624,8 +624,9 @@ TEST(OutlineShape, CurvesStayOnTheImage)
 }
 
 // The centre of every pixel at most one pixel wide keeps its side of the outline, clear of
-// it by kLineMargin (kThinMargin at a one-pixel line's end), and by kCornerTipMargin beside a corner whose two vertices a pixel apart
-// became one (within two pixels of a vertex): on the fixture of a pixel hanging on by its
+// it by kLineMargin (kThinMargin at a one-pixel line's end), and by kCornerTipMargin beside
+// a corner whose two vertices a pixel apart became one (within two pixels of a vertex): on
+// the fixture of a pixel hanging on by its
 // corner, on one-pixel features (lone pixels, lines of several slopes, a ring, notches
 // where strokes meet), and on two shapes whose outline passes a paper pixel on two sides
 // where its parts touch at a corner (a gap a pixel high under the touch, a paper column
