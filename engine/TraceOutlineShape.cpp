@@ -332,17 +332,15 @@ struct Staircase
     // sides would meet at a point that covers less than half of it.
     void MarkLineEnds()
     {
-        for (int k = 0; k < 2 * m; ++k)
+        // The runs of the second turn: each has a run before it on the staircase.
+        for (int k = m; k < 2 * m; ++k)
         {
             const int a = corner[static_cast<size_t>(k)], b = corner[static_cast<size_t>(k + 1)];
-            if (b - a != 1 || !(thinBits[static_cast<size_t>(a)] & 1))
+            if (b - a != 1 || !(thinBits[static_cast<size_t>(a)] & 1) ||
+                (dirOf[static_cast<size_t>(a - 1)] ^ dirOf[static_cast<size_t>(b % (2 * n))]) != 2)
                 continue;
-            const int before = dirOf[static_cast<size_t>(a == 0 ? n - 1 : a - 1)];
-            const int after = dirOf[static_cast<size_t>(b % (2 * n))];
-            if ((before ^ after) != 2)
-                continue;
-            thinBits[static_cast<size_t>(a % n)] |= kLineEndBit;
-            thinBits[static_cast<size_t>(a % n + n)] |= kLineEndBit;
+            thinBits[static_cast<size_t>(a - n)] |= kLineEndBit;
+            thinBits[static_cast<size_t>(a)] |= kLineEndBit;
         }
     }
 
@@ -509,7 +507,6 @@ struct Staircase
         normal = nrm * (1.0 / l);
     }
 };
-
 
 struct IntV
 {
@@ -1949,13 +1946,23 @@ bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const
     return !failed || failed->empty();
 }
 
-bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, const std::vector<V>& thin,
-                    double margin, std::vector<V>& polygon)
+// KeepsThin for both kinds of thin pixel of the staircase: those at a stroke's end by
+// kThinMargin, the others by the staircase's margin, each with `slack` more.
+bool KeepsAllThin(const Staircase& s, const std::vector<V>& drawn, const std::vector<V>& polygon, double slack,
+                  std::vector<V>* failed)
 {
-    if (thin.empty() || p.corner)
+    const bool along = KeepsThin(drawn, polygon, s.thinCentres, s.margin + slack, failed);
+    if (!along && !failed)
+        return false;
+    return KeepsThin(drawn, polygon, s.endCentres, kThinMargin + slack, failed) && along;
+}
+
+bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, std::vector<V>& polygon)
+{
+    if ((sh.s->thinCentres.empty() && sh.s->endCentres.empty()) || p.corner)
         return true;
     PolygonOfPiece(sh, p, polygon);
-    return KeepsThin(drawn, polygon, thin, margin, nullptr);
+    return KeepsAllThin(*sh.s, drawn, polygon, 0.0, nullptr);
 }
 
 // Marks a piece that lost a thin pixel: a joined one is split back into its pieces, a
@@ -2291,8 +2298,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     std::vector<V> singleDrawn, singlePolygon;
     auto singleKeeps = [&](const Piece& p) {
         Flatten(p, 16, singleDrawn);
-        return PieceKeepsThin(sh, p, singleDrawn, s.thinCentres, s.margin, singlePolygon) &&
-               (s.endCentres.empty() || PieceKeepsThin(sh, p, singleDrawn, s.endCentres, kThinMargin, singlePolygon));
+        return PieceKeepsThin(sh, p, singleDrawn, singlePolygon);
     };
     // Runs of curved pieces between corners, as [first, first + count) of the pieces; a
     // closed outline without a corner is one closed run.
@@ -2361,8 +2367,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                 if (pieceKept.count(key))
                     continue;
                 Flatten(p, 16, drawn);
-                if (PieceKeepsThin(sh, p, drawn, s.thinCentres, s.margin, polygon) &&
-                    (s.endCentres.empty() || PieceKeepsThin(sh, p, drawn, s.endCentres, kThinMargin, polygon)))
+                if (PieceKeepsThin(sh, p, drawn, polygon))
                 {
                     pieceKept.emplace(key, true);
                     continue;
@@ -2418,8 +2423,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                 }
                 polygon.push_back(pieces[(run.first + run.count - 1) % pieces.size()].p[3]);
                 const bool near = failed.empty();
-                const bool keeps = KeepsThin(runPoints[r], polygon, s.thinCentres, s.margin + 1e-9, &failed);
-                if (KeepsThin(runPoints[r], polygon, s.endCentres, kThinMargin + 1e-9, &failed) && keeps && near)
+                if (KeepsAllThin(s, runPoints[r], polygon, 1e-9, &failed) && near)
                 {
                     runCache.emplace(std::move(key), runPoints[r]);
                     continue;
