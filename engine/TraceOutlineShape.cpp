@@ -1369,6 +1369,13 @@ constexpr double kSharpTurnCos = 0.5735764363510461;
 constexpr double kEdgeRatio = 3.0;
 constexpr double kRightTurnCos = 0.25881904510252074;  // 75 degrees
 constexpr double kBoxEdge = 3.0;
+// How far off an axis (the smaller component over the larger) a box's edge may run.
+constexpr double kBoxAxisSlope = 0.1;
+
+bool AlongAxis(const V& d)
+{
+    return std::min(std::fabs(d.x), std::fabs(d.y)) <= kBoxAxisSlope * std::max(std::fabs(d.x), std::fabs(d.y));
+}
 
 struct Shape
 {
@@ -1426,8 +1433,12 @@ struct Shape
                 corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             // So is a turn of a right angle or more between edges of three pixels or longer: a
             // small box is drawn as a box (a curve that round would span a whole circle of
-            // its own size).
-            if (turn < kRightTurnCos * lab * lbc && std::min(lab, lbc) >= kBoxEdge)
+            // its own size). Curves leave an oblique turn to the alpha test: the boxes of a
+            // bitmap lie along its axes, and a stroke's bend at a slant is drawn round (a
+            // corner there costs a piece a side). A polygon keeps every such turn, which
+            // costs it nothing.
+            if (turn < kRightTurnCos * lab * lbc && std::min(lab, lbc) >= kBoxEdge &&
+                (!options->curves || (AlongAxis(ab) && AlongAxis(bc))))
                 corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             al = std::clamp(al, 0.55, 1.0);
             alpha[static_cast<size_t>(i)] = al;

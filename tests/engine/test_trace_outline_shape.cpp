@@ -305,6 +305,19 @@ TEST(OutlineShape, BezierCornersOnlyWhereTheBoundaryTurns)
          },
          4, 4},
         {"half disc", [](int x, int y) { return y <= 70 && std::hypot(x - 60.4, y - 70.0) <= 45.0; }, 2, 8},
+        // A stroke bent at a slant, with round caps and join: its outer bend is round, its
+        // inner one (where the sides meet) a corner, as is the foot of one cap, where a flat
+        // row of pixels meets the stroke's side.
+        {"bent stroke",
+         [](int x, int y) {
+             auto along = [&](double ax, double ay, double bx, double by) {
+                 const double dx = bx - ax, dy = by - ay;
+                 const double t = std::clamp(((x + 0.5 - ax) * dx + (y + 0.5 - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                 return std::hypot(x + 0.5 - ax - t * dx, y + 0.5 - ay - t * dy);
+             };
+             return std::min(along(15.3, 80.2, 55.4, 25.7), along(55.4, 25.7, 100.2, 78.1)) <= 4.5;
+         },
+         2, 10},
         {"rounded rectangle",
          [](int x, int y) {
              const double dx = std::max(0.0, std::fabs(x - 60.5) - 25.0), dy = std::max(0.0, std::fabs(y - 60.5) - 10.0);
