@@ -1430,7 +1430,12 @@ struct Shape
             const V ab = b - a, bc = c - b;
             const double lab = Norm(ab), lbc = Norm(bc);
             const double turn = Dot(ab, bc);
-            if (turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
+            // For curves, not where the short edge leads to a turn the other way: that is a
+            // step of a staircase (a one-pixel line of gentle slope), which the alpha test
+            // judges, and a straight join may then cross. A polygon keeps such a corner, for
+            // which rounded steps would cost chords and rounds of the thin-pixel check.
+            const bool step = options->curves && (lab < lbc ? Turn(i - 1) : Turn(i + 1)) * Turn(i) < 0.0;
+            if (!step && turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
                 corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             // So is a turn of a right angle or more between edges of three pixels or longer: a
             // small box is drawn as a box (a curve that round would span a whole circle of
@@ -1459,6 +1464,7 @@ struct Shape
     mutable std::vector<std::vector<Join>> joins;  // per first vertex a, for b = a + 1 on
     mutable std::vector<std::vector<Join>> lines;  // the same for straight joins (StraightJoins)
     mutable std::vector<bool> linesKnown;
+    bool straightJoins = true;  // whether JoinCurves offers them
     mutable std::unordered_map<long long, Piece> fitCache;
     void Prepare()
     {
@@ -1821,6 +1827,12 @@ void FitArms(const Shape& sh, Piece& p)
     p.p[2] = best[2];
 }
 
+// How far a pixel beside a straight join's staircase stays on its side of it.
+constexpr double kStraightMargin = 0.02;
+// The most vertices a straight join spans: its joins are found from every vertex, each over
+// the staircase it spans.
+constexpr int kStraightSpan = 96;
+
 // The straight joins from vertex i on: for each j > i (while they last), the segment from
 // the middle of the edge before i to the middle of the edge after j, when every middle and
 // every rounded piece's top between lies within the tolerance of it, and the vertices turn
@@ -1830,11 +1842,6 @@ void FitArms(const Shape& sh, Piece& p)
 // give; vertices that all turn one way are left to them, which keep their curve. The
 // directions from the first middle that pass every point checked so far within the tolerance
 // narrow as j grows.
-constexpr double kStraightMargin = 0.02;
-// The most vertices a straight join spans: its joins are found from every vertex, each over
-// the staircase it spans.
-constexpr int kStraightSpan = 96;
-
 void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::Join>& out)
 {
     out.clear();
@@ -1860,6 +1867,17 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
             for (const double toward : {1.0, -1.0})
             {
                 const V c = s.PixelBeside(Wrap(e, s.n), toward) - p0;
+                // Kept by both bounds of the cone (less than a half turn), it is kept by every
+                // direction between them.
+                const double side = toward * s.inside > 0.0 ? 1.0 : -1.0;
+                if (!cone.any)
+                {
+                    const double lo = side * Cross(cone.lo, c), hi = side * Cross(cone.hi, c);
+                    const double need = kStraightMargin * kStraightMargin * Dot(c, c);
+                    if (lo > 0.0 && hi > 0.0 && lo * lo >= need * Dot(cone.lo, cone.lo) &&
+                        hi * hi >= need * Dot(cone.hi, cone.hi))
+                        continue;
+                }
                 const double len = Norm(c);
                 if (len <= kStraightMargin)
                 {
@@ -1867,13 +1885,19 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
                     break;
                 }
                 const double sb = kStraightMargin / len, cb = std::sqrt(1.0 - sb * sb);
-                if (toward * s.inside > 0.0)
+                if (side > 0.0)
                     cone.Add(Rotate(c, -cb, -sb), Rotate(c, cb, -sb));
                 else
                     cone.Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
             }
     };
-    double penalty = 0.0;
+    // Sums over the points checked (relative to p0) give any line's squared distances.
+    double sxx = 0.0, syy = 0.0, sxy = 0.0;
+    auto add = [&](const V& p) {
+        const V a = p - p0;
+        sxx += a.x * a.x, syy += a.y * a.y, sxy += a.x * a.y;
+    };
+    const V first = sh.apex[static_cast<size_t>(Wrap(i, k))] - p0;
     bool inflects = false;
     for (int j = i; j < i + std::min(k - 1, kStraightSpan); ++j)
     {
@@ -1883,25 +1907,18 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
         inflects = inflects || (j > i && sh.Turn(j) * sh.Turn(j - 1) < 0.0);
         const V& top = sh.apex[static_cast<size_t>(w)];
         narrow(top);
+        add(top);
         keepSides((sh.Pos(j) + sh.Pos(j + 1)) / 2);
         if (cone.empty)
             break;
         const V p3 = sh.M(j), d = p3 - p0;
         const double len2 = Dot(d, d);
         Shape::Join join;
-        if (inflects && len2 > 0.0 && cone.Contains(d))
+        // The points run along the segment, the first and the last within its ends.
+        if (inflects && len2 > 0.0 && cone.Contains(d) && Dot(first, d) >= 0.0 && Dot(top - p0, d) <= len2)
         {
-            // Every point checked lies beside the segment, not beyond its ends.
             join.ok = true;
-            join.penalty = penalty;
-            for (int v = i; v <= j && join.ok; ++v)
-            {
-                const V a = sh.apex[static_cast<size_t>(Wrap(v, k))] - p0;
-                const double t = Dot(a, d);
-                join.ok = t >= 0.0 && t <= len2;
-                const double off = Cross(d, a);
-                join.penalty += off * off / len2;
-            }
+            join.penalty = (d.x * d.x * syy - 2.0 * d.x * d.y * sxy + d.y * d.y * sxx) / len2;
             join.piece.first = i;
             join.piece.last = j;
             join.piece.straight = true;
@@ -1912,10 +1929,9 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
         }
         out.push_back(join);
         narrow(p3);
+        add(p3);
         if (cone.empty)
             break;
-        const double off = len2 > 0.0 ? Cross(d, top - p0) : 0.0;
-        penalty += len2 > 0.0 ? off * off / len2 : 0.0;
     }
 }
 
@@ -1978,13 +1994,11 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
                 break;
             relax(a, b + 1, found.piece, found.penalty);
         }
-        // Straight joins over vertices a .. a + m (m >= 1), found once for every round.
-        // They are found once, with the corners of the first round; a vertex that became a
-        // corner since ends them.
-        // A polygon's chords already run straight along such a staircase (FlattenRun).
-        // They start where the turns change sides, as every pair of a zigzag does; a
-        // smooth run does not pay for them.
-        if (!sh.options->curves || !(sh.Turn(start + a) * sh.Turn(start + a + 1) < 0.0))
+        // Straight joins over vertices a .. a + m (m >= 1), found once, with the corners of
+        // the first round (a vertex that became a corner since ends them). They start where
+        // the turns change sides, as every pair of a zigzag does; a smooth run does not pay
+        // for them.
+        if (!sh.straightJoins || !(sh.Turn(start + a) * sh.Turn(start + a + 1) < 0.0))
             continue;
         std::vector<Shape::Join>& lines = sh.lines[static_cast<size_t>(va)];
         if (!sh.linesKnown[static_cast<size_t>(va)])
@@ -2445,6 +2459,11 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         return;
     }
 
+    // A polygon's chords already cut across the small turns of a wide shape (FlattenRun):
+    // for it straight joins are for the staircases of thin lines, where most of the
+    // outline's edges have a thin pixel beside them.
+    sh.straightJoins =
+        options.curves || 4 * (s.thinCentres.size() + s.endCentres.size()) >= static_cast<size_t>(s.n);
     sh.Classify(options.alphaMax);
     RoundEasyCorners(sh, 1.0);
     sh.Prepare();
