@@ -1361,6 +1361,7 @@ struct Piece
 {
     int first = 0, last = 0;
     bool corner = false;
+    bool straight = false;  // a straight join (StraightJoins)
     V p[4];
 };
 
@@ -1369,6 +1370,13 @@ constexpr double kSharpTurnCos = 0.5735764363510461;
 constexpr double kEdgeRatio = 3.0;
 constexpr double kRightTurnCos = 0.25881904510252074;  // 75 degrees
 constexpr double kBoxEdge = 3.0;
+// How far off an axis (the smaller component over the larger) a box's edge may run.
+constexpr double kBoxAxisSlope = 0.1;
+
+bool AlongAxis(const V& d)
+{
+    return std::min(std::fabs(d.x), std::fabs(d.y)) <= kBoxAxisSlope * std::max(std::fabs(d.x), std::fabs(d.y));
+}
 
 struct Shape
 {
@@ -1422,12 +1430,21 @@ struct Shape
             const V ab = b - a, bc = c - b;
             const double lab = Norm(ab), lbc = Norm(bc);
             const double turn = Dot(ab, bc);
-            if (turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
+            // For curves, not where the short edge leads to a turn the other way: that is a
+            // step of a staircase (a one-pixel line of gentle slope), which the alpha test
+            // judges, and a straight join may then cross. A polygon keeps such a corner, for
+            // which rounded steps would cost chords and rounds of the thin-pixel check.
+            const bool step = options->curves && (lab < lbc ? Turn(i - 1) : Turn(i + 1)) * Turn(i) < 0.0;
+            if (!step && turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
                 corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             // So is a turn of a right angle or more between edges of three pixels or longer: a
             // small box is drawn as a box (a curve that round would span a whole circle of
-            // its own size).
-            if (turn < kRightTurnCos * lab * lbc && std::min(lab, lbc) >= kBoxEdge)
+            // its own size). Curves leave an oblique turn to the alpha test: the boxes of a
+            // bitmap lie along its axes, and a stroke's bend at a slant is drawn round (a
+            // corner there costs a piece a side). A polygon keeps every such turn, which
+            // costs it nothing.
+            if (turn < kRightTurnCos * lab * lbc && std::min(lab, lbc) >= kBoxEdge &&
+                (!options->curves || (AlongAxis(ab) && AlongAxis(bc))))
                 corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             al = std::clamp(al, 0.55, 1.0);
             alpha[static_cast<size_t>(i)] = al;
@@ -1445,10 +1462,15 @@ struct Shape
         double penalty = 0.0;
     };
     mutable std::vector<std::vector<Join>> joins;  // per first vertex a, for b = a + 1 on
+    mutable std::vector<std::vector<Join>> lines;  // the same for straight joins (StraightJoins)
+    mutable std::vector<bool> linesKnown;
+    bool straightJoins = true;  // whether JoinCurves offers them
     mutable std::unordered_map<long long, Piece> fitCache;
     void Prepare()
     {
         joins.assign(static_cast<size_t>(k), {});
+        lines.assign(static_cast<size_t>(k), {});
+        linesKnown.assign(static_cast<size_t>(k), false);
         area0.assign(static_cast<size_t>(k), 0.0);
         apex.assign(static_cast<size_t>(k), V());
         for (int i = 0; i < k; ++i)
@@ -1805,6 +1827,114 @@ void FitArms(const Shape& sh, Piece& p)
     p.p[2] = best[2];
 }
 
+// How far a pixel beside a straight join's staircase stays on its side of it.
+constexpr double kStraightMargin = 0.02;
+// The most vertices a straight join spans: its joins are found from every vertex, each over
+// the staircase it spans.
+constexpr int kStraightSpan = 96;
+
+// The straight joins from vertex i on: for each j > i (while they last), the segment from
+// the middle of the edge before i to the middle of the edge after j, when every middle and
+// every rounded piece's top between lies within the tolerance of it, and the vertices turn
+// both ways (or ok false). A run of vertices that turn both ways by little (the staircase of
+// a one-pixel line of gentle slope, which the polygon follows where the line is too thin for
+// a band of its own) is then one straight piece, which the curved joins, one way each, cannot
+// give; vertices that all turn one way are left to them, which keep their curve. The
+// directions from the first middle that pass every point checked so far within the tolerance
+// narrow as j grows.
+void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::Join>& out)
+{
+    out.clear();
+    const int k = sh.k;
+    const V p0 = sh.M(i - 1);
+    Cone cone;
+    auto narrow = [&](const V& p) {
+        const V c = p - p0;
+        const double len = Norm(c);
+        if (len <= tolerance)
+            return;
+        const double sb = tolerance / len, cb = std::sqrt(1.0 - sb * sb);
+        cone.Add(Rotate(c, cb, -sb), Rotate(c, cb, sb));
+    };
+    // The pixels beside the staircase that the piece stands for keep their sides: inside
+    // pixels inside, outside pixels outside (a thin one by its margin, checked with the
+    // piece). Joins of one turn stay near their pieces; a straight one may cut across the
+    // turns of a small feature.
+    const Staircase& s = *sh.s;
+    int e = (sh.Pos(i - 1) + sh.Pos(i)) / 2;
+    auto keepSides = [&](int to) {
+        for (; e < to && !cone.empty; ++e)
+            for (const double toward : {1.0, -1.0})
+            {
+                const V c = s.PixelBeside(Wrap(e, s.n), toward) - p0;
+                // Kept by both bounds of the cone (less than a half turn), it is kept by every
+                // direction between them.
+                const double side = toward * s.inside > 0.0 ? 1.0 : -1.0;
+                if (!cone.any)
+                {
+                    const double lo = side * Cross(cone.lo, c), hi = side * Cross(cone.hi, c);
+                    const double need = kStraightMargin * kStraightMargin * Dot(c, c);
+                    if (lo > 0.0 && hi > 0.0 && lo * lo >= need * Dot(cone.lo, cone.lo) &&
+                        hi * hi >= need * Dot(cone.hi, cone.hi))
+                        continue;
+                }
+                const double len = Norm(c);
+                if (len <= kStraightMargin)
+                {
+                    cone.empty = true;
+                    break;
+                }
+                const double sb = kStraightMargin / len, cb = std::sqrt(1.0 - sb * sb);
+                if (side > 0.0)
+                    cone.Add(Rotate(c, -cb, -sb), Rotate(c, cb, -sb));
+                else
+                    cone.Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
+            }
+    };
+    // Sums over the points checked (relative to p0) give any line's squared distances.
+    double sxx = 0.0, syy = 0.0, sxy = 0.0;
+    auto add = [&](const V& p) {
+        const V a = p - p0;
+        sxx += a.x * a.x, syy += a.y * a.y, sxy += a.x * a.y;
+    };
+    const V first = sh.apex[static_cast<size_t>(Wrap(i, k))] - p0;
+    bool inflects = false;
+    for (int j = i; j < i + std::min(k - 1, kStraightSpan); ++j)
+    {
+        const int w = Wrap(j, k);
+        if (sh.corner[static_cast<size_t>(w)] || sh.noJoin[static_cast<size_t>(w)])
+            break;
+        inflects = inflects || (j > i && sh.Turn(j) * sh.Turn(j - 1) < 0.0);
+        const V& top = sh.apex[static_cast<size_t>(w)];
+        narrow(top);
+        add(top);
+        keepSides((sh.Pos(j) + sh.Pos(j + 1)) / 2);
+        if (cone.empty)
+            break;
+        const V p3 = sh.M(j), d = p3 - p0;
+        const double len2 = Dot(d, d);
+        Shape::Join join;
+        // The points run along the segment, the first and the last within its ends.
+        if (inflects && len2 > 0.0 && cone.Contains(d) && Dot(first, d) >= 0.0 && Dot(top - p0, d) <= len2)
+        {
+            join.ok = true;
+            join.penalty = (d.x * d.x * syy - 2.0 * d.x * d.y * sxy + d.y * d.y * sxx) / len2;
+            join.piece.first = i;
+            join.piece.last = j;
+            join.piece.straight = true;
+            join.piece.p[0] = p0;
+            join.piece.p[1] = p0 + d * (1.0 / 3.0);
+            join.piece.p[2] = p0 + d * (2.0 / 3.0);
+            join.piece.p[3] = p3;
+        }
+        out.push_back(join);
+        narrow(p3);
+        add(p3);
+        if (cone.empty)
+            break;
+    }
+}
+
 // Pieces over the k vertices from vertex `start` on, with the fewest pieces (joins of runs
 // of smooth vertices that turn one way by less than 179 degrees), least penalty among them.
 std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
@@ -1863,6 +1993,31 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
             if (!found.ok)
                 break;
             relax(a, b + 1, found.piece, found.penalty);
+        }
+        // Straight joins over vertices a .. a + m (m >= 1), found once, with the corners of
+        // the first round (a vertex that became a corner since ends them). They start where
+        // the turns change sides, as every pair of a zigzag does; a smooth run does not pay
+        // for them.
+        if (!sh.straightJoins || !(sh.Turn(start + a) * sh.Turn(start + a + 1) < 0.0))
+            continue;
+        std::vector<Shape::Join>& lines = sh.lines[static_cast<size_t>(va)];
+        if (!sh.linesKnown[static_cast<size_t>(va)])
+        {
+            StraightJoins(sh, start + a, tolerance, lines);
+            sh.linesKnown[static_cast<size_t>(va)] = true;
+        }
+        for (size_t m = 1; m < lines.size() && a + static_cast<int>(m) < k; ++m)
+        {
+            const size_t vm = static_cast<size_t>(idx(a + static_cast<int>(m)));
+            if (sh.corner[vm] || sh.noJoin[vm])
+                break;
+            if (lines[m].ok)
+            {
+                Piece p = lines[m].piece;
+                p.first = start + a;
+                p.last = start + a + static_cast<int>(m);
+                relax(a, a + static_cast<int>(m) + 1, p, lines[m].penalty);
+            }
         }
     }
     std::vector<Piece> pieces;
@@ -1969,6 +2124,32 @@ bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn
 // single one becomes a corner. At once, the pieces a joined one splits into are judged
 // (`keeps`) straight away, and those that lose a pixel too become corners in the same round.
 // False when there was nothing left to change.
+// A straight join that lost thin pixels gives up the vertex nearest each of them (the
+// vertices of a straight run lie along it, and it is mostly its end that reaches into a
+// pixel it should keep: the end of a one-pixel line): the next round joins the rest. False
+// when there was nothing to give up.
+bool TrimStraight(Shape& sh, const Piece& p, const std::vector<V>& failed)
+{
+    if (!p.straight)
+        return false;
+    bool changed = false;
+    for (const V& c : failed)
+    {
+        int best = p.first;
+        double bestD = std::numeric_limits<double>::max();
+        for (int v = p.first; v <= p.last; ++v)
+        {
+            const V d = sh.X(v) - c;
+            if (Dot(d, d) < bestD)
+                bestD = Dot(d, d), best = v;
+        }
+        const size_t w = static_cast<size_t>(Wrap(best, sh.k));
+        if (!sh.noJoin[w])
+            sh.noJoin[w] = changed = true;
+    }
+    return changed;
+}
+
 template <class Keeps>
 bool GiveWay(Shape& sh, const Piece& p, bool atOnce, Keeps&& keeps)
 {
@@ -2278,6 +2459,11 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         return;
     }
 
+    // A polygon's chords already cut across the small turns of a wide shape (FlattenRun):
+    // for it straight joins are for the staircases of thin lines, where most of the
+    // outline's edges have a thin pixel beside them.
+    sh.straightJoins =
+        options.curves || 4 * (s.thinCentres.size() + s.endCentres.size()) >= static_cast<size_t>(s.n);
     sh.Classify(options.alphaMax);
     RoundEasyCorners(sh, 1.0);
     sh.Prepare();
@@ -2373,6 +2559,13 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
                     continue;
                 }
                 ok = false;
+                if (p.straight && !atOnce)
+                {
+                    failed.clear();
+                    KeepsAllThin(s, drawn, polygon, 0.0, &failed);
+                    if (TrimStraight(sh, p, failed))
+                        continue;
+                }
                 GiveWay(sh, p, atOnce, singleKeeps);
             }
         }

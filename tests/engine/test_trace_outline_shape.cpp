@@ -305,6 +305,19 @@ TEST(OutlineShape, BezierCornersOnlyWhereTheBoundaryTurns)
          },
          4, 4},
         {"half disc", [](int x, int y) { return y <= 70 && std::hypot(x - 60.4, y - 70.0) <= 45.0; }, 2, 8},
+        // A stroke bent at a slant, with round caps and join: its outer bend is round, its
+        // inner one (where the sides meet) a corner, as is the foot of one cap, where a flat
+        // row of pixels meets the stroke's side.
+        {"bent stroke",
+         [](int x, int y) {
+             auto along = [&](double ax, double ay, double bx, double by) {
+                 const double dx = bx - ax, dy = by - ay;
+                 const double t = std::clamp(((x + 0.5 - ax) * dx + (y + 0.5 - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                 return std::hypot(x + 0.5 - ax - t * dx, y + 0.5 - ay - t * dy);
+             };
+             return std::min(along(15.3, 80.2, 55.4, 25.7), along(55.4, 25.7, 100.2, 78.1)) <= 4.5;
+         },
+         2, 10},
         {"rounded rectangle",
          [](int x, int y) {
              const double dx = std::max(0.0, std::fabs(x - 60.5) - 25.0), dy = std::max(0.0, std::fabs(y - 60.5) - 10.0);
@@ -778,6 +791,37 @@ TEST(OutlineShape, StubbornHairStraightensOnlyItself)
 // pixels farther on, up to 1.2 px to the paper side of the staircase's middle (0.66 px on
 // average; potrace -s 0.21). At the middle of each regular row the fill's edge now lies
 // within 0.45 px of the staircase's middle on average and 0.9 px at most, in both modes.
+// A one-pixel line of gentle slope is too thin for a band of straight edges that keeps its
+// pixels, and its polygon follows the staircase, turning both ways at every step. As curves
+// those steps are a few straight pieces along the staircase's middle, not a piece a step:
+// the line's pixels stay inside, and the paper that touches none of them outside.
+TEST(OutlineShape, GentleOnePixelLineIsAFewStraightPieces)
+{
+    const Ink lines[] = {
+        // Runs of three touching at their corners, and the same with the runs overlapping.
+        [](int x, int y) { return x >= 5 && x < 74 && y == 5 + (x - 5) / 3; },
+        [](int x, int y) { return x >= 5 && x < 74 && (y == 5 + (x - 5) / 3 || (x % 3 == 2 && y == 4 + (x - 5) / 3)); },
+    };
+    for (const Ink& ink : lines)
+    {
+        const std::list<CVecCont> contours = Trace(80, 30, ink, true);
+        ASSERT_EQ(contours.size(), 1u);
+        EXPECT_LE(Segments(contours), 12);
+        const std::vector<std::vector<C2DPoint>> drawn = {Drawn(contours.front())};
+        auto touches = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (ink(x + dx, y + dy))
+                        return true;
+            return false;
+        };
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (ink(x, y) || !touches(x, y))
+                    EXPECT_EQ(Inside(drawn, x, y), ink(x, y)) << x << "," << y;
+    }
+}
+
 TEST(OutlineShape, GentleEdgeFollowsTheStaircaseMiddle)
 {
     const int widths[58] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  15, 15, 16, 17, 18, 18, 19, 20, 21, 22,
