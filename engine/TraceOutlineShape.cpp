@@ -2120,10 +2120,6 @@ bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn
     return KeepsAllThin(*sh.s, drawn, polygon, 0.0, nullptr);
 }
 
-// Marks a piece that lost a thin pixel: a joined one is split back into its pieces, a
-// single one becomes a corner. At once, the pieces a joined one splits into are judged
-// (`keeps`) straight away, and those that lose a pixel too become corners in the same round.
-// False when there was nothing left to change.
 // A straight join that lost thin pixels gives up the vertex nearest each of them (the
 // vertices of a straight run lie along it, and it is mostly its end that reaches into a
 // pixel it should keep: the end of a one-pixel line): the next round joins the rest. False
@@ -2150,6 +2146,10 @@ bool TrimStraight(Shape& sh, const Piece& p, const std::vector<V>& failed)
     return changed;
 }
 
+// Marks a piece that lost a thin pixel: a joined one is split back into its pieces, a
+// single one becomes a corner. At once, the pieces a joined one splits into are judged
+// (`keeps`) straight away, and those that lose a pixel too become corners in the same round.
+// False when there was nothing left to change.
 template <class Keeps>
 bool GiveWay(Shape& sh, const Piece& p, bool atOnce, Keeps&& keeps)
 {
@@ -2532,6 +2532,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         {
             if (p.corner)
                 continue;
+            // A span of vertices is a curved join or a straight one, never both (the one
+            // turns one way, the other both ways): first and last tell a piece.
             const long long key = static_cast<long long>(p.first) * (2 * k + 2) + p.last;
             auto found = sh.fitCache.find(key);
             if (found == sh.fitCache.end())

@@ -9,8 +9,9 @@
 // cubics that turn one way are joined into single ones wherever one cubic follows them
 // within a tolerance (and runs that turn both ways by little, the steps of a thin line's
 // staircase, into straight pieces that keep the pixels beside them on their sides), and
-// every cubic's arms are then fitted to the staircase points by least squares. A polygon that follows the shape is the same curve drawn with chords,
-// spaced by curvature and laid across the curve rather than inside it.
+// every cubic's arms are then fitted to the staircase points by least squares. A polygon
+// that follows the shape is the same curve drawn with chords, spaced by curvature and laid
+// across the curve rather than inside it.
 //
 // Thin features keep their pixels: the centre of every pixel at most one pixel wide beside
 // the staircase (the marks of SimplifyPixelOutline) stays on its own side of every polygon
