@@ -1430,11 +1430,10 @@ struct Shape
             const V ab = b - a, bc = c - b;
             const double lab = Norm(ab), lbc = Norm(bc);
             const double turn = Dot(ab, bc);
-            // For curves, not where the short edge leads to a turn the other way: that is a
-            // step of a staircase (a one-pixel line of gentle slope), which the alpha test
-            // judges, and a straight join may then cross. A polygon keeps such a corner, for
-            // which rounded steps would cost chords and rounds of the thin-pixel check.
-            const bool step = options->curves && (lab < lbc ? Turn(i - 1) : Turn(i + 1)) * Turn(i) < 0.0;
+            // Not where the short edge leads to a turn the other way, when straight joins are
+            // offered: that is a step of a staircase (a one-pixel line of gentle slope), which
+            // the alpha test judges, and a straight join may then cross.
+            const bool step = straightJoins && (lab < lbc ? Turn(i - 1) : Turn(i + 1)) * Turn(i) < 0.0;
             if (!step && turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
                 corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             // So is a turn of a right angle or more between edges of three pixels or longer: a
@@ -2072,6 +2071,76 @@ size_t LowerY(const std::vector<V>& c, double y)
 // the side the polygon keeps it, clear of it by the margin. With `failed`, every pixel
 // that is not goes there (so that one round of giving way mends them all); without, the
 // answer comes at the first.
+// The work (pixels times loop points) above which KeepsThin looks the loop's edges up by rows.
+constexpr size_t kLoopRowsAbove = 4096;
+
+// KeepsThin for the pixels thin[lo .. hi) with the loop's edges sorted into rows of a pixel
+// from y0 - margin: the same answers, edge for edge, as NearPolyline and InsideLoop give.
+bool KeepsThinByRows(const std::vector<V>& drawn, const std::vector<V>& polygon, const std::vector<V>& thin, size_t lo,
+                     size_t hi, double margin, double x0, double x1, double y0, std::vector<V>* failed)
+{
+    const double far = margin + 1e-6, base = y0 - far;
+    struct Edge
+    {
+        V a, b;
+        bool drawn;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(drawn.size() + polygon.size() + 1);
+    for (size_t j = 0; j + 1 < drawn.size(); ++j)
+        edges.push_back(Edge{drawn[j], drawn[j + 1], true});
+    edges.push_back(Edge{drawn.back(), polygon.back(), false});
+    for (size_t j = polygon.size() - 1; j > 0; --j)
+        edges.push_back(Edge{polygon[j], polygon[j - 1], false});
+    edges.push_back(Edge{polygon.front(), drawn.front(), false});
+    // Rows of the edges whose y range, widened by the margin, meets them.
+    double top = base;
+    for (const Edge& e : edges)
+        top = std::max(top, std::max(e.a.y, e.b.y) + far);
+    const size_t rows = static_cast<size_t>(top - base) + 1;
+    std::vector<std::vector<unsigned>> byRow(rows);
+    for (size_t i = 0; i < edges.size(); ++i)
+    {
+        const Edge& e = edges[i];
+        const double ya = std::min(e.a.y, e.b.y) - far - base, yb = std::max(e.a.y, e.b.y) + far - base;
+        const size_t r0 = static_cast<size_t>(std::max(0.0, ya)), r1 = std::min(rows - 1, static_cast<size_t>(yb));
+        for (size_t r = r0; r <= r1; ++r)
+            byRow[r].push_back(static_cast<unsigned>(i));
+    }
+    for (size_t t = lo; t < hi; ++t)
+    {
+        const V& c = thin[t];
+        if (c.x < x0 - margin || c.x > x1 + margin)
+            continue;
+        const double at = c.y - base;
+        if (at < 0.0 || at >= static_cast<double>(rows))
+            continue;
+        bool lost = false;
+        int wind = 0;
+        for (const unsigned i : byRow[static_cast<size_t>(at)])
+        {
+            const Edge& e = edges[i];
+            if (e.drawn && !lost && !(c.x - std::max(e.a.x, e.b.x) >= far || std::min(e.a.x, e.b.x) - c.x >= far) &&
+                SegmentDistance(c, e.a, e.b) < margin)
+                lost = true;
+            if (e.a.y <= c.y)
+            {
+                if (e.b.y > c.y && Cross(e.b - e.a, c - e.a) > 0.0)
+                    ++wind;
+            }
+            else if (e.b.y <= c.y && Cross(e.b - e.a, c - e.a) < 0.0)
+                --wind;
+        }
+        if (lost || wind != 0)
+        {
+            if (!failed)
+                return false;
+            failed->push_back(c);
+        }
+    }
+    return !failed || failed->empty();
+}
+
 bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const std::vector<V>& thin, double margin,
                std::vector<V>* failed)
 {
@@ -2086,7 +2155,15 @@ bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const
             y0 = std::min(y0, v.y);
             y1 = std::max(y1, v.y);
         }
-    for (size_t t = LowerY(thin, y0 - margin); t < thin.size() && thin[t].y <= y1 + margin; ++t)
+    const size_t lo = LowerY(thin, y0 - margin);
+    size_t hi = lo;
+    while (hi < thin.size() && thin[hi].y <= y1 + margin)
+        ++hi;
+    // A long loop with many pixels in its box (a long run of a thin line's outline) is looked
+    // up by rows: each pixel then meets only the edges whose rows it shares.
+    if ((hi - lo) * (drawn.size() + polygon.size()) > kLoopRowsAbove)
+        return KeepsThinByRows(drawn, polygon, thin, lo, hi, margin, x0, x1, y0, failed);
+    for (size_t t = lo; t < hi; ++t)
     {
         const V& c = thin[t];
         if (c.x < x0 - margin || c.x > x1 + margin)
@@ -2460,8 +2537,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     }
 
     // A polygon's chords already cut across the small turns of a wide shape (FlattenRun):
-    // for it straight joins are for the staircases of thin lines, where most of the
-    // outline's edges have a thin pixel beside them.
+    // for it straight joins, and the steps rounded for them, are for the staircases of thin
+    // lines, where most of the outline's edges have a thin pixel beside them.
     sh.straightJoins =
         options.curves || 4 * (s.thinCentres.size() + s.endCentres.size()) >= static_cast<size_t>(s.n);
     sh.Classify(options.alphaMax);
