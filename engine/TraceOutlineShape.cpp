@@ -122,6 +122,26 @@ struct Cone
             empty = true;
     }
     bool Contains(const V& d) const { return any || (Cross(lo, d) >= 0.0 && Cross(d, hi) >= 0.0); }
+
+    // Narrows the cone of rays from a point to those that keep c (relative to the point) on
+    // their side by the margin: side +1 left of the ray, -1 right of it. Empty when c lies
+    // within the margin of the point.
+    void KeepSide(const V& c, int side, double margin)
+    {
+        const double len = Norm(c);
+        if (len <= margin)
+        {
+            empty = true;
+            return;
+        }
+        const double sb = margin / len, cb = std::sqrt(1.0 - sb * sb);
+        // Left of the ray: from c turned back by pi - beta to c turned back by beta; right of
+        // it: from c turned on by beta to pi - beta.
+        if (side > 0)
+            Add(Rotate(c, -cb, -sb), Rotate(c, cb, -sb));
+        else
+            Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
+    }
 };
 
 // A pixel centre that must stay on one side of every edge over it: side +1 on the left of
@@ -635,20 +655,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             s.RunThin(w.k, start, [&](const V& centre, int side, double need) {
                 if (!ok)
                     return;
-                const V c = centre - o;
-                const double len = Norm(c);
-                if (len <= need)
-                {
-                    ok = false;
-                    return;
-                }
-                const double sb = need / len, cb = std::sqrt(1.0 - sb * sb);
-                // Left of the ray (side +1): from c turned back by pi - beta to c turned
-                // back by beta; right of it: from c turned on by beta to pi - beta.
-                if (side > 0)
-                    cone.Add(Rotate(c, -cb, -sb), Rotate(c, cb, -sb));
-                else
-                    cone.Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
+                cone.KeepSide(centre - o, side, need);
                 ok = !cone.empty;
             });
             if (!ok)
@@ -1877,17 +1884,9 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
                         hi * hi >= need * Dot(cone.hi, cone.hi))
                         continue;
                 }
-                const double len = Norm(c);
-                if (len <= kStraightMargin)
-                {
-                    cone.empty = true;
+                cone.KeepSide(c, side > 0.0 ? 1 : -1, kStraightMargin);
+                if (cone.empty)
                     break;
-                }
-                const double sb = kStraightMargin / len, cb = std::sqrt(1.0 - sb * sb);
-                if (side > 0.0)
-                    cone.Add(Rotate(c, -cb, -sb), Rotate(c, cb, -sb));
-                else
-                    cone.Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
             }
     };
     // Sums over the points checked (relative to p0) give any line's squared distances.
