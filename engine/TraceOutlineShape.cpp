@@ -1369,6 +1369,9 @@ struct Piece
     int first = 0, last = 0;
     bool corner = false;
     bool straight = false;  // a straight join (StraightJoins)
+    // A corner whose half edge before (after) its vertex the curved piece beside it has
+    // taken over (AbsorbHalfEdges): that half is not drawn.
+    bool takenIn = false, takenOut = false;
     V p[4];
 };
 
@@ -2222,6 +2225,161 @@ bool TrimStraight(Shape& sh, const Piece& p, const std::vector<V>& failed)
     return changed;
 }
 
+// The cubic from c[0] to c[3] that leaves along u0 and arrives along -u1 (unit vectors),
+// its arms fitted by least squares to the points `pts`, whose parameters are found again
+// each round; false when no such cubic lies within `tolerance` of every point with its
+// arms inside the triangle of its ends and the tangents' meeting point.
+bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c)
+{
+    const V chordV = c[3] - c[0];
+    const double chord = Norm(chordV);
+    const double den = Cross(u0, u1);
+    if (!(chord > 0.0) || !(std::fabs(den) > 1e-9))
+        return false;
+    const double reach0 = Cross(chordV, u1) / den, reach1 = Cross(chordV, u0) / den;
+    if (!(reach0 > 0.0) || !(reach1 > 0.0))
+        return false;
+    std::vector<double> u(pts.size(), 0.0);
+    double total = 0.0;
+    for (size_t j = 1; j < pts.size(); ++j)
+        total += Norm(pts[j] - pts[j - 1]);
+    if (!(total > 0.0))
+        return false;
+    for (size_t j = 1; j < pts.size(); ++j)
+        u[j] = u[j - 1] + Norm(pts[j] - pts[j - 1]) / total;
+    // Arms at two thirds of the way to the tangents' meeting point: a start for the search.
+    c[1] = c[0] + u0 * (reach0 * 2.0 / 3.0);
+    c[2] = c[3] + u1 * (reach1 * 2.0 / 3.0);
+    for (int round = 0; round < 12; ++round)
+    {
+        const CubicPairs cubic(c);
+        for (size_t j = 0; j < pts.size(); ++j)
+            for (int steps = 0; steps < 2;)
+                steps = cubic.Step(PairOf(pts[j]), u[j]) ? steps + 1 : 2;
+        double a11 = 0.0, a12 = 0.0, a22 = 0.0, r1 = 0.0, r2 = 0.0;
+        for (size_t j = 0; j < pts.size(); ++j)
+        {
+            const double t = u[j], r = 1.0 - t;
+            const double b0 = r * r * r, b1 = 3.0 * r * r * t, b2 = 3.0 * r * t * t, b3 = t * t * t;
+            const V rest = pts[j] - (c[0] * (b0 + b1) + c[3] * (b2 + b3));
+            const V d1 = u0 * b1, d2 = u1 * b2;
+            a11 += Dot(d1, d1);
+            a12 += Dot(d1, d2);
+            a22 += Dot(d2, d2);
+            r1 += Dot(d1, rest);
+            r2 += Dot(d2, rest);
+        }
+        const double det = a11 * a22 - a12 * a12;
+        if (!(std::fabs(det) > 1e-12))
+            return false;
+        const double x1 = std::clamp((a22 * r1 - a12 * r2) / det, 0.02 * chord, reach0);
+        const double x2 = std::clamp((a11 * r2 - a12 * r1) / det, 0.02 * chord, reach1);
+        c[1] = c[0] + u0 * x1;
+        c[2] = c[3] + u1 * x2;
+    }
+    for (size_t j = 0; j < pts.size(); ++j)
+        if (DistanceToCubic(c, pts[j], u[j]) > tolerance)
+            return false;
+    return true;
+}
+
+// How far, as a share of the join tolerance, a cubic that takes over a corner's half edge
+// may lie from the piece and the half edge it replaces (0.11 px at the default smoothing):
+// well within a pixel's rounding, so that the outline keeps its shape and corners.
+constexpr double kAbsorbShare = 0.25;
+
+// Whether the unit vector u runs along the arm from a to b (an arm of no length runs along
+// anything).
+bool AlongArm(const V& u, const V& a, const V& b)
+{
+    const V arm = b - a;
+    const double len = Norm(arm);
+    return !(len > 1e-12) || (std::fabs(Cross(u, arm)) <= 1e-6 * len && Dot(u, arm) > 0.0);
+}
+
+// The cubic that stands for piece p and, with `in`, the half edge from the vertex of the
+// corner before it, with `out` the half edge to the vertex of the corner after it (see
+// AbsorbHalfEdges); false when there is none within the tolerance that keeps the thin pixels.
+bool TakeOver(const Shape& sh, const Piece& p, const Piece& before, const Piece& after, bool in, bool out,
+              double tolerance, Piece& q, std::vector<V>& pts, std::vector<V>& drawn, std::vector<V>& polygon)
+{
+    q = p;
+    q.p[0] = in ? before.p[1] : p.p[0];
+    q.p[3] = out ? after.p[1] : p.p[3];
+    V u0 = in ? p.p[0] - q.p[0] : p.p[1] - p.p[0];
+    V u1 = out ? p.p[3] - q.p[3] : p.p[2] - p.p[3];
+    const double l0 = Norm(u0), l1 = Norm(u1);
+    if (!(l0 > 0.0) || !(l1 > 0.0))
+        return false;
+    u0 = u0 * (1.0 / l0);
+    u1 = u1 * (1.0 / l1);
+    // The piece must arrive along the half edge's line, or the outline would bend there.
+    if ((in && !AlongArm(u0, p.p[0], p.p[1])) || (out && !AlongArm(u1, p.p[3], p.p[2])))
+        return false;
+    // The points of the outline as drawn: the half edges every half pixel, the cubic in
+    // sixteen steps.
+    pts.clear();
+    auto edgePoints = [&](const V& a, const V& b) {
+        const int steps = std::max(1, static_cast<int>(std::ceil(2.0 * Norm(b - a))));
+        for (int j = 0; j < steps; ++j)
+            pts.push_back(a + (b - a) * (static_cast<double>(j) / steps));
+    };
+    if (in)
+        edgePoints(q.p[0], p.p[0]);
+    for (int j = 0; j < 16; ++j)
+        pts.push_back(Bezier(p.p, j / 16.0));
+    if (out)
+        edgePoints(p.p[3], q.p[3]);
+    pts.push_back(q.p[3]);
+    if (!FitCubicTo(pts, u0, u1, tolerance, q.p) || !CubicDrawable(q.p, *sh.options))
+        return false;
+    if (sh.s->thinCentres.empty() && sh.s->endCentres.empty())
+        return true;
+    polygon.clear();
+    polygon.push_back(q.p[0]);
+    for (int v = p.first; v <= p.last; ++v)
+        polygon.push_back(sh.X(v));
+    polygon.push_back(q.p[3]);
+    Flatten(q, 16, drawn);
+    return KeepsAllThin(*sh.s, drawn, polygon, 0.0, nullptr);
+}
+
+// A corner costs two straight segments, its half edges, and a stroke's square end two
+// corners. A curved piece that arrives along a half edge's own line takes the half edge over
+// where one cubic, ending on the corner's vertex, stays within `tolerance` of both as drawn
+// and keeps the thin pixels: the outline still turns at the vertex, now from a cubic into
+// the corner's other half (or into a second cubic), with a segment fewer for each half
+// edge taken.
+void AbsorbHalfEdges(const Shape& sh, double tolerance, std::vector<Piece>& pieces)
+{
+    const size_t count = pieces.size();
+    if (count < 3)
+        return;
+    std::vector<V> pts, drawn, polygon;
+    Piece q;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Piece& p = pieces[i];
+        if (p.corner)
+            continue;
+        Piece& before = pieces[(i + count - 1) % count];
+        Piece& after = pieces[(i + 1) % count];
+        const bool canIn = before.corner && !before.takenOut;
+        const bool canOut = after.corner && !after.takenIn;
+        // Both half edges, else the one after, else the one before.
+        const bool tries[3][2] = {{canIn, canOut}, {false, canOut}, {canIn, false}};
+        for (const auto& t : tries)
+        {
+            if ((!t[0] && !t[1]) || !TakeOver(sh, p, before, after, t[0], t[1], tolerance, q, pts, drawn, polygon))
+                continue;
+            p = q;
+            before.takenOut = before.takenOut || t[0];
+            after.takenIn = after.takenIn || t[1];
+            break;
+        }
+    }
+}
+
 // Marks a piece that lost a thin pixel: a joined one is split back into its pieces, a
 // single one becomes a corner. At once, the pieces a joined one splits into are judged
 // (`keeps`) straight away, and those that lose a pixel too become corners in the same round.
@@ -2770,6 +2928,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         return;
     }
 
+    AbsorbHalfEdges(sh, options.joinTolerance * kAbsorbShare, pieces);
     // Segments in order; a corner's two half edges join the straight neighbours they are in
     // line with.
     struct Seg
@@ -2782,8 +2941,10 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     {
         if (p.corner)
         {
-            segs.push_back(Seg{p.p[0], p.p[0], p.p[1], p.p[1], true});
-            segs.push_back(Seg{p.p[1], p.p[1], p.p[3], p.p[3], true});
+            if (!p.takenIn)
+                segs.push_back(Seg{p.p[0], p.p[0], p.p[1], p.p[1], true});
+            if (!p.takenOut)
+                segs.push_back(Seg{p.p[1], p.p[1], p.p[3], p.p[3], true});
         }
         else
             segs.push_back(Seg{p.p[0], p.p[1], p.p[2], p.p[3], false});

@@ -904,3 +904,51 @@ TEST(OutlineShape, StrokeEndsKeepTheirPixels)
                     EXPECT_EQ(Inside(drawn, x, y), InkAt(rows, x, y)) << x << "," << y;
         }
 }
+
+namespace
+{
+// Segments of a closed spline drawn straight (both control points on their ends).
+int StraightSegments(const CVecCont& c)
+{
+    int straight = 0;
+    for (size_t i = 0; i + 1 < c.size(); ++i)
+        straight += c.ctrl[2 * i] == c[i] && c.ctrl[2 * i + 1] == c[i + 1];
+    return straight;
+}
+} // namespace
+
+// A corner is two straight half edges, and a stroke's square end two corners: beside the
+// cubics of its sides, an end took three straight segments. A cubic that arrives along a
+// half edge's line now runs on to the corner's vertex where it stays within a tenth of a
+// pixel of both: on handwriting two pixels wide (57 segments, 32 of them straight, before)
+// there are fewer segments, and every pixel one pixel wide keeps its side, as does the
+// paper that touches no ink.
+TEST(OutlineShape, CubicsTakeOverTheHalfEdgesOfCorners)
+{
+    const Rows rows = ReadPbm("handwriting-2px-100x60.pbm");
+    const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+    const std::list<CVecCont> contours = TraceRows(rows, true);
+    int straight = 0;
+    std::vector<std::vector<C2DPoint>> drawn;
+    for (const CVecCont& c : contours)
+    {
+        ASSERT_TRUE(c.spline);
+        straight += StraightSegments(c);
+        drawn.push_back(Drawn(c));
+    }
+    EXPECT_LE(Segments(contours), 50);
+    EXPECT_LE(straight, 25);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const bool ink = InkAt(rows, x, y);
+            const bool thin = (InkAt(rows, x - 1, y) != ink && InkAt(rows, x + 1, y) != ink) ||
+                              (InkAt(rows, x, y - 1) != ink && InkAt(rows, x, y + 1) != ink);
+            bool touches = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    touches = touches || InkAt(rows, x + dx, y + dy);
+            if (thin || !touches)
+                EXPECT_EQ(Inside(drawn, x, y), ink) << x << "," << y;
+        }
+}
