@@ -2250,12 +2250,22 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
     // Arms at two thirds of the way to the tangents' meeting point: a start for the search.
     c[1] = c[0] + u0 * (reach0 * 2.0 / 3.0);
     c[2] = c[3] + u1 * (reach1 * 2.0 / 3.0);
+    double x1 = -1.0, x2 = -1.0;
     for (int round = 0; round < 12; ++round)
     {
         const CubicPairs cubic(c);
+        // Two steps toward the nearest points first, one each round on.
         for (size_t j = 0; j < pts.size(); ++j)
-            for (int steps = 0; steps < 2;)
+            for (int steps = round == 0 ? 0 : 1; steps < 2;)
                 steps = cubic.Step(PairOf(pts[j]), u[j]) ? steps + 1 : 2;
+        // Most cubics that cannot stand for the points are far from them after a few rounds.
+        if (round == 2)
+            for (size_t j = 0; j < pts.size(); ++j)
+            {
+                const Pair e = cubic.At(u[j]) - PairOf(pts[j]);
+                if (PairDot(e, e) > 4.0 * tolerance * tolerance)
+                    return false;
+            }
         double a11 = 0.0, a12 = 0.0, a22 = 0.0, r1 = 0.0, r2 = 0.0;
         for (size_t j = 0; j < pts.size(); ++j)
         {
@@ -2272,10 +2282,15 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
         const double det = a11 * a22 - a12 * a12;
         if (!(std::fabs(det) > 1e-12))
             return false;
-        const double x1 = std::clamp((a22 * r1 - a12 * r2) / det, 0.02 * chord, reach0);
-        const double x2 = std::clamp((a11 * r2 - a12 * r1) / det, 0.02 * chord, reach1);
-        c[1] = c[0] + u0 * x1;
-        c[2] = c[3] + u1 * x2;
+        const double n1 = std::clamp((a22 * r1 - a12 * r2) / det, 0.02 * chord, reach0);
+        const double n2 = std::clamp((a11 * r2 - a12 * r1) / det, 0.02 * chord, reach1);
+        c[1] = c[0] + u0 * n1;
+        c[2] = c[3] + u1 * n2;
+        const bool settled = std::fabs(n1 - x1) + std::fabs(n2 - x2) < 1e-3;
+        x1 = n1;
+        x2 = n2;
+        if (settled)
+            break;
     }
     for (size_t j = 0; j < pts.size(); ++j)
         if (DistanceToCubic(c, pts[j], u[j]) > tolerance)
@@ -2317,7 +2332,7 @@ bool TakeOver(const Shape& sh, const Piece& p, const Piece& before, const Piece&
     if ((in && !AlongArm(u0, p.p[0], p.p[1])) || (out && !AlongArm(u1, p.p[3], p.p[2])))
         return false;
     // The points of the outline as drawn: the half edges every half pixel, the cubic in
-    // sixteen steps.
+    // eight steps.
     pts.clear();
     auto edgePoints = [&](const V& a, const V& b) {
         const int steps = std::max(1, static_cast<int>(std::ceil(2.0 * Norm(b - a))));
@@ -2326,8 +2341,8 @@ bool TakeOver(const Shape& sh, const Piece& p, const Piece& before, const Piece&
     };
     if (in)
         edgePoints(q.p[0], p.p[0]);
-    for (int j = 0; j < 16; ++j)
-        pts.push_back(Bezier(p.p, j / 16.0));
+    for (int j = 0; j < 8; ++j)
+        pts.push_back(Bezier(p.p, j / 8.0));
     if (out)
         edgePoints(p.p[3], q.p[3]);
     pts.push_back(q.p[3]);
@@ -2366,17 +2381,29 @@ void AbsorbHalfEdges(const Shape& sh, double tolerance, std::vector<Piece>& piec
         Piece& after = pieces[(i + 1) % count];
         const bool canIn = before.corner && !before.takenOut;
         const bool canOut = after.corner && !after.takenIn;
-        // Both half edges, else the one after, else the one before.
-        const bool tries[3][2] = {{canIn, canOut}, {false, canOut}, {canIn, false}};
-        for (const auto& t : tries)
+        // Each half edge alone, and both where each alone is taken: both, else the one
+        // after, else the one before.
+        Piece qIn, qOut;
+        const bool in = canIn && TakeOver(sh, p, before, after, true, false, tolerance, qIn, pts, drawn, polygon);
+        const bool out = canOut && TakeOver(sh, p, before, after, false, true, tolerance, qOut, pts, drawn, polygon);
+        bool takeIn = false, takeOut = false;
+        if (in && out && TakeOver(sh, p, before, after, true, true, tolerance, q, pts, drawn, polygon))
         {
-            if ((!t[0] && !t[1]) || !TakeOver(sh, p, before, after, t[0], t[1], tolerance, q, pts, drawn, polygon))
-                continue;
             p = q;
-            before.takenOut = before.takenOut || t[0];
-            after.takenIn = after.takenIn || t[1];
-            break;
+            takeIn = takeOut = true;
         }
+        else if (out)
+        {
+            p = qOut;
+            takeOut = true;
+        }
+        else if (in)
+        {
+            p = qIn;
+            takeIn = true;
+        }
+        before.takenOut = before.takenOut || takeIn;
+        after.takenIn = after.takenIn || takeOut;
     }
 }
 

@@ -9,7 +9,9 @@
 // cubics that turn one way are joined into single ones wherever one cubic follows them
 // within a tolerance (and runs that turn both ways by little, the steps of a thin line's
 // staircase, into straight pieces that keep the pixels beside them on their sides), and
-// every cubic's arms are then fitted to the staircase points by least squares. A polygon
+// every cubic's arms are then fitted to the staircase points by least squares; a cubic that
+// arrives along a corner's half edge runs on to the corner's vertex where one cubic still
+// follows both closely (a stroke's square end is then one straight edge). A polygon
 // that follows the shape is the same curve drawn with chords, spaced by curvature and laid
 // across the curve rather than inside it.
 //

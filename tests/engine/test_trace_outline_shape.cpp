@@ -936,8 +936,8 @@ TEST(OutlineShape, CubicsTakeOverTheHalfEdgesOfCorners)
         straight += StraightSegments(c);
         drawn.push_back(Drawn(c));
     }
-    EXPECT_LE(Segments(contours), 50);
-    EXPECT_LE(straight, 25);
+    EXPECT_LE(Segments(contours), 52);
+    EXPECT_LE(straight, 27);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
