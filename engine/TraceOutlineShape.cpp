@@ -2365,12 +2365,31 @@ bool TakeOver(const Shape& sh, const Piece& p, const Piece& before, const Piece&
 // and keeps the thin pixels: the outline still turns at the vertex, now from a cubic into
 // the corner's other half (or into a second cubic), with a segment fewer for each half
 // edge taken.
+// Twice the signed area of the polygon of the points where the drawn segments of the
+// pieces meet (the outline's vertices, without its control points).
+double VertexArea(const std::vector<Piece>& pieces)
+{
+    std::vector<V> v;
+    for (const Piece& p : pieces)
+    {
+        if (!p.corner || !p.takenIn)
+            v.push_back(p.p[0]);
+        if (p.corner && !p.takenOut)
+            v.push_back(p.p[1]);
+    }
+    double area = 0.0;
+    for (size_t i = 0; i < v.size(); ++i)
+        area += Cross(v[i], v[(i + 1) % v.size()]);
+    return area;
+}
+
 void AbsorbHalfEdges(const Shape& sh, double tolerance, std::vector<Piece>& pieces)
 {
     const size_t count = pieces.size();
     if (count < 3)
         return;
     std::vector<V> pts, drawn, polygon;
+    std::vector<Piece> saved;
     Piece q;
     for (size_t i = 0; i < count; ++i)
     {
@@ -2386,6 +2405,8 @@ void AbsorbHalfEdges(const Shape& sh, double tolerance, std::vector<Piece>& piec
         Piece qIn, qOut;
         const bool in = canIn && TakeOver(sh, p, before, after, true, false, tolerance, qIn, pts, drawn, polygon);
         const bool out = canOut && TakeOver(sh, p, before, after, false, true, tolerance, qOut, pts, drawn, polygon);
+        if ((in || out) && saved.empty())
+            saved = pieces;
         bool takeIn = false, takeOut = false;
         if (in && out && TakeOver(sh, p, before, after, true, true, tolerance, q, pts, drawn, polygon))
         {
@@ -2405,6 +2426,11 @@ void AbsorbHalfEdges(const Shape& sh, double tolerance, std::vector<Piece>& piec
         before.takenOut = before.takenOut || takeIn;
         after.takenIn = after.takenIn || takeOut;
     }
+    // Outlines are measured, and those of no area dropped, by their vertices alone: a small
+    // one whose half edges were all taken can be two cubics between two vertices, a drawing
+    // of ink whose vertices enclose nothing. Such an outline keeps its corners whole.
+    if (!saved.empty() && std::fabs(VertexArea(pieces)) < 0.5 * std::fabs(VertexArea(saved)))
+        pieces = std::move(saved);
 }
 
 // Marks a piece that lost a thin pixel: a joined one is split back into its pieces, a
