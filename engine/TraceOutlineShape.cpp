@@ -2359,12 +2359,6 @@ bool TakeOver(const Shape& sh, const Piece& p, const Piece& before, const Piece&
     return KeepsAllThin(*sh.s, drawn, polygon, 0.0, nullptr);
 }
 
-// A corner costs two straight segments, its half edges, and a stroke's square end two
-// corners. A curved piece that arrives along a half edge's own line takes the half edge over
-// where one cubic, ending on the corner's vertex, stays within `tolerance` of both as drawn
-// and keeps the thin pixels: the outline still turns at the vertex, now from a cubic into
-// the corner's other half (or into a second cubic), with a segment fewer for each half
-// edge taken.
 // Twice the signed area of the polygon of the points where the drawn segments of the
 // pieces meet (the outline's vertices, without its control points).
 double VertexArea(const std::vector<Piece>& pieces)
@@ -2383,6 +2377,12 @@ double VertexArea(const std::vector<Piece>& pieces)
     return area;
 }
 
+// A corner costs two straight segments, its half edges, and a stroke's square end two
+// corners. A curved piece that arrives along a half edge's own line takes the half edge over
+// where one cubic, ending on the corner's vertex, stays within `tolerance` of both as drawn
+// and keeps the thin pixels: the outline still turns at the vertex, now from a cubic into
+// the corner's other half (or into a second cubic), with a segment fewer for each half
+// edge taken.
 void AbsorbHalfEdges(const Shape& sh, double tolerance, std::vector<Piece>& pieces)
 {
     const size_t count = pieces.size();
