@@ -1735,6 +1735,66 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     return true;
 }
 
+// How far along u0 from a and along u1 from b the two lines meet (reach0, reach1); false
+// when they are parallel or meet behind either end: the arms of a cubic from a to b with
+// those end directions then have no triangle to stay in.
+bool TangentReach(const V& a, const V& b, const V& u0, const V& u1, double& reach0, double& reach1)
+{
+    const double den = Cross(u0, u1);
+    if (!(std::fabs(den) > 1e-9))
+        return false;
+    reach0 = Cross(b - a, u1) / den;
+    reach1 = Cross(b - a, u0) / den;
+    return reach0 > 0.0 && reach1 > 0.0;
+}
+
+// Parameters of the points from 0 to 1 by their distance along the polyline through them;
+// false when the points do not move.
+bool ChordParameters(const std::vector<V>& pts, std::vector<double>& u)
+{
+    u.resize(pts.size());
+    double total = 0.0;
+    for (size_t j = 1; j < pts.size(); ++j)
+        total += Norm(pts[j] - pts[j - 1]);
+    if (!(total > 0.0))
+        return false;
+    double run = 0.0;
+    u[0] = 0.0;
+    for (size_t j = 1; j < pts.size(); ++j)
+    {
+        run += Norm(pts[j] - pts[j - 1]);
+        u[j] = run / total;
+    }
+    return true;
+}
+
+// The lengths of the arms of the cubic from c0 to c3 (x1 along u0, x2 along u1) that put
+// its points at the parameters u nearest the points, by least squares; false when the
+// points do not tell them apart.
+bool ArmLengths(const std::vector<V>& pts, const std::vector<double>& u, const V& c0, const V& c3, const V& u0,
+                const V& u1, double& x1, double& x2)
+{
+    double a11 = 0.0, a12 = 0.0, a22 = 0.0, r1 = 0.0, r2 = 0.0;
+    for (size_t j = 0; j < pts.size(); ++j)
+    {
+        const double t = u[j], r = 1.0 - t;
+        const double b0 = r * r * r, b1 = 3.0 * r * r * t, b2 = 3.0 * r * t * t, b3 = t * t * t;
+        const V rest = pts[j] - (c0 * (b0 + b1) + c3 * (b2 + b3));
+        const V d1 = u0 * b1, d2 = u1 * b2;
+        a11 += Dot(d1, d1);
+        a12 += Dot(d1, d2);
+        a22 += Dot(d2, d2);
+        r1 += Dot(d1, rest);
+        r2 += Dot(d2, rest);
+    }
+    const double det = a11 * a22 - a12 * a12;
+    if (!(std::fabs(det) > 1e-12))
+        return false;
+    x1 = (a22 * r1 - a12 * r2) / det;
+    x2 = (a11 * r2 - a12 * r1) / det;
+    return true;
+}
+
 // The cubic's arms (its end points and end directions kept) fitted by least squares to the
 // staircase points it stands for, with the points' parameters found again each round; kept
 // when the fit is closer to the points than the cubic was and still drawable.
@@ -1753,30 +1813,17 @@ void FitArms(const Shape& sh, Piece& p)
     const V u0 = t0 * (1.0 / l0), u1 = t1 * (1.0 / l1);
     // The arms stay within the triangle of the end points and the tangents' meeting point
     // (no loop, no turn back), and the curve stays near the one it replaces.
-    const double den = Cross(u0, u1);
-    if (!(std::fabs(den) > 1e-9))
-        return;
-    const double reach0 = Cross(p.p[3] - p.p[0], u1) / den, reach1 = Cross(p.p[3] - p.p[0], u0) / den;
-    if (!(reach0 > 0.0) || !(reach1 > 0.0))
+    double reach0 = 0.0, reach1 = 0.0;
+    if (!TangentReach(p.p[0], p.p[3], u0, u1, reach0, reach1))
         return;
     const int step = std::max(1, count / 40);
     std::vector<V> pts;
     pts.reserve(static_cast<size_t>((pb - pa) / step + 1));
     for (int j = pa; j <= pb; j += step)
         pts.push_back(sh.Q(j));
-    std::vector<double> u(pts.size());
-    double total = 0.0;
-    for (size_t j = 1; j < pts.size(); ++j)
-        total += Norm(pts[j] - pts[j - 1]);
-    if (!(total > 0.0))
+    std::vector<double> u;
+    if (!ChordParameters(pts, u))
         return;
-    double run = 0.0;
-    u[0] = 0.0;
-    for (size_t j = 1; j < pts.size(); ++j)
-    {
-        run += Norm(pts[j] - pts[j - 1]);
-        u[j] = run / total;
-    }
     int iterations = 2;
     auto newton = [&](const V* c) {
         const CubicPairs cubic(c);
@@ -1799,24 +1846,9 @@ void FitArms(const Shape& sh, Piece& p)
     V cur[4] = {best[0], best[1], best[2], best[3]};
     for (int round = 0; round < 3; ++round)
     {
-        double a11 = 0.0, a12 = 0.0, a22 = 0.0, r1 = 0.0, r2 = 0.0;
-        for (size_t j = 0; j < pts.size(); ++j)
-        {
-            const double t = u[j], r = 1.0 - t;
-            const double b0 = r * r * r, b1 = 3.0 * r * r * t, b2 = 3.0 * r * t * t, b3 = t * t * t;
-            const V fixed = cur[0] * (b0 + b1) + cur[3] * (b2 + b3);
-            const V rest = pts[j] - fixed;
-            const V c1 = u0 * b1, c2 = u1 * b2;
-            a11 += Dot(c1, c1);
-            a12 += Dot(c1, c2);
-            a22 += Dot(c2, c2);
-            r1 += Dot(c1, rest);
-            r2 += Dot(c2, rest);
-        }
-        const double det = a11 * a22 - a12 * a12;
-        if (!(std::fabs(det) > 1e-12))
+        double x1 = 0.0, x2 = 0.0;
+        if (!ArmLengths(pts, u, cur[0], cur[3], u0, u1, x1, x2))
             break;
-        const double x1 = (a22 * r1 - a12 * r2) / det, x2 = (a11 * r2 - a12 * r1) / det;
         if (!(x1 > 0.02 * chord) || !(x2 > 0.02 * chord) || x1 > reach0 || x2 > reach1)
             break;
         cur[1] = cur[0] + u0 * x1;
@@ -2226,27 +2258,15 @@ bool TrimStraight(Shape& sh, const Piece& p, const std::vector<V>& failed)
 }
 
 // The cubic from c[0] to c[3] that leaves along u0 and arrives along -u1 (unit vectors),
-// its arms fitted by least squares to the points `pts`, whose parameters are found again
-// each round; false when no such cubic lies within `tolerance` of every point with its
-// arms inside the triangle of its ends and the tangents' meeting point.
-bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c)
+// its arms fitted by least squares to the points `pts`, whose parameters (`u`, scratch) are
+// found again each round; false when no such cubic lies within `tolerance` of every point
+// with its arms inside the triangle of its ends and the tangents' meeting point.
+bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u)
 {
-    const V chordV = c[3] - c[0];
-    const double chord = Norm(chordV);
-    const double den = Cross(u0, u1);
-    if (!(chord > 0.0) || !(std::fabs(den) > 1e-9))
+    const double chord = Norm(c[3] - c[0]);
+    double reach0 = 0.0, reach1 = 0.0;
+    if (!(chord > 0.0) || !TangentReach(c[0], c[3], u0, u1, reach0, reach1) || !ChordParameters(pts, u))
         return false;
-    const double reach0 = Cross(chordV, u1) / den, reach1 = Cross(chordV, u0) / den;
-    if (!(reach0 > 0.0) || !(reach1 > 0.0))
-        return false;
-    std::vector<double> u(pts.size(), 0.0);
-    double total = 0.0;
-    for (size_t j = 1; j < pts.size(); ++j)
-        total += Norm(pts[j] - pts[j - 1]);
-    if (!(total > 0.0))
-        return false;
-    for (size_t j = 1; j < pts.size(); ++j)
-        u[j] = u[j - 1] + Norm(pts[j] - pts[j - 1]) / total;
     // Arms at two thirds of the way to the tangents' meeting point: a start for the search.
     c[1] = c[0] + u0 * (reach0 * 2.0 / 3.0);
     c[2] = c[3] + u1 * (reach1 * 2.0 / 3.0);
@@ -2266,24 +2286,11 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
                 if (PairDot(e, e) > 4.0 * tolerance * tolerance)
                     return false;
             }
-        double a11 = 0.0, a12 = 0.0, a22 = 0.0, r1 = 0.0, r2 = 0.0;
-        for (size_t j = 0; j < pts.size(); ++j)
-        {
-            const double t = u[j], r = 1.0 - t;
-            const double b0 = r * r * r, b1 = 3.0 * r * r * t, b2 = 3.0 * r * t * t, b3 = t * t * t;
-            const V rest = pts[j] - (c[0] * (b0 + b1) + c[3] * (b2 + b3));
-            const V d1 = u0 * b1, d2 = u1 * b2;
-            a11 += Dot(d1, d1);
-            a12 += Dot(d1, d2);
-            a22 += Dot(d2, d2);
-            r1 += Dot(d1, rest);
-            r2 += Dot(d2, rest);
-        }
-        const double det = a11 * a22 - a12 * a12;
-        if (!(std::fabs(det) > 1e-12))
+        double n1 = 0.0, n2 = 0.0;
+        if (!ArmLengths(pts, u, c[0], c[3], u0, u1, n1, n2))
             return false;
-        const double n1 = std::clamp((a22 * r1 - a12 * r2) / det, 0.02 * chord, reach0);
-        const double n2 = std::clamp((a11 * r2 - a12 * r1) / det, 0.02 * chord, reach1);
+        n1 = std::clamp(n1, 0.02 * chord, reach0);
+        n2 = std::clamp(n2, 0.02 * chord, reach1);
         c[1] = c[0] + u0 * n1;
         c[2] = c[3] + u1 * n2;
         const bool settled = std::fabs(n1 - x1) + std::fabs(n2 - x2) < 1e-3;
@@ -2312,12 +2319,20 @@ bool AlongArm(const V& u, const V& a, const V& b)
     return !(len > 1e-12) || (std::fabs(Cross(u, arm)) <= 1e-6 * len && Dot(u, arm) > 0.0);
 }
 
+// What TakeOver works in, kept from one try to the next.
+struct TakeOverWork
+{
+    std::vector<V> pts, drawn, polygon;
+    std::vector<double> u;
+};
+
 // The cubic that stands for piece p and, with `in`, the half edge from the vertex of the
 // corner before it, with `out` the half edge to the vertex of the corner after it (see
 // AbsorbHalfEdges); false when there is none within the tolerance that keeps the thin pixels.
 bool TakeOver(const Shape& sh, const Piece& p, const Piece& before, const Piece& after, bool in, bool out,
-              double tolerance, Piece& q, std::vector<V>& pts, std::vector<V>& drawn, std::vector<V>& polygon)
+              double tolerance, Piece& q, TakeOverWork& w)
 {
+    std::vector<V>& pts = w.pts;
     q = p;
     q.p[0] = in ? before.p[1] : p.p[0];
     q.p[3] = out ? after.p[1] : p.p[3];
@@ -2346,17 +2361,17 @@ bool TakeOver(const Shape& sh, const Piece& p, const Piece& before, const Piece&
     if (out)
         edgePoints(p.p[3], q.p[3]);
     pts.push_back(q.p[3]);
-    if (!FitCubicTo(pts, u0, u1, tolerance, q.p) || !CubicDrawable(q.p, *sh.options))
+    if (!FitCubicTo(pts, u0, u1, tolerance, q.p, w.u) || !CubicDrawable(q.p, *sh.options))
         return false;
     if (sh.s->thinCentres.empty() && sh.s->endCentres.empty())
         return true;
-    polygon.clear();
-    polygon.push_back(q.p[0]);
+    w.polygon.clear();
+    w.polygon.push_back(q.p[0]);
     for (int v = p.first; v <= p.last; ++v)
-        polygon.push_back(sh.X(v));
-    polygon.push_back(q.p[3]);
-    Flatten(q, 16, drawn);
-    return KeepsAllThin(*sh.s, drawn, polygon, 0.0, nullptr);
+        w.polygon.push_back(sh.X(v));
+    w.polygon.push_back(q.p[3]);
+    Flatten(q, 16, w.drawn);
+    return KeepsAllThin(*sh.s, w.drawn, w.polygon, 0.0, nullptr);
 }
 
 // Twice the signed area of the polygon of the points where the drawn segments of the
@@ -2388,7 +2403,7 @@ void AbsorbHalfEdges(const Shape& sh, double tolerance, std::vector<Piece>& piec
     const size_t count = pieces.size();
     if (count < 3)
         return;
-    std::vector<V> pts, drawn, polygon;
+    TakeOverWork work;
     std::vector<Piece> saved;
     Piece q;
     for (size_t i = 0; i < count; ++i)
@@ -2403,12 +2418,12 @@ void AbsorbHalfEdges(const Shape& sh, double tolerance, std::vector<Piece>& piec
         // Each half edge alone, and both where each alone is taken: both, else the one
         // after, else the one before.
         Piece qIn, qOut;
-        const bool in = canIn && TakeOver(sh, p, before, after, true, false, tolerance, qIn, pts, drawn, polygon);
-        const bool out = canOut && TakeOver(sh, p, before, after, false, true, tolerance, qOut, pts, drawn, polygon);
+        const bool in = canIn && TakeOver(sh, p, before, after, true, false, tolerance, qIn, work);
+        const bool out = canOut && TakeOver(sh, p, before, after, false, true, tolerance, qOut, work);
         if ((in || out) && saved.empty())
             saved = pieces;
         bool takeIn = false, takeOut = false;
-        if (in && out && TakeOver(sh, p, before, after, true, true, tolerance, q, pts, drawn, polygon))
+        if (in && out && TakeOver(sh, p, before, after, true, true, tolerance, q, work))
         {
             p = q;
             takeIn = takeOut = true;
