@@ -7,6 +7,7 @@
 #include <utility>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/SimplifyOutline.h"
@@ -175,6 +176,7 @@ struct Staircase
     std::vector<PointSums> sums;
     int c0 = 0;                // the caller's index of q[0]
     bool anyThin = false;
+    int thinEdges = 0;  // edges whose inside pixel is thin
     double inside = 1.0;
     double margin = kLineMargin;
     std::vector<unsigned char> dir;  // per edge of the caller's staircase
@@ -191,6 +193,7 @@ struct Staircase
     bool Build(const C2DPointArr& staircase, const std::vector<unsigned char>* thin)
     {
         anyThin = false;
+        thinEdges = 0;
         thinCentres.clear();
         endCentres.clear();
         const int count = staircase.GetSize();
@@ -295,6 +298,7 @@ struct Staircase
             if (t & 2)
                 to.push_back(PixelBeside(e, -1.0));
             anyThin = anyThin || t != 0;
+            thinEdges += t & 1;
         }
 
         // One turn is enough: the second copy's sums are the first's again (Sums).
@@ -438,6 +442,23 @@ struct Staircase
             e = corner[static_cast<size_t>(k + 1)];
         }
         return ok;
+    }
+
+    // Whether the centre of every ink pixel beside the edges from position i to position j
+    // stays on the inside of the segment from A to B, by the margin of a corner's tip.
+    bool KeepsInk(int i, int j, const V& A, const V& B) const
+    {
+        const int turns = i >= 0 ? i / n : -((-i + n - 1) / n);
+        i -= turns * n;
+        j -= turns * n;
+        if (j > 2 * n)
+            return false;
+        const V d = B - A;
+        const double len = Norm(d);
+        for (int e = i; e < j; ++e)
+            if (inside * Cross(d, PixelBeside(e, 1.0) - A) < kCornerTipMargin * len)
+                return false;
+        return true;
     }
 
     // The prefix sums up to position p <= 2n + 1: past the first turn, the whole turn's sums
@@ -625,21 +646,44 @@ struct ReachRuns
     }
 };
 
+// How many positions in a row a walk passes over that are no vertices: the corner of a step
+// and a point or two beside it.
+constexpr int kPassOver = 3;
+
 // Where one walk of ComputeReach stands: the cone of directions still open, the directions
 // used, the reach so far, and the run k being walked from position `start`.
 struct ReachWalk
 {
     Cone cone;
+    bool gap = false;    // a position before best that is no vertex
+    bool clean = true;   // every position so far is one
+    int stop = 0;        // the last position before the first that is none
+    bool cut = false;    // whether thin pixels ended it before the corridor did
     unsigned mask = 0;
     int best = 0, start = 0, k = 0;
 };
 
 // The walk from o = q[i] on to its end, run by run: the points of each run must lie in the
 // cone, and a run taken whole narrows the cone to its end corner's square.
-void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit, const V& o, ReachWalk& w)
+void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit, int origin, ReachWalk& w,
+                 std::vector<int>& holes, int passOver)
 {
     const V* q = s.q.data();
+    const V& o = q[origin];
     Cone& cone = w.cone;
+    // The thin pixels' directions, and (once the walk has passed a position of no vertex, see
+    // below) the ink pixels'.
+    Cone thin, ink;
+    bool inked = false;
+    // Ink pixels beside the edges from position `from` to `to` (within one run) keep their
+    // side of every later segment: the first and the last do (a thin one already keeps it
+    // by more).
+    const int sideIn = s.inside > 0.0 ? 1 : -1;
+    auto addInk = [&](int from, int to) {
+        for (const int e : {from, to - 1})
+            if (!ink.empty && !(s.thinBits[static_cast<size_t>(e)] & 1))
+                ink.KeepSide(s.PixelBeside(e, 1.0) - o, sideIn, kCornerTipMargin);
+    };
     while (w.start < limit)
     {
         const ReachRuns::Run& run = runs.run[static_cast<size_t>(w.k)];
@@ -655,32 +699,109 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             s.RunThin(w.k, start, [&](const V& centre, int side, double need) {
                 if (!ok)
                     return;
-                cone.KeepSide(centre - o, side, need);
-                ok = !cone.empty;
+                thin.KeepSide(centre - o, side, need);
+                ok = !thin.empty;
             });
             if (!ok)
+            {
+                w.cut = true;
                 break;
+            }
         }
         // The points of this run: D(t) = d0 + t u for t = 1 .. end - start.
         const V d0 = q[start] - o, u = kUnit[d];
         const int len = end - start;
-        double tmax = len;
+        // Within the corridor up to tmax; keeping the thin pixels from tlo to thi.
+        double tmax = len, tlo = 1.0, thi = len;
+        auto bound = [&](const Cone& c, double& lo, double& hi) {
+            // cross(lo, D(t)) >= 0 and cross(D(t), hi) >= 0, each linear in t: a0 + a1 t >= 0.
+            auto one = [&](double a0, double a1) {
+                if (a1 < 0.0)
+                    hi = std::min(hi, a0 / -a1);
+                else if (a1 > 0.0)
+                    lo = std::max(lo, -a0 / a1);
+                else if (a0 < 0.0)
+                    hi = -1.0;
+            };
+            one(Cross(c.lo, d0), Cross(c.lo, u));
+            one(Cross(d0, c.hi), Cross(u, c.hi));
+        };
         if (!cone.any)
         {
-            // cross(lo, D(t)) >= 0 and cross(D(t), hi) >= 0, each linear in t.
-            const double a0 = Cross(cone.lo, d0), a1 = Cross(cone.lo, u);
-            const double b0 = Cross(d0, cone.hi), b1 = Cross(u, cone.hi);
-            if (a0 + a1 < 0.0 || b0 + b1 < 0.0)
+            double lo = 1.0;
+            bound(cone, lo, tmax);
+            // The corridor holds the run's first points (see ExactWalk); one that leaves
+            // it ends the walk.
+            if (lo > 1.0 + 1e-12)
                 break;
-            if (a1 < 0.0)
-                tmax = std::min(tmax, a0 / -a1);
-            if (b1 < 0.0)
-                tmax = std::min(tmax, b0 / -b1);
         }
         const int t = std::min(len, static_cast<int>(tmax + 1e-12));
         if (t < 1)
             break;
-        w.best = start + t;
+        w.cut = false;
+        if (!thin.any)
+            bound(thin, tlo, thi);
+        // A point whose segment would cross a thin pixel is no vertex, but a later one may
+        // be: the chord into a step of a one-pixel line cuts the step's pixel, the chord
+        // past it does not. A segment past such a point has left the staircase's own
+        // bounds, which keep the wider pixels inside where the walk stops there: from the
+        // first such segment on every ink pixel beside the walk's edges is kept too.
+        int last = std::min(t, static_cast<int>(thi + 1e-12));
+        int first = static_cast<int>(std::ceil(tlo - 1e-12));
+        if (w.clean && !(first == 1 && last == t))
+        {
+            w.clean = false;
+            w.stop = first == 1 && first <= last ? start + last : w.best;
+        }
+        // Positions of no vertex before this run's first: a longer run of them than the walk
+        // may pass over ends it there.
+        const bool past = first <= last && start + first > w.best + 1;
+        if (past && start + first - 1 - w.best > passOver)
+        {
+            w.cut = true;
+            break;
+        }
+        if (inked || past)
+        {
+            if (!inked)
+                for (int k = s.runOf[static_cast<size_t>(origin)]; k < w.k; ++k)
+                    addInk(std::max(origin, s.corner[static_cast<size_t>(k)]), s.corner[static_cast<size_t>(k + 1)]);
+            inked = true;
+            addInk(start, end);
+            if (ink.empty)
+            {
+                w.cut = true;
+                break;
+            }
+            if (!ink.any)
+            {
+                bound(ink, tlo, thi);
+                last = std::min(t, static_cast<int>(thi + 1e-12));
+                first = static_cast<int>(std::ceil(tlo - 1e-12));
+                if (first <= last && start + first - 1 - w.best > passOver)
+                {
+                    w.cut = true;
+                    break;
+                }
+            }
+        }
+        if (first <= last)
+        {
+            if (start + first > w.best + 1)
+            {
+                w.gap = true;
+                holes.push_back(w.best + 1);
+                holes.push_back(start + first - 1);
+            }
+            w.best = start + last;
+        }
+        if (w.best < start + t)
+        {
+            w.cut = true;
+            // Those points are a step's few: a longer run of them ends the walk.
+            if (start + t - w.best > passOver)
+                break;
+        }
         if (t < len || end == limit)
             break;
         // The whole run is in: its end corner's square bounds every later segment. Seen
@@ -830,21 +951,66 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
     return false;
 }
 
-// reach[i] for every position i < n: the last position j such that the segments from q[i]
-// to every q[i + 1] .. q[j] stay within the corridor of the staircase's corners between,
-// use at most three of the four directions and keep the thin pixels. It does not depend on
-// where the outline is taken to start.
-void ComputeReach(const Staircase& s, double r, bool integers, ReachRuns& runs, std::vector<int>& reach)
+// What the walks of ComputeReach found, per position i < n.
+struct Reach
 {
+    std::vector<int> reach, stops;
+    std::vector<unsigned char> gaps;
+    // The runs of positions that are no vertices within reach[i]: first and last of each, for
+    // walk i from holes[holeAt[i]] to holes[holeAt[i + 1]].
+    std::vector<int> holes, holeAt;
+
+    // Whether the segment from position i (< n) to position j within its reach ends at a
+    // vertex (positions j in i's own numbering, i + 1 on).
+    bool Ends(int i, int j) const
+    {
+        if (gaps.empty() || !(gaps[static_cast<size_t>(i)] & 1))
+            return true;
+        for (int h = holeAt[static_cast<size_t>(i)]; h < holeAt[static_cast<size_t>(i) + 1]; h += 2)
+            if (j >= holes[static_cast<size_t>(h)] && j <= holes[static_cast<size_t>(h) + 1])
+                return false;
+        return true;
+    }
+};
+
+// reach[i] for every position i < n: the last position j such that the segments from q[i]
+// to every q[i + 1] .. q[j] stay within the corridor of the staircase's corners between and
+// use at most three of the four directions, and the segment to q[j] keeps the thin pixels.
+// Segments to positions before it may not (gaps bit 0; stops[i] is the last position before
+// the first such); gaps bit 1 when thin pixels, not the corridor, ended the walk. It does not
+// depend on where the outline is taken to start.
+void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out)
+{
+    std::vector<int>& reach = out.reach;
+    std::vector<unsigned char>& gaps = out.gaps;
+    std::vector<int>& stops = out.stops;
+    std::vector<int>& holes = out.holes;
+    std::vector<int>& holeAt = out.holeAt;
     const int n = s.n;
     ReserveLargeTable(reach, static_cast<size_t>(n));
     reach.assign(static_cast<size_t>(n), 0);
+    // Walks that stop at their first position of no vertex need none of the rest.
+    gaps.clear();
+    stops.clear();
+    holeAt.clear();
+    holes.clear();
+    if (passOver > 0)
+    {
+        ReserveLargeTable(gaps, static_cast<size_t>(n));
+        gaps.resize(static_cast<size_t>(n));
+        ReserveLargeTable(stops, static_cast<size_t>(n));
+        stops.resize(static_cast<size_t>(n));
+        ReserveLargeTable(holeAt, static_cast<size_t>(n) + 1);
+        holeAt.resize(static_cast<size_t>(n) + 1);
+    }
     runs.Build(s, r, integers);
     const int runCount = static_cast<int>(runs.run.size());
     int kLimit = 0;  // the first run that ends at or beyond the limit
     for (int i = 0; i < n; ++i)
     {
         ReachWalk w;
+        if (passOver > 0)
+            holeAt[static_cast<size_t>(i)] = static_cast<int>(holes.size());
         w.best = i + 1;
         w.start = i;
         w.k = s.runOf[static_cast<size_t>(i)];
@@ -855,15 +1021,23 @@ void ComputeReach(const Staircase& s, double r, bool integers, ReachRuns& runs, 
         const bool ended = runs.exact && ExactWalk(runs, static_cast<int>(o.x - s.q[0].x),
                                                    static_cast<int>(o.y - s.q[0].y), kLimit, w);
         if (!ended)
-            GeneralWalk(s, runs, r, limit, o, w);
+            GeneralWalk(s, runs, r, limit, i, w, holes, passOver);
         reach[static_cast<size_t>(i)] = w.best;
+        if (passOver > 0)
+        {
+            gaps[static_cast<size_t>(i)] = static_cast<unsigned char>((w.gap ? 1 : 0) | (w.cut ? 2 : 0));
+            stops[static_cast<size_t>(i)] = w.clean ? w.best : w.stop;
+        }
     }
+    if (passOver > 0)
+        holeAt[static_cast<size_t>(n)] = static_cast<int>(holes.size());
 }
 
 // The tables of BestPolygon, kept from one call to the next.
 struct PolygonTables
 {
-    std::vector<int> reach, clip1, seg0, seg1, prev;
+    std::vector<int> reach, clip1, seg0, seg1, prev, level;
+    std::vector<unsigned char> keep;
     std::vector<double> pen;
 };
 
@@ -871,9 +1045,11 @@ struct PolygonTables
 // polygon through q[from] with the fewest edges, and of those the smallest total penalty
 // (written to *total): the levels of the fewest edges are found greedily from both ends,
 // and the search for the penalty runs between them.
-std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, int from, double* total,
+std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skipping, int from, double* total,
                              PolygonTables& tables)
 {
+    const std::vector<int>& raw = walks.reach;
+    const std::vector<unsigned char>& gaps = walks.gaps;
     const int n = s.n;
     // The reach of the positions from `from` on, counted from `from`, made non-decreasing (a
     // segment valid from i is then valid from every point between i and its end).
@@ -887,15 +1063,49 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
         ReserveLargeTable(tables.prev, size);
     }
     reach.resize(static_cast<size_t>(n));
+    auto rawAt = [&](int t) {
+        const int p = from + t, base = p >= n ? n : 0;
+        return raw[static_cast<size_t>(p - base)] + base - from;
+    };
+    // Thin pixels break that: the chord from the corner of a one-pixel line's step cuts the
+    // pixel ahead of it, so a step's corners reach a run where the points before them reach
+    // the whole line. A position that reaches less far than the last vertex before it is no
+    // vertex, so that it does not cut short the reach of those before it. (The position that
+    // such a vertex reaches is one: the last vertex before it reaches no farther.)
+    std::vector<unsigned char>& keep = tables.keep;
+    const bool excluding = skipping && s.anyThin;
+    bool careful = false;
+    if (excluding)
+    {
+        keep.assign(static_cast<size_t>(n) + 1, 1);
+        auto gapsAt = [&](int t) { return gaps[static_cast<size_t>(from + t < n ? from + t : from + t - n)]; };
+        careful = (gapsAt(0) & 1) != 0;
+        for (int t = 1, last = rawAt(0), lastGaps = gapsAt(0); t < n; ++t)
+        {
+            const int r = rawAt(t);
+            const unsigned char g = gapsAt(t);
+            careful = careful || (g & 1);
+            if (r < last && (g & 2) && (lastGaps & 1))
+                keep[static_cast<size_t>(t)] = 0, careful = true;
+            else
+                last = r, lastGaps = g;
+        }
+    }
     {
         int low = n;
         for (int t = n - 1; t >= 0; --t)
         {
-            const int p = from + t, base = p >= n ? n : 0;
-            low = std::min(low, raw[static_cast<size_t>(p - base)] + base - from);
+            if (!excluding || keep[static_cast<size_t>(t)])
+                low = std::min(low, rawAt(t));
             reach[static_cast<size_t>(t)] = low;
         }
     }
+    // Whether the segment from i to j, within i's reach, ends at a vertex: not so at a
+    // position that i's walk passed over.
+    auto valid = [&](int i, int j) {
+        const int p = from + i < n ? from + i : from + i - n;
+        return !skipping || walks.Ends(p, p + j - i);
+    };
     // clip1[j]: the first position from which j can be reached.
     std::vector<int>& clip1 = tables.clip1;
     clip1.assign(static_cast<size_t>(n) + 1, 0);
@@ -911,7 +1121,9 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
     seg0.assign(1, 0);
     while (seg0.back() < n)
     {
-        const int next = reach[static_cast<size_t>(seg0.back())];
+        int next = std::min(reach[static_cast<size_t>(seg0.back())], n);
+        while (next > seg0.back() && !((!excluding || keep[static_cast<size_t>(next)]) && valid(seg0.back(), next)))
+            --next;
         if (next <= seg0.back())
             return {};
         seg0.push_back(std::min(next, n));
@@ -928,28 +1140,52 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
     std::vector<int>& prev = tables.prev;
     prev.assign(static_cast<size_t>(n) + 1, -1);
     pen[0] = 0.0;
-    for (int l = 1; l <= levels; ++l)
-    {
-        const int jlo = seg1[static_cast<size_t>(l)], jhi = seg0[static_cast<size_t>(l)];
-        for (int j = jlo; j <= jhi; ++j)
+    // The level at which each position was reached: where positions that are no vertices
+    // widen the windows of two levels until they overlap, a path of more edges (along the
+    // staircase, of no penalty) must not take the place of one of fewer.
+    // Where every position is a vertex and every walk stopped at its first position of none,
+    // the search is the plain one.
+    std::vector<int>& level = tables.level;
+    auto search = [&](auto careful) {
+        constexpr bool kCareful = decltype(careful)::value;
+        if (kCareful)
         {
-            const Staircase::PointSums upToJ = s.SumsTo(from + j + 1);
-            const int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
-            const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
-            for (int i = ihi; i >= ilo; --i)
+            level.assign(static_cast<size_t>(n) + 1, std::numeric_limits<int>::max());
+            level[0] = 0;
+        }
+        for (int l = 1; l <= levels; ++l)
+        {
+            const int jlo = seg1[static_cast<size_t>(l)], jhi = seg0[static_cast<size_t>(l)];
+            for (int j = jlo; j <= jhi; ++j)
             {
-                // A penalty is never negative: from i, no better than pen[i] (or unreachable).
-                if (!(pen[static_cast<size_t>(i)] < pen[static_cast<size_t>(j)]))
+                if (kCareful && (!keep[static_cast<size_t>(j)] || level[static_cast<size_t>(j)] < l))
                     continue;
-                const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j, upToJ);
-                if (p < pen[static_cast<size_t>(j)])
+                const Staircase::PointSums upToJ = s.SumsTo(from + j + 1);
+                const int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
+                const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
+                for (int i = ihi; i >= ilo; --i)
                 {
-                    pen[static_cast<size_t>(j)] = p;
-                    prev[static_cast<size_t>(j)] = i;
+                    // A penalty is never negative: from i, no better than pen[i] (or unreachable).
+                    if (!(pen[static_cast<size_t>(i)] < pen[static_cast<size_t>(j)]))
+                        continue;
+                    if (kCareful && (!keep[static_cast<size_t>(i)] || level[static_cast<size_t>(i)] != l - 1 || !valid(i, j)))
+                        continue;
+                    const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j, upToJ);
+                    if (p < pen[static_cast<size_t>(j)])
+                    {
+                        pen[static_cast<size_t>(j)] = p;
+                        prev[static_cast<size_t>(j)] = i;
+                        if (kCareful)
+                            level[static_cast<size_t>(j)] = l;
+                    }
                 }
             }
         }
-    }
+    };
+    if (careful)
+        search(std::true_type());
+    else
+        search(std::false_type());
     std::vector<int> v;
     if (prev[static_cast<size_t>(n)] < 0 || levels < 3)
         return v;
@@ -969,10 +1205,10 @@ std::vector<int> BestPolygon(const Staircase& s, const std::vector<int>& raw, in
 // The best polygon through the staircase's first corner, and through the sharpest corner of
 // that polygon when it is another one: the first corner is only where tracing began, and a
 // vertex forced there can cost an edge.
-std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& raw, PolygonTables& tables)
+std::vector<int> BestCyclicPolygon(const Staircase& s, const Reach& walks, bool skipping, PolygonTables& tables)
 {
     double first = 0.0;
-    std::vector<int> v = BestPolygon(s, raw, 0, &first, tables);
+    std::vector<int> v = BestPolygon(s, walks, skipping, 0, &first, tables);
     const int k = static_cast<int>(v.size()) - 1;
     if (k < 3)
         return v;
@@ -991,7 +1227,7 @@ std::vector<int> BestCyclicPolygon(const Staircase& s, const std::vector<int>& r
     if (sharpest == 0)
         return v;
     double second = 0.0;
-    std::vector<int> w = BestPolygon(s, raw, v[static_cast<size_t>(sharpest)], &second, tables);
+    std::vector<int> w = BestPolygon(s, walks, skipping, v[static_cast<size_t>(sharpest)], &second, tables);
     if (w.size() < 4 || w.size() > v.size() || (w.size() == v.size() && second >= first))
         return v;
     return w;
@@ -1119,7 +1355,7 @@ V AdjustedVertex(const OutlineShapeOptions& options, const std::vector<V>& origi
 // instead of its middle. Such a vertex slides along the staircase by a few points, while both
 // its edges stay in their corridors, to where the adjusted polygon lies closest to the
 // staircase points of the edges it moves (the least sum of squared distances).
-void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options, const std::vector<int>& reach,
+void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options, const Reach& walks,
                           std::vector<int>& poly, std::vector<V>& original, std::vector<V>& centre,
                           std::vector<V>& normal, std::vector<V>& x)
 {
@@ -1138,9 +1374,16 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
         if (b <= a || b - a > n)
             return false;
         const int t = turn(a);
-        const int over = b - t - reach[static_cast<size_t>(a - t)];
-        return over <= 0 ||
-               (over <= kSlide && s.KeepsThin(a - t, b - t, s.q[static_cast<size_t>(a - t)], s.q[static_cast<size_t>(b - t)]));
+        const int over = b - t - walks.reach[static_cast<size_t>(a - t)];
+        if (over > kSlide)
+            return false;
+        if (over <= 0)
+            return walks.Ends(a - t, b - t);
+        // Past the reach of a walk that passed over positions, the wider pixels too.
+        const V& A = s.q[static_cast<size_t>(a - t)];
+        const V& B = s.q[static_cast<size_t>(b - t)];
+        return s.KeepsThin(a - t, b - t, A, B) &&
+               (walks.gaps.empty() || !(walks.gaps[static_cast<size_t>(a - t)] & 1) || s.KeepsInk(a - t, b - t, A, B));
     };
     auto at = [&](int i) { return static_cast<size_t>(Wrap(i, k)); };
     // Position of vertex i, for any i, ascending with i.
@@ -2647,7 +2890,7 @@ struct OutlineShapeWork::Tables
 {
     Staircase staircase;
     ReachRuns runs;
-    std::vector<int> reach;
+    Reach walks;
     PolygonTables polygon;
 };
 
@@ -2675,8 +2918,22 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         return;
     }
     s.margin = options.lineMargin;
-    ComputeReach(s, options.corridor, options.integerCorridor, tables.runs, tables.reach);
-    std::vector<int> poly = BestCyclicPolygon(s, tables.reach, tables.polygon);
+    // Outlines of lines a pixel or so wide (at least a fifth of their edges beside thin ink)
+    // pass over the steps' corners; an outline of a few pixels keeps the staircase's bounds
+    // (passing over a position there saves an edge at the price of a paper pixel half drawn),
+    // and so does a wide shape, where steps of one-pixel lines are few and longer walks cost.
+    constexpr int kPassOverFrom = 40, kThinShare = 5;
+    const bool passOver = s.n >= kPassOverFrom && s.thinEdges * kThinShare >= s.n;
+    ComputeReach(s, options.corridor, options.integerCorridor, passOver ? kPassOver : 0, tables.runs, tables.walks);
+    std::vector<int> poly = BestCyclicPolygon(s, tables.walks, passOver, tables.polygon);
+    if (poly.empty() && passOver)
+    {
+        // The reach of walks that stop at the first position of no vertex.
+        tables.walks.reach.swap(tables.walks.stops);
+        for (unsigned char& g : tables.walks.gaps)
+            g &= static_cast<unsigned char>(~1u);
+        poly = BestCyclicPolygon(s, tables.walks, false, tables.polygon);
+    }
     // No polygon of three edges or more (a feature of a few pixels): its corners.
     if (poly.empty())
         poly.assign(s.corner.begin(), s.corner.begin() + s.m + 1);
@@ -2702,7 +2959,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     sh.x.resize(static_cast<size_t>(k));
     for (int i = 0; i < k; ++i)
         sh.x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i);
-    SlideClampedVertices(s, options, tables.reach, poly, original, centre, normal, sh.x);
+    SlideClampedVertices(s, options, tables.walks, poly, original, centre, normal, sh.x);
     // Where two ink pixels touch only at a corner, the outline passes it twice, and the pixel
     // across the corner belongs to the other passage, beside none of this one's edges: a
     // vertex moved toward it can land on its centre. Such a vertex stays on its corner.

@@ -1,7 +1,9 @@
 #pragma once
 // The shape of a traced outline: the staircase of pixel edges that the outline route traces
 // becomes the polygon with the fewest vertices that stays within a corridor of the staircase
-// (an optimal polygon in the manner of polygon-based tracing), its vertices are moved to
+// (an optimal polygon in the manner of polygon-based tracing; on lines a pixel or so wide an
+// edge may pass over a step's corner that no edge can end at, where every ink pixel beside
+// it stays inside, so that a gentle one-pixel line is an edge a side), its vertices are moved to
 // where the lines fitted to their two edges meet (two vertices of one corner a pixel apart
 // become one), and then each vertex either stays a corner (where the outline really turns:
 // its rounding would leave its corridor, or it turns sharply between edges of unlike or

@@ -920,9 +920,10 @@ int StraightSegments(const CVecCont& c)
 // A corner is two straight half edges, and a stroke's square end two corners: beside the
 // cubics of its sides, an end took three straight segments. A cubic that arrives along a
 // half edge's line now runs on to the corner's vertex where it stays within a tenth of a
-// pixel of both: on handwriting two pixels wide (57 segments, 32 of them straight, before)
-// there are fewer segments, and every pixel one pixel wide keeps its side, as does the
-// paper that touches no ink.
+// pixel of both: on handwriting two pixels wide (57 segments, 32 of them straight, before;
+// 52 and 27 after, and 51 and 28 since edges also pass over the steps of its one-pixel
+// parts) there are fewer segments, and every pixel one pixel wide keeps its side, as does
+// the paper that touches no ink.
 TEST(OutlineShape, CubicsTakeOverTheHalfEdgesOfCorners)
 {
     const Rows rows = ReadPbm("handwriting-2px-100x60.pbm");
@@ -936,8 +937,8 @@ TEST(OutlineShape, CubicsTakeOverTheHalfEdgesOfCorners)
         straight += StraightSegments(c);
         drawn.push_back(Drawn(c));
     }
-    EXPECT_LE(Segments(contours), 52);
-    EXPECT_LE(straight, 27);
+    EXPECT_LE(Segments(contours), 51);
+    EXPECT_LE(straight, 28);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
@@ -951,4 +952,33 @@ TEST(OutlineShape, CubicsTakeOverTheHalfEdgesOfCorners)
             if (thin || !touches)
                 EXPECT_EQ(Inside(drawn, x, y), ink) << x << "," << y;
         }
+}
+
+// A one-pixel line whose runs touch at their corners only keeps every pixel on its side,
+// and a chord into the corner of a step cuts the step's pixel: its sides went a step at a
+// time. An edge passes over such corners to the next point it may end at, so a gentle
+// digital line is one edge a side, as a polygon and as curves, with its pixels kept.
+TEST(OutlineShape, OnePixelLinesTouchingAtCornersAreOneEdgeASide)
+{
+    // Runs of four and five pixels, each a row below the one before.
+    const Ink line = [](int x, int y) { return x >= 5 && x <= 124 && y == 10 + 2 * (x - 5) / 9; };
+    for (const bool bezier : {false, true})
+    {
+        SCOPED_TRACE(bezier ? "curves" : "polygon");
+        const std::list<CVecCont> contours = Trace(130, 45, line, bezier);
+        ASSERT_EQ(contours.size(), 1u);
+        EXPECT_LE(Segments(contours), 8);
+        const std::vector<std::vector<C2DPoint>> drawn = {Drawn(contours.front())};
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 130; ++x)
+            {
+                if (!line(x, y))
+                    continue;
+                EXPECT_TRUE(Inside(drawn, x, y)) << x << "," << y;
+                if (x > 5 && x < 124)
+                {
+                    EXPECT_GE(DistanceToDrawn(drawn, C2DPoint(x, y)), kLineMargin - 0.01) << x << "," << y;
+                }
+            }
+    }
 }
