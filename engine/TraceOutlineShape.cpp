@@ -413,6 +413,16 @@ struct Staircase
         return (u - w) * 0.5;
     }
 
+    // The staircase repeats every n positions: the range from position i to position j is
+    // moved onto its first copy; false when it reaches past the second.
+    bool OntoFirstTurn(int& i, int& j) const
+    {
+        const int turns = i >= 0 ? i / n : -((-i + n - 1) / n);
+        i -= turns * n;
+        j -= turns * n;
+        return j <= 2 * n;
+    }
+
     // Every thin pixel beside the edges from position i to position j keeps its side of the
     // segment from A to B by the margin (the last run counts whole).
     bool KeepsThin(int i, int j, const V& A, const V& B) const { return KeepsThin(i, j, A, B, -1.0); }
@@ -421,11 +431,7 @@ struct Staircase
     {
         if (!anyThin)
             return true;
-        // The staircase repeats every n positions: the range is moved onto its first copy.
-        const int turns = i >= 0 ? i / n : -((-i + n - 1) / n);
-        i -= turns * n;
-        j -= turns * n;
-        if (j > 2 * n)
+        if (!OntoFirstTurn(i, j))
             return false;
         const V d = B - A;
         const double len = Norm(d);
@@ -448,10 +454,7 @@ struct Staircase
     // stays on the inside of the segment from A to B, by the margin of a corner's tip.
     bool KeepsInk(int i, int j, const V& A, const V& B) const
     {
-        const int turns = i >= 0 ? i / n : -((-i + n - 1) / n);
-        i -= turns * n;
-        j -= turns * n;
-        if (j > 2 * n)
+        if (!OntoFirstTurn(i, j))
             return false;
         const V d = B - A;
         const double len = Norm(d);
@@ -1044,7 +1047,8 @@ struct PolygonTables
 // Positions (ascending from `from`, the last one from + n standing for it again) of the
 // polygon through q[from] with the fewest edges, and of those the smallest total penalty
 // (written to *total): the levels of the fewest edges are found greedily from both ends,
-// and the search for the penalty runs between them.
+// and the search for the penalty runs between them. `skipping`: the walks passed over
+// positions of no vertex (their holes), which the polygon then avoids.
 std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skipping, int from, double* total,
                              PolygonTables& tables)
 {
@@ -1073,9 +1077,8 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
     // vertex, so that it does not cut short the reach of those before it. (The position that
     // such a vertex reaches is one: the last vertex before it reaches no farther.)
     std::vector<unsigned char>& keep = tables.keep;
-    const bool excluding = skipping && s.anyThin;
     bool careful = false;
-    if (excluding)
+    if (skipping)
     {
         keep.assign(static_cast<size_t>(n) + 1, 1);
         auto gapsAt = [&](int t) { return gaps[static_cast<size_t>(from + t < n ? from + t : from + t - n)]; };
@@ -1095,7 +1098,7 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         int low = n;
         for (int t = n - 1; t >= 0; --t)
         {
-            if (!excluding || keep[static_cast<size_t>(t)])
+            if (!skipping || keep[static_cast<size_t>(t)])
                 low = std::min(low, rawAt(t));
             reach[static_cast<size_t>(t)] = low;
         }
@@ -1122,7 +1125,7 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
     while (seg0.back() < n)
     {
         int next = std::min(reach[static_cast<size_t>(seg0.back())], n);
-        while (next > seg0.back() && !((!excluding || keep[static_cast<size_t>(next)]) && valid(seg0.back(), next)))
+        while (next > seg0.back() && !((!skipping || keep[static_cast<size_t>(next)]) && valid(seg0.back(), next)))
             --next;
         if (next <= seg0.back())
             return {};
