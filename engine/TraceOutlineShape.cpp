@@ -883,6 +883,26 @@ int NarrowCone(const ReachRuns& runs, int ox, int oy, int k, int kStop, IntV& co
     return k;
 }
 
+// How many of the points d0 + t u, t = 1 .. len, from the first on lie in the cone (lo, hi)
+// (0 when the first does not): where a walk ends within a run that starts at d0 from its
+// origin and goes along u. GeneralWalk's bounds in integers: each is a whole quotient or
+// lies at least 1 / |Cross| off one, far more than the doubles' rounding within the offsets'
+// limit.
+int PointsInCone(const IntV& d0, const IntV& u, int len, const IntV& lo, const IntV& hi)
+{
+    long long t = len;
+    // Each bound c0 + c1 t >= 0.
+    const long long c[2][2] = {{Cross(lo, d0), Cross(lo, u)}, {Cross(d0, hi), Cross(u, hi)}};
+    for (const auto& b : c)
+    {
+        if (b[1] > 0 ? -b[0] > b[1] : b[1] == 0 && b[0] < 0)
+            return 0;
+        if (b[1] < 0)
+            t = b[0] < 0 ? 0 : std::min(t, b[0] / -b[1]);
+    }
+    return static_cast<int>(t);
+}
+
 // The walk from o (whole offsets ox, oy from q[0]) over the runs that it takes whole, in
 // integers, while the cone is bounded by squares alone. A run is taken whole exactly when its
 // last point lies in the cone, which is what the general walk's division finds when all its
@@ -891,8 +911,10 @@ int NarrowCone(const ReachRuns& runs, int ox, int oy, int k, int kStop, IntV& co
 // either side of its centre). The runs that end every walk from w.k on (the fourth
 // direction), that need the general walk (thin pixels beside them) or that reach `kLimit`
 // (the first run ending at the walk's limit) are known beforehand, so the loop tests none of
-// that. Answers true when the walk has ended; false when it must go on in GeneralWalk from w.
-bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
+// that. The run where the walk ends, when no thin pixels are beside it, is the general walk's
+// last and needs none of its cones: it is walked here too. Answers true when the walk has
+// ended; false when it must go on in GeneralWalk from w.
+bool ExactWalk(const ReachRuns& runs, int ox, int oy, int limit, int kLimit, ReachWalk& w)
 {
     const long long r = runs.r;
     const IntV* offLo = runs.offLo;
@@ -939,6 +961,17 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
         w.best = w.start = run[k - 1].end;
     if (k == dirStop)
         return true;
+    // Run k reaches the limit or leaves the cone: the walk ends within it.
+    if (k < runs.nextThin[static_cast<size_t>(k0)])
+    {
+        static constexpr int kStepX[4] = {1, 0, -1, 0}, kStepY[4] = {0, 1, 0, -1};
+        const int len = std::min(run[k].end, limit) - w.start;
+        const IntV d0 = k > k0 ? IntV{run[k - 1].endX - ox, run[k - 1].endY - oy} : IntV{};
+        const int t = any ? len : PointsInCone(d0, IntV{kStepX[run[k].dir], kStepY[run[k].dir]}, len, lo, hi);
+        if (t >= 1)
+            w.best = w.start + t;
+        return true;
+    }
     // The general walk goes on at run k with the directions of the runs before it.
     const std::array<int, 4>& next = runs.nextDir[static_cast<size_t>(k0)];
     for (int d = 0; d < 4; ++d)
@@ -962,6 +995,8 @@ struct Reach
     // The runs of positions that are no vertices within reach[i]: first and last of each, for
     // walk i from holes[holeAt[i]] to holes[holeAt[i + 1]].
     std::vector<int> holes, holeAt;
+    // Whether reach[i] was cut to the reach of position i + 1 (see ComputeReach).
+    bool capped = false;
 
     // Whether the segment from position i (< n) to position j within its reach ends at a
     // vertex (positions j in i's own numbering, i + 1 on).
@@ -976,12 +1011,45 @@ struct Reach
     }
 };
 
+// The first run that ends at position `limit` (< 2n) or beyond it.
+int RunEndingFrom(const Staircase& s, int limit)
+{
+    const int k = s.runOf[static_cast<size_t>(limit)];
+    return s.corner[static_cast<size_t>(k)] == limit ? k - 1 : k;
+}
+
+// The walk from position i (< n), up to position `limit` at most.
+ReachWalk WalkFrom(const Staircase& s, const ReachRuns& runs, double r, int passOver, int i, int limit,
+                   std::vector<int>& holes)
+{
+    ReachWalk w;
+    w.best = i + 1;
+    w.start = i;
+    w.k = s.runOf[static_cast<size_t>(i)];
+    const V& o = s.q[static_cast<size_t>(i)];
+    const bool ended = runs.exact && ExactWalk(runs, static_cast<int>(o.x - s.q[0].x),
+                                               static_cast<int>(o.y - s.q[0].y), limit, RunEndingFrom(s, limit), w);
+    if (!ended)
+        GeneralWalk(s, runs, r, limit, i, w, holes, passOver);
+    return w;
+}
+
+// The farthest any walk from position i may go: the polygon closes at i + n.
+int WalkLimit(const Staircase& s, int i) { return i + s.n - 2; }
+
 // reach[i] for every position i < n: the last position j such that the segments from q[i]
 // to every q[i + 1] .. q[j] stay within the corridor of the staircase's corners between and
 // use at most three of the four directions, and the segment to q[j] keeps the thin pixels.
 // Segments to positions before it may not (gaps bit 0; stops[i] is the last position before
 // the first such); gaps bit 1 when thin pixels, not the corridor, ended the walk. It does not
 // depend on where the outline is taken to start.
+//
+// Walks that stop at their first position of no vertex reach every point before their end,
+// and the polygon search reads reach[i] only as the least reach of the positions from i on
+// (up to where its start comes round again, a turn on). Such a walk from i need not go past
+// the reach of i + 1: walked from the last position back, each stops there (reach[n - 1] at
+// that of position 0 a turn on, walked first and in full), and a cut reach equals the next
+// one's (capped). A walk that ends there ends at the same position as one left to go on.
 void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out)
 {
     std::vector<int>& reach = out.reach;
@@ -992,48 +1060,49 @@ void ComputeReach(const Staircase& s, double r, bool integers, int passOver, Rea
     const int n = s.n;
     ReserveLargeTable(reach, static_cast<size_t>(n));
     reach.assign(static_cast<size_t>(n), 0);
-    // Walks that stop at their first position of no vertex need none of the rest.
     gaps.clear();
     stops.clear();
     holeAt.clear();
     holes.clear();
-    if (passOver > 0)
-    {
-        ReserveLargeTable(gaps, static_cast<size_t>(n));
-        gaps.resize(static_cast<size_t>(n));
-        ReserveLargeTable(stops, static_cast<size_t>(n));
-        stops.resize(static_cast<size_t>(n));
-        ReserveLargeTable(holeAt, static_cast<size_t>(n) + 1);
-        holeAt.resize(static_cast<size_t>(n) + 1);
-    }
     runs.Build(s, r, integers);
-    const int runCount = static_cast<int>(runs.run.size());
-    int kLimit = 0;  // the first run that ends at or beyond the limit
+    out.capped = passOver == 0;
+    if (out.capped)
+    {
+        reach[0] = WalkFrom(s, runs, r, 0, 0, WalkLimit(s, 0), holes).best;
+        int cap = reach[0] + n;
+        for (int i = n - 1; i > 0; --i)
+            cap = reach[static_cast<size_t>(i)] =
+                WalkFrom(s, runs, r, 0, i, std::min(WalkLimit(s, i), cap), holes).best;
+        return;
+    }
+    ReserveLargeTable(gaps, static_cast<size_t>(n));
+    gaps.resize(static_cast<size_t>(n));
+    ReserveLargeTable(stops, static_cast<size_t>(n));
+    stops.resize(static_cast<size_t>(n));
+    ReserveLargeTable(holeAt, static_cast<size_t>(n) + 1);
+    holeAt.resize(static_cast<size_t>(n) + 1);
     for (int i = 0; i < n; ++i)
     {
-        ReachWalk w;
-        if (passOver > 0)
-            holeAt[static_cast<size_t>(i)] = static_cast<int>(holes.size());
-        w.best = i + 1;
-        w.start = i;
-        w.k = s.runOf[static_cast<size_t>(i)];
-        const int limit = i + n - 2;
-        while (kLimit < runCount && runs.run[static_cast<size_t>(kLimit)].end < limit)
-            ++kLimit;
-        const V& o = s.q[static_cast<size_t>(i)];
-        const bool ended = runs.exact && ExactWalk(runs, static_cast<int>(o.x - s.q[0].x),
-                                                   static_cast<int>(o.y - s.q[0].y), kLimit, w);
-        if (!ended)
-            GeneralWalk(s, runs, r, limit, i, w, holes, passOver);
+        holeAt[static_cast<size_t>(i)] = static_cast<int>(holes.size());
+        const ReachWalk w = WalkFrom(s, runs, r, passOver, i, WalkLimit(s, i), holes);
         reach[static_cast<size_t>(i)] = w.best;
-        if (passOver > 0)
-        {
-            gaps[static_cast<size_t>(i)] = static_cast<unsigned char>((w.gap ? 1 : 0) | (w.cut ? 2 : 0));
-            stops[static_cast<size_t>(i)] = w.clean ? w.best : w.stop;
-        }
+        gaps[static_cast<size_t>(i)] = static_cast<unsigned char>((w.gap ? 1 : 0) | (w.cut ? 2 : 0));
+        stops[static_cast<size_t>(i)] = w.clean ? w.best : w.stop;
     }
-    if (passOver > 0)
-        holeAt[static_cast<size_t>(n)] = static_cast<int>(holes.size());
+    holeAt[static_cast<size_t>(n)] = static_cast<int>(holes.size());
+}
+
+// reach[i] as its walk finds it when left to go on past the reach of position i + 1.
+int FullReach(const Staircase& s, const ReachRuns& runs, double r, const Reach& walks, int i)
+{
+    const int got = walks.reach[static_cast<size_t>(i)];
+    if (!walks.capped)
+        return got;
+    const int next = i + 1 < s.n ? walks.reach[static_cast<size_t>(i) + 1] : walks.reach[0] + s.n;
+    if (got < next || got >= WalkLimit(s, i))
+        return got;
+    std::vector<int> none;
+    return WalkFrom(s, runs, r, 0, i, WalkLimit(s, i), none).best;
 }
 
 // The tables of BestPolygon, kept from one call to the next.
@@ -1358,8 +1427,8 @@ V AdjustedVertex(const OutlineShapeOptions& options, const std::vector<V>& origi
 // instead of its middle. Such a vertex slides along the staircase by a few points, while both
 // its edges stay in their corridors, to where the adjusted polygon lies closest to the
 // staircase points of the edges it moves (the least sum of squared distances).
-void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options, const Reach& walks,
-                          std::vector<int>& poly, std::vector<V>& original, std::vector<V>& centre,
+void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options, const ReachRuns& runs,
+                          const Reach& walks, std::vector<int>& poly, std::vector<V>& original, std::vector<V>& centre,
                           std::vector<V>& normal, std::vector<V>& x)
 {
     constexpr int kSlide = 3;
@@ -1377,7 +1446,9 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
         if (b <= a || b - a > n)
             return false;
         const int t = turn(a);
-        const int over = b - t - walks.reach[static_cast<size_t>(a - t)];
+        int over = b - t - walks.reach[static_cast<size_t>(a - t)];
+        if (over > 0)
+            over = b - t - FullReach(s, runs, options.corridor, walks, a - t);
         if (over > kSlide)
             return false;
         if (over <= 0)
@@ -2962,7 +3033,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     sh.x.resize(static_cast<size_t>(k));
     for (int i = 0; i < k; ++i)
         sh.x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i);
-    SlideClampedVertices(s, options, tables.walks, poly, original, centre, normal, sh.x);
+    SlideClampedVertices(s, options, tables.runs, tables.walks, poly, original, centre, normal, sh.x);
     // Where two ink pixels touch only at a corner, the outline passes it twice, and the pixel
     // across the corner belongs to the other passage, beside none of this one's edges: a
     // vertex moved toward it can land on its centre. Such a vertex stays on its corner.
