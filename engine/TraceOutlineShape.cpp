@@ -827,56 +827,102 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     }
 }
 
+// Whether the cone (lo, hi) has closed.
+inline bool ConeEmpty(const IntV& lo, const IntV& hi)
+{
+    const long long c = Cross(lo, hi);
+    return c < 0 || (c == 0 && lo.x * hi.x + lo.y * hi.y < 0);
+}
+
+// NarrowCone's steps while the run ends lie in one quadrant about the origin, of signs kSx and
+// kSy: the square's bounding corners are then fixed offsets from its centre p, (kSy, -kSx) r
+// and (-kSy, kSx) r, and the terms of the narrowing tests, kSx r lo.x + kSy r lo.y and the
+// same of hi, change only with the cone (to kSx r p.x + kSy r p.y, for either side). Answers
+// the first run not taken, with `out` set when its end lies outside the cone (else it lies
+// in another quadrant, or is kStop), or -1 - k when the square at run k's end closes the cone.
+template <int kSx, int kSy, bool kUnitCorridor>
+int QuadrantSteps(const int* ends, long long r, int ox, int oy, int k, int kStop, IntV& lo, IntV& hi, bool& out)
+{
+    if (kUnitCorridor)
+        r = 1;
+    long long termLo = r * (kSx * lo.x + kSy * lo.y), termHi = r * (kSx * hi.x + kSy * hi.y);
+    for (; k < kStop; ++k)
+    {
+        const long long px = ends[2 * k] - ox, py = ends[2 * k + 1] - oy;
+        if (!(kSx * px > 0 && kSy * py > 0))
+            return k;
+        const long long a = lo.x * py - lo.y * px, b = px * hi.y - py * hi.x;
+        if ((a | b) < 0)
+        {
+            out = true;
+            return k;
+        }
+        // Within the corridor of o: no square.
+        if (kSx * px <= r && kSy * py <= r)
+            continue;
+        const bool narrowLo = a > termLo, narrowHi = b > termHi;
+        if (!(narrowLo || narrowHi))
+            continue;
+        const long long term = r * (kSx * px + kSy * py);
+        if (narrowLo)
+            lo = IntV{px + kSy * r, py - kSx * r}, termLo = term;
+        if (narrowHi)
+            hi = IntV{px - kSy * r, py + kSx * r}, termHi = term;
+        if (ConeEmpty(lo, hi))
+            return -1 - k;
+    }
+    return k;
+}
+
 // The runs from k on (up to kStop) while the cone from o, bounded by squares, holds their ends:
 // answers the first run whose end lies outside it (or kStop), or -1 - k when the square at run
 // k's end closes it. Each step needs Cross(lo, p) and Cross(p, hi) for the test; the square
 // narrows the cone when Cross(lo, p + offLo) or Cross(p + offHi, hi) is positive, which are
 // those two plus a term of the offset alone. Off the axes the offsets are the signs of p
-// turned by a right angle, so the terms are sums of lo's and hi's coordinates, signed. The
-// corridor of a pixel is the common one: its loop has r as a constant.
+// turned by a right angle (QuadrantSteps); on them, ReachRuns' table has them. The corridor
+// of a pixel is the common one: its loop has r as a constant.
 template <bool kUnitCorridor>
 int NarrowCone(const ReachRuns& runs, int ox, int oy, int k, int kStop, IntV& coneLo, IntV& coneHi)
 {
     const long long r = kUnitCorridor ? 1 : runs.r;
     const int* ends = runs.ends.data();
     IntV lo = coneLo, hi = coneHi;
-    for (; k < kStop; ++k)
+    while (k < kStop)
     {
         const long long px = ends[2 * k] - ox, py = ends[2 * k + 1] - oy;
+        if (px != 0 && py != 0)
+        {
+            bool out = false;
+            if (px > 0)
+                k = py > 0 ? QuadrantSteps<1, 1, kUnitCorridor>(ends, r, ox, oy, k, kStop, lo, hi, out)
+                           : QuadrantSteps<1, -1, kUnitCorridor>(ends, r, ox, oy, k, kStop, lo, hi, out);
+            else
+                k = py > 0 ? QuadrantSteps<-1, 1, kUnitCorridor>(ends, r, ox, oy, k, kStop, lo, hi, out)
+                           : QuadrantSteps<-1, -1, kUnitCorridor>(ends, r, ox, oy, k, kStop, lo, hi, out);
+            if (k < 0)
+                return k;
+            if (out)
+                break;
+            continue;
+        }
         const long long a = lo.x * py - lo.y * px, b = px * hi.y - py * hi.x;
         if ((a | b) < 0)
             break;
         // Within the corridor of o: no square.
-        if (static_cast<unsigned long long>(px + r) <= static_cast<unsigned long long>(2 * r) &&
-            static_cast<unsigned long long>(py + r) <= static_cast<unsigned long long>(2 * r))
-            continue;
-        IntV l, h;
-        bool narrowLo, narrowHi;
-        if (px != 0 && py != 0)
-        {
-            const long long sx = px > 0 ? r : -r, sy = py > 0 ? r : -r;
-            narrowLo = a > sx * lo.x + sy * lo.y;
-            narrowHi = b > sx * hi.x + sy * hi.y;
-            l = IntV{px + sy, py - sx};
-            h = IntV{px - sy, py + sx};
-        }
-        else
+        if (static_cast<unsigned long long>(px + r) > static_cast<unsigned long long>(2 * r) ||
+            static_cast<unsigned long long>(py + r) > static_cast<unsigned long long>(2 * r))
         {
             const int c = 3 * ((px > 0) - (px < 0) + 1) + (py > 0) - (py < 0) + 1;
-            l = IntV{px + runs.offLo[c].x, py + runs.offLo[c].y};
-            h = IntV{px + runs.offHi[c].x, py + runs.offHi[c].y};
-            narrowLo = Cross(lo, l) > 0;
-            narrowHi = Cross(h, hi) > 0;
+            const IntV l{px + runs.offLo[c].x, py + runs.offLo[c].y}, h{px + runs.offHi[c].x, py + runs.offHi[c].y};
+            const bool narrowLo = Cross(lo, l) > 0, narrowHi = Cross(h, hi) > 0;
+            if (narrowLo)
+                lo = l;
+            if (narrowHi)
+                hi = h;
+            if ((narrowLo || narrowHi) && ConeEmpty(lo, hi))
+                return -1 - k;
         }
-        if (!(narrowLo || narrowHi))
-            continue;
-        if (narrowLo)
-            lo = l;
-        if (narrowHi)
-            hi = h;
-        const long long c = Cross(lo, hi);
-        if (c < 0 || (c == 0 && lo.x * hi.x + lo.y * hi.y < 0))
-            return -1 - k;
+        ++k;
     }
     coneLo = lo;
     coneHi = hi;
@@ -925,10 +971,6 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int limit, int kLimit, Rea
     const int kStop = std::min({dirStop, runs.nextThin[static_cast<size_t>(k0)], kLimit});
     auto far = [r](const IntV& p) { return std::max(p.x < 0 ? -p.x : p.x, p.y < 0 ? -p.y : p.y) > r; };
     auto signs = [](const IntV& p) { return 3 * ((p.x > 0) - (p.x < 0) + 1) + (p.y > 0) - (p.y < 0) + 1; };
-    auto empty = [](const IntV& lo, const IntV& hi) {
-        const long long c = Cross(lo, hi);
-        return c < 0 || (c == 0 && lo.x * hi.x + lo.y * hi.y < 0);
-    };
     IntV lo, hi;
     int k = k0;
     // Open to every direction until the first corner beyond the corridor.
@@ -942,7 +984,7 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int limit, int kLimit, Rea
         lo = IntV{p.x + offLo[c].x, p.y + offLo[c].y};
         hi = IntV{p.x + offHi[c].x, p.y + offHi[c].y};
         any = false;
-        if (empty(lo, hi))
+        if (ConeEmpty(lo, hi))
         {
             w.best = run[k].end;
             return true;
