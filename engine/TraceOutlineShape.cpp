@@ -1277,22 +1277,26 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
                 const Staircase::PointSums upToJ = s.SumsTo(from + j + 1);
                 const int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
                 const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
+                // j's entries, kept in registers over the loop (every i lies before j).
+                double best = pen[static_cast<size_t>(j)];
+                int bestFrom = -1;
                 for (int i = ihi; i >= ilo; --i)
                 {
                     // A penalty is never negative: from i, no better than pen[i] (or unreachable).
-                    if (!(pen[static_cast<size_t>(i)] < pen[static_cast<size_t>(j)]))
+                    if (!(pen[static_cast<size_t>(i)] < best))
                         continue;
                     if (kCareful && (!keep[static_cast<size_t>(i)] || level[static_cast<size_t>(i)] != l - 1 || !valid(i, j)))
                         continue;
                     const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j, upToJ);
-                    if (p < pen[static_cast<size_t>(j)])
-                    {
-                        pen[static_cast<size_t>(j)] = p;
-                        prev[static_cast<size_t>(j)] = i;
-                        if (kCareful)
-                            level[static_cast<size_t>(j)] = l;
-                    }
+                    if (p < best)
+                        best = p, bestFrom = i;
                 }
+                if (bestFrom < 0)
+                    continue;
+                pen[static_cast<size_t>(j)] = best;
+                prev[static_cast<size_t>(j)] = bestFrom;
+                if (kCareful)
+                    level[static_cast<size_t>(j)] = l;
             }
         }
     };
