@@ -229,42 +229,52 @@ struct Staircase
                 c0 = k;
         if (c0 < 0)
             return false;
-        // Caller(i), stepped along.
-        q.resize(2 * static_cast<size_t>(n) + 1);
-        for (int i = 0, j = c0; i <= 2 * n; ++i, j = j + 1 == n ? 0 : j + 1)
+        // Caller(i), stepped along; the second turn repeats the first, and position n is a
+        // corner as position 0 is.
+        const size_t turn = static_cast<size_t>(n);
+        q.resize(2 * turn + 1);
+        for (int i = 0, j = c0; i < n; ++i, j = j + 1 == n ? 0 : j + 1)
         {
             const C2DPoint& p = staircase[static_cast<size_t>(j)];
             q[static_cast<size_t>(i)] = V(p.x, p.y);
         }
-        dirOf.resize(2 * static_cast<size_t>(n));
-        for (int e = 0, j = c0; e < 2 * n; ++e, j = j + 1 == n ? 0 : j + 1)
-            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>(j)];
+        std::copy(q.begin(), q.begin() + n, q.begin() + n);
+        q[2 * turn] = q[0];
+        dirOf.resize(2 * turn);
+        std::rotate_copy(dir.begin(), dir.begin() + c0, dir.end(), dirOf.begin());
+        std::copy(dirOf.begin(), dirOf.begin() + n, dirOf.begin() + n);
         corner.clear();
-        for (int e = 0; e < 2 * n; ++e)
+        for (int e = 0; e < n; ++e)
             if (e == 0 || dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
                 corner.push_back(e);
-        m = static_cast<int>(corner.size()) / 2;
+        m = static_cast<int>(corner.size());
         if (m < 4)
             return false;
+        for (int k = 0; k < m; ++k)
+            corner.push_back(corner[static_cast<size_t>(k)] + n);
         corner.push_back(2 * n);
-        runOf.resize(2 * static_cast<size_t>(n));
-        for (int k = 0; k < 2 * m; ++k)
-            for (int e = corner[static_cast<size_t>(k)]; e < corner[static_cast<size_t>(k + 1)]; ++e)
-                runOf[static_cast<size_t>(e)] = k;
+        runOf.resize(2 * turn);
+        for (int k = 0; k < m; ++k)
+            std::fill(runOf.begin() + corner[static_cast<size_t>(k)], runOf.begin() + corner[static_cast<size_t>(k + 1)], k);
+        std::transform(runOf.begin(), runOf.begin() + n, runOf.begin() + n, [this](int k) { return k + m; });
 
         double area2 = 0.0;
         for (int i = 0; i < n; ++i)
             area2 += Cross(q[static_cast<size_t>(i)] - q[0], q[static_cast<size_t>(i + 1)] - q[0]);
         inside = area2 >= 0.0 ? 1.0 : -1.0;
 
-        thinBits.assign(2 * static_cast<size_t>(n), 0);
+        thinBits.assign(2 * turn, 0);
         if (thin && static_cast<int>(thin->size()) >= n)
-            for (int e = 0; e < 2 * n; ++e)
-                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(Caller(e))] & (3 | kPinchBit);
+        {
+            for (int e = 0, j = c0; e < n; ++e, j = j + 1 == n ? 0 : j + 1)
+                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(j)] & (3 | kPinchBit);
+            std::copy(thinBits.begin(), thinBits.begin() + n, thinBits.begin() + n);
+        }
         MarkStrokeEnds();
         MarkLineEnds();
-        nextIn.assign(2 * static_cast<size_t>(n), -1);
-        nextOut.assign(2 * static_cast<size_t>(n), -1);
+        // The runs cover every edge: each entry is written below.
+        nextIn.resize(2 * turn);
+        nextOut.resize(2 * turn);
         lastIn.assign(2 * static_cast<size_t>(m), -1);
         lastOut.assign(2 * static_cast<size_t>(m), -1);
         for (int k = 0; k < 2 * m; ++k)
