@@ -1498,13 +1498,19 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
     // Whether the edge from position a to position b keeps its corridor, or ends no more than
     // kSlide points past it with the thin pixels beside it kept (the corridor is walked from
     // a, and the same staircase walked the other way can reach a few points farther).
+    // The full reach of the position last asked for: a vertex's slides all start there.
+    int lastAt = -1, lastReach = 0;
     auto valid = [&](int a, int b) {
         if (b <= a || b - a > n)
             return false;
         const int t = turn(a);
         int over = b - t - walks.reach[static_cast<size_t>(a - t)];
         if (over > 0)
-            over = b - t - FullReach(s, runs, options.corridor, walks, a - t);
+        {
+            if (lastAt != a - t)
+                lastAt = a - t, lastReach = FullReach(s, runs, options.corridor, walks, a - t);
+            over = b - t - lastReach;
+        }
         if (over > kSlide)
             return false;
         if (over <= 0)
