@@ -1096,12 +1096,13 @@ int WalkLimit(const Staircase& s, int i) { return i + s.n - 2; }
 // the first such); gaps bit 1 when thin pixels, not the corridor, ended the walk. It does not
 // depend on where the outline is taken to start.
 //
-// Walks that stop at their first position of no vertex reach every point before their end,
-// and the polygon search reads reach[i] only as the least reach of the positions from i on
-// (up to where its start comes round again, a turn on). Such a walk from i need not go past
-// the reach of i + 1: walked from the last position back, each stops there (reach[n - 1] at
-// that of position 0 a turn on, walked first and in full), and a cut reach equals the next
-// one's (capped). A walk that ends there ends at the same position as one left to go on.
+// Where no walk passes over positions, the polygon search reads reach[i] only as the least
+// reach of the positions from i on (on round to its start a turn on), and none past its
+// start's next turn: a walk from i need not go past the reach of i + 1. The walks then go
+// from the last position back, each stopped there (position n - 1 at the reach of position
+// 0 a turn on, walked first and in full); a stopped walk finds the lesser of its reach and
+// that position, so that a cut reach equals the next one's (capped; FullReach has the
+// whole).
 void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out)
 {
     std::vector<int>& reach = out.reach;
@@ -1497,8 +1498,8 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
     auto turn = [n](int a) { return a >= 0 ? a - a % n : -((-a + n - 1) / n) * n; };
     // Whether the edge from position a to position b keeps its corridor, or ends no more than
     // kSlide points past it with the thin pixels beside it kept (the corridor is walked from
-    // a, and the same staircase walked the other way can reach a few points farther).
-    // The full reach of the position last asked for: a vertex's slides all start there.
+    // a, and the same staircase walked the other way can reach a few points farther). The
+    // full reach of the position last asked for is kept: a vertex's slides start there.
     int lastAt = -1, lastReach = 0;
     auto valid = [&](int a, int b) {
         if (b <= a || b - a > n)
