@@ -229,42 +229,52 @@ struct Staircase
                 c0 = k;
         if (c0 < 0)
             return false;
-        // Caller(i), stepped along.
-        q.resize(2 * static_cast<size_t>(n) + 1);
-        for (int i = 0, j = c0; i <= 2 * n; ++i, j = j + 1 == n ? 0 : j + 1)
+        // Caller(i), stepped along; the second turn repeats the first, and position n is a
+        // corner as position 0 is.
+        const size_t turn = static_cast<size_t>(n);
+        q.resize(2 * turn + 1);
+        for (int i = 0, j = c0; i < n; ++i, j = j + 1 == n ? 0 : j + 1)
         {
             const C2DPoint& p = staircase[static_cast<size_t>(j)];
             q[static_cast<size_t>(i)] = V(p.x, p.y);
         }
-        dirOf.resize(2 * static_cast<size_t>(n));
-        for (int e = 0, j = c0; e < 2 * n; ++e, j = j + 1 == n ? 0 : j + 1)
-            dirOf[static_cast<size_t>(e)] = dir[static_cast<size_t>(j)];
+        std::copy(q.begin(), q.begin() + n, q.begin() + n);
+        q[2 * turn] = q[0];
+        dirOf.resize(2 * turn);
+        std::rotate_copy(dir.begin(), dir.begin() + c0, dir.end(), dirOf.begin());
+        std::copy(dirOf.begin(), dirOf.begin() + n, dirOf.begin() + n);
         corner.clear();
-        for (int e = 0; e < 2 * n; ++e)
+        for (int e = 0; e < n; ++e)
             if (e == 0 || dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
                 corner.push_back(e);
-        m = static_cast<int>(corner.size()) / 2;
+        m = static_cast<int>(corner.size());
         if (m < 4)
             return false;
+        for (int k = 0; k < m; ++k)
+            corner.push_back(corner[static_cast<size_t>(k)] + n);
         corner.push_back(2 * n);
-        runOf.resize(2 * static_cast<size_t>(n));
-        for (int k = 0; k < 2 * m; ++k)
-            for (int e = corner[static_cast<size_t>(k)]; e < corner[static_cast<size_t>(k + 1)]; ++e)
-                runOf[static_cast<size_t>(e)] = k;
+        runOf.resize(2 * turn);
+        for (int k = 0; k < m; ++k)
+            std::fill(runOf.begin() + corner[static_cast<size_t>(k)], runOf.begin() + corner[static_cast<size_t>(k + 1)], k);
+        std::transform(runOf.begin(), runOf.begin() + n, runOf.begin() + n, [this](int k) { return k + m; });
 
         double area2 = 0.0;
         for (int i = 0; i < n; ++i)
             area2 += Cross(q[static_cast<size_t>(i)] - q[0], q[static_cast<size_t>(i + 1)] - q[0]);
         inside = area2 >= 0.0 ? 1.0 : -1.0;
 
-        thinBits.assign(2 * static_cast<size_t>(n), 0);
+        thinBits.assign(2 * turn, 0);
         if (thin && static_cast<int>(thin->size()) >= n)
-            for (int e = 0; e < 2 * n; ++e)
-                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(Caller(e))] & (3 | kPinchBit);
+        {
+            for (int e = 0, j = c0; e < n; ++e, j = j + 1 == n ? 0 : j + 1)
+                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(j)] & (3 | kPinchBit);
+            std::copy(thinBits.begin(), thinBits.begin() + n, thinBits.begin() + n);
+        }
         MarkStrokeEnds();
         MarkLineEnds();
-        nextIn.assign(2 * static_cast<size_t>(n), -1);
-        nextOut.assign(2 * static_cast<size_t>(n), -1);
+        // The runs cover every edge: each entry is written below.
+        nextIn.resize(2 * turn);
+        nextOut.resize(2 * turn);
         lastIn.assign(2 * static_cast<size_t>(m), -1);
         lastOut.assign(2 * static_cast<size_t>(m), -1);
         for (int k = 0; k < 2 * m; ++k)
@@ -827,60 +837,126 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     }
 }
 
+// Whether the cone (lo, hi) has closed.
+inline bool ConeEmpty(const IntV& lo, const IntV& hi)
+{
+    const long long c = Cross(lo, hi);
+    return c < 0 || (c == 0 && lo.x * hi.x + lo.y * hi.y < 0);
+}
+
+// NarrowCone's steps while the run ends lie in one quadrant about the origin, of signs kSx and
+// kSy: the square's bounding corners are then fixed offsets from its centre p, (kSy, -kSx) r
+// and (-kSy, kSx) r, and the terms of the narrowing tests, kSx r lo.x + kSy r lo.y and the
+// same of hi, change only with the cone (to kSx r p.x + kSy r p.y, for either side). Answers
+// the first run not taken, with `out` set when its end lies outside the cone (else it lies
+// in another quadrant, or is kStop), or -1 - k when the square at run k's end closes the cone.
+template <int kSx, int kSy, bool kUnitCorridor>
+int QuadrantSteps(const int* ends, long long r, int ox, int oy, int k, int kStop, IntV& lo, IntV& hi, bool& out)
+{
+    if (kUnitCorridor)
+        r = 1;
+    long long termLo = r * (kSx * lo.x + kSy * lo.y), termHi = r * (kSx * hi.x + kSy * hi.y);
+    for (; k < kStop; ++k)
+    {
+        const long long px = ends[2 * k] - ox, py = ends[2 * k + 1] - oy;
+        if (!(kSx * px > 0 && kSy * py > 0))
+            return k;
+        const long long a = lo.x * py - lo.y * px, b = px * hi.y - py * hi.x;
+        if ((a | b) < 0)
+        {
+            out = true;
+            return k;
+        }
+        // Within the corridor of o: no square.
+        if (kSx * px <= r && kSy * py <= r)
+            continue;
+        const bool narrowLo = a > termLo, narrowHi = b > termHi;
+        if (!(narrowLo || narrowHi))
+            continue;
+        const long long term = r * (kSx * px + kSy * py);
+        if (narrowLo)
+            lo = IntV{px + kSy * r, py - kSx * r}, termLo = term;
+        if (narrowHi)
+            hi = IntV{px - kSy * r, py + kSx * r}, termHi = term;
+        if (ConeEmpty(lo, hi))
+            return -1 - k;
+    }
+    return k;
+}
+
 // The runs from k on (up to kStop) while the cone from o, bounded by squares, holds their ends:
 // answers the first run whose end lies outside it (or kStop), or -1 - k when the square at run
 // k's end closes it. Each step needs Cross(lo, p) and Cross(p, hi) for the test; the square
 // narrows the cone when Cross(lo, p + offLo) or Cross(p + offHi, hi) is positive, which are
 // those two plus a term of the offset alone. Off the axes the offsets are the signs of p
-// turned by a right angle, so the terms are sums of lo's and hi's coordinates, signed. The
-// corridor of a pixel is the common one: its loop has r as a constant.
+// turned by a right angle (QuadrantSteps); on them, ReachRuns' table has them. The corridor
+// of a pixel is the common one: its loop has r as a constant.
 template <bool kUnitCorridor>
 int NarrowCone(const ReachRuns& runs, int ox, int oy, int k, int kStop, IntV& coneLo, IntV& coneHi)
 {
     const long long r = kUnitCorridor ? 1 : runs.r;
     const int* ends = runs.ends.data();
     IntV lo = coneLo, hi = coneHi;
-    for (; k < kStop; ++k)
+    while (k < kStop)
     {
         const long long px = ends[2 * k] - ox, py = ends[2 * k + 1] - oy;
+        if (px != 0 && py != 0)
+        {
+            bool out = false;
+            if (px > 0)
+                k = py > 0 ? QuadrantSteps<1, 1, kUnitCorridor>(ends, r, ox, oy, k, kStop, lo, hi, out)
+                           : QuadrantSteps<1, -1, kUnitCorridor>(ends, r, ox, oy, k, kStop, lo, hi, out);
+            else
+                k = py > 0 ? QuadrantSteps<-1, 1, kUnitCorridor>(ends, r, ox, oy, k, kStop, lo, hi, out)
+                           : QuadrantSteps<-1, -1, kUnitCorridor>(ends, r, ox, oy, k, kStop, lo, hi, out);
+            if (k < 0)
+                return k;
+            if (out)
+                break;
+            continue;
+        }
         const long long a = lo.x * py - lo.y * px, b = px * hi.y - py * hi.x;
         if ((a | b) < 0)
             break;
         // Within the corridor of o: no square.
-        if (static_cast<unsigned long long>(px + r) <= static_cast<unsigned long long>(2 * r) &&
-            static_cast<unsigned long long>(py + r) <= static_cast<unsigned long long>(2 * r))
-            continue;
-        IntV l, h;
-        bool narrowLo, narrowHi;
-        if (px != 0 && py != 0)
-        {
-            const long long sx = px > 0 ? r : -r, sy = py > 0 ? r : -r;
-            narrowLo = a > sx * lo.x + sy * lo.y;
-            narrowHi = b > sx * hi.x + sy * hi.y;
-            l = IntV{px + sy, py - sx};
-            h = IntV{px - sy, py + sx};
-        }
-        else
+        if (static_cast<unsigned long long>(px + r) > static_cast<unsigned long long>(2 * r) ||
+            static_cast<unsigned long long>(py + r) > static_cast<unsigned long long>(2 * r))
         {
             const int c = 3 * ((px > 0) - (px < 0) + 1) + (py > 0) - (py < 0) + 1;
-            l = IntV{px + runs.offLo[c].x, py + runs.offLo[c].y};
-            h = IntV{px + runs.offHi[c].x, py + runs.offHi[c].y};
-            narrowLo = Cross(lo, l) > 0;
-            narrowHi = Cross(h, hi) > 0;
+            const IntV l{px + runs.offLo[c].x, py + runs.offLo[c].y}, h{px + runs.offHi[c].x, py + runs.offHi[c].y};
+            const bool narrowLo = Cross(lo, l) > 0, narrowHi = Cross(h, hi) > 0;
+            if (narrowLo)
+                lo = l;
+            if (narrowHi)
+                hi = h;
+            if ((narrowLo || narrowHi) && ConeEmpty(lo, hi))
+                return -1 - k;
         }
-        if (!(narrowLo || narrowHi))
-            continue;
-        if (narrowLo)
-            lo = l;
-        if (narrowHi)
-            hi = h;
-        const long long c = Cross(lo, hi);
-        if (c < 0 || (c == 0 && lo.x * hi.x + lo.y * hi.y < 0))
-            return -1 - k;
+        ++k;
     }
     coneLo = lo;
     coneHi = hi;
     return k;
+}
+
+// How many of the points d0 + t u, t = 1 .. len, from the first on lie in the cone (lo, hi)
+// (0 when the first does not): where a walk ends within a run that starts at d0 from its
+// origin and goes along u. GeneralWalk's bounds in integers: each is a whole quotient or
+// lies at least 1 / |Cross| off one, far more than the doubles' rounding within the offsets'
+// limit.
+int PointsInCone(const IntV& d0, const IntV& u, int len, const IntV& lo, const IntV& hi)
+{
+    long long t = len;
+    // Each bound c0 + c1 t >= 0.
+    const long long c[2][2] = {{Cross(lo, d0), Cross(lo, u)}, {Cross(d0, hi), Cross(u, hi)}};
+    for (const auto& b : c)
+    {
+        if (b[1] > 0 ? -b[0] > b[1] : b[1] == 0 && b[0] < 0)
+            return 0;
+        if (b[1] < 0)
+            t = b[0] < 0 ? 0 : std::min(t, b[0] / -b[1]);
+    }
+    return static_cast<int>(t);
 }
 
 // The walk from o (whole offsets ox, oy from q[0]) over the runs that it takes whole, in
@@ -891,8 +967,10 @@ int NarrowCone(const ReachRuns& runs, int ox, int oy, int k, int kStop, IntV& co
 // either side of its centre). The runs that end every walk from w.k on (the fourth
 // direction), that need the general walk (thin pixels beside them) or that reach `kLimit`
 // (the first run ending at the walk's limit) are known beforehand, so the loop tests none of
-// that. Answers true when the walk has ended; false when it must go on in GeneralWalk from w.
-bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
+// that. The run where the walk ends, when no thin pixels are beside it, is the general walk's
+// last and needs none of its cones: it is walked here too. Answers true when the walk has
+// ended; false when it must go on in GeneralWalk from w.
+bool ExactWalk(const ReachRuns& runs, int ox, int oy, int limit, int kLimit, ReachWalk& w)
 {
     const long long r = runs.r;
     const IntV* offLo = runs.offLo;
@@ -903,10 +981,6 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
     const int kStop = std::min({dirStop, runs.nextThin[static_cast<size_t>(k0)], kLimit});
     auto far = [r](const IntV& p) { return std::max(p.x < 0 ? -p.x : p.x, p.y < 0 ? -p.y : p.y) > r; };
     auto signs = [](const IntV& p) { return 3 * ((p.x > 0) - (p.x < 0) + 1) + (p.y > 0) - (p.y < 0) + 1; };
-    auto empty = [](const IntV& lo, const IntV& hi) {
-        const long long c = Cross(lo, hi);
-        return c < 0 || (c == 0 && lo.x * hi.x + lo.y * hi.y < 0);
-    };
     IntV lo, hi;
     int k = k0;
     // Open to every direction until the first corner beyond the corridor.
@@ -920,7 +994,7 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
         lo = IntV{p.x + offLo[c].x, p.y + offLo[c].y};
         hi = IntV{p.x + offHi[c].x, p.y + offHi[c].y};
         any = false;
-        if (empty(lo, hi))
+        if (ConeEmpty(lo, hi))
         {
             w.best = run[k].end;
             return true;
@@ -939,6 +1013,17 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int kLimit, ReachWalk& w)
         w.best = w.start = run[k - 1].end;
     if (k == dirStop)
         return true;
+    // Run k reaches the limit or leaves the cone: the walk ends within it.
+    if (k < runs.nextThin[static_cast<size_t>(k0)])
+    {
+        static constexpr int kStepX[4] = {1, 0, -1, 0}, kStepY[4] = {0, 1, 0, -1};
+        const int len = std::min(run[k].end, limit) - w.start;
+        const IntV d0 = k > k0 ? IntV{run[k - 1].endX - ox, run[k - 1].endY - oy} : IntV{};
+        const int t = any ? len : PointsInCone(d0, IntV{kStepX[run[k].dir], kStepY[run[k].dir]}, len, lo, hi);
+        if (t >= 1)
+            w.best = w.start + t;
+        return true;
+    }
     // The general walk goes on at run k with the directions of the runs before it.
     const std::array<int, 4>& next = runs.nextDir[static_cast<size_t>(k0)];
     for (int d = 0; d < 4; ++d)
@@ -962,6 +1047,8 @@ struct Reach
     // The runs of positions that are no vertices within reach[i]: first and last of each, for
     // walk i from holes[holeAt[i]] to holes[holeAt[i + 1]].
     std::vector<int> holes, holeAt;
+    // Whether reach[i] was cut to the reach of position i + 1 (see ComputeReach).
+    bool capped = false;
 
     // Whether the segment from position i (< n) to position j within its reach ends at a
     // vertex (positions j in i's own numbering, i + 1 on).
@@ -976,12 +1063,46 @@ struct Reach
     }
 };
 
+// The first run that ends at position `limit` (< 2n) or beyond it.
+int RunEndingFrom(const Staircase& s, int limit)
+{
+    const int k = s.runOf[static_cast<size_t>(limit)];
+    return s.corner[static_cast<size_t>(k)] == limit ? k - 1 : k;
+}
+
+// The walk from position i (< n), up to position `limit` at most.
+ReachWalk WalkFrom(const Staircase& s, const ReachRuns& runs, double r, int passOver, int i, int limit,
+                   std::vector<int>& holes)
+{
+    ReachWalk w;
+    w.best = i + 1;
+    w.start = i;
+    w.k = s.runOf[static_cast<size_t>(i)];
+    const V& o = s.q[static_cast<size_t>(i)];
+    const bool ended = runs.exact && ExactWalk(runs, static_cast<int>(o.x - s.q[0].x),
+                                               static_cast<int>(o.y - s.q[0].y), limit, RunEndingFrom(s, limit), w);
+    if (!ended)
+        GeneralWalk(s, runs, r, limit, i, w, holes, passOver);
+    return w;
+}
+
+// The farthest any walk from position i may go: the polygon closes at i + n.
+int WalkLimit(const Staircase& s, int i) { return i + s.n - 2; }
+
 // reach[i] for every position i < n: the last position j such that the segments from q[i]
 // to every q[i + 1] .. q[j] stay within the corridor of the staircase's corners between and
 // use at most three of the four directions, and the segment to q[j] keeps the thin pixels.
 // Segments to positions before it may not (gaps bit 0; stops[i] is the last position before
 // the first such); gaps bit 1 when thin pixels, not the corridor, ended the walk. It does not
 // depend on where the outline is taken to start.
+//
+// Where no walk passes over positions, the polygon search reads reach[i] only as the least
+// reach of the positions from i on (on round to its start a turn on), and none past its
+// start's next turn: a walk from i need not go past the reach of i + 1. The walks then go
+// from the last position back, each stopped there (position n - 1 at the reach of position
+// 0 a turn on, walked first and in full); a stopped walk finds the lesser of its reach and
+// that position, so that a cut reach equals the next one's (capped; FullReach has the
+// whole).
 void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out)
 {
     std::vector<int>& reach = out.reach;
@@ -992,48 +1113,49 @@ void ComputeReach(const Staircase& s, double r, bool integers, int passOver, Rea
     const int n = s.n;
     ReserveLargeTable(reach, static_cast<size_t>(n));
     reach.assign(static_cast<size_t>(n), 0);
-    // Walks that stop at their first position of no vertex need none of the rest.
     gaps.clear();
     stops.clear();
     holeAt.clear();
     holes.clear();
-    if (passOver > 0)
-    {
-        ReserveLargeTable(gaps, static_cast<size_t>(n));
-        gaps.resize(static_cast<size_t>(n));
-        ReserveLargeTable(stops, static_cast<size_t>(n));
-        stops.resize(static_cast<size_t>(n));
-        ReserveLargeTable(holeAt, static_cast<size_t>(n) + 1);
-        holeAt.resize(static_cast<size_t>(n) + 1);
-    }
     runs.Build(s, r, integers);
-    const int runCount = static_cast<int>(runs.run.size());
-    int kLimit = 0;  // the first run that ends at or beyond the limit
+    out.capped = passOver == 0;
+    if (out.capped)
+    {
+        reach[0] = WalkFrom(s, runs, r, 0, 0, WalkLimit(s, 0), holes).best;
+        int cap = reach[0] + n;
+        for (int i = n - 1; i > 0; --i)
+            cap = reach[static_cast<size_t>(i)] =
+                WalkFrom(s, runs, r, 0, i, std::min(WalkLimit(s, i), cap), holes).best;
+        return;
+    }
+    ReserveLargeTable(gaps, static_cast<size_t>(n));
+    gaps.resize(static_cast<size_t>(n));
+    ReserveLargeTable(stops, static_cast<size_t>(n));
+    stops.resize(static_cast<size_t>(n));
+    ReserveLargeTable(holeAt, static_cast<size_t>(n) + 1);
+    holeAt.resize(static_cast<size_t>(n) + 1);
     for (int i = 0; i < n; ++i)
     {
-        ReachWalk w;
-        if (passOver > 0)
-            holeAt[static_cast<size_t>(i)] = static_cast<int>(holes.size());
-        w.best = i + 1;
-        w.start = i;
-        w.k = s.runOf[static_cast<size_t>(i)];
-        const int limit = i + n - 2;
-        while (kLimit < runCount && runs.run[static_cast<size_t>(kLimit)].end < limit)
-            ++kLimit;
-        const V& o = s.q[static_cast<size_t>(i)];
-        const bool ended = runs.exact && ExactWalk(runs, static_cast<int>(o.x - s.q[0].x),
-                                                   static_cast<int>(o.y - s.q[0].y), kLimit, w);
-        if (!ended)
-            GeneralWalk(s, runs, r, limit, i, w, holes, passOver);
+        holeAt[static_cast<size_t>(i)] = static_cast<int>(holes.size());
+        const ReachWalk w = WalkFrom(s, runs, r, passOver, i, WalkLimit(s, i), holes);
         reach[static_cast<size_t>(i)] = w.best;
-        if (passOver > 0)
-        {
-            gaps[static_cast<size_t>(i)] = static_cast<unsigned char>((w.gap ? 1 : 0) | (w.cut ? 2 : 0));
-            stops[static_cast<size_t>(i)] = w.clean ? w.best : w.stop;
-        }
+        gaps[static_cast<size_t>(i)] = static_cast<unsigned char>((w.gap ? 1 : 0) | (w.cut ? 2 : 0));
+        stops[static_cast<size_t>(i)] = w.clean ? w.best : w.stop;
     }
-    if (passOver > 0)
-        holeAt[static_cast<size_t>(n)] = static_cast<int>(holes.size());
+    holeAt[static_cast<size_t>(n)] = static_cast<int>(holes.size());
+}
+
+// reach[i] as its walk finds it when left to go on past the reach of position i + 1.
+int FullReach(const Staircase& s, const ReachRuns& runs, double r, const Reach& walks, int i)
+{
+    const int got = walks.reach[static_cast<size_t>(i)];
+    if (!walks.capped)
+        return got;
+    const int next = i + 1 < s.n ? walks.reach[static_cast<size_t>(i) + 1] : walks.reach[0] + s.n;
+    if (got < next || got >= WalkLimit(s, i))
+        return got;
+    std::vector<int> none;
+    return WalkFrom(s, runs, r, 0, i, WalkLimit(s, i), none).best;
 }
 
 // The tables of BestPolygon, kept from one call to the next.
@@ -1166,22 +1288,26 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
                 const Staircase::PointSums upToJ = s.SumsTo(from + j + 1);
                 const int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
                 const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
+                // j's entries, kept in registers over the loop (every i lies before j).
+                double best = pen[static_cast<size_t>(j)];
+                int bestFrom = -1;
                 for (int i = ihi; i >= ilo; --i)
                 {
                     // A penalty is never negative: from i, no better than pen[i] (or unreachable).
-                    if (!(pen[static_cast<size_t>(i)] < pen[static_cast<size_t>(j)]))
+                    if (!(pen[static_cast<size_t>(i)] < best))
                         continue;
                     if (kCareful && (!keep[static_cast<size_t>(i)] || level[static_cast<size_t>(i)] != l - 1 || !valid(i, j)))
                         continue;
                     const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j, upToJ);
-                    if (p < pen[static_cast<size_t>(j)])
-                    {
-                        pen[static_cast<size_t>(j)] = p;
-                        prev[static_cast<size_t>(j)] = i;
-                        if (kCareful)
-                            level[static_cast<size_t>(j)] = l;
-                    }
+                    if (p < best)
+                        best = p, bestFrom = i;
                 }
+                if (bestFrom < 0)
+                    continue;
+                pen[static_cast<size_t>(j)] = best;
+                prev[static_cast<size_t>(j)] = bestFrom;
+                if (kCareful)
+                    level[static_cast<size_t>(j)] = l;
             }
         }
     };
@@ -1358,8 +1484,8 @@ V AdjustedVertex(const OutlineShapeOptions& options, const std::vector<V>& origi
 // instead of its middle. Such a vertex slides along the staircase by a few points, while both
 // its edges stay in their corridors, to where the adjusted polygon lies closest to the
 // staircase points of the edges it moves (the least sum of squared distances).
-void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options, const Reach& walks,
-                          std::vector<int>& poly, std::vector<V>& original, std::vector<V>& centre,
+void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options, const ReachRuns& runs,
+                          const Reach& walks, std::vector<int>& poly, std::vector<V>& original, std::vector<V>& centre,
                           std::vector<V>& normal, std::vector<V>& x)
 {
     constexpr int kSlide = 3;
@@ -1372,12 +1498,20 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
     auto turn = [n](int a) { return a >= 0 ? a - a % n : -((-a + n - 1) / n) * n; };
     // Whether the edge from position a to position b keeps its corridor, or ends no more than
     // kSlide points past it with the thin pixels beside it kept (the corridor is walked from
-    // a, and the same staircase walked the other way can reach a few points farther).
+    // a, and the same staircase walked the other way can reach a few points farther). The
+    // full reach of the position last asked for is kept: a vertex's slides start there.
+    int lastAt = -1, lastReach = 0;
     auto valid = [&](int a, int b) {
         if (b <= a || b - a > n)
             return false;
         const int t = turn(a);
-        const int over = b - t - walks.reach[static_cast<size_t>(a - t)];
+        int over = b - t - walks.reach[static_cast<size_t>(a - t)];
+        if (over > 0)
+        {
+            if (lastAt != a - t)
+                lastAt = a - t, lastReach = FullReach(s, runs, options.corridor, walks, a - t);
+            over = b - t - lastReach;
+        }
         if (over > kSlide)
             return false;
         if (over <= 0)
@@ -2962,7 +3096,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     sh.x.resize(static_cast<size_t>(k));
     for (int i = 0; i < k; ++i)
         sh.x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i);
-    SlideClampedVertices(s, options, tables.walks, poly, original, centre, normal, sh.x);
+    SlideClampedVertices(s, options, tables.runs, tables.walks, poly, original, centre, normal, sh.x);
     // Where two ink pixels touch only at a corner, the outline passes it twice, and the pixel
     // across the corner belongs to the other passage, beside none of this one's edges: a
     // vertex moved toward it can land on its centre. Such a vertex stays on its corner.
