@@ -179,6 +179,9 @@ struct Staircase
     int thinEdges = 0;  // edges whose inside pixel is thin
     double inside = 1.0;
     double margin = kLineMargin;
+    // How far the thin pixels, and those at a one-pixel line's end, stay on their sides of
+    // the outline as drawn (curves, or a polygon's chords).
+    double drawnMargin = kLineMargin, drawnEndMargin = kThinMargin;
     std::vector<unsigned char> dir;  // per edge of the caller's staircase
 
     // The caller's index of position i < 3n.
@@ -1757,6 +1760,8 @@ struct Piece
 
 // A turn of more than 55 degrees between edges whose lengths differ threefold is a corner.
 constexpr double kSharpTurnCos = 0.5735764363510461;
+// The longest short edge of such a turn that is a line's end rather than a bar's.
+constexpr double kLineEndEdge = 1.5;
 constexpr double kEdgeRatio = 3.0;
 constexpr double kRightTurnCos = 0.25881904510252074;  // 75 degrees
 constexpr double kBoxEdge = 3.0;
@@ -1824,7 +1829,11 @@ struct Shape
             // offered: that is a step of a staircase (a one-pixel line of gentle slope), which
             // the alpha test judges, and a straight join may then cross.
             const bool step = straightJoins && (lab < lbc ? Turn(i - 1) : Turn(i + 1)) * Turn(i) < 0.0;
-            if (!step && turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
+            // Nor, for curves, at the end of a line a pixel or so wide: its end is rounded,
+            // as the stroke's own end is, where the rounding keeps the end pixel (else the
+            // repair makes it a corner).
+            const bool lineEnd = options->curves && std::min(lab, lbc) <= kLineEndEdge;
+            if (!step && !lineEnd && turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
                 corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             // So is a turn of a right angle or more between edges of three pixels or longer: a
             // small box is drawn as a box (a curve that round would span a whole circle of
@@ -1847,6 +1856,7 @@ struct Shape
     struct Join
     {
         bool ok = false;
+        bool lost = false;  // within the tolerance, but the curve loses a thin pixel
         Piece piece;
         double penalty = 0.0;
     };
@@ -1854,7 +1864,8 @@ struct Shape
     mutable std::vector<std::vector<Join>> lines;  // the same for straight joins (StraightJoins)
     mutable std::vector<bool> linesKnown;
     bool straightJoins = true;  // whether JoinCurves offers them
-    mutable std::unordered_map<long long, Piece> fitCache;
+    mutable std::unordered_map<long long, Piece> fitCache;  // FittedPiece
+    mutable std::vector<V> drawnScratch, polygonScratch;
     void Prepare()
     {
         joins.assign(static_cast<size_t>(k), {});
@@ -2248,6 +2259,21 @@ void FitArms(const Shape& sh, Piece& p)
     p.p[2] = best[2];
 }
 
+// The piece with its arms fitted (FitArms), fitted once: a span of vertices is a curved join
+// or a straight one, never both (the one turns one way, the other both ways), so its first
+// and last vertex tell a piece.
+Piece FittedPiece(const Shape& sh, const Piece& p)
+{
+    const long long key = static_cast<long long>(p.first) * (2 * sh.k + 2) + p.last;
+    auto found = sh.fitCache.find(key);
+    if (found != sh.fitCache.end())
+        return found->second;
+    Piece fitted = p;
+    FitArms(sh, fitted);
+    sh.fitCache.emplace(key, fitted);
+    return fitted;
+}
+
 // How far a pixel beside a straight join's staircase stays on its side of it.
 constexpr double kStraightMargin = 0.02;
 // The most vertices a straight join spans: its joins are found from every vertex, each over
@@ -2348,6 +2374,8 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
     }
 }
 
+bool CurveKeepsThin(const Shape& sh, const Piece& p);
+
 // Pieces over the k vertices from vertex `start` on, with the fewest pieces (joins of runs
 // of smooth vertices that turn one way by less than 179 degrees), least penalty among them.
 std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
@@ -2399,10 +2427,22 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
             if (at >= tried.size())
             {
                 made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
+                // Curves are drawn as fitted, and a join that loses a thin pixel so would
+                // only be split again: the fewest pieces are counted among those that keep
+                // them. (A polygon's chords are judged a run at a time.)
+                if (made.ok && sh.options->curves)
+                {
+                    made.piece = FittedPiece(sh, made.piece);
+                    made.lost = !CurveKeepsThin(sh, made.piece);
+                    made.ok = !made.lost;
+                }
                 if (at == tried.size())
                     tried.push_back(made);
             }
             const Shape::Join& found = at < tried.size() ? tried[at] : made;
+            // A longer join may keep the pixel this one loses (it bends elsewhere).
+            if (found.lost)
+                continue;
             if (!found.ok)
                 break;
             relax(a, b + 1, found.piece, found.penalty);
@@ -2592,15 +2632,15 @@ bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const
     return !failed || failed->empty();
 }
 
-// KeepsThin for both kinds of thin pixel of the staircase: those at a stroke's end by
-// kThinMargin, the others by the staircase's margin, each with `slack` more.
+// KeepsThin for both kinds of thin pixel of the staircase, each by its margin as drawn with
+// `slack` more.
 bool KeepsAllThin(const Staircase& s, const std::vector<V>& drawn, const std::vector<V>& polygon, double slack,
                   std::vector<V>* failed)
 {
-    const bool along = KeepsThin(drawn, polygon, s.thinCentres, s.margin + slack, failed);
+    const bool along = KeepsThin(drawn, polygon, s.thinCentres, s.drawnMargin + slack, failed);
     if (!along && !failed)
         return false;
-    return KeepsThin(drawn, polygon, s.endCentres, kThinMargin + slack, failed) && along;
+    return KeepsThin(drawn, polygon, s.endCentres, s.drawnEndMargin + slack, failed) && along;
 }
 
 bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, std::vector<V>& polygon)
@@ -2609,6 +2649,15 @@ bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn
         return true;
     PolygonOfPiece(sh, p, polygon);
     return KeepsAllThin(*sh.s, drawn, polygon, 0.0, nullptr);
+}
+
+// PieceKeepsThin for the piece's cubic as drawn.
+bool CurveKeepsThin(const Shape& sh, const Piece& p)
+{
+    if ((sh.s->thinCentres.empty() && sh.s->endCentres.empty()) || p.corner)
+        return true;
+    Flatten(p, 16, sh.drawnScratch);
+    return PieceKeepsThin(sh, p, sh.drawnScratch, sh.polygonScratch);
 }
 
 // A straight join that lost thin pixels gives up the vertex nearest each of them (the
@@ -3055,12 +3104,17 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         return;
     }
     s.margin = options.lineMargin;
+    // Curves bulge between the polygon's vertices, where its edges are chords across the
+    // pixels of a one-pixel arc: they keep the thin pixels by a margin of their own, and
+    // round a one-pixel line's end (its pixel kept as the others are by the polygon).
+    s.drawnMargin = options.curves ? options.curveMargin : s.margin;
+    s.drawnEndMargin = options.curves ? std::max(kLineMargin, options.curveMargin) : kThinMargin;
     // Outlines of lines a pixel or so wide (at least a fifth of their edges beside thin ink)
     // pass over the steps' corners; an outline of a few pixels keeps the staircase's bounds
     // (passing over a position there saves an edge at the price of a paper pixel half drawn),
     // and so does a wide shape, where steps of one-pixel lines are few and longer walks cost.
     constexpr int kPassOverFrom = 40, kThinShare = 5;
-    const bool passOver = s.n >= kPassOverFrom && s.thinEdges * kThinShare >= s.n;
+    const bool passOver = s.n >= kPassOverFrom && (options.curves || s.thinEdges * kThinShare >= s.n);
     ComputeReach(s, options.corridor, options.integerCorridor, passOver ? kPassOver : 0, tables.runs, tables.walks);
     std::vector<int> poly = BestCyclicPolygon(s, tables.walks, passOver, tables.polygon);
     if (poly.empty() && passOver)
@@ -3177,11 +3231,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     std::vector<Piece> pieces;
     std::vector<V> drawn, polygon, failed;
     // Whether a single piece keeps the thin pixels, as its curve.
-    std::vector<V> singleDrawn, singlePolygon;
-    auto singleKeeps = [&](const Piece& p) {
-        Flatten(p, 16, singleDrawn);
-        return PieceKeepsThin(sh, p, singleDrawn, singlePolygon);
-    };
+    auto singleKeeps = [&](const Piece& p) { return CurveKeepsThin(sh, p); };
     // Runs of curved pieces between corners, as [first, first + count) of the pieces; a
     // closed outline without a corner is one closed run.
     struct Run
@@ -3225,21 +3275,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         const bool atOnce = round >= options.repairRounds;
         pieces = JoinCurves(sh, start, options.joinTolerance);
         for (Piece& p : pieces)
-        {
-            if (p.corner)
-                continue;
-            // A span of vertices is a curved join or a straight one, never both (the one
-            // turns one way, the other both ways): first and last tell a piece.
-            const long long key = static_cast<long long>(p.first) * (2 * k + 2) + p.last;
-            auto found = sh.fitCache.find(key);
-            if (found == sh.fitCache.end())
-            {
-                FitArms(sh, p);
-                sh.fitCache.emplace(key, p);
-            }
-            else
-                p = found->second;
-        }
+            if (!p.corner)
+                p = FittedPiece(sh, p);
         bool ok = true;
         if (options.curves)
         {
