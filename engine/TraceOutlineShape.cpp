@@ -176,7 +176,7 @@ struct Staircase
     std::vector<PointSums> sums;
     int c0 = 0;                // the caller's index of q[0]
     bool anyThin = false;
-    int thinEdges = 0;  // edges whose inside pixel is thin
+    int thinEdges = 0;  // edges beside a thin pixel, inside or out
     double inside = 1.0;
     double margin = kLineMargin;
     // How far the thin pixels, and those at a one-pixel line's end, stay on their sides of
@@ -311,7 +311,7 @@ struct Staircase
             if (t & 2)
                 to.push_back(PixelBeside(e, -1.0));
             anyThin = anyThin || t != 0;
-            thinEdges += t & 1;
+            thinEdges += (t & 3) != 0;
         }
 
         // One turn is enough: the second copy's sums are the first's again (Sums).
@@ -1760,8 +1760,9 @@ struct Piece
 
 // A turn of more than 55 degrees between edges whose lengths differ threefold is a corner.
 constexpr double kSharpTurnCos = 0.5735764363510461;
-// The longest short edge of such a turn that is a line's end rather than a bar's.
-constexpr double kLineEndEdge = 1.5;
+// The longest short edge of such a turn that is a line's end rather than a bar's, and the
+// longest side of a line whose end curves round.
+constexpr double kLineEndEdge = 1.5, kLineEndSide = 16.0;
 constexpr double kEdgeRatio = 3.0;
 constexpr double kRightTurnCos = 0.25881904510252074;  // 75 degrees
 constexpr double kBoxEdge = 3.0;
@@ -1831,8 +1832,10 @@ struct Shape
             const bool step = straightJoins && (lab < lbc ? Turn(i - 1) : Turn(i + 1)) * Turn(i) < 0.0;
             // Nor, for curves, at the end of a line a pixel or so wide: its end is rounded,
             // as the stroke's own end is, where the rounding keeps the end pixel (else the
-            // repair makes it a corner).
-            const bool lineEnd = options->curves && std::min(lab, lbc) <= kLineEndEdge;
+            // repair makes it a corner); but for a long straight side, which the rounding
+            // from its middle would taper.
+            const bool lineEnd =
+                options->curves && std::min(lab, lbc) <= kLineEndEdge && std::max(lab, lbc) <= kLineEndSide;
             if (!step && !lineEnd && turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
                 corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             // So is a turn of a right angle or more between edges of three pixels or longer: a
@@ -1866,6 +1869,7 @@ struct Shape
     bool straightJoins = true;  // whether JoinCurves offers them
     mutable std::unordered_map<long long, Piece> fitCache;  // FittedPiece
     mutable std::vector<V> drawnScratch, polygonScratch;
+    bool judgeJoins = false;  // whether JoinCurves judges its joins' thin pixels
     void Prepare()
     {
         joins.assign(static_cast<size_t>(k), {});
@@ -2374,7 +2378,7 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
     }
 }
 
-bool CurveKeepsThin(const Shape& sh, const Piece& p);
+bool CurveKeepsNearThin(const Shape& sh, const Piece& p);
 
 // Pieces over the k vertices from vertex `start` on, with the fewest pieces (joins of runs
 // of smooth vertices that turn one way by less than 179 degrees), least penalty among them.
@@ -2430,10 +2434,10 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
                 // Curves are drawn as fitted, and a join that loses a thin pixel so would
                 // only be split again: the fewest pieces are counted among those that keep
                 // them. (A polygon's chords are judged a run at a time.)
-                if (made.ok && sh.options->curves)
+                if (made.ok && sh.judgeJoins)
                 {
                     made.piece = FittedPiece(sh, made.piece);
-                    made.lost = !CurveKeepsThin(sh, made.piece);
+                    made.lost = !CurveKeepsNearThin(sh, made.piece);
                     made.ok = !made.lost;
                 }
                 if (at == tried.size())
@@ -2658,6 +2662,38 @@ bool CurveKeepsThin(const Shape& sh, const Piece& p)
         return true;
     Flatten(p, 16, sh.drawnScratch);
     return PieceKeepsThin(sh, p, sh.drawnScratch, sh.polygonScratch);
+}
+
+// CurveKeepsThin for the thin pixels beside the edges the piece stands for, which are those
+// it comes near: a candidate join is judged by them alone, without the outline's whole list
+// (the pieces chosen are then judged against every thin pixel).
+bool CurveKeepsNearThin(const Shape& sh, const Piece& p)
+{
+    const Staircase& s = *sh.s;
+    if (!s.anyThin || p.corner)
+        return true;
+    std::vector<V>& drawn = sh.drawnScratch;
+    std::vector<V>& polygon = sh.polygonScratch;
+    Flatten(p, 16, drawn);
+    PolygonOfPiece(sh, p, polygon);
+    const int to = sh.Pos(p.last + 1);
+    for (int e = sh.Pos(p.first - 1); e < to; ++e)
+    {
+        const int w = Wrap(e, s.n);
+        const unsigned char t = s.thinBits[static_cast<size_t>(w)];
+        if (!(t & 3))
+            continue;
+        const double margin = (t & kLineEndBit) ? s.drawnEndMargin : s.drawnMargin;
+        for (const int side : {1, 2})
+        {
+            if (!(t & side))
+                continue;
+            const V c = s.PixelBeside(w, side == 1 ? 1.0 : -1.0);
+            if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
+                return false;
+        }
+    }
+    return true;
 }
 
 // A straight join that lost thin pixels gives up the vertex nearest each of them (the
@@ -3109,12 +3145,16 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     // round a one-pixel line's end (its pixel kept as the others are by the polygon).
     s.drawnMargin = options.curves ? options.curveMargin : s.margin;
     s.drawnEndMargin = options.curves ? std::max(kLineMargin, options.curveMargin) : kThinMargin;
-    // Outlines of lines a pixel or so wide (at least a fifth of their edges beside thin ink)
-    // pass over the steps' corners; an outline of a few pixels keeps the staircase's bounds
-    // (passing over a position there saves an edge at the price of a paper pixel half drawn),
-    // and so does a wide shape, where steps of one-pixel lines are few and longer walks cost.
-    constexpr int kPassOverFrom = 40, kThinShare = 5;
-    const bool passOver = s.n >= kPassOverFrom && (options.curves || s.thinEdges * kThinShare >= s.n);
+    // Outlines of lines a pixel or so wide (at least a fifth of their edges beside thin
+    // pixels, ink or paper) pass over the steps' corners; an outline of a few pixels keeps
+    // the staircase's bounds (passing over a position there saves an edge at the price of a
+    // paper pixel half drawn), and so does a wide shape, where steps of one-pixel lines are
+    // few and longer walks cost. Curves pass over them on outlines of half that share too:
+    // each edge they save is a piece. Their joins are judged by the thin pixels they come
+    // near on outlines of thin lines, where most joins come near some.
+    constexpr int kPassOverFrom = 40, kThinShare = 5, kCurvesThinShare = 10;
+    const bool thinOutline = s.n >= kPassOverFrom && s.thinEdges * kThinShare >= s.n;
+    const bool passOver = s.n >= kPassOverFrom && s.thinEdges * (options.curves ? kCurvesThinShare : kThinShare) >= s.n;
     ComputeReach(s, options.corridor, options.integerCorridor, passOver ? kPassOver : 0, tables.runs, tables.walks);
     std::vector<int> poly = BestCyclicPolygon(s, tables.walks, passOver, tables.polygon);
     if (poly.empty() && passOver)
@@ -3132,6 +3172,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     Shape sh;
     sh.s = &s;
     sh.options = &options;
+    sh.judgeJoins = options.curves && thinOutline;
     sh.k = static_cast<int>(poly.size()) - 1;
     int k = sh.k;
     sh.pos.resize(static_cast<size_t>(k));
