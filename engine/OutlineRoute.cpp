@@ -268,7 +268,7 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
     // The ink beside a hole left out is bounded by no edge of its own: the wide margin of
     // the outer outline's thin pixels is what keeps it inside.
     if (holesLeftOut)
-        shape.lineMargin = kThinMargin;
+        shape.lineMargin = shape.curveMargin = kThinMargin;
     // The largest outlines go first, and a block holds about a tenth of the work (and at
     // least 256 chains): the threads that finish the small chains of a block wait only
     // for the largest one, which started first; and a block is never so small that

@@ -176,9 +176,12 @@ struct Staircase
     std::vector<PointSums> sums;
     int c0 = 0;                // the caller's index of q[0]
     bool anyThin = false;
-    int thinEdges = 0;  // edges whose inside pixel is thin
+    int thinEdges = 0;  // edges beside a thin pixel, inside or out
     double inside = 1.0;
     double margin = kLineMargin;
+    // How far the thin pixels, and those at a one-pixel line's end, stay on their sides of
+    // the outline as drawn (curves, or a polygon's chords).
+    double drawnMargin = kLineMargin, drawnEndMargin = kThinMargin;
     std::vector<unsigned char> dir;  // per edge of the caller's staircase
 
     // The caller's index of position i < 3n.
@@ -308,7 +311,7 @@ struct Staircase
             if (t & 2)
                 to.push_back(PixelBeside(e, -1.0));
             anyThin = anyThin || t != 0;
-            thinEdges += t & 1;
+            thinEdges += (t & 3) != 0;
         }
 
         // One turn is enough: the second copy's sums are the first's again (Sums).
@@ -1757,6 +1760,9 @@ struct Piece
 
 // A turn of more than 55 degrees between edges whose lengths differ threefold is a corner.
 constexpr double kSharpTurnCos = 0.5735764363510461;
+// The longest short edge of such a turn that is a line's end rather than a bar's, and the
+// longest side of a line whose end curves round.
+constexpr double kLineEndEdge = 1.5, kLineEndSide = 16.0;
 constexpr double kEdgeRatio = 3.0;
 constexpr double kRightTurnCos = 0.25881904510252074;  // 75 degrees
 constexpr double kBoxEdge = 3.0;
@@ -1824,7 +1830,13 @@ struct Shape
             // offered: that is a step of a staircase (a one-pixel line of gentle slope), which
             // the alpha test judges, and a straight join may then cross.
             const bool step = straightJoins && (lab < lbc ? Turn(i - 1) : Turn(i + 1)) * Turn(i) < 0.0;
-            if (!step && turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
+            // Nor, for curves, at the end of a line a pixel or so wide: its end is rounded,
+            // as the stroke's own end is, where the rounding keeps the end pixel (else the
+            // repair makes it a corner); but for a long straight side, which the rounding
+            // from its middle would taper.
+            const bool lineEnd =
+                options->curves && std::min(lab, lbc) <= kLineEndEdge && std::max(lab, lbc) <= kLineEndSide;
+            if (!step && !lineEnd && turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
                 corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
             // So is a turn of a right angle or more between edges of three pixels or longer: a
             // small box is drawn as a box (a curve that round would span a whole circle of
@@ -1847,6 +1859,7 @@ struct Shape
     struct Join
     {
         bool ok = false;
+        bool lost = false;  // within the tolerance, but the curve loses a thin pixel
         Piece piece;
         double penalty = 0.0;
     };
@@ -1854,7 +1867,9 @@ struct Shape
     mutable std::vector<std::vector<Join>> lines;  // the same for straight joins (StraightJoins)
     mutable std::vector<bool> linesKnown;
     bool straightJoins = true;  // whether JoinCurves offers them
-    mutable std::unordered_map<long long, Piece> fitCache;
+    mutable std::unordered_map<long long, Piece> fitCache;  // FittedPiece
+    mutable std::vector<V> drawnScratch, polygonScratch;
+    bool judgeJoins = false;  // whether JoinCurves judges its joins' thin pixels
     void Prepare()
     {
         joins.assign(static_cast<size_t>(k), {});
@@ -2248,6 +2263,21 @@ void FitArms(const Shape& sh, Piece& p)
     p.p[2] = best[2];
 }
 
+// The piece with its arms fitted (FitArms), fitted once: a span of vertices is a curved join
+// or a straight one, never both (the one turns one way, the other both ways), so its first
+// and last vertex tell a piece.
+Piece FittedPiece(const Shape& sh, const Piece& p)
+{
+    const long long key = static_cast<long long>(p.first) * (2 * sh.k + 2) + p.last;
+    auto found = sh.fitCache.find(key);
+    if (found != sh.fitCache.end())
+        return found->second;
+    Piece fitted = p;
+    FitArms(sh, fitted);
+    sh.fitCache.emplace(key, fitted);
+    return fitted;
+}
+
 // How far a pixel beside a straight join's staircase stays on its side of it.
 constexpr double kStraightMargin = 0.02;
 // The most vertices a straight join spans: its joins are found from every vertex, each over
@@ -2348,6 +2378,8 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
     }
 }
 
+bool CurveKeepsNearThin(const Shape& sh, const Piece& p);
+
 // Pieces over the k vertices from vertex `start` on, with the fewest pieces (joins of runs
 // of smooth vertices that turn one way by less than 179 degrees), least penalty among them.
 std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
@@ -2399,10 +2431,22 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
             if (at >= tried.size())
             {
                 made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
+                // Curves are drawn as fitted, and a join that loses a thin pixel so would
+                // only be split again: the fewest pieces are counted among those that keep
+                // them. (A polygon's chords are judged a run at a time.)
+                if (made.ok && sh.judgeJoins)
+                {
+                    made.piece = FittedPiece(sh, made.piece);
+                    made.lost = !CurveKeepsNearThin(sh, made.piece);
+                    made.ok = !made.lost;
+                }
                 if (at == tried.size())
                     tried.push_back(made);
             }
             const Shape::Join& found = at < tried.size() ? tried[at] : made;
+            // A longer join may keep the pixel this one loses (it bends elsewhere).
+            if (found.lost)
+                continue;
             if (!found.ok)
                 break;
             relax(a, b + 1, found.piece, found.penalty);
@@ -2592,15 +2636,15 @@ bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const
     return !failed || failed->empty();
 }
 
-// KeepsThin for both kinds of thin pixel of the staircase: those at a stroke's end by
-// kThinMargin, the others by the staircase's margin, each with `slack` more.
+// KeepsThin for both kinds of thin pixel of the staircase, each by its margin as drawn with
+// `slack` more.
 bool KeepsAllThin(const Staircase& s, const std::vector<V>& drawn, const std::vector<V>& polygon, double slack,
                   std::vector<V>* failed)
 {
-    const bool along = KeepsThin(drawn, polygon, s.thinCentres, s.margin + slack, failed);
+    const bool along = KeepsThin(drawn, polygon, s.thinCentres, s.drawnMargin + slack, failed);
     if (!along && !failed)
         return false;
-    return KeepsThin(drawn, polygon, s.endCentres, kThinMargin + slack, failed) && along;
+    return KeepsThin(drawn, polygon, s.endCentres, s.drawnEndMargin + slack, failed) && along;
 }
 
 bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, std::vector<V>& polygon)
@@ -2609,6 +2653,47 @@ bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn
         return true;
     PolygonOfPiece(sh, p, polygon);
     return KeepsAllThin(*sh.s, drawn, polygon, 0.0, nullptr);
+}
+
+// PieceKeepsThin for the piece's cubic as drawn.
+bool CurveKeepsThin(const Shape& sh, const Piece& p)
+{
+    if ((sh.s->thinCentres.empty() && sh.s->endCentres.empty()) || p.corner)
+        return true;
+    Flatten(p, 16, sh.drawnScratch);
+    return PieceKeepsThin(sh, p, sh.drawnScratch, sh.polygonScratch);
+}
+
+// CurveKeepsThin for the thin pixels beside the edges the piece stands for, which are those
+// it comes near: a candidate join is judged by them alone, without the outline's whole list
+// (the pieces chosen are then judged against every thin pixel).
+bool CurveKeepsNearThin(const Shape& sh, const Piece& p)
+{
+    const Staircase& s = *sh.s;
+    if (!s.anyThin || p.corner)
+        return true;
+    std::vector<V>& drawn = sh.drawnScratch;
+    std::vector<V>& polygon = sh.polygonScratch;
+    Flatten(p, 16, drawn);
+    PolygonOfPiece(sh, p, polygon);
+    const int to = sh.Pos(p.last + 1);
+    for (int e = sh.Pos(p.first - 1); e < to; ++e)
+    {
+        const int w = Wrap(e, s.n);
+        const unsigned char t = s.thinBits[static_cast<size_t>(w)];
+        if (!(t & 3))
+            continue;
+        const double margin = (t & kLineEndBit) ? s.drawnEndMargin : s.drawnMargin;
+        for (const int side : {1, 2})
+        {
+            if (!(t & side))
+                continue;
+            const V c = s.PixelBeside(w, side == 1 ? 1.0 : -1.0);
+            if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
+                return false;
+        }
+    }
+    return true;
 }
 
 // A straight join that lost thin pixels gives up the vertex nearest each of them (the
@@ -3055,12 +3140,21 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         return;
     }
     s.margin = options.lineMargin;
-    // Outlines of lines a pixel or so wide (at least a fifth of their edges beside thin ink)
-    // pass over the steps' corners; an outline of a few pixels keeps the staircase's bounds
-    // (passing over a position there saves an edge at the price of a paper pixel half drawn),
-    // and so does a wide shape, where steps of one-pixel lines are few and longer walks cost.
-    constexpr int kPassOverFrom = 40, kThinShare = 5;
-    const bool passOver = s.n >= kPassOverFrom && s.thinEdges * kThinShare >= s.n;
+    // Curves bulge between the polygon's vertices, where its edges are chords across the
+    // pixels of a one-pixel arc: they keep the thin pixels by a margin of their own, and
+    // round a one-pixel line's end (its pixel kept as the others are by the polygon).
+    s.drawnMargin = options.curves ? options.curveMargin : s.margin;
+    s.drawnEndMargin = options.curves ? std::max(kLineMargin, options.curveMargin) : kThinMargin;
+    // Outlines of lines a pixel or so wide (at least a fifth of their edges beside thin
+    // pixels, ink or paper) pass over the steps' corners; an outline of a few pixels keeps
+    // the staircase's bounds (passing over a position there saves an edge at the price of a
+    // paper pixel half drawn), and so does a wide shape, where steps of one-pixel lines are
+    // few and longer walks cost. Curves pass over them on outlines of half that share too:
+    // each edge they save is a piece. Their joins are judged by the thin pixels they come
+    // near on outlines of thin lines, where most joins come near some.
+    constexpr int kPassOverFrom = 40, kThinShare = 5, kCurvesThinShare = 10;
+    const bool thinOutline = s.n >= kPassOverFrom && s.thinEdges * kThinShare >= s.n;
+    const bool passOver = s.n >= kPassOverFrom && s.thinEdges * (options.curves ? kCurvesThinShare : kThinShare) >= s.n;
     ComputeReach(s, options.corridor, options.integerCorridor, passOver ? kPassOver : 0, tables.runs, tables.walks);
     std::vector<int> poly = BestCyclicPolygon(s, tables.walks, passOver, tables.polygon);
     if (poly.empty() && passOver)
@@ -3078,6 +3172,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     Shape sh;
     sh.s = &s;
     sh.options = &options;
+    sh.judgeJoins = options.curves && thinOutline;
     sh.k = static_cast<int>(poly.size()) - 1;
     int k = sh.k;
     sh.pos.resize(static_cast<size_t>(k));
@@ -3177,11 +3272,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     std::vector<Piece> pieces;
     std::vector<V> drawn, polygon, failed;
     // Whether a single piece keeps the thin pixels, as its curve.
-    std::vector<V> singleDrawn, singlePolygon;
-    auto singleKeeps = [&](const Piece& p) {
-        Flatten(p, 16, singleDrawn);
-        return PieceKeepsThin(sh, p, singleDrawn, singlePolygon);
-    };
+    auto singleKeeps = [&](const Piece& p) { return CurveKeepsThin(sh, p); };
     // Runs of curved pieces between corners, as [first, first + count) of the pieces; a
     // closed outline without a corner is one closed run.
     struct Run
@@ -3225,21 +3316,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         const bool atOnce = round >= options.repairRounds;
         pieces = JoinCurves(sh, start, options.joinTolerance);
         for (Piece& p : pieces)
-        {
-            if (p.corner)
-                continue;
-            // A span of vertices is a curved join or a straight one, never both (the one
-            // turns one way, the other both ways): first and last tell a piece.
-            const long long key = static_cast<long long>(p.first) * (2 * k + 2) + p.last;
-            auto found = sh.fitCache.find(key);
-            if (found == sh.fitCache.end())
-            {
-                FitArms(sh, p);
-                sh.fitCache.emplace(key, p);
-            }
-            else
-                p = found->second;
-        }
+            if (!p.corner)
+                p = FittedPiece(sh, p);
         bool ok = true;
         if (options.curves)
         {

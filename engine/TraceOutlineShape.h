@@ -19,8 +19,9 @@
 //
 // Thin features keep their pixels: the centre of every pixel at most one pixel wide beside
 // the staircase (the marks of SimplifyPixelOutline) stays on its own side of every polygon
-// edge and of every curve by at least kLineMargin (kThinMargin at the end pixel of a
-// one-pixel line, so that its end stays square), but for the pixels beside the two edges
+// edge by at least kLineMargin (kThinMargin at the end pixel of a one-pixel line, so that
+// the polygon's end stays square), and of every curve by at least kCurveMargin (kLineMargin
+// at a line's end pixel, which curves round as a stroke's end), but for the pixels beside the two edges
 // of a corner whose two vertices a pixel apart became one, at the point of a wedge of ink or
 // of paper (a notch where two strokes meet, a pixel hanging on by its corner): their centres
 // stay on their sides by kCornerTipMargin. Two edges that meet beyond a pixel cover less than
@@ -42,6 +43,11 @@ class CVecCont;
 // one-pixel line of a gentle slope is drawn along its middle, by one edge a side, rather
 // than along its staircase (the centres of its pixels lie 1 / (2 run) from the middle's lines).
 constexpr double kLineMargin = 0.1;
+// The same for curves: a polygon edge across a one-pixel arc is a chord of it, and the
+// curve through its vertices bulges toward the arc's pixels on the inside of the bend, so
+// a margin as wide as the edges' splits such an arc into a piece per few steps where
+// one cubic keeps every pixel's centre inside.
+constexpr double kCurveMargin = 0.05;
 
 struct OutlineShapeOptions
 {
@@ -68,9 +74,11 @@ struct OutlineShapeOptions
     // split back into its pieces, then a piece sharpened to a corner), after which a piece
     // that still loses one becomes its part of the polygon at once.
     int repairRounds = 8;
-    // How far a thin pixel's centre stays on its side (kLineMargin; the end pixel of a
-    // one-pixel line keeps kThinMargin).
+    // How far a thin pixel's centre stays on its side of the polygon's edges (kLineMargin;
+    // the end pixel of a one-pixel line keeps kThinMargin), and of the curves (kCurveMargin;
+    // the end pixel keeps the larger of it and kLineMargin).
     double lineMargin = kLineMargin;
+    double curveMargin = kCurveMargin;
     // The image's extent in the staircase's coordinates (its pixels' outer edges): every
     // vertex stays within it. Unbounded unless set.
     double left = -std::numeric_limits<double>::infinity(), top = -std::numeric_limits<double>::infinity();
