@@ -3140,9 +3140,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         return;
     }
     s.margin = options.lineMargin;
-    // Curves bulge between the polygon's vertices, where its edges are chords across the
-    // pixels of a one-pixel arc: they keep the thin pixels by a margin of their own, and
-    // round a one-pixel line's end (its pixel kept as the others are by the polygon).
+    // Curves keep the thin pixels by a margin of their own (kCurveMargin), and a line's end
+    // pixel by the polygon's margin for the others, so that a short line's end may be round.
     s.drawnMargin = options.curves ? options.curveMargin : s.margin;
     s.drawnEndMargin = options.curves ? std::max(kLineMargin, options.curveMargin) : kThinMargin;
     // Outlines of lines a pixel or so wide (at least a fifth of their edges beside thin

@@ -21,15 +21,16 @@
 // the staircase (the marks of SimplifyPixelOutline) stays on its own side of every polygon
 // edge by at least kLineMargin (kThinMargin at the end pixel of a one-pixel line, so that
 // the polygon's end stays square), and of every curve by at least kCurveMargin (kLineMargin
-// at a line's end pixel, which curves round as a stroke's end), but for the pixels beside the two edges
-// of a corner whose two vertices a pixel apart became one, at the point of a wedge of ink or
-// of paper (a notch where two strokes meet, a pixel hanging on by its corner): their centres
-// stay on their sides by kCornerTipMargin. Two edges that meet beyond a pixel cover less than
-// half of it however far out they meet, and a corner pushed out for the wider margin is only
-// blunter, or longer than the drawing's. A segment that would break this is not taken, a
-// vertex that would is moved back toward its pixel corner, a curve that would is split back
-// into its pieces, and a piece that still would becomes a corner (whose two straight edges
-// are the polygon's).
+// at the end pixel, where the curves may round a short line's end), but for the pixels
+// beside the two edges of a corner whose two vertices a pixel apart became one, at the point
+// of a wedge of ink or of paper (a notch where two strokes meet, a pixel hanging on by its
+// corner): their centres stay on their sides by kCornerTipMargin. Two edges that meet beyond
+// a pixel cover less than half of it however far out they meet, and a corner pushed out for
+// the wider margin is only blunter, or longer than the drawing's. A segment that would break
+// this is not taken, a vertex that would is moved back toward its pixel corner, a joined
+// curve that would is not counted among the fewest pieces (on outlines of thin lines) or is
+// split back into its pieces, and a piece that still would becomes a corner (whose two
+// straight edges are the polygon's).
 //
 // Every vertex stays on the image (the options' extent) and within a pixel of the staircase.
 #include <limits>
@@ -43,10 +44,10 @@ class CVecCont;
 // one-pixel line of a gentle slope is drawn along its middle, by one edge a side, rather
 // than along its staircase (the centres of its pixels lie 1 / (2 run) from the middle's lines).
 constexpr double kLineMargin = 0.1;
-// The same for curves: a polygon edge across a one-pixel arc is a chord of it, and the
-// curve through its vertices bulges toward the arc's pixels on the inside of the bend, so
-// a margin as wide as the edges' splits such an arc into a piece per few steps where
-// one cubic keeps every pixel's centre inside.
+// The same for curves. One cubic along a one-pixel arc comes nearer the centres of its
+// pixels than the polygon's chords do (it bends where they run straight): at the edges'
+// margin such an arc is split into a piece every few steps, where at half of it one cubic
+// keeps every centre inside.
 constexpr double kCurveMargin = 0.05;
 
 struct OutlineShapeOptions

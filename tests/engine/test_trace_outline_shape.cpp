@@ -637,7 +637,8 @@ TEST(OutlineShape, CurvesStayOnTheImage)
 }
 
 // The centre of every pixel at most one pixel wide keeps its side of the outline, clear of
-// it by kLineMargin (kThinMargin at a one-pixel line's end), and by kCornerTipMargin beside
+// it by kLineMargin (kThinMargin at a one-pixel line's end; curves by kCurveMargin, and
+// kLineMargin at the end), and by kCornerTipMargin beside
 // a corner whose two vertices a pixel apart became one (within two pixels of a vertex): on
 // the fixture of a pixel hanging on by its
 // corner, on one-pixel features (lone pixels, lines of several slopes, a ring, notches
@@ -691,8 +692,8 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
                     for (const C2DPoint& p : vertices)
                         nearest = std::min(nearest, std::hypot(p.x - x, p.y - y));
                     // The end pixel of a one-pixel line (ink on one side only, no ink at the
-                    // corners of its other sides) keeps the wide margin, so that the line ends
-                    // square; the others along a line the small one.
+                    // corners of its other sides) keeps the wider margin (a polygon's line ends
+                    // square); the others along a line the small one.
                     int sides = 0, side = -1;
                     const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
                     for (int d = 0; d < 4; ++d)
@@ -701,7 +702,9 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
                     const bool lineEnd = v && sides == 1 && !InkAt(rows, x - dx[side] + dy[side], y - dy[side] + dx[side]) &&
                                          !InkAt(rows, x - dx[side] - dy[side], y - dy[side] - dx[side]);
                     // Curves are drawn with chords here: a little slack.
-                    const double margin = nearest > 2.0 ? (lineEnd ? kThinMargin : kLineMargin) : kCornerTipMargin;
+                    const double margin = nearest > 2.0 ? (bezier ? (lineEnd ? kLineMargin : kCurveMargin)
+                                                                  : (lineEnd ? kThinMargin : kLineMargin))
+                                                         : kCornerTipMargin;
                     EXPECT_GE(DistanceToDrawn(drawn, c), margin - 0.01) << x << "," << y;
                 }
             EXPECT_GT(thin, 2);
@@ -981,4 +984,73 @@ TEST(OutlineShape, OnePixelLinesTouchingAtCornersAreOneEdgeASide)
                 }
             }
     }
+}
+
+// A one-pixel stroke along half an ellipse, and a short one of three steps: as curves the
+// arc takes 16 segments (25 when its joins were split back wherever one lost a thin pixel),
+// and the short stroke's ends are round, no straight segment left (two before); a
+// long straight one-pixel line keeps its square end (rounded from its sides' middles, it
+// would taper). Every ink pixel one pixel wide stays inside by the curves' margin (the end
+// pixel by the edges' margin), and no paper pixel away from the ink is drawn.
+TEST(OutlineShape, OnePixelArcsAreAFewCurvesAndShortStrokesEndRound)
+{
+    std::vector<bool> arcPixels(200 * 120, false);
+    for (int t = 0; t < 2000; ++t)
+    {
+        const double a = 3.14159265358979 * t / 2000.0;
+        arcPixels[static_cast<size_t>(static_cast<int>(110 - 90 * std::sin(a)) * 200 + static_cast<int>(100 + 90 * std::cos(a)))] = true;
+    }
+    const Ink arc = [&](int x, int y) { return x >= 0 && y >= 0 && x < 200 && y < 120 && arcPixels[static_cast<size_t>(y * 200 + x)]; };
+    const Ink stroke = [](int x, int y) { return x >= 20 && x <= 31 && y == 30 + (x - 20) / 4; };
+    const Ink line = [](int x, int y) { return y == 20 && x >= 10 && x <= 49; };
+    struct Case
+    {
+        const char* name;
+        Ink ink;
+        int w, h, segments, straight;
+    };
+    for (const Case& c : {Case{"arc", arc, 200, 120, 16, 4}, Case{"short stroke", stroke, 50, 45, 6, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<C2DPoint>> drawn;
+        int segments = 0, straight = 0;
+        for (const CVecCont& contour : Trace(c.w, c.h, c.ink, true))
+        {
+            ASSERT_TRUE(contour.spline);
+            drawn.push_back(Drawn(contour));
+            for (size_t i = 0; i + 1 < contour.size(); ++i, ++segments)
+            {
+                straight += contour.ctrl[2 * i] == contour[i] && contour.ctrl[2 * i + 1] == contour[i + 1];
+            }
+        }
+        EXPECT_LE(segments, c.segments);
+        EXPECT_LE(straight, c.straight);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+            {
+                int near = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        near += c.ink(x + dx, y + dy);
+                if (!c.ink(x, y))
+                {
+                    if (near == 0)
+                        EXPECT_FALSE(Inside(drawn, x, y)) << x << "," << y;
+                    continue;
+                }
+                // (The pixel at the inner corner of a step, ink beside it both ways, is no thin
+                // one: the curve may cut across its centre as it cuts the step.)
+                const bool thin = !(c.ink(x - 1, y) || c.ink(x + 1, y)) || !(c.ink(x, y - 1) || c.ink(x, y + 1));
+                if (!thin)
+                    continue;
+                EXPECT_TRUE(Inside(drawn, x, y)) << x << "," << y;
+                EXPECT_GE(DistanceToDrawn(drawn, C2DPoint(x, y)), (near == 2 ? kLineMargin : kCurveMargin) - 0.01)
+                    << x << "," << y;
+            }
+    }
+    const std::list<CVecCont> contours = Trace(60, 40, line, true);
+    ASSERT_EQ(contours.size(), 1u);
+    const std::vector<std::vector<C2DPoint>> drawn = {Drawn(contours.front())};
+    for (const int x : {10, 49})
+        EXPECT_GE(DistanceToDrawn(drawn, C2DPoint(x, 20)), 0.45) << x;
 }
