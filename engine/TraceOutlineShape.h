@@ -13,9 +13,12 @@
 // staircase, into straight pieces that keep the pixels beside them on their sides), and
 // every cubic's arms are then fitted to the staircase points by least squares; a cubic that
 // arrives along a corner's half edge runs on to the corner's vertex where one cubic still
-// follows both closely (a stroke's square end is then one straight edge). A polygon
-// that follows the shape is the same curve drawn with chords, spaced by curvature and laid
-// across the curve rather than inside it.
+// follows both closely (a stroke's square end is then one straight edge). On outlines of
+// thin lines, runs of the drawn segments that meet at small turns (the pieces that follow a
+// one-pixel arc's steps) are then joined into single cubics wherever one stays within the
+// tolerance of them and keeps their thin pixels. A polygon that follows the shape is the
+// same curve drawn with chords, spaced by curvature and laid across the curve rather than
+// inside it.
 //
 // Thin features keep their pixels: the centre of every pixel at most one pixel wide beside
 // the staircase (the marks of SimplifyPixelOutline) stays on its own side of every polygon

@@ -989,8 +989,9 @@ TEST(OutlineShape, OnePixelLinesTouchingAtCornersAreOneEdgeASide)
 // A one-pixel stroke along half an ellipse, and a short one of three steps: as curves the
 // arc takes 16 segments (25 when its joins were split back wherever one lost a thin pixel),
 // and the short stroke's ends are round, no straight segment left (two before); a
-// long straight one-pixel line keeps its square end (rounded from its sides' middles, it
-// would taper). Every ink pixel one pixel wide stays inside by the curves' margin (the end
+// one-pixel ring of radius 60 takes at most 28, 10 of them straight (44 and 15 when its
+// pieces followed its steps); a long straight one-pixel line keeps its square end (rounded
+// from its sides' middles, it would taper). Every ink pixel one pixel wide stays inside by the curves' margin (the end
 // pixel by the edges' margin), and no paper pixel away from the ink is drawn.
 TEST(OutlineShape, OnePixelArcsAreAFewCurvesAndShortStrokesEndRound)
 {
@@ -1003,13 +1004,16 @@ TEST(OutlineShape, OnePixelArcsAreAFewCurvesAndShortStrokesEndRound)
     const Ink arc = [&](int x, int y) { return x >= 0 && y >= 0 && x < 200 && y < 120 && arcPixels[static_cast<size_t>(y * 200 + x)]; };
     const Ink stroke = [](int x, int y) { return x >= 20 && x <= 31 && y == 30 + (x - 20) / 4; };
     const Ink line = [](int x, int y) { return y == 20 && x >= 10 && x <= 49; };
+    // A one-pixel ring (a compass circle): its pieces followed its steps, inside most.
+    const Ink ring = [](int x, int y) { return std::fabs(std::hypot(x + 0.5 - 70.0, y + 0.5 - 70.0) - 60.0) < 0.5; };
     struct Case
     {
         const char* name;
         Ink ink;
         int w, h, segments, straight;
     };
-    for (const Case& c : {Case{"arc", arc, 200, 120, 16, 4}, Case{"short stroke", stroke, 50, 45, 6, 0}})
+    for (const Case& c : {Case{"arc", arc, 200, 120, 16, 4}, Case{"short stroke", stroke, 50, 45, 6, 0},
+                          Case{"ring", ring, 140, 140, 28, 10}})
     {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<C2DPoint>> drawn;
