@@ -2725,8 +2725,10 @@ bool TrimStraight(Shape& sh, const Piece& p, const std::vector<V>& failed)
 // The cubic from c[0] to c[3] that leaves along u0 and arrives along -u1 (unit vectors),
 // its arms fitted by least squares to the points `pts`, whose parameters (`u`, scratch) are
 // found again each round; false when no such cubic lies within `tolerance` of every point
-// with its arms inside the triangle of its ends and the tangents' meeting point.
-bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u)
+// with its arms inside the triangle of its ends and the tangents' meeting point. With
+// `sum`, the sum of the points' distances from the cubic goes there.
+bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
+                double* sum = nullptr)
 {
     const double chord = Norm(c[3] - c[0]);
     double reach0 = 0.0, reach1 = 0.0;
@@ -2764,9 +2766,16 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
         if (settled)
             break;
     }
+    double total = 0.0;
     for (size_t j = 0; j < pts.size(); ++j)
-        if (DistanceToCubic(c, pts[j], u[j]) > tolerance)
+    {
+        const double d = DistanceToCubic(c, pts[j], u[j]);
+        if (d > tolerance)
             return false;
+        total += d;
+    }
+    if (sum)
+        *sum = total;
     return true;
 }
 
@@ -3216,12 +3225,9 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
             if (j % stride == 0 || (e < ends.size() && ends[e] == j))
                 pts.push_back(old[j]);
         }
-        if (pts.size() < 2 || !FitCubicTo(pts, u0, u1, tolerance, c, u) || !CubicDrawable(c, o))
-            return false;
         double sum = 0.0;
-        for (size_t j = 0; j < pts.size(); ++j)
-            sum += DistanceToCubic(c, pts[j], u[j]);
-        if (sum > meanLimit * static_cast<double>(pts.size()))
+        if (pts.size() < 2 || !FitCubicTo(pts, u0, u1, tolerance, c, u, &sum) || !CubicDrawable(c, o) ||
+            sum > meanLimit * static_cast<double>(pts.size()))
             return false;
         const double length = Norm(c[1] - c[0]) + Norm(c[2] - c[1]) + Norm(c[3] - c[2]);
         const int steps = std::clamp(static_cast<int>(std::ceil(2.0 * length)), 16, 1024);
