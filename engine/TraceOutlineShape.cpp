@@ -3156,7 +3156,9 @@ constexpr size_t kMergeFitPoints = 32;
 // small turns become one cubic where one stays within the tolerance of them (and within a
 // third of it on average, so that a long side is not moved as a whole), and keeps every
 // thin pixel on its side by its margin, judged against the segments it replaces (which
-// keep them). Where two such cubics meet, both run along the outline's direction there.
+// keep them). Where two such cubics meet, both run along the outline's direction there (a
+// segment left alone keeps its own: fitted again to that direction it follows its steps
+// less closely).
 void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vector<Seg>& segs)
 {
     const size_t n = segs.size();
@@ -3249,10 +3251,7 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         old.assign(1, segs[i].a);
         SampleSeg(segs[i], old);
         ends.assign(1, old.size() - 1);
-        // A curve alone is fitted again to the directions where it meets its neighbours.
         Seg g;
-        if ((soft[(i + n - 1) % n] || soft[i]) && !segs[i].straight && fit(i, 0, g))
-            best = g;
         int misses = 0;
         for (size_t more = 1;
              done + more < n && soft[(i + more - 1) % n] && misses < kMergeMisses && old.size() < kMergeSpanPoints;
