@@ -3180,6 +3180,14 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
     const double total = along[m];
     if (!(total > 0.0))
         return;
+    // Runs may go round past the last segment: a second turn of the points, and where each
+    // segment ends on it (the ends of segments n .. 2n - 1).
+    all.reserve(2 * m + 1);
+    for (size_t j = 1; j <= m; ++j)
+        all.push_back(all[j]);
+    endAt.resize(2 * n);
+    for (size_t j = 0; j < n; ++j)
+        endAt[n + j] = endAt[j] + m;
     auto pointAt = [&](double d) {
         d = std::fmod(d, total);
         if (d < 0.0)
@@ -3209,6 +3217,12 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
     std::vector<V> old, pts, drawn;
     std::vector<size_t> ends;  // where each segment of the run ends among `old`
     std::vector<double> u;
+    // Points of segment j (from its start, excluded, to its end) onto the run's.
+    auto append = [&](size_t j, size_t from) {
+        old.insert(old.end(), all.begin() + static_cast<std::ptrdiff_t>(from + 1),
+                   all.begin() + static_cast<std::ptrdiff_t>(endAt[j] + 1));
+        ends.push_back(old.size() - 1);
+    };
     // One cubic for the segments i .. i + more, whose points are `old`.
     auto fit = [&](size_t i, size_t more, Seg& result) {
         const size_t before = (i + n - 1) % n, lastIdx = (i + more) % n;
@@ -3248,17 +3262,18 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         const size_t i = (start + done) % n;
         Seg best = segs[i];
         size_t taken = 1;
+        // The run's points start where segment i - 1 ends.
+        const size_t first = i == 0 ? 0 : endAt[i - 1];
         old.assign(1, segs[i].a);
-        SampleSeg(segs[i], old);
-        ends.assign(1, old.size() - 1);
+        ends.clear();
+        append(i, first);
         Seg g;
         int misses = 0;
         for (size_t more = 1;
              done + more < n && soft[(i + more - 1) % n] && misses < kMergeMisses && old.size() < kMergeSpanPoints;
              ++more)
         {
-            SampleSeg(segs[(i + more) % n], old);
-            ends.push_back(old.size() - 1);
+            append(i + more, endAt[i + more - 1]);
             if (fit(i, more, g))
                 best = g, taken = more + 1, misses = 0;
             else
