@@ -370,9 +370,9 @@ void CContGraf::RefineJunction(CTopData& top)
     {
         CVecCont& c = *top.ribs[i]->contour;
         // The end point gives way to the junction only when the straight piece to the
-        // junction passes within half the tolerance of it. The line's whole width (as
-        // the tolerance once was) let a junction on the stroke's edge tilt a long rib
-        // off the stroke's middle along its whole length.
+        // junction passes within half the tolerance of it: with the line's whole width
+        // as the tolerance, a junction on the stroke's edge would tilt a long rib off
+        // the stroke's middle along its whole length.
         const double w = 0.5 * tol;
         const int n = c.Size();
         if (top.ends[i] == 1)

@@ -71,8 +71,8 @@ void SmoothContourList(std::list<CVecCont>& contours, const C2DPointArr& fixedNo
         {
             // Half the user's tolerance, whatever the stroke's width: the graph stage
             // has already simplified every rib with the full tolerance, and the two
-            // together must keep the line within it. Half the width was once allowed on
-            // top, and let the line of a wide stroke run along its edge.
+            // together must keep the line within it. Half the width on top would let the
+            // line of a wide stroke run along its edge.
             SimplifyWithFixedNodes(c, halfTolerance, &fixedNodes);
         }
         c.UpdateBox();

@@ -12,7 +12,6 @@ qf_library(qf_engine SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LabelRegions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OutlineRoute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SimplifyOutline.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TraceOutlineShape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkeletonToChains.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThickLinesToImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThinLayers.cpp

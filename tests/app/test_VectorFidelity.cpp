@@ -417,7 +417,7 @@ bool ThinPixel(const QImage& image, int x, int y) {
 }
 
 // The outline fixtures through the files, smoothed as a polygon and as curves: where two
-// corners a pixel apart once became one far outside the image and took a paper pixel in,
+// corners a pixel apart merge into one whose edges' lines meet far outside the image,
 // every point of the outlines ezdxf reads lies on the image and within a pixel of the ink's
 // edge, and rsvg-convert draws exactly the ink; where a pixel hangs on by its corner, every
 // pixel one pixel wide keeps its centre on its side, clear of the outline by the margin of a

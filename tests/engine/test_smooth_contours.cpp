@@ -79,8 +79,7 @@ TEST(SmoothContours, ToleranceFromWidthAndOptions)
 {
     // t = tolerance / 2 whatever the stroke's width: the graph stage has simplified with
     // the full tolerance already, and the two together must keep the line within it.
-    // (Half the width was once allowed on top, and put the line of a wide stroke on
-    // its edge.)
+    // (Half the width on top would let the line of a wide stroke run along its edge.)
     struct Case
     {
         double tolerance;

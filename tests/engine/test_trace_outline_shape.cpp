@@ -575,9 +575,10 @@ std::vector<std::pair<std::string, Rows>> FixtureAndRandomDrawings(const std::st
 
 // Every vertex of an outline (a polygon's, or where a spline's cubics meet) lies on the image
 // and within a pixel of the ink's edge, in both modes and at a larger tolerance: on the
-// fixture where two corners a pixel apart once became one 1.4 px outside the image, taking a
-// paper pixel in, and on random drawings of discs, rings and strokes. The fixture keeps
-// every ink pixel inside.
+// fixture whose two corners a pixel apart at the image's edge merge into one vertex (where
+// the lines of their edges meet, which can lie outside the image and take a paper pixel in
+// unless the vertex is kept on it), and on random drawings of discs, rings and strokes. The
+// fixture keeps every ink pixel inside.
 TEST(OutlineShape, VerticesStayOnTheImageWithinAPixelOfTheInk)
 {
     const auto cases = FixtureAndRandomDrawings("outline-vertex-outside-4x3.pbm");
@@ -614,8 +615,9 @@ TEST(OutlineShape, VerticesStayOnTheImageWithinAPixelOfTheInk)
 }
 
 // Every cubic of a Bezier outline stays on the image, as its vertices do: on the fixture
-// where one cubic joined over a hook at the top and a long side once bulged two pixels above
-// the image (at a tolerance of 4.19, where the tangents of its ends meet far above it), and
+// where one cubic can join over a hook at the top and a long side (at a tolerance of 4.19,
+// where the tangents of its ends meet far above the image, so that an unchecked join bulges
+// two pixels above it), and
 // on random drawings of discs, rings and strokes, some over the image's edges.
 TEST(OutlineShape, CurvesStayOnTheImage)
 {
@@ -644,10 +646,11 @@ TEST(OutlineShape, CurvesStayOnTheImage)
 // corner, on one-pixel features (lone pixels, lines of several slopes, a ring, notches
 // where strokes meet), and on two shapes whose outline passes a paper pixel on two sides
 // where its parts touch at a corner (a gap a pixel high under the touch, a paper column
-// beside it), which an edge once crossed: the pixels on its two sides bound the edge's
-// directions from opposite sides, and the directions left were taken for a half turn. The
-// last shape's paper channel ends at such a touch, whose vertex once moved onto the centre of
-// the paper pixel across it, beside the outline's other passage.
+// beside it), which an edge could cross: the pixels on its two sides bound the edge's
+// directions from opposite sides, and the cone of directions left must come out empty, not
+// a half turn. The last shape's paper channel ends at such a touch, whose vertex, moved
+// toward the paper pixel across it (beside the outline's other passage), could land on its
+// centre.
 TEST(OutlineShape, ThinPixelsKeepTheirMargins)
 {
     const Ink features = [](int x, int y) {
@@ -789,11 +792,12 @@ TEST(OutlineShape, StubbornHairStraightensOnlyItself)
 
 // A long gentle edge follows the middle of its pixel staircase, not its outer corners: the
 // fixture of vectors-3 (outline-gentle-edge-800pct.png), rows of ink from the left edge whose
-// ends step a pixel a row with a few bumps of a pixel. Its polygon's long edge once ran from a
-// vertex held half a pixel from the staircase point it stood on, where its lines met two
-// pixels farther on, up to 1.2 px to the paper side of the staircase's middle (0.66 px on
-// average; potrace -s 0.21). At the middle of each regular row the fill's edge now lies
-// within 0.45 px of the staircase's middle on average and 0.9 px at most, in both modes.
+// ends step a pixel a row with a few bumps of a pixel. A long edge from a vertex held half a
+// pixel from the staircase point it stands on, where its lines meet two pixels farther on,
+// runs up to 1.2 px to the paper side of the staircase's middle (0.66 px on average; potrace
+// -s 0.21): the vertex slides along the staircase instead. At the middle of each regular row
+// the fill's edge lies within 0.45 px of the staircase's middle on average and 0.9 px at
+// most, in both modes.
 // A one-pixel line of gentle slope is too thin for a band of straight edges that keeps its
 // pixels, and its polygon follows the staircase, turning both ways at every step. As curves
 // those steps are a few straight pieces along the staircase's middle, not a piece a step:
@@ -865,10 +869,10 @@ TEST(OutlineShape, GentleEdgeFollowsTheStaircaseMiddle)
     }
 }
 
-// The end of a stroke two pixels wide keeps its pixels: an edge along one side once ended a
-// pixel past the end's corner (the staircase there is also a line's of slope 1/length), so
-// that a bar traced as a triangle, its apex at the middle of one end, and nearly half its
-// ink near that end fell outside the fill. Bars of several lengths either way up, an L and
+// The end of a stroke two pixels wide keeps its pixels: an edge along one side may not end a
+// pixel past the end's corner (the staircase there is also a line's of slope 1/length), or
+// the bar is traced as a triangle, its apex at the middle of one end, and nearly half its
+// ink near that end falls outside the fill. Bars of several lengths either way up, an L and
 // diagonal strokes, and a slot of paper as wide in ink: every ink pixel's centre lies inside
 // the fill and every paper pixel's outside, as a polygon and as curves; a bar's polygon has
 // its four corners.
@@ -921,11 +925,10 @@ int StraightSegments(const CVecCont& c)
 } // namespace
 
 // A corner is two straight half edges, and a stroke's square end two corners: beside the
-// cubics of its sides, an end took three straight segments. A cubic that arrives along a
-// half edge's line now runs on to the corner's vertex where it stays within a tenth of a
-// pixel of both: on handwriting two pixels wide (57 segments, 32 of them straight, before;
-// 52 and 27 after, and 51 and 28 since edges also pass over the steps of its one-pixel
-// parts) there are fewer segments, and every pixel one pixel wide keeps its side, as does
+// cubics of its sides, an end would take three straight segments. A cubic that arrives along
+// a half edge's line runs on to the corner's vertex where it stays within a tenth of a pixel
+// of both, so that the end is one straight segment: handwriting two pixels wide takes at most
+// 51 segments, 28 of them straight, and every pixel one pixel wide keeps its side, as does
 // the paper that touches no ink.
 TEST(OutlineShape, CubicsTakeOverTheHalfEdgesOfCorners)
 {
@@ -987,10 +990,11 @@ TEST(OutlineShape, OnePixelLinesTouchingAtCornersAreOneEdgeASide)
 }
 
 // A one-pixel stroke along half an ellipse, and a short one of three steps: as curves the
-// arc takes 16 segments (25 when its joins were split back wherever one lost a thin pixel),
-// and the short stroke's ends are round, no straight segment left (two before); a
-// one-pixel ring of radius 60 takes at most 28, 10 of them straight (44 and 15 when its
-// pieces followed its steps); a long straight one-pixel line keeps its square end (rounded
+// arc takes 16 segments (its joins are judged by the thin pixels as they are chosen, where
+// splitting back every join that lost one would leave 25), and the short stroke's ends are
+// round, no straight segment left; a one-pixel ring of radius 60 takes at most 28, 10 of
+// them straight (the drawn segments that follow its steps are merged into single cubics,
+// where they would be 44 and 15); a long straight one-pixel line keeps its square end (rounded
 // from its sides' middles, it would taper). Every ink pixel one pixel wide stays inside by the curves' margin (the end
 // pixel by the edges' margin), and no paper pixel away from the ink is drawn.
 TEST(OutlineShape, OnePixelArcsAreAFewCurvesAndShortStrokesEndRound)

@@ -1,0 +1,288 @@
+#include "engine/AdjustVertices.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/NearInk.h"
+
+namespace outline_shape
+{
+
+// Minimum of the quadratic x'Ax - 2b'x over the box lo <= x <= hi (per axis; lo <= 0 <= hi).
+V MinimumInBox(const double A[3], const V& b, const V& lo, const V& hi)
+{
+    auto f = [&](const V& x) { return A[0] * x.x * x.x + 2.0 * A[1] * x.x * x.y + A[2] * x.y * x.y - 2.0 * Dot(b, x); };
+    const double det = A[0] * A[2] - A[1] * A[1];
+    if (det > 1e-12)
+    {
+        const V x((A[2] * b.x - A[1] * b.y) / det, (A[0] * b.y - A[1] * b.x) / det);
+        if (x.x >= lo.x && x.x <= hi.x && x.y >= lo.y && x.y <= hi.y)
+            return x;
+    }
+    V best(0.0, 0.0);
+    double bestF = f(best);
+    for (const bool low : {true, false})
+    {
+        // x fixed on a vertical side: minimise over y.
+        const double x = low ? lo.x : hi.x;
+        double y = A[2] > 0.0 ? (b.y - A[1] * x) / A[2] : 0.0;
+        y = std::clamp(y, lo.y, hi.y);
+        if (f(V(x, y)) < bestF)
+            bestF = f(V(x, y)), best = V(x, y);
+        const double yy = low ? lo.y : hi.y;
+        double xx = A[0] > 0.0 ? (b.x - A[1] * yy) / A[0] : 0.0;
+        xx = std::clamp(xx, lo.x, hi.x);
+        if (f(V(xx, yy)) < bestF)
+            bestF = f(V(xx, yy)), best = V(xx, yy);
+    }
+    return best;
+}
+
+// Vertex adjustment: vertex i goes where the lines fitted to its two edges' points meet, kept
+// within half a pixel of its corner and inside the image. Worked out as a move from the
+// corner, so that a corner both lines pass through stays exactly where it is; a little pull
+// toward the corner settles a vertex between lines that are (nearly) one.
+V AdjustedVertex(const OutlineShapeOptions& options, const std::vector<V>& original, const std::vector<V>& centre,
+                 const std::vector<V>& normal, int i, bool* clamped = nullptr)
+{
+    const int k = static_cast<int>(original.size());
+    const size_t before = static_cast<size_t>((i + k - 1) % k), after = static_cast<size_t>(i);
+    const double eps = 1e-4;
+    double A[3] = {eps, 0.0, eps};
+    const V p = original[static_cast<size_t>(i)];
+    V b(0.0, 0.0);
+    for (size_t l : {before, after})
+    {
+        const V& nn = normal[l];
+        const double off = Dot(nn, centre[l] - p);
+        A[0] += nn.x * nn.x;
+        A[1] += nn.x * nn.y;
+        A[2] += nn.y * nn.y;
+        b = b + nn * off;
+    }
+    const V lo(std::max(-0.5, options.left - p.x), std::max(-0.5, options.top - p.y));
+    const V hi(std::min(0.5, options.right - p.x), std::min(0.5, options.bottom - p.y));
+    const V m = MinimumInBox(A, b, lo, hi);
+    if (clamped)
+        *clamped = m.x <= lo.x || m.x >= hi.x || m.y <= lo.y || m.y >= hi.y;
+    return p + m;
+}
+
+// The optimal polygon's vertices are staircase points, and a corner the corridor lets an edge
+// cut (a long gentle edge past a bump of a pixel) can leave a vertex whose lines meet well
+// beyond its half pixel: clamped there, the long edge runs along the staircase's outer corners
+// instead of its middle. Such a vertex slides along the staircase by a few points, while both
+// its edges stay in their corridors, to where the adjusted polygon lies closest to the
+// staircase points of the edges it moves (the least sum of squared distances).
+void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options, const ReachRuns& runs,
+                          const Reach& walks, std::vector<int>& poly, std::vector<V>& original, std::vector<V>& centre,
+                          std::vector<V>& normal, std::vector<V>& x)
+{
+    constexpr int kSlide = 3;
+    constexpr double kSlideGain = 1.0, kLongEdge = 4.0;
+    constexpr double kGentleCos = 0.64278760968653933;  // cos 50 degrees: a gentle turn
+    const int k = static_cast<int>(x.size()), n = s.n;
+    if (k < 4)
+        return;
+    // A range of positions moved onto the first turn (its start in [0, n)).
+    auto turn = [n](int a) { return a >= 0 ? a - a % n : -((-a + n - 1) / n) * n; };
+    // Whether the edge from position a to position b keeps its corridor, or ends no more than
+    // kSlide points past it with the thin pixels beside it kept (the corridor is walked from
+    // a, and the same staircase walked the other way can reach a few points farther). The
+    // full reach of the position last asked for is kept: a vertex's slides start there.
+    int lastAt = -1, lastReach = 0;
+    auto valid = [&](int a, int b) {
+        if (b <= a || b - a > n)
+            return false;
+        const int t = turn(a);
+        int over = b - t - walks.reach[static_cast<size_t>(a - t)];
+        if (over > 0)
+        {
+            if (lastAt != a - t)
+                lastAt = a - t, lastReach = FullReach(s, runs, options.corridor, walks, a - t);
+            over = b - t - lastReach;
+        }
+        if (over > kSlide)
+            return false;
+        if (over <= 0)
+            return walks.Ends(a - t, b - t);
+        // Past the reach of a walk that passed over positions, the wider pixels too.
+        const V& A = s.q[static_cast<size_t>(a - t)];
+        const V& B = s.q[static_cast<size_t>(b - t)];
+        return s.KeepsThin(a - t, b - t, A, B) &&
+               (walks.gaps.empty() || !(walks.gaps[static_cast<size_t>(a - t)] & 1) || s.KeepsInk(a - t, b - t, A, B));
+    };
+    auto at = [&](int i) { return static_cast<size_t>(Wrap(i, k)); };
+    // Position of vertex i, for any i, ascending with i.
+    auto pos = [&](int i) { return poly[at(i)] + (i >= k ? n : 0) - (i < 0 ? n : 0); };
+    // The squared distances of the staircase points of the edges from vertex i - 2 to i + 2
+    // from those edges.
+    auto cost = [&](int i) {
+        double c = 0.0;
+        for (int e = i - 2; e <= i + 1; ++e)
+        {
+            const int a = pos(e), b = pos(e + 1), t = turn(a);
+            c += s.Residual(a - t, b - t, x[at(e)], x[at(e + 1)]);
+        }
+        return c;
+    };
+    // A vertex that slides can leave its neighbour clamped in turn: a few passes.
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        bool moved = false;
+        for (int i = 0; i < k; ++i)
+        {
+            bool clamped = false;
+            AdjustedVertex(options, original, centre, normal, i, &clamped);
+            if (!clamped)
+                continue;
+            const int pb = pos(i - 1), pi = pos(i), pa = pos(i + 1);
+            // Only between long edges that bend gently: a corner of a box or a bar's end has
+            // its lines meet at the corner, which its vertex stands for already, and a corner
+            // that took two vertices a pixel apart is CollapseShortEdges' to mend.
+            {
+                const V u = original[at(i)] - original[at(i - 1)], w = original[at(i + 1)] - original[at(i)];
+                const double lu = Norm(u), lw = Norm(w);
+                if (std::min(lu, lw) < kLongEdge || Dot(u, w) < kGentleCos * lu * lw)
+                    continue;
+            }
+            const size_t e0 = at(i - 1), e1 = at(i);
+            const V keepC[2] = {centre[e0], centre[e1]}, keepN[2] = {normal[e0], normal[e1]};
+            const V keepX[3] = {x[at(i - 1)], x[at(i)], x[at(i + 1)]};
+            const V keepO = original[at(i)];
+            // A slide must bring the points nearer by a pixel's worth (squared) at least: a
+            // smaller gain is not worth the corner it moves.
+            double best = cost(i) - kSlideGain;
+            int bestPos = pi;
+            V bestX[3], bestC[2], bestN[2];
+            for (int d = -kSlide; d <= kSlide; ++d)
+            {
+                const int p = pi + d;
+                if (d == 0 || p <= pb || p >= pa || !valid(pb, p) || !valid(p, pa))
+                    continue;
+                const int tb = turn(pb), tp = turn(p);
+                s.FitLine(pb - tb, p - tb, centre[e0], normal[e0]);
+                s.FitLine(p - tp, pa - tp, centre[e1], normal[e1]);
+                original[at(i)] = s.q[static_cast<size_t>(p - tp)];
+                poly[at(i)] = p;
+                for (int v = -1; v <= 1; ++v)
+                    x[at(i + v)] = AdjustedVertex(options, original, centre, normal, static_cast<int>(at(i + v)));
+                const double c = cost(i);
+                if (c < best)
+                {
+                    best = c;
+                    bestPos = p;
+                    for (int v = 0; v < 3; ++v)
+                        bestX[v] = x[at(i - 1 + v)];
+                    bestC[0] = centre[e0], bestC[1] = centre[e1], bestN[0] = normal[e0], bestN[1] = normal[e1];
+                }
+            }
+            poly[at(i)] = pi;
+            if (bestPos == pi)
+            {
+                centre[e0] = keepC[0], centre[e1] = keepC[1], normal[e0] = keepN[0], normal[e1] = keepN[1];
+                for (int v = 0; v < 3; ++v)
+                    x[at(i - 1 + v)] = keepX[v];
+                original[at(i)] = keepO;
+                continue;
+            }
+            centre[e0] = bestC[0], centre[e1] = bestC[1], normal[e0] = bestN[0], normal[e1] = bestN[1];
+            for (int v = 0; v < 3; ++v)
+                x[at(i - 1 + v)] = bestX[v];
+            original[at(i)] = s.q[static_cast<size_t>(bestPos - turn(bestPos))];
+            poly[at(i)] = bestPos;
+            if (i == 0)
+                poly[static_cast<size_t>(k)] = bestPos + n;
+            moved = true;
+        }
+        if (!moved)
+            break;
+    }
+    // Vertex 0 may have slid before the first turn: the positions go on ascending from it.
+    if (poly[0] < 0)
+        for (int& p : poly)
+            p += n;
+}
+
+namespace
+{
+// Where two ink pixels touch only at a corner, the outline passes it twice, and the pixel
+// across the corner belongs to the other passage, beside none of this one's edges: a
+// vertex moved toward it can land on its centre. Such a vertex stays on its corner.
+void KeepOffPinches(const Staircase& s, const std::vector<int>& poly, const std::vector<V>& original, std::vector<V>& x)
+{
+    const int k = static_cast<int>(x.size());
+    for (int i = 0; i < k; ++i)
+    {
+        const int p = poly[static_cast<size_t>(i)];
+        if (!s.Pinch(p))
+            continue;
+        const V across = s.AcrossCorner(p), move = x[static_cast<size_t>(i)] - original[static_cast<size_t>(i)];
+        if (move.x * across.x > 0.0 && move.y * across.y > 0.0)
+            x[static_cast<size_t>(i)] = original[static_cast<size_t>(i)];
+    }
+}
+
+// Thin pixels: an edge that lost one moves its vertices back toward their corners, by
+// half their move each time, and onto them the third time.
+void KeepThinSides(const Staircase& s, const std::vector<int>& poly, const std::vector<V>& original, std::vector<V>& x)
+{
+    const int k = static_cast<int>(x.size());
+    std::vector<int> halvings(static_cast<size_t>(k), 0);
+    // A few passes settle every real outline; should one not, the vertices go back to
+    // their corners, which keep the thin pixels by construction.
+    constexpr int kPasses = 8;
+    for (int pass = 0;; ++pass)
+    {
+        if (pass == kPasses)
+        {
+            x = original;
+            break;
+        }
+        bool changed = false;
+        for (int i = 0; i < k; ++i)
+        {
+            const int j = (i + 1) % k;
+            if (s.KeepsThin(poly[static_cast<size_t>(i)], poly[static_cast<size_t>(i + 1)],
+                            x[static_cast<size_t>(i)], x[static_cast<size_t>(j)]))
+                continue;
+            for (int v : {i, j})
+            {
+                const V o = original[static_cast<size_t>(v)];
+                V& xv = x[static_cast<size_t>(v)];
+                if (xv == o)
+                    continue;
+                xv = ++halvings[static_cast<size_t>(v)] >= 3 ? o : o + (xv - o) * 0.5;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+}
+} // namespace
+
+void AdjustVertices(const Staircase& s, const OutlineShapeOptions& options, const ReachRuns& runs, const Reach& walks,
+                    std::vector<int>& poly, std::vector<V>& x, std::vector<V>& centre, std::vector<V>& normal)
+{
+    const int k = static_cast<int>(poly.size()) - 1;
+    std::vector<V> original(static_cast<size_t>(k));
+    for (int i = 0; i < k; ++i)
+        original[static_cast<size_t>(i)] = s.q[static_cast<size_t>(poly[static_cast<size_t>(i)])];
+    // Vertex adjustment: each vertex goes where the lines fitted to its two edges' points
+    // meet, kept within half a pixel of its corner and inside the image.
+    centre.assign(static_cast<size_t>(k), V());
+    normal.assign(static_cast<size_t>(k), V());
+    for (int i = 0; i < k; ++i)
+        s.FitLine(poly[static_cast<size_t>(i)], poly[static_cast<size_t>(i + 1)], centre[static_cast<size_t>(i)],
+                  normal[static_cast<size_t>(i)]);
+    x.resize(static_cast<size_t>(k));
+    for (int i = 0; i < k; ++i)
+        x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i);
+    SlideClampedVertices(s, options, runs, walks, poly, original, centre, normal, x);
+    KeepOffPinches(s, poly, original, x);
+    if (s.anyThin)
+        KeepThinSides(s, poly, original, x);
+}
+
+} // namespace outline_shape

@@ -1,0 +1,172 @@
+// The corridor walk in doubles: the one every staircase can take, and the reference the
+// integer walk (IntegerCorridorWalk.cpp) is held to.
+#include "engine/CorridorReach.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace outline_shape
+{
+
+// The walk from o = q[i] on to its end, run by run: the points of each run must lie in the
+// cone, and a run taken whole narrows the cone to its end corner's square.
+void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit, int origin, ReachWalk& w,
+                 std::vector<int>& holes, int passOver)
+{
+    const V* q = s.q.data();
+    const V& o = q[origin];
+    Cone& cone = w.cone;
+    // The thin pixels' directions, and (once the walk has passed a position of no vertex, see
+    // below) the ink pixels'.
+    Cone thin, ink;
+    bool inked = false;
+    // Ink pixels beside the edges from position `from` to `to` (within one run) keep their
+    // side of every later segment: the first and the last do (a thin one already keeps it
+    // by more).
+    const int sideIn = s.inside > 0.0 ? 1 : -1;
+    auto addInk = [&](int from, int to) {
+        for (const int e : {from, to - 1})
+            if (!ink.empty && !(s.thinBits[static_cast<size_t>(e)] & 1))
+                ink.KeepSide(s.PixelBeside(e, 1.0) - o, sideIn, kCornerTipMargin);
+    };
+    while (w.start < limit)
+    {
+        const ReachRuns::Run& run = runs.run[static_cast<size_t>(w.k)];
+        const int start = w.start;
+        const int end = std::min(run.end, limit);
+        const unsigned char d = run.dir;
+        w.mask |= 1u << d;
+        if (w.mask == 15u)
+            break;
+        if (run.thin)
+        {
+            bool ok = true;
+            s.RunThin(w.k, start, [&](const V& centre, int side, double need) {
+                if (!ok)
+                    return;
+                thin.KeepSide(centre - o, side, need);
+                ok = !thin.empty;
+            });
+            if (!ok)
+            {
+                w.cut = true;
+                break;
+            }
+        }
+        // The points of this run: D(t) = d0 + t u for t = 1 .. end - start.
+        const V d0 = q[start] - o, u = kUnit[d];
+        const int len = end - start;
+        // Within the corridor up to tmax; keeping the thin pixels from tlo to thi.
+        double tmax = len, tlo = 1.0, thi = len;
+        auto bound = [&](const Cone& c, double& lo, double& hi) {
+            // cross(lo, D(t)) >= 0 and cross(D(t), hi) >= 0, each linear in t: a0 + a1 t >= 0.
+            auto one = [&](double a0, double a1) {
+                if (a1 < 0.0)
+                    hi = std::min(hi, a0 / -a1);
+                else if (a1 > 0.0)
+                    lo = std::max(lo, -a0 / a1);
+                else if (a0 < 0.0)
+                    hi = -1.0;
+            };
+            one(Cross(c.lo, d0), Cross(c.lo, u));
+            one(Cross(d0, c.hi), Cross(u, c.hi));
+        };
+        if (!cone.any)
+        {
+            double lo = 1.0;
+            bound(cone, lo, tmax);
+            // The corridor holds the run's first points (see ExactWalk); one that leaves
+            // it ends the walk.
+            if (lo > 1.0 + 1e-12)
+                break;
+        }
+        const int t = std::min(len, static_cast<int>(tmax + 1e-12));
+        if (t < 1)
+            break;
+        w.cut = false;
+        if (!thin.any)
+            bound(thin, tlo, thi);
+        // A point whose segment would cross a thin pixel is no vertex, but a later one may
+        // be: the chord into a step of a one-pixel line cuts the step's pixel, the chord
+        // past it does not. A segment past such a point has left the staircase's own
+        // bounds, which keep the wider pixels inside where the walk stops there: from the
+        // first such segment on every ink pixel beside the walk's edges is kept too.
+        int last = std::min(t, static_cast<int>(thi + 1e-12));
+        int first = static_cast<int>(std::ceil(tlo - 1e-12));
+        if (w.clean && !(first == 1 && last == t))
+        {
+            w.clean = false;
+            w.stop = first == 1 && first <= last ? start + last : w.best;
+        }
+        // Positions of no vertex before this run's first: a longer run of them than the walk
+        // may pass over ends it there.
+        const bool past = first <= last && start + first > w.best + 1;
+        if (past && start + first - 1 - w.best > passOver)
+        {
+            w.cut = true;
+            break;
+        }
+        if (inked || past)
+        {
+            if (!inked)
+                for (int k = s.runOf[static_cast<size_t>(origin)]; k < w.k; ++k)
+                    addInk(std::max(origin, s.corner[static_cast<size_t>(k)]), s.corner[static_cast<size_t>(k + 1)]);
+            inked = true;
+            addInk(start, end);
+            if (ink.empty)
+            {
+                w.cut = true;
+                break;
+            }
+            if (!ink.any)
+            {
+                bound(ink, tlo, thi);
+                last = std::min(t, static_cast<int>(thi + 1e-12));
+                first = static_cast<int>(std::ceil(tlo - 1e-12));
+                if (first <= last && start + first - 1 - w.best > passOver)
+                {
+                    w.cut = true;
+                    break;
+                }
+            }
+        }
+        if (first <= last)
+        {
+            if (start + first > w.best + 1)
+            {
+                w.gap = true;
+                holes.push_back(w.best + 1);
+                holes.push_back(start + first - 1);
+            }
+            w.best = start + last;
+        }
+        if (w.best < start + t)
+        {
+            w.cut = true;
+            // Those points are a step's few: a longer run of them ends the walk.
+            if (start + t - w.best > passOver)
+                break;
+        }
+        if (t < len || end == limit)
+            break;
+        // The whole run is in: its end corner's square bounds every later segment. Seen
+        // from the origin, the square's outline runs between two of its corners.
+        const V p = q[end] - o;
+        if (std::max(std::fabs(p.x), std::fabs(p.y)) > r)
+        {
+            // The most clockwise and the most counter-clockwise corner of the square as
+            // seen from the origin; of two equally far round, the nearer one.
+            const double sx = p.x > 0.0 ? 1.0 : p.x < 0.0 ? -1.0 : 0.0;
+            const double sy = p.y > 0.0 ? 1.0 : p.y < 0.0 ? -1.0 : 0.0;
+            const V lo = p + V(sy != 0.0 ? r * sy : -r * sx, sx != 0.0 ? -r * sx : -r * sy);
+            const V hi = p + V(sy != 0.0 ? -r * sy : -r * sx, sx != 0.0 ? r * sx : -r * sy);
+            cone.Add(lo, hi);
+            if (cone.empty)
+                break;
+        }
+        w.start = end;
+        ++w.k;
+    }
+}
+
+} // namespace outline_shape

@@ -1,0 +1,217 @@
+#include "engine/FitCubicArms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/OutlineCubics.h"
+
+namespace outline_shape
+{
+
+// How far along u0 from a and along u1 from b the two lines meet (reach0, reach1); false
+// when they are parallel or meet behind either end: the arms of a cubic from a to b with
+// those end directions then have no triangle to stay in.
+bool TangentReach(const V& a, const V& b, const V& u0, const V& u1, double& reach0, double& reach1)
+{
+    const double den = Cross(u0, u1);
+    if (!(std::fabs(den) > 1e-9))
+        return false;
+    reach0 = Cross(b - a, u1) / den;
+    reach1 = Cross(b - a, u0) / den;
+    return reach0 > 0.0 && reach1 > 0.0;
+}
+
+// Parameters of the points from 0 to 1 by their distance along the polyline through them;
+// false when the points do not move.
+bool ChordParameters(const std::vector<V>& pts, std::vector<double>& u)
+{
+    u.resize(pts.size());
+    double total = 0.0;
+    for (size_t j = 1; j < pts.size(); ++j)
+        total += Norm(pts[j] - pts[j - 1]);
+    if (!(total > 0.0))
+        return false;
+    double run = 0.0;
+    u[0] = 0.0;
+    for (size_t j = 1; j < pts.size(); ++j)
+    {
+        run += Norm(pts[j] - pts[j - 1]);
+        u[j] = run / total;
+    }
+    return true;
+}
+
+// The lengths of the arms of the cubic from c0 to c3 (x1 along u0, x2 along u1) that put
+// its points at the parameters u nearest the points, by least squares; false when the
+// points do not tell them apart.
+bool ArmLengths(const std::vector<V>& pts, const std::vector<double>& u, const V& c0, const V& c3, const V& u0,
+                const V& u1, double& x1, double& x2)
+{
+    double a11 = 0.0, a12 = 0.0, a22 = 0.0, r1 = 0.0, r2 = 0.0;
+    for (size_t j = 0; j < pts.size(); ++j)
+    {
+        const double t = u[j], r = 1.0 - t;
+        const double b0 = r * r * r, b1 = 3.0 * r * r * t, b2 = 3.0 * r * t * t, b3 = t * t * t;
+        const V rest = pts[j] - (c0 * (b0 + b1) + c3 * (b2 + b3));
+        const V d1 = u0 * b1, d2 = u1 * b2;
+        a11 += Dot(d1, d1);
+        a12 += Dot(d1, d2);
+        a22 += Dot(d2, d2);
+        r1 += Dot(d1, rest);
+        r2 += Dot(d2, rest);
+    }
+    const double det = a11 * a22 - a12 * a12;
+    if (!(std::fabs(det) > 1e-12))
+        return false;
+    x1 = (a22 * r1 - a12 * r2) / det;
+    x2 = (a11 * r2 - a12 * r1) / det;
+    return true;
+}
+
+// The cubic's arms (its end points and end directions kept) fitted by least squares to the
+// staircase points it stands for, with the points' parameters found again each round; kept
+// when the fit is closer to the points than the cubic was and still drawable.
+void FitArms(const Shape& sh, Piece& p)
+{
+    if (p.corner)
+        return;
+    const int pa = (sh.Pos(p.first - 1) + sh.Pos(p.first)) / 2, pb = (sh.Pos(p.last) + sh.Pos(p.last + 1)) / 2;
+    const int count = pb - pa + 1;
+    if (count < 8)
+        return;
+    const V t0 = p.p[1] - p.p[0], t1 = p.p[2] - p.p[3];
+    const double l0 = Norm(t0), l1 = Norm(t1), chord = Norm(p.p[3] - p.p[0]);
+    if (!(l0 > 0.0) || !(l1 > 0.0) || !(chord > 0.0))
+        return;
+    const V u0 = t0 * (1.0 / l0), u1 = t1 * (1.0 / l1);
+    // The arms stay within the triangle of the end points and the tangents' meeting point
+    // (no loop, no turn back), and the curve stays near the one it replaces.
+    double reach0 = 0.0, reach1 = 0.0;
+    if (!TangentReach(p.p[0], p.p[3], u0, u1, reach0, reach1))
+        return;
+    const int step = std::max(1, count / 40);
+    std::vector<V> pts;
+    pts.reserve(static_cast<size_t>((pb - pa) / step + 1));
+    for (int j = pa; j <= pb; j += step)
+        pts.push_back(sh.Q(j));
+    std::vector<double> u;
+    if (!ChordParameters(pts, u))
+        return;
+    int iterations = 2;
+    auto newton = [&](const V* c) {
+        const CubicPairs cubic(c);
+        double err = 0.0;
+        for (size_t j = 0; j < pts.size(); ++j)
+        {
+            const Pair to = PairOf(pts[j]);
+            double t = u[j];
+            for (int steps = 0; steps < iterations;)
+                steps = cubic.Step(to, t) ? steps + 1 : iterations;
+            u[j] = t;
+            const Pair e = cubic.At(t) - to;
+            err += PairDot(e, e);
+        }
+        return err;
+    };
+    V best[4] = {p.p[0], p.p[1], p.p[2], p.p[3]};
+    double bestErr = newton(best);
+    iterations = 1;
+    V cur[4] = {best[0], best[1], best[2], best[3]};
+    for (int round = 0; round < 3; ++round)
+    {
+        double x1 = 0.0, x2 = 0.0;
+        if (!ArmLengths(pts, u, cur[0], cur[3], u0, u1, x1, x2))
+            break;
+        if (!(x1 > 0.02 * chord) || !(x2 > 0.02 * chord) || x1 > reach0 || x2 > reach1)
+            break;
+        cur[1] = cur[0] + u0 * x1;
+        cur[2] = cur[3] + u1 * x2;
+        // No point of the curve moves farther than 4/9 of its control points' moves.
+        if (4.0 / 9.0 * (Norm(cur[1] - p.p[1]) + Norm(cur[2] - p.p[2])) > 0.75 || !CubicDrawable(cur, *sh.options))
+            break;
+        const double err = newton(cur);
+        if (err < bestErr)
+        {
+            bestErr = err;
+            for (int c = 0; c < 4; ++c)
+                best[c] = cur[c];
+        }
+    }
+    p.p[1] = best[1];
+    p.p[2] = best[2];
+}
+
+// The piece with its arms fitted (FitArms), fitted once: a span of vertices is a curved join
+// or a straight one, never both (the one turns one way, the other both ways), so its first
+// and last vertex tell a piece.
+Piece FittedPiece(const Shape& sh, const Piece& p)
+{
+    const long long key = static_cast<long long>(p.first) * (2 * sh.k + 2) + p.last;
+    auto found = sh.fitCache.find(key);
+    if (found != sh.fitCache.end())
+        return found->second;
+    Piece fitted = p;
+    FitArms(sh, fitted);
+    sh.fitCache.emplace(key, fitted);
+    return fitted;
+}
+
+// The cubic from c[0] to c[3] that leaves along u0 and arrives along -u1 (unit vectors),
+// its arms fitted by least squares to the points `pts`, whose parameters (`u`, scratch) are
+// found again each round; false when no such cubic lies within `tolerance` of every point
+// with its arms inside the triangle of its ends and the tangents' meeting point. With
+// `sum`, the sum of the points' distances from the cubic goes there.
+bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
+                double* sum)
+{
+    const double chord = Norm(c[3] - c[0]);
+    double reach0 = 0.0, reach1 = 0.0;
+    if (!(chord > 0.0) || !TangentReach(c[0], c[3], u0, u1, reach0, reach1) || !ChordParameters(pts, u))
+        return false;
+    // Arms at two thirds of the way to the tangents' meeting point: a start for the search.
+    c[1] = c[0] + u0 * (reach0 * 2.0 / 3.0);
+    c[2] = c[3] + u1 * (reach1 * 2.0 / 3.0);
+    double x1 = -1.0, x2 = -1.0;
+    for (int round = 0; round < 12; ++round)
+    {
+        const CubicPairs cubic(c);
+        // Two steps toward the nearest points first, one each round on.
+        for (size_t j = 0; j < pts.size(); ++j)
+            for (int steps = round == 0 ? 0 : 1; steps < 2;)
+                steps = cubic.Step(PairOf(pts[j]), u[j]) ? steps + 1 : 2;
+        // Most cubics that cannot stand for the points are far from them after a few rounds.
+        if (round == 2)
+            for (size_t j = 0; j < pts.size(); ++j)
+            {
+                const Pair e = cubic.At(u[j]) - PairOf(pts[j]);
+                if (PairDot(e, e) > 4.0 * tolerance * tolerance)
+                    return false;
+            }
+        double n1 = 0.0, n2 = 0.0;
+        if (!ArmLengths(pts, u, c[0], c[3], u0, u1, n1, n2))
+            return false;
+        n1 = std::clamp(n1, 0.02 * chord, reach0);
+        n2 = std::clamp(n2, 0.02 * chord, reach1);
+        c[1] = c[0] + u0 * n1;
+        c[2] = c[3] + u1 * n2;
+        const bool settled = std::fabs(n1 - x1) + std::fabs(n2 - x2) < 1e-3;
+        x1 = n1;
+        x2 = n2;
+        if (settled)
+            break;
+    }
+    double total = 0.0;
+    for (size_t j = 0; j < pts.size(); ++j)
+    {
+        const double d = DistanceToCubic(c, pts[j], u[j]);
+        if (d > tolerance)
+            return false;
+        total += d;
+    }
+    if (sum)
+        *sum = total;
+    return true;
+}
+
+} // namespace outline_shape

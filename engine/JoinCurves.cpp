@@ -1,0 +1,346 @@
+#include "engine/JoinCurves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/FitCubicArms.h"
+#include "engine/KeepThinPixels.h"
+#include "engine/OutlineCone.h"
+#include "engine/OutlineCubics.h"
+
+namespace outline_shape
+{
+
+// The alpha test reads the polygon alone, and the polygon's vertices are sparse where a
+// straight run turns into a curve (a long edge, then a short one at a mild angle): it calls
+// such a vertex a corner though its rounding follows the staircase. A vertex that is a
+// corner by that test alone is rounded when the rounding stays within `reach` of every
+// staircase point between its edges' middles.
+void RoundEasyCorners(Shape& sh, double reach)
+{
+    std::vector<V> drawn;
+    for (int i = 0; i < sh.k; ++i)
+    {
+        if (!sh.byAlpha[static_cast<size_t>(i)])
+            continue;
+        sh.corner[static_cast<size_t>(i)] = false;
+        const int a = (sh.Pos(i - 1) + sh.Pos(i)) / 2, b = (sh.Pos(i) + sh.Pos(i + 1)) / 2;
+        Flatten(sh.Single(i), 32, drawn);
+        bool fits = b > a;
+        double worst = 0.0;
+        for (int j = a; j <= b && fits; ++j)
+        {
+            worst = std::max(worst, DistanceToPolyline(sh.Q(j), drawn));
+            fits = worst <= reach;
+        }
+        sh.corner[static_cast<size_t>(i)] = !fits;
+    }
+}
+
+// One cubic for the smooth vertices i .. j (j > i), or false when they do not make one
+// within the tolerance or not drawable; penalty: the sum of the squared distances checked.
+bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, double& penalty)
+{
+    const V p0 = sh.M(i - 1), p3 = sh.M(j);
+    const V t0 = sh.X(i) - sh.X(i - 1), t1 = sh.X(j) - sh.X(j + 1);
+    const double den = Cross(t0, t1);
+    if (std::fabs(den) < 1e-12)
+        return false;
+    // Where the tangent lines meet.
+    const double u = Cross(p3 - p0, t1) / den;
+    if (!(u > 0.0))
+        return false;
+    const V o = p0 + t0 * u;
+    if (!std::isfinite(o.x) || !std::isfinite(o.y) || Dot(o - p3, t1) <= 0.0)
+        return false;
+    // The area of the pieces, about p0, and the cubic's as a function of lambda.
+    double target = 0.0;
+    for (int v = i; v <= j; ++v)
+        target += sh.area0[static_cast<size_t>(Wrap(v, sh.k))];
+    target -= 0.5 * Cross(p0 - sh.s->q[0], p3 - p0);
+    auto area = [&](double lambda) {
+        V rel[4] = {V(0, 0), (o - p0) * lambda, p3 - p0 + (o - p3) * lambda, p3 - p0};
+        return BezierArea(rel);
+    };
+    // area(lambda) = c0 + c1 lambda + c2 lambda^2, exactly.
+    const double a0 = area(0.0), a1 = area(0.5), a2 = area(1.0);
+    const double c0 = a0, c2 = 2.0 * (a2 - 2.0 * a1 + a0), c1 = a2 - a0 - c2;
+    double lambda = -1.0;
+    {
+        const double qa = c2, qb = c1, qc = c0 - target;
+        if (std::fabs(qa) < 1e-15)
+        {
+            if (std::fabs(qb) > 1e-15)
+                lambda = -qc / qb;
+        }
+        else
+        {
+            const double disc = qb * qb - 4.0 * qa * qc;
+            if (disc >= 0.0)
+            {
+                const double r = std::sqrt(disc);
+                const double l1 = (-qb - r) / (2.0 * qa), l2 = (-qb + r) / (2.0 * qa);
+                // The root nearest the middle of the useful range.
+                lambda = std::fabs(l1 - 0.6) < std::fabs(l2 - 0.6) ? l1 : l2;
+            }
+        }
+    }
+    if (!(lambda > 0.05 && lambda < 1.5))
+        return false;
+    out.first = i;
+    out.last = j;
+    out.corner = false;
+    out.p[0] = p0;
+    out.p[1] = p0 + (o - p0) * lambda;
+    out.p[2] = p3 + (o - p3) * lambda;
+    out.p[3] = p3;
+    if (!CubicDrawable(out.p, *sh.options))
+        return false;
+    penalty = 0.0;
+    const double span = static_cast<double>(j - i + 1);
+    auto check = [&](const V& p, double guess) {
+        const double d = DistanceToCubic(out.p, p, guess);
+        penalty += d * d;
+        return d <= tolerance;
+    };
+    for (int v = i; v <= j; ++v)
+    {
+        if (v < j && !check(sh.M(v), (v - i + 1) / span))
+            return false;
+        if (!check(sh.apex[static_cast<size_t>(Wrap(v, sh.k))], (v - i + 0.5) / span))
+            return false;
+    }
+    return true;
+}
+
+// How far a pixel beside a straight join's staircase stays on its side of it.
+constexpr double kStraightMargin = 0.02;
+// The most vertices a straight join spans: its joins are found from every vertex, each over
+// the staircase it spans.
+constexpr int kStraightSpan = 96;
+
+// The straight joins from vertex i on: for each j > i (while they last), the segment from
+// the middle of the edge before i to the middle of the edge after j, when every middle and
+// every rounded piece's top between lies within the tolerance of it, and the vertices turn
+// both ways (or ok false). A run of vertices that turn both ways by little (the staircase of
+// a one-pixel line of gentle slope, which the polygon follows where the line is too thin for
+// a band of its own) is then one straight piece, which the curved joins, one way each, cannot
+// give; vertices that all turn one way are left to them, which keep their curve. The
+// directions from the first middle that pass every point checked so far within the tolerance
+// narrow as j grows.
+void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::Join>& out)
+{
+    out.clear();
+    const int k = sh.k;
+    const V p0 = sh.M(i - 1);
+    Cone cone;
+    auto narrow = [&](const V& p) {
+        const V c = p - p0;
+        const double len = Norm(c);
+        if (len <= tolerance)
+            return;
+        const double sb = tolerance / len, cb = std::sqrt(1.0 - sb * sb);
+        cone.Add(Rotate(c, cb, -sb), Rotate(c, cb, sb));
+    };
+    // The pixels beside the staircase that the piece stands for keep their sides: inside
+    // pixels inside, outside pixels outside (a thin one by its margin, checked with the
+    // piece). Joins of one turn stay near their pieces; a straight one may cut across the
+    // turns of a small feature.
+    const Staircase& s = *sh.s;
+    int e = (sh.Pos(i - 1) + sh.Pos(i)) / 2;
+    auto keepSides = [&](int to) {
+        for (; e < to && !cone.empty; ++e)
+            for (const double toward : {1.0, -1.0})
+            {
+                const V c = s.PixelBeside(Wrap(e, s.n), toward) - p0;
+                // Kept by both bounds of the cone (less than a half turn), it is kept by every
+                // direction between them.
+                const double side = toward * s.inside > 0.0 ? 1.0 : -1.0;
+                if (!cone.any)
+                {
+                    const double lo = side * Cross(cone.lo, c), hi = side * Cross(cone.hi, c);
+                    const double need = kStraightMargin * kStraightMargin * Dot(c, c);
+                    if (lo > 0.0 && hi > 0.0 && lo * lo >= need * Dot(cone.lo, cone.lo) &&
+                        hi * hi >= need * Dot(cone.hi, cone.hi))
+                        continue;
+                }
+                cone.KeepSide(c, side > 0.0 ? 1 : -1, kStraightMargin);
+                if (cone.empty)
+                    break;
+            }
+    };
+    // Sums over the points checked (relative to p0) give any line's squared distances.
+    double sxx = 0.0, syy = 0.0, sxy = 0.0;
+    auto add = [&](const V& p) {
+        const V a = p - p0;
+        sxx += a.x * a.x, syy += a.y * a.y, sxy += a.x * a.y;
+    };
+    const V first = sh.apex[static_cast<size_t>(Wrap(i, k))] - p0;
+    bool inflects = false;
+    for (int j = i; j < i + std::min(k - 1, kStraightSpan); ++j)
+    {
+        const int w = Wrap(j, k);
+        if (sh.corner[static_cast<size_t>(w)] || sh.noJoin[static_cast<size_t>(w)])
+            break;
+        inflects = inflects || (j > i && sh.Turn(j) * sh.Turn(j - 1) < 0.0);
+        const V& top = sh.apex[static_cast<size_t>(w)];
+        narrow(top);
+        add(top);
+        keepSides((sh.Pos(j) + sh.Pos(j + 1)) / 2);
+        if (cone.empty)
+            break;
+        const V p3 = sh.M(j), d = p3 - p0;
+        const double len2 = Dot(d, d);
+        Shape::Join join;
+        // The points run along the segment, the first and the last within its ends.
+        if (inflects && len2 > 0.0 && cone.Contains(d) && Dot(first, d) >= 0.0 && Dot(top - p0, d) <= len2)
+        {
+            join.ok = true;
+            join.penalty = (d.x * d.x * syy - 2.0 * d.x * d.y * sxy + d.y * d.y * sxx) / len2;
+            join.piece.first = i;
+            join.piece.last = j;
+            join.piece.straight = true;
+            join.piece.p[0] = p0;
+            join.piece.p[1] = p0 + d * (1.0 / 3.0);
+            join.piece.p[2] = p0 + d * (2.0 / 3.0);
+            join.piece.p[3] = p3;
+        }
+        out.push_back(join);
+        narrow(p3);
+        add(p3);
+        if (cone.empty)
+            break;
+    }
+}
+
+// Pieces over the k vertices from vertex `start` on, with the fewest pieces (joins of runs
+// of smooth vertices that turn one way by less than 179 degrees), least penalty among them.
+std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
+{
+    const int k = sh.k;
+    const double inf = std::numeric_limits<double>::max();
+    std::vector<int> count(static_cast<size_t>(k) + 1, std::numeric_limits<int>::max());
+    std::vector<double> pen(static_cast<size_t>(k) + 1, inf);
+    std::vector<Piece> via(static_cast<size_t>(k) + 1);
+    std::vector<int> from(static_cast<size_t>(k) + 1, -1);
+    count[0] = 0;
+    pen[0] = 0.0;
+    auto relax = [&](int a, int b, const Piece& p, double extra) {
+        const int c = count[static_cast<size_t>(a)] + 1;
+        const double q = pen[static_cast<size_t>(a)] + extra;
+        if (c < count[static_cast<size_t>(b)] || (c == count[static_cast<size_t>(b)] && q < pen[static_cast<size_t>(b)]))
+        {
+            count[static_cast<size_t>(b)] = c;
+            pen[static_cast<size_t>(b)] = q;
+            via[static_cast<size_t>(b)] = p;
+            from[static_cast<size_t>(b)] = a;
+        }
+    };
+    auto idx = [&](int v) { return (start + v) % k; };
+    for (int a = 0; a < k; ++a)
+    {
+        relax(a, a + 1, sh.Single(start + a), 0.0);
+        const int va = idx(a);
+        if (sh.corner[static_cast<size_t>(va)] || sh.noJoin[static_cast<size_t>(va)])
+            continue;
+        const double sign = sh.Turn(start + a);
+        double turned = sh.Angle(start + a);
+        for (int b = a + 1; b < k; ++b)
+        {
+            const int vb = idx(b);
+            if (sh.corner[static_cast<size_t>(vb)] || sh.noJoin[static_cast<size_t>(vb)])
+                break;
+            if (sh.Turn(start + b) * sign <= 0.0)
+                break;
+            turned += sh.Angle(start + b);
+            if (turned >= 179.0 * 3.14159265358979 / 180.0)
+                break;
+            // Joins do not change from one round of the thin-pixel check to the next. Those
+            // from a are tried for b = a + 1, a + 2 and so on, in every round: a prefix of
+            // them is known.
+            std::vector<Shape::Join>& tried = sh.joins[static_cast<size_t>(a)];
+            const size_t at = static_cast<size_t>(b - a - 1);
+            Shape::Join made;
+            if (at >= tried.size())
+            {
+                made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
+                // Curves are drawn as fitted, and a join that loses a thin pixel so would
+                // only be split again: the fewest pieces are counted among those that keep
+                // them. (A polygon's chords are judged a run at a time.)
+                if (made.ok && sh.judgeJoins)
+                {
+                    made.piece = FittedPiece(sh, made.piece);
+                    made.lost = !CurveKeepsNearThin(sh, made.piece);
+                    made.ok = !made.lost;
+                }
+                if (at == tried.size())
+                    tried.push_back(made);
+            }
+            const Shape::Join& found = at < tried.size() ? tried[at] : made;
+            // A longer join may keep the pixel this one loses (it bends elsewhere).
+            if (found.lost)
+                continue;
+            if (!found.ok)
+                break;
+            relax(a, b + 1, found.piece, found.penalty);
+        }
+        // Straight joins over vertices a .. a + m (m >= 1), found once, with the corners of
+        // the first round (a vertex that became a corner since ends them). They start where
+        // the turns change sides, as every pair of a zigzag does; a smooth run does not pay
+        // for them.
+        if (!sh.straightJoins || !(sh.Turn(start + a) * sh.Turn(start + a + 1) < 0.0))
+            continue;
+        std::vector<Shape::Join>& lines = sh.lines[static_cast<size_t>(va)];
+        if (!sh.linesKnown[static_cast<size_t>(va)])
+        {
+            StraightJoins(sh, start + a, tolerance, lines);
+            sh.linesKnown[static_cast<size_t>(va)] = true;
+        }
+        for (size_t m = 1; m < lines.size() && a + static_cast<int>(m) < k; ++m)
+        {
+            const size_t vm = static_cast<size_t>(idx(a + static_cast<int>(m)));
+            if (sh.corner[vm] || sh.noJoin[vm])
+                break;
+            if (lines[m].ok)
+            {
+                Piece p = lines[m].piece;
+                p.first = start + a;
+                p.last = start + a + static_cast<int>(m);
+                relax(a, a + static_cast<int>(m) + 1, p, lines[m].penalty);
+            }
+        }
+    }
+    std::vector<Piece> pieces;
+    for (int b = k; b > 0; b = from[static_cast<size_t>(b)])
+        pieces.push_back(via[static_cast<size_t>(b)]);
+    std::reverse(pieces.begin(), pieces.end());
+    return pieces;
+}
+
+int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
+{
+    const int k = sh.k;
+    // A polygon's chords already cut across the small turns of a wide shape (FlattenRun):
+    // for it straight joins, and the steps rounded for them, are for the staircases of thin
+    // lines, where most of the outline's edges have a thin pixel beside them.
+    sh.straightJoins =
+        options.curves || 4 * (s.thinCentres.size() + s.endCentres.size()) >= static_cast<size_t>(s.n);
+    sh.Classify(options.alphaMax);
+    RoundEasyCorners(sh, 1.0);
+    sh.Prepare();
+    sh.noJoin.assign(static_cast<size_t>(k), false);
+    // Joins never cross a corner: start at one when there is one.
+    int start = 0;
+    for (int i = 0; i < k; ++i)
+        if (sh.corner[static_cast<size_t>(i)])
+        {
+            start = i;
+            break;
+        }
+    std::sort(s.thinCentres.begin(), s.thinCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
+    std::sort(s.endCentres.begin(), s.endCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
+    return start;
+}
+
+} // namespace outline_shape

@@ -1,0 +1,249 @@
+#include "engine/KeepThinPixels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/OutlineCubics.h"
+
+namespace outline_shape
+{
+
+// The polygon of the piece from its first edge middle to its last one, back along the
+// vertices: the outline the piece stands for.
+void PolygonOfPiece(const Shape& sh, const Piece& p, std::vector<V>& out)
+{
+    out.clear();
+    out.push_back(p.p[0]);
+    for (int v = p.first; v <= p.last; ++v)
+        out.push_back(sh.X(v));
+    out.push_back(p.p[3]);
+}
+
+bool InsideLoop(const V& c, const std::vector<V>& a, const std::vector<V>& b)
+{
+    // Winding of the loop a (forward) then b (backward).
+    int wind = 0;
+    auto edge = [&](const V& p, const V& q) {
+        if (p.y <= c.y)
+        {
+            if (q.y > c.y && Cross(q - p, c - p) > 0.0)
+                ++wind;
+        }
+        else if (q.y <= c.y && Cross(q - p, c - p) < 0.0)
+            --wind;
+    };
+    for (size_t j = 0; j + 1 < a.size(); ++j)
+        edge(a[j], a[j + 1]);
+    edge(a.back(), b.back());
+    for (size_t j = b.size() - 1; j > 0; --j)
+        edge(b[j], b[j - 1]);
+    edge(b.front(), a.front());
+    return wind != 0;
+}
+
+// The index of the first thin centre whose y is at least y (the centres sorted by y).
+size_t LowerY(const std::vector<V>& c, double y)
+{
+    return static_cast<size_t>(
+        std::lower_bound(c.begin(), c.end(), y, [](const V& p, double v) { return p.y < v; }) - c.begin());
+}
+
+// Whether the drawn line (from the first edge middle of the polygon part it stands for to
+// the last one, or a closed ring standing for a closed polygon) keeps every thin pixel on
+// the side the polygon keeps it, clear of it by the margin. With `failed`, every pixel
+// that is not goes there (so that one round of giving way mends them all); without, the
+// answer comes at the first.
+// The work (pixels times loop points) above which KeepsThin looks the loop's edges up by rows.
+constexpr size_t kLoopRowsAbove = 4096;
+
+// KeepsThin for the pixels thin[lo .. hi) with the loop's edges sorted into rows of a pixel
+// from y0 - margin: the same answers, edge for edge, as NearPolyline and InsideLoop give.
+bool KeepsThinByRows(const std::vector<V>& drawn, const std::vector<V>& polygon, const std::vector<V>& thin, size_t lo,
+                     size_t hi, double margin, double x0, double x1, double y0, std::vector<V>* failed)
+{
+    const double far = margin + 1e-6, base = y0 - far;
+    struct Edge
+    {
+        V a, b;
+        bool drawn;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(drawn.size() + polygon.size() + 1);
+    for (size_t j = 0; j + 1 < drawn.size(); ++j)
+        edges.push_back(Edge{drawn[j], drawn[j + 1], true});
+    edges.push_back(Edge{drawn.back(), polygon.back(), false});
+    for (size_t j = polygon.size() - 1; j > 0; --j)
+        edges.push_back(Edge{polygon[j], polygon[j - 1], false});
+    edges.push_back(Edge{polygon.front(), drawn.front(), false});
+    // Rows of the edges whose y range, widened by the margin, meets them.
+    double top = base;
+    for (const Edge& e : edges)
+        top = std::max(top, std::max(e.a.y, e.b.y) + far);
+    const size_t rows = static_cast<size_t>(top - base) + 1;
+    std::vector<std::vector<unsigned>> byRow(rows);
+    for (size_t i = 0; i < edges.size(); ++i)
+    {
+        const Edge& e = edges[i];
+        const double ya = std::min(e.a.y, e.b.y) - far - base, yb = std::max(e.a.y, e.b.y) + far - base;
+        const size_t r0 = static_cast<size_t>(std::max(0.0, ya)), r1 = std::min(rows - 1, static_cast<size_t>(yb));
+        for (size_t r = r0; r <= r1; ++r)
+            byRow[r].push_back(static_cast<unsigned>(i));
+    }
+    for (size_t t = lo; t < hi; ++t)
+    {
+        const V& c = thin[t];
+        if (c.x < x0 - margin || c.x > x1 + margin)
+            continue;
+        const double at = c.y - base;
+        if (at < 0.0 || at >= static_cast<double>(rows))
+            continue;
+        bool lost = false;
+        int wind = 0;
+        for (const unsigned i : byRow[static_cast<size_t>(at)])
+        {
+            const Edge& e = edges[i];
+            if (e.drawn && !lost && !(c.x - std::max(e.a.x, e.b.x) >= far || std::min(e.a.x, e.b.x) - c.x >= far) &&
+                SegmentDistance(c, e.a, e.b) < margin)
+                lost = true;
+            if (e.a.y <= c.y)
+            {
+                if (e.b.y > c.y && Cross(e.b - e.a, c - e.a) > 0.0)
+                    ++wind;
+            }
+            else if (e.b.y <= c.y && Cross(e.b - e.a, c - e.a) < 0.0)
+                --wind;
+        }
+        if (lost || wind != 0)
+        {
+            if (!failed)
+                return false;
+            failed->push_back(c);
+        }
+    }
+    return !failed || failed->empty();
+}
+
+bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const std::vector<V>& thin, double margin,
+               std::vector<V>* failed)
+{
+    if (thin.empty())
+        return true;
+    double x0 = drawn[0].x, x1 = x0, y0 = drawn[0].y, y1 = y0;
+    for (const std::vector<V>* l : {&drawn, &polygon})
+        for (const V& v : *l)
+        {
+            x0 = std::min(x0, v.x);
+            x1 = std::max(x1, v.x);
+            y0 = std::min(y0, v.y);
+            y1 = std::max(y1, v.y);
+        }
+    const size_t lo = LowerY(thin, y0 - margin);
+    size_t hi = lo;
+    while (hi < thin.size() && thin[hi].y <= y1 + margin)
+        ++hi;
+    // A long loop with many pixels in its box (a long run of a thin line's outline) is looked
+    // up by rows: each pixel then meets only the edges whose rows it shares.
+    if ((hi - lo) * (drawn.size() + polygon.size()) > kLoopRowsAbove)
+        return KeepsThinByRows(drawn, polygon, thin, lo, hi, margin, x0, x1, y0, failed);
+    for (size_t t = lo; t < hi; ++t)
+    {
+        const V& c = thin[t];
+        if (c.x < x0 - margin || c.x > x1 + margin)
+            continue;
+        if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
+        {
+            if (!failed)
+                return false;
+            failed->push_back(c);
+        }
+    }
+    return !failed || failed->empty();
+}
+
+// KeepsThin for both kinds of thin pixel of the staircase, each by its margin as drawn with
+// `slack` more.
+bool KeepsAllThin(const Staircase& s, const std::vector<V>& drawn, const std::vector<V>& polygon, double slack,
+                  std::vector<V>* failed)
+{
+    const bool along = KeepsThin(drawn, polygon, s.thinCentres, s.drawnMargin + slack, failed);
+    if (!along && !failed)
+        return false;
+    return KeepsThin(drawn, polygon, s.endCentres, s.drawnEndMargin + slack, failed) && along;
+}
+
+bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, std::vector<V>& polygon)
+{
+    if ((sh.s->thinCentres.empty() && sh.s->endCentres.empty()) || p.corner)
+        return true;
+    PolygonOfPiece(sh, p, polygon);
+    return KeepsAllThin(*sh.s, drawn, polygon, 0.0, nullptr);
+}
+
+// PieceKeepsThin for the piece's cubic as drawn.
+bool CurveKeepsThin(const Shape& sh, const Piece& p)
+{
+    if ((sh.s->thinCentres.empty() && sh.s->endCentres.empty()) || p.corner)
+        return true;
+    Flatten(p, 16, sh.drawnScratch);
+    return PieceKeepsThin(sh, p, sh.drawnScratch, sh.polygonScratch);
+}
+
+// CurveKeepsThin for the thin pixels beside the edges the piece stands for, which are those
+// it comes near: a candidate join is judged by them alone, without the outline's whole list
+// (the pieces chosen are then judged against every thin pixel).
+bool CurveKeepsNearThin(const Shape& sh, const Piece& p)
+{
+    const Staircase& s = *sh.s;
+    if (!s.anyThin || p.corner)
+        return true;
+    std::vector<V>& drawn = sh.drawnScratch;
+    std::vector<V>& polygon = sh.polygonScratch;
+    Flatten(p, 16, drawn);
+    PolygonOfPiece(sh, p, polygon);
+    const int to = sh.Pos(p.last + 1);
+    for (int e = sh.Pos(p.first - 1); e < to; ++e)
+    {
+        const int w = Wrap(e, s.n);
+        const unsigned char t = s.thinBits[static_cast<size_t>(w)];
+        if (!(t & 3))
+            continue;
+        const double margin = (t & kLineEndBit) ? s.drawnEndMargin : s.drawnMargin;
+        for (const int side : {1, 2})
+        {
+            if (!(t & side))
+                continue;
+            const V c = s.PixelBeside(w, side == 1 ? 1.0 : -1.0);
+            if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A straight join that lost thin pixels gives up the vertex nearest each of them (the
+// vertices of a straight run lie along it, and it is mostly its end that reaches into a
+// pixel it should keep: the end of a one-pixel line): the next round joins the rest. False
+// when there was nothing to give up.
+bool TrimStraight(Shape& sh, const Piece& p, const std::vector<V>& failed)
+{
+    if (!p.straight)
+        return false;
+    bool changed = false;
+    for (const V& c : failed)
+    {
+        int best = p.first;
+        double bestD = std::numeric_limits<double>::max();
+        for (int v = p.first; v <= p.last; ++v)
+        {
+            const V d = sh.X(v) - c;
+            if (Dot(d, d) < bestD)
+                bestD = Dot(d, d), best = v;
+        }
+        const size_t w = static_cast<size_t>(Wrap(best, sh.k));
+        if (!sh.noJoin[w])
+            sh.noJoin[w] = changed = true;
+    }
+    return changed;
+}
+
+} // namespace outline_shape

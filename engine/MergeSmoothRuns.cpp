@@ -1,0 +1,214 @@
+#include "engine/MergeSmoothRuns.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/FitCubicArms.h"
+#include "engine/KeepThinPixels.h"
+#include "engine/OutlineCubics.h"
+
+namespace outline_shape
+{
+
+V UnitOr(const V& d, const V& fallback)
+{
+    const double len = Norm(d);
+    return len > 1e-9 ? d * (1.0 / len) : fallback;
+}
+
+// The directions a segment leaves its start along and arrives at its end along.
+V LeaveDirection(const Seg& g)
+{
+    return UnitOr(g.c1 - g.a, UnitOr(g.c2 - g.a, UnitOr(g.b - g.a, V(1, 0))));
+}
+V ArriveDirection(const Seg& g)
+{
+    return UnitOr(g.b - g.c2, UnitOr(g.b - g.c1, UnitOr(g.b - g.a, V(1, 0))));
+}
+
+// The segment's points from its start (excluded) to its end, about every half pixel.
+void SampleSeg(const Seg& g, std::vector<V>& out)
+{
+    const V p[4] = {g.a, g.c1, g.c2, g.b};
+    const double length = Norm(g.c1 - g.a) + Norm(g.c2 - g.c1) + Norm(g.b - g.c2);
+    const int steps = std::clamp(static_cast<int>(std::ceil(2.0 * length)), 2, 256);
+    for (int j = 1; j <= steps; ++j)
+        out.push_back(Bezier(p, static_cast<double>(j) / steps));
+}
+
+// Whether every point of `drawn` lies within `tolerance` of the polyline `line`, the two
+// running the same way: each point is looked for first near where the one before it was
+// found, and only then along the whole line.
+bool FollowsPolyline(const std::vector<V>& drawn, const std::vector<V>& line, double tolerance)
+{
+    if (line.size() < 2)
+        return false;
+    const double t2 = tolerance * tolerance;
+    const size_t last = line.size() - 1;
+    size_t at = 0;
+    auto within = [&](const V& p, size_t lo, size_t hi) {
+        for (size_t j = lo; j < hi; ++j)
+            if (SegmentDistance2(p, line[j], line[j + 1]) <= t2)
+            {
+                at = j;
+                return true;
+            }
+        return false;
+    };
+    for (const V& p : drawn)
+        if (!within(p, at > 8 ? at - 8 : 0, std::min(last, at + 24)) && !within(p, 0, last))
+            return false;
+    return true;
+}
+
+// Segments that meet at a smaller turn than this may become one cubic (a thin line's
+// staircase turns by less at each step).
+constexpr double kMergeTurnCos = 0.7071067811865476;  // 45 degrees
+// The direction of the outline where two merged runs meet: the chord of its points this far
+// along each way, so that both runs leave and arrive along it.
+constexpr double kMergeTangentReach = 2.0;
+// A run is given up after this many longer tries that found no cubic in a row, and it
+// spans at most this many points of the outline (about every half pixel).
+constexpr int kMergeMisses = 8;
+constexpr size_t kMergeSpanPoints = 600;
+constexpr size_t kMergeFitPoints = 32;
+
+// On outlines of thin lines the pieces follow the pixels' steps wherever a single cubic
+// would come near a thin pixel's centre, and between them meet at the small turns of the
+// steps: a one-pixel ring is a piece every few steps. Runs of drawn segments that meet at
+// small turns become one cubic where one stays within the tolerance of them (and within a
+// third of it on average, so that a long side is not moved as a whole), and keeps every
+// thin pixel on its side by its margin, judged against the segments it replaces (which
+// keep them). Where two such cubics meet, both run along the outline's direction there (a
+// segment left alone keeps its own: fitted again to that direction it follows its steps
+// less closely).
+void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vector<Seg>& segs)
+{
+    const size_t n = segs.size();
+    if (n < 4)
+        return;
+    const double tolerance = o.joinTolerance, meanLimit = tolerance / 3.0;
+    // The whole outline's points, and where each segment ends among them.
+    std::vector<V> all(1, segs[0].a);
+    std::vector<size_t> endAt(n);
+    for (size_t j = 0; j < n; ++j)
+    {
+        SampleSeg(segs[j], all);
+        endAt[j] = all.size() - 1;
+    }
+    const size_t m = all.size() - 1;  // all[m] == all[0]
+    std::vector<double> along(m + 1, 0.0);
+    for (size_t j = 1; j <= m; ++j)
+        along[j] = along[j - 1] + Norm(all[j] - all[j - 1]);
+    const double total = along[m];
+    if (!(total > 0.0))
+        return;
+    // Runs may go round past the last segment: a second turn of the points, and where each
+    // segment ends on it (the ends of segments n .. 2n - 1).
+    all.reserve(2 * m + 1);
+    for (size_t j = 1; j <= m; ++j)
+        all.push_back(all[j]);
+    endAt.resize(2 * n);
+    for (size_t j = 0; j < n; ++j)
+        endAt[n + j] = endAt[j] + m;
+    auto pointAt = [&](double d) {
+        d = std::fmod(d, total);
+        if (d < 0.0)
+            d += total;
+        const size_t k = static_cast<size_t>(std::upper_bound(along.begin(), along.end(), d) - along.begin());
+        const size_t hi = std::clamp<size_t>(k, 1, m), lo = hi - 1;
+        const double span = along[hi] - along[lo], t = span > 0.0 ? (d - along[lo]) / span : 0.0;
+        return all[lo] + (all[hi] - all[lo]) * t;
+    };
+    // soft[j]: segments j and j + 1 meet at a small turn; tangent[j]: the direction there.
+    std::vector<char> soft(n);
+    std::vector<V> tangent(n);
+    bool anyHard = false;
+    for (size_t j = 0; j < n; ++j)
+    {
+        const V in = ArriveDirection(segs[j]);
+        soft[j] = Dot(in, LeaveDirection(segs[(j + 1) % n])) >= kMergeTurnCos;
+        anyHard = anyHard || !soft[j];
+        const double d = along[endAt[j]];
+        tangent[j] = soft[j] ? UnitOr(pointAt(d + kMergeTangentReach) - pointAt(d - kMergeTangentReach), in) : in;
+    }
+    // Runs start after a sharp turn, where there is one.
+    size_t start = 0;
+    if (anyHard)
+        while (soft[(start + n - 1) % n])
+            ++start;
+    std::vector<V> old, pts, drawn;
+    std::vector<size_t> ends;  // where each segment of the run ends among `old`
+    std::vector<double> u;
+    // Points of segment j (from its start, excluded, to its end) onto the run's.
+    auto append = [&](size_t j, size_t from) {
+        old.insert(old.end(), all.begin() + static_cast<std::ptrdiff_t>(from + 1),
+                   all.begin() + static_cast<std::ptrdiff_t>(endAt[j] + 1));
+        ends.push_back(old.size() - 1);
+    };
+    // One cubic for the segments i .. i + more, whose points are `old`.
+    auto fit = [&](size_t i, size_t more, Seg& result) {
+        const size_t before = (i + n - 1) % n, lastIdx = (i + more) % n;
+        const Seg& last = segs[lastIdx];
+        const V u0 = soft[before] ? tangent[before] : LeaveDirection(segs[i]);
+        const V u1 = (soft[lastIdx] ? tangent[lastIdx] : ArriveDirection(last)) * -1.0;
+        V c[4] = {segs[i].a, V(), V(), last.b};
+        // The ends of the segments and a few dozen points between them are fitted (the
+        // drawn cubic is then checked against them all).
+        pts.clear();
+        const size_t stride = std::max<size_t>(1, old.size() / kMergeFitPoints);
+        for (size_t j = 1, e = 0; j + 1 < old.size(); ++j)
+        {
+            while (e < ends.size() && ends[e] < j)
+                ++e;
+            if (j % stride == 0 || (e < ends.size() && ends[e] == j))
+                pts.push_back(old[j]);
+        }
+        double sum = 0.0;
+        if (pts.size() < 2 || !FitCubicTo(pts, u0, u1, tolerance, c, u, &sum) || !CubicDrawable(c, o) ||
+            sum > meanLimit * static_cast<double>(pts.size()))
+            return false;
+        const double length = Norm(c[1] - c[0]) + Norm(c[2] - c[1]) + Norm(c[3] - c[2]);
+        const int steps = std::clamp(static_cast<int>(std::ceil(2.0 * length)), 16, 1024);
+        drawn.clear();
+        for (int j = 0; j <= steps; ++j)
+            drawn.push_back(Bezier(c, static_cast<double>(j) / steps));
+        if (!FollowsPolyline(drawn, old, tolerance) || !KeepsAllThin(s, drawn, old, 0.0, nullptr))
+            return false;
+        result = Seg{c[0], c[1], c[2], c[3], false};
+        return true;
+    };
+    std::vector<Seg> out;
+    out.reserve(n);
+    for (size_t done = 0; done < n;)
+    {
+        const size_t i = (start + done) % n;
+        Seg best = segs[i];
+        size_t taken = 1;
+        // The run's points start where segment i - 1 ends.
+        const size_t first = i == 0 ? 0 : endAt[i - 1];
+        old.assign(1, segs[i].a);
+        ends.clear();
+        append(i, first);
+        Seg g;
+        int misses = 0;
+        for (size_t more = 1;
+             done + more < n && soft[(i + more - 1) % n] && misses < kMergeMisses && old.size() < kMergeSpanPoints;
+             ++more)
+        {
+            append(i + more, endAt[i + more - 1]);
+            if (fit(i, more, g))
+                best = g, taken = more + 1, misses = 0;
+            else
+                ++misses;
+        }
+        out.push_back(best);
+        done += taken;
+    }
+    // A closed outline keeps three segments at least: a contour's area, by which empty ones
+    // are dropped, is its vertices' polygon's, and two vertices have none.
+    if (out.size() >= 3)
+        segs.swap(out);
+}
+
+} // namespace outline_shape

@@ -1,0 +1,225 @@
+#include "engine/OptimalPolygon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace outline_shape
+{
+
+// Positions (ascending from `from`, the last one from + n standing for it again) of the
+// polygon through q[from] with the fewest edges, and of those the smallest total penalty
+// (written to *total): the levels of the fewest edges are found greedily from both ends,
+// and the search for the penalty runs between them. `skipping`: the walks passed over
+// positions of no vertex (their holes), which the polygon then avoids.
+std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skipping, int from, double* total,
+                             PolygonTables& tables)
+{
+    const std::vector<int>& raw = walks.reach;
+    const std::vector<unsigned char>& gaps = walks.gaps;
+    const int n = s.n;
+    // The reach of the positions from `from` on, counted from `from`, made non-decreasing (a
+    // segment valid from i is then valid from every point between i and its end).
+    std::vector<int>& reach = tables.reach;
+    if (from == 0)
+    {
+        const size_t size = static_cast<size_t>(n) + 1;
+        ReserveLargeTable(reach, size);
+        ReserveLargeTable(tables.clip1, size);
+        ReserveLargeTable(tables.pen, size);
+        ReserveLargeTable(tables.prev, size);
+    }
+    reach.resize(static_cast<size_t>(n));
+    auto rawAt = [&](int t) {
+        const int p = from + t, base = p >= n ? n : 0;
+        return raw[static_cast<size_t>(p - base)] + base - from;
+    };
+    // Thin pixels break that: the chord from the corner of a one-pixel line's step cuts the
+    // pixel ahead of it, so a step's corners reach a run where the points before them reach
+    // the whole line. A position that reaches less far than the last vertex before it is no
+    // vertex, so that it does not cut short the reach of those before it. (The position that
+    // such a vertex reaches is one: the last vertex before it reaches no farther.)
+    std::vector<unsigned char>& keep = tables.keep;
+    bool careful = false;
+    if (skipping)
+    {
+        keep.assign(static_cast<size_t>(n) + 1, 1);
+        auto gapsAt = [&](int t) { return gaps[static_cast<size_t>(from + t < n ? from + t : from + t - n)]; };
+        careful = (gapsAt(0) & 1) != 0;
+        for (int t = 1, last = rawAt(0), lastGaps = gapsAt(0); t < n; ++t)
+        {
+            const int r = rawAt(t);
+            const unsigned char g = gapsAt(t);
+            careful = careful || (g & 1);
+            if (r < last && (g & 2) && (lastGaps & 1))
+                keep[static_cast<size_t>(t)] = 0, careful = true;
+            else
+                last = r, lastGaps = g;
+        }
+    }
+    {
+        int low = n;
+        for (int t = n - 1; t >= 0; --t)
+        {
+            if (!skipping || keep[static_cast<size_t>(t)])
+                low = std::min(low, rawAt(t));
+            reach[static_cast<size_t>(t)] = low;
+        }
+    }
+    // Whether the segment from i to j, within i's reach, ends at a vertex: not so at a
+    // position that i's walk passed over.
+    auto valid = [&](int i, int j) {
+        const int p = from + i < n ? from + i : from + i - n;
+        return !skipping || walks.Ends(p, p + j - i);
+    };
+    // clip1[j]: the first position from which j can be reached.
+    std::vector<int>& clip1 = tables.clip1;
+    clip1.assign(static_cast<size_t>(n) + 1, 0);
+    {
+        int j = 1;
+        for (int i = 0; i < n; ++i)
+            for (; j <= reach[static_cast<size_t>(i)] && j <= n; ++j)
+                clip1[static_cast<size_t>(j)] = i;
+        for (; j <= n; ++j)
+            clip1[static_cast<size_t>(j)] = n;
+    }
+    std::vector<int>& seg0 = tables.seg0;
+    seg0.assign(1, 0);
+    while (seg0.back() < n)
+    {
+        int next = std::min(reach[static_cast<size_t>(seg0.back())], n);
+        while (next > seg0.back() && !((!skipping || keep[static_cast<size_t>(next)]) && valid(seg0.back(), next)))
+            --next;
+        if (next <= seg0.back())
+            return {};
+        seg0.push_back(std::min(next, n));
+    }
+    const int levels = static_cast<int>(seg0.size()) - 1;
+    std::vector<int>& seg1 = tables.seg1;
+    seg1.resize(static_cast<size_t>(levels) + 1);
+    seg1[static_cast<size_t>(levels)] = n;
+    for (int l = levels - 1; l >= 0; --l)
+        seg1[static_cast<size_t>(l)] = clip1[static_cast<size_t>(seg1[static_cast<size_t>(l + 1)])];
+    seg1[0] = 0;
+    std::vector<double>& pen = tables.pen;
+    pen.assign(static_cast<size_t>(n) + 1, std::numeric_limits<double>::max());
+    std::vector<int>& prev = tables.prev;
+    prev.assign(static_cast<size_t>(n) + 1, -1);
+    pen[0] = 0.0;
+    // The level at which each position was reached: where positions that are no vertices
+    // widen the windows of two levels until they overlap, a path of more edges (along the
+    // staircase, of no penalty) must not take the place of one of fewer.
+    // Where every position is a vertex and every walk stopped at its first position of none,
+    // the search is the plain one.
+    std::vector<int>& level = tables.level;
+    auto search = [&](auto careful) {
+        constexpr bool kCareful = decltype(careful)::value;
+        if (kCareful)
+        {
+            level.assign(static_cast<size_t>(n) + 1, std::numeric_limits<int>::max());
+            level[0] = 0;
+        }
+        for (int l = 1; l <= levels; ++l)
+        {
+            const int jlo = seg1[static_cast<size_t>(l)], jhi = seg0[static_cast<size_t>(l)];
+            for (int j = jlo; j <= jhi; ++j)
+            {
+                if (kCareful && (!keep[static_cast<size_t>(j)] || level[static_cast<size_t>(j)] < l))
+                    continue;
+                const Staircase::PointSums upToJ = s.SumsTo(from + j + 1);
+                const int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
+                const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
+                // j's entries, kept in registers over the loop (every i lies before j).
+                double best = pen[static_cast<size_t>(j)];
+                int bestFrom = -1;
+                for (int i = ihi; i >= ilo; --i)
+                {
+                    // A penalty is never negative: from i, no better than pen[i] (or unreachable).
+                    if (!(pen[static_cast<size_t>(i)] < best))
+                        continue;
+                    if (kCareful && (!keep[static_cast<size_t>(i)] || level[static_cast<size_t>(i)] != l - 1 || !valid(i, j)))
+                        continue;
+                    const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j, upToJ);
+                    if (p < best)
+                        best = p, bestFrom = i;
+                }
+                if (bestFrom < 0)
+                    continue;
+                pen[static_cast<size_t>(j)] = best;
+                prev[static_cast<size_t>(j)] = bestFrom;
+                if (kCareful)
+                    level[static_cast<size_t>(j)] = l;
+            }
+        }
+    };
+    if (careful)
+        search(std::true_type());
+    else
+        search(std::false_type());
+    std::vector<int> v;
+    if (prev[static_cast<size_t>(n)] < 0 || levels < 3)
+        return v;
+    for (int j = n; j > 0; j = prev[static_cast<size_t>(j)])
+    {
+        v.push_back(from + j);
+        if (prev[static_cast<size_t>(j)] < 0)
+            return {};
+    }
+    v.push_back(from);
+    std::reverse(v.begin(), v.end());
+    if (total)
+        *total = pen[static_cast<size_t>(n)];
+    return v;
+}
+
+// The best polygon through the staircase's first corner, and through the sharpest corner of
+// that polygon when it is another one: the first corner is only where tracing began, and a
+// vertex forced there can cost an edge.
+std::vector<int> BestCyclicPolygon(const Staircase& s, const Reach& walks, bool skipping, PolygonTables& tables)
+{
+    double first = 0.0;
+    std::vector<int> v = BestPolygon(s, walks, skipping, 0, &first, tables);
+    const int k = static_cast<int>(v.size()) - 1;
+    if (k < 3)
+        return v;
+    int sharpest = 0;
+    double best = 2.0;
+    for (int i = 0; i < k; ++i)
+    {
+        const V a = s.q[static_cast<size_t>(v[static_cast<size_t>((i + k - 1) % k)])];
+        const V b = s.q[static_cast<size_t>(v[static_cast<size_t>(i)])];
+        const V c = s.q[static_cast<size_t>(v[static_cast<size_t>(i + 1)])];
+        const V ab = b - a, bc = c - b;
+        const double cosine = Dot(ab, bc) / (Norm(ab) * Norm(bc));
+        if (cosine < best)
+            best = cosine, sharpest = i;
+    }
+    if (sharpest == 0)
+        return v;
+    double second = 0.0;
+    std::vector<int> w = BestPolygon(s, walks, skipping, v[static_cast<size_t>(sharpest)], &second, tables);
+    if (w.size() < 4 || w.size() > v.size() || (w.size() == v.size() && second >= first))
+        return v;
+    return w;
+}
+
+std::vector<int> OptimalPolygon(const Staircase& s, const OutlineShapeOptions& options, bool passOver, ReachRuns& runs,
+                                Reach& walks, PolygonTables& polygon)
+{
+    ComputeReach(s, options.corridor, options.integerCorridor, passOver ? kPassOver : 0, runs, walks);
+    std::vector<int> poly = BestCyclicPolygon(s, walks, passOver, polygon);
+    if (poly.empty() && passOver)
+    {
+        // The reach of walks that stop at the first position of no vertex.
+        walks.reach.swap(walks.stops);
+        for (unsigned char& g : walks.gaps)
+            g &= static_cast<unsigned char>(~1u);
+        poly = BestCyclicPolygon(s, walks, false, polygon);
+    }
+    // No polygon of three edges or more (a feature of a few pixels): its corners.
+    if (poly.empty())
+        poly.assign(s.corner.begin(), s.corner.begin() + s.m + 1);
+    return poly;
+}
+
+} // namespace outline_shape

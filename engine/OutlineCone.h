@@ -1,0 +1,67 @@
+#pragma once
+// The cone of directions an edge of the optimal polygon may still take from its start.
+#include "engine/OutlineVector.h"
+
+namespace outline_shape
+{
+
+// Directions of the cone of rays from one point that a polygon edge may still take.
+struct Cone
+{
+    bool any = true, empty = false;
+    V lo, hi;  // the allowed directions run counter-clockwise from lo to hi
+
+    void Add(const V& l, const V& h)
+    {
+        if (any)
+        {
+            lo = l;
+            hi = h;
+            any = false;
+        }
+        else if (!empty)
+        {
+            // Two cones of less than a half turn meet, if at all, in one whose bounds are
+            // bounds of theirs: each new bound is the one of the pair that lies in the other
+            // cone. A thin pixel's cone need not share a direction with the cone so far, and
+            // then neither of a pair does (comparing the bounds alone would turn two cones
+            // on opposite sides into one of nearly a half turn).
+            const bool lIn = Cross(lo, l) > 0.0, hIn = Cross(h, hi) > 0.0;
+            if ((lIn && !Contains(l)) || (!lIn && !(Cross(l, lo) >= 0.0 && Cross(lo, h) >= 0.0)) ||
+                (hIn && !Contains(h)) || (!hIn && !(Cross(l, hi) >= 0.0 && Cross(hi, h) >= 0.0)))
+            {
+                empty = true;
+                return;
+            }
+            if (lIn)
+                lo = l;
+            if (hIn)
+                hi = h;
+        }
+        if (Cross(lo, hi) < 0.0 || (Cross(lo, hi) == 0.0 && Dot(lo, hi) < 0.0))
+            empty = true;
+    }
+    bool Contains(const V& d) const { return any || (Cross(lo, d) >= 0.0 && Cross(d, hi) >= 0.0); }
+
+    // Narrows the cone of rays from a point to those that keep c (relative to the point) on
+    // their side by the margin: side +1 left of the ray, -1 right of it. Empty when c lies
+    // within the margin of the point.
+    void KeepSide(const V& c, int side, double margin)
+    {
+        const double len = Norm(c);
+        if (len <= margin)
+        {
+            empty = true;
+            return;
+        }
+        const double sb = margin / len, cb = std::sqrt(1.0 - sb * sb);
+        // Left of the ray: from c turned back by pi - beta to c turned back by beta; right of
+        // it: from c turned on by beta to pi - beta.
+        if (side > 0)
+            Add(Rotate(c, -cb, -sb), Rotate(c, cb, -sb));
+        else
+            Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
+    }
+};
+
+} // namespace outline_shape

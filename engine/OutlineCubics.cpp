@@ -1,0 +1,77 @@
+#include "engine/OutlineCubics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/NearInk.h"
+#include "geometry/CubicBezier.h"
+
+namespace outline_shape
+{
+
+// Points of a piece as drawn: a corner's two half edges, or the cubic cut into `steps` chords.
+void Flatten(const Piece& p, int steps, std::vector<V>& out)
+{
+    out.clear();
+    if (p.corner)
+    {
+        out = {p.p[0], p.p[1], p.p[3]};
+        return;
+    }
+    for (int j = 0; j <= steps; ++j)
+        out.push_back(Bezier(p.p, static_cast<double>(j) / steps));
+}
+
+// The root is monotonic and rounded exactly: the least distance is the root of the least
+// square.
+double DistanceToPolyline(const V& p, const std::vector<V>& line)
+{
+    double best = std::numeric_limits<double>::max();
+    for (size_t j = 0; j + 1 < line.size(); ++j)
+        best = std::min(best, SegmentDistance2(p, line[j], line[j + 1]));
+    return best == std::numeric_limits<double>::max() ? best : std::sqrt(best);
+}
+
+// Whether DistanceToPolyline(p, line) < margin. A segment whose box lies a margin away from
+// p on either axis (with a slack far above any rounding of the distance) cannot be nearer,
+// and needs no division; the first one nearer answers.
+bool NearPolyline(const V& p, const std::vector<V>& line, double margin)
+{
+    const double far = margin + 1e-6;
+    for (size_t j = 0; j + 1 < line.size(); ++j)
+    {
+        const V& a = line[j];
+        const V& b = line[j + 1];
+        if (p.x - std::max(a.x, b.x) >= far || std::min(a.x, b.x) - p.x >= far || p.y - std::max(a.y, b.y) >= far ||
+            std::min(a.y, b.y) - p.y >= far)
+            continue;
+        if (SegmentDistance(p, a, b) < margin)
+            return true;
+    }
+    return false;
+}
+
+// Whether the cubic may be drawn: curves are drawn as they are, and must then lie on the
+// image wholly, as their vertices do (a polygon's chords are laid onto the image where they
+// are placed, FlattenRun). A single piece does (it keeps to the triangle of its vertex and
+// its edges' middles); a joined one has its control points out on tangents that may meet
+// far beyond the image, and between the points a join is measured at it may leave the image
+// by more than its tolerance.
+bool CubicDrawable(const V* p, const OutlineShapeOptions& o)
+{
+    if (!o.curves)
+        return true;
+    // Most are inside with their control points, which hold the curve.
+    if (InsideImage(p[0], o) && InsideImage(p[1], o) && InsideImage(p[2], o) && InsideImage(p[3], o))
+        return true;
+    const C2DPoint seg[4] = {C2DPoint(p[0].x, p[0].y), C2DPoint(p[1].x, p[1].y), C2DPoint(p[2].x, p[2].y),
+                             C2DPoint(p[3].x, p[3].y)};
+    const C2DBox box = CubicBounds(seg);
+    // The slack is rounding only: a curve that touches the image's edge is on it.
+    constexpr double kSlack = 1e-9;
+    return box.x0 >= o.left - kSlack && box.x1 <= o.right + kSlack && box.y0 >= o.top - kSlack &&
+           box.y1 <= o.bottom + kSlack;
+}
+
+} // namespace outline_shape

@@ -1,0 +1,177 @@
+#pragma once
+// The adjusted polygon as the curve's pieces: the shape that the joins, fits and checks of
+// the curve steps share.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/OutlineStaircase.h"
+
+namespace outline_shape
+{
+
+// One piece of the curve: a cubic from the middle of the edge before vertex `first` to the
+// middle of the edge after vertex `last`, or (corner) the two half edges at vertex first.
+struct Piece
+{
+    int first = 0, last = 0;
+    bool corner = false;
+    bool straight = false;  // a straight join (StraightJoins)
+    // A corner whose half edge before (after) its vertex the curved piece beside it has
+    // taken over (AbsorbHalfEdges): that half is not drawn.
+    bool takenIn = false, takenOut = false;
+    V p[4];
+};
+
+// A turn of more than 55 degrees between edges whose lengths differ threefold is a corner.
+constexpr double kSharpTurnCos = 0.5735764363510461;
+// The longest short edge of such a turn that is a line's end rather than a bar's, and the
+// longest side of a line whose end curves round.
+constexpr double kLineEndEdge = 1.5, kLineEndSide = 16.0;
+constexpr double kEdgeRatio = 3.0;
+constexpr double kRightTurnCos = 0.25881904510252074;  // 75 degrees
+constexpr double kBoxEdge = 3.0;
+// How far off an axis (the smaller component over the larger) a box's edge may run.
+constexpr double kBoxAxisSlope = 0.1;
+
+inline bool AlongAxis(const V& d)
+{
+    return std::min(std::fabs(d.x), std::fabs(d.y)) <= kBoxAxisSlope * std::max(std::fabs(d.x), std::fabs(d.y));
+}
+
+struct Shape
+{
+    const Staircase* s = nullptr;
+    const OutlineShapeOptions* options = nullptr;
+    std::vector<V> x;       // adjusted vertices, cyclic, k of them
+    std::vector<int> pos;   // their positions in s->q (ascending, unrolled)
+    std::vector<double> alpha;
+    std::vector<bool> corner, noJoin;
+    std::vector<bool> byAlpha;  // corners by the alpha test alone
+    int k = 0;
+
+    const V& X(int i) const { return x[static_cast<size_t>(Wrap(i, k))]; }
+    // Position of vertex i in the staircase, counted on from q[0] over the turns.
+    int Pos(int i) const
+    {
+        const int w = Wrap(i, k);
+        return pos[static_cast<size_t>(w)] + (w == i ? 0 : s->n * ((i - w) / k));
+    }
+    const V& Q(int p) const { return s->q[static_cast<size_t>(Wrap(p, s->n))]; }
+    V M(int i) const { return Mid(X(i), X(i + 1)); }  // middle of the edge from vertex i to i + 1
+    double Turn(int i) const { return Cross(X(i) - X(i - 1), X(i + 1) - X(i)); }
+    double Angle(int i) const
+    {
+        const V a = X(i) - X(i - 1), b = X(i + 1) - X(i);
+        return std::fabs(std::atan2(Cross(a, b), Dot(a, b)));
+    }
+
+    void Classify(double alphaMax)
+    {
+        alpha.assign(static_cast<size_t>(k), 0.0);
+        corner.assign(static_cast<size_t>(k), false);
+        byAlpha.assign(static_cast<size_t>(k), false);
+        for (int i = 0; i < k; ++i)
+        {
+            const V a = X(i - 1), b = X(i), c = X(i + 1);
+            const V ac = c - a;
+            const double len = Norm(ac);
+            if (!(len > 0.0))
+            {
+                corner[static_cast<size_t>(i)] = true;
+                continue;
+            }
+            const double dist = std::fabs(Cross(ac, b - a)) / len;
+            const double dd = dist / ((std::fabs(ac.x) + std::fabs(ac.y)) / len);
+            double al = dd > 1.0 ? (1.0 - 1.0 / dd) / 0.75 : 0.0;
+            if (al > alphaMax)
+                corner[static_cast<size_t>(i)] = byAlpha[static_cast<size_t>(i)] = true;
+            // A sharp turn between a long edge and a short one (the end of a thin bar, the
+            // tip of a leaf) is a corner too: rounded, it would bend half the long edge.
+            const V ab = b - a, bc = c - b;
+            const double lab = Norm(ab), lbc = Norm(bc);
+            const double turn = Dot(ab, bc);
+            // Not where the short edge leads to a turn the other way, when straight joins are
+            // offered: that is a step of a staircase (a one-pixel line of gentle slope), which
+            // the alpha test judges, and a straight join may then cross.
+            const bool step = straightJoins && (lab < lbc ? Turn(i - 1) : Turn(i + 1)) * Turn(i) < 0.0;
+            // Nor, for curves, at the end of a line a pixel or so wide: its end is rounded,
+            // as the stroke's own end is, where the rounding keeps the end pixel (else the
+            // repair makes it a corner); but for a long straight side, which the rounding
+            // from its middle would taper.
+            const bool lineEnd =
+                options->curves && std::min(lab, lbc) <= kLineEndEdge && std::max(lab, lbc) <= kLineEndSide;
+            if (!step && !lineEnd && turn < kSharpTurnCos * lab * lbc && std::max(lab, lbc) > kEdgeRatio * std::min(lab, lbc))
+                corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
+            // So is a turn of a right angle or more between edges of three pixels or longer: a
+            // small box is drawn as a box (a curve that round would span a whole circle of
+            // its own size). Curves leave an oblique turn to the alpha test: the boxes of a
+            // bitmap lie along its axes, and a stroke's bend at a slant is drawn round (a
+            // corner there costs a piece a side). A polygon keeps every such turn, which
+            // costs it nothing.
+            if (turn < kRightTurnCos * lab * lbc && std::min(lab, lbc) >= kBoxEdge &&
+                (!options->curves || (AlongAxis(ab) && AlongAxis(bc))))
+                corner[static_cast<size_t>(i)] = true, byAlpha[static_cast<size_t>(i)] = false;
+            al = std::clamp(al, 0.55, 1.0);
+            alpha[static_cast<size_t>(i)] = al;
+        }
+    }
+
+    // Per vertex, its rounded piece's area about q[0] and its middle point, which every
+    // join over it needs.
+    std::vector<double> area0;
+    std::vector<V> apex;
+    struct Join
+    {
+        bool ok = false;
+        bool lost = false;  // within the tolerance, but the curve loses a thin pixel
+        Piece piece;
+        double penalty = 0.0;
+    };
+    mutable std::vector<std::vector<Join>> joins;  // per first vertex a, for b = a + 1 on
+    mutable std::vector<std::vector<Join>> lines;  // the same for straight joins (StraightJoins)
+    mutable std::vector<bool> linesKnown;
+    bool straightJoins = true;  // whether JoinCurves offers them
+    mutable std::unordered_map<long long, Piece> fitCache;  // FittedPiece
+    mutable std::vector<V> drawnScratch, polygonScratch;
+    bool judgeJoins = false;  // whether JoinCurves judges its joins' thin pixels
+    void Prepare()
+    {
+        joins.assign(static_cast<size_t>(k), {});
+        lines.assign(static_cast<size_t>(k), {});
+        linesKnown.assign(static_cast<size_t>(k), false);
+        area0.assign(static_cast<size_t>(k), 0.0);
+        apex.assign(static_cast<size_t>(k), V());
+        for (int i = 0; i < k; ++i)
+        {
+            const Piece p = Single(i);
+            V rel[4];
+            for (int c = 0; c < 4; ++c)
+                rel[c] = p.p[c] - s->q[0];
+            area0[static_cast<size_t>(i)] = BezierArea(rel);
+            apex[static_cast<size_t>(i)] = Bezier(p.p, 0.5);
+        }
+    }
+
+    Piece Single(int i) const
+    {
+        Piece p;
+        p.first = p.last = i;
+        p.corner = corner[static_cast<size_t>(Wrap(i, k))];
+        const V b = X(i), m0 = M(i - 1), m1 = M(i);
+        const double al = alpha[static_cast<size_t>(Wrap(i, k))];
+        p.p[0] = m0;
+        p.p[3] = m1;
+        if (p.corner)
+            p.p[1] = p.p[2] = b;
+        else
+        {
+            p.p[1] = m0 + (b - m0) * al;
+            p.p[2] = m1 + (b - m1) * al;
+        }
+        return p;
+    }
+};
+
+} // namespace outline_shape

@@ -1,0 +1,108 @@
+#pragma once
+// The staircase's runs laid out flat for the corridor walks.
+#include <array>
+#include <vector>
+
+#include "engine/OutlineStaircase.h"
+
+namespace outline_shape
+{
+
+struct IntV
+{
+    long long x = 0, y = 0;
+};
+inline long long Cross(const IntV& a, const IntV& b) { return a.x * b.y - a.y * b.x; }
+
+// The staircase's runs laid out flat for the walks of ComputeReach: where each ends, its
+// direction and whether a thin pixel is beside it; and, when the walks can be taken in
+// integers (see ExactWalk), each run's end as whole offsets from q[0].
+struct ReachRuns
+{
+    struct Run
+    {
+        int end = 0, endX = 0, endY = 0;
+        unsigned char dir = 0, thin = 0;
+    };
+    std::vector<Run> run;
+    // Each run's end as whole offsets from q[0], x and y side by side (the cone's steps read
+    // nothing else).
+    std::vector<int> ends;
+    // Per run k: the first run from k on in each direction, the first from k on by which all
+    // four directions have occurred (where every walk entering at k ends), and the first from
+    // k on with thin pixels beside it; the run count where there is none.
+    std::vector<std::array<int, 4>> nextDir;
+    std::vector<int> allFour, nextThin;
+    bool exact = false;
+    long long r = 0;
+    // The corners of the square about a run's end that bound the cone, as offsets from the
+    // end by the signs of its offset from the walk's origin (index 3 (sx + 1) + sy + 1):
+    // the most clockwise and the most counter-clockwise corner as seen from the origin.
+    IntV offLo[9], offHi[9];
+
+    void Build(const Staircase& s, double corridor, bool integers)
+    {
+        const int runs = 2 * s.m;
+        ReserveLargeTable(run, static_cast<size_t>(runs));
+        run.resize(static_cast<size_t>(runs));
+        for (int k = 0; k < runs; ++k)
+        {
+            Run& u = run[static_cast<size_t>(k)];
+            u.end = s.corner[static_cast<size_t>(k + 1)];
+            u.dir = s.dirOf[static_cast<size_t>(s.corner[static_cast<size_t>(k)])];
+            u.thin = s.lastIn[static_cast<size_t>(k)] >= 0 || s.lastOut[static_cast<size_t>(k)] >= 0;
+        }
+        // Whole offsets of at most 2^24 and a whole corridor keep every product of the walk
+        // below 2^53, so that the doubles of the general walk are exact and the integers
+        // reproduce them.
+        constexpr double kMaxOffset = 16777216.0;
+        exact = integers && corridor >= 0.0 && corridor <= kMaxOffset && corridor == std::floor(corridor);
+        // The second turn repeats the first point for point.
+        const size_t turn = std::min(s.q.size(), static_cast<size_t>(s.n) + 1);
+        for (size_t i = 0; i < turn && exact; ++i)
+        {
+            const double dx = s.q[i].x - s.q[0].x, dy = s.q[i].y - s.q[0].y;
+            exact = std::fabs(dx) <= kMaxOffset && std::fabs(dy) <= kMaxOffset &&
+                    dx == static_cast<double>(static_cast<int>(dx)) && dy == static_cast<double>(static_cast<int>(dy));
+        }
+        if (!exact)
+            return;
+        r = static_cast<long long>(corridor);
+        ReserveLargeTable(nextDir, static_cast<size_t>(runs));
+        ReserveLargeTable(allFour, static_cast<size_t>(runs));
+        ReserveLargeTable(nextThin, static_cast<size_t>(runs));
+        ReserveLargeTable(ends, 2 * static_cast<size_t>(runs));
+        nextDir.resize(static_cast<size_t>(runs));
+        allFour.resize(static_cast<size_t>(runs));
+        nextThin.resize(static_cast<size_t>(runs));
+        std::array<int, 4> next = {runs, runs, runs, runs};
+        int thinRun = runs;
+        for (int k = runs - 1; k >= 0; --k)
+        {
+            const Run& u = run[static_cast<size_t>(k)];
+            next[u.dir] = k;
+            if (u.thin)
+                thinRun = k;
+            nextDir[static_cast<size_t>(k)] = next;
+            allFour[static_cast<size_t>(k)] = *std::max_element(next.begin(), next.end());
+            nextThin[static_cast<size_t>(k)] = thinRun;
+        }
+        for (int sx = -1; sx <= 1; ++sx)
+            for (int sy = -1; sy <= 1; ++sy)
+            {
+                const int c = 3 * (sx + 1) + sy + 1;
+                offLo[c] = IntV{sy != 0 ? r * sy : -r * sx, sx != 0 ? -r * sx : -r * sy};
+                offHi[c] = IntV{sy != 0 ? -r * sy : -r * sx, sx != 0 ? r * sx : -r * sy};
+            }
+        ends.resize(2 * run.size());
+        for (size_t k = 0; k < run.size(); ++k)
+        {
+            Run& u = run[k];
+            const V& p = s.q[static_cast<size_t>(u.end)];
+            u.endX = ends[2 * k] = static_cast<int>(p.x - s.q[0].x);
+            u.endY = ends[2 * k + 1] = static_cast<int>(p.y - s.q[0].y);
+        }
+    }
+};
+
+} // namespace outline_shape

@@ -1,0 +1,440 @@
+#pragma once
+// The staircase of pixel edges that the outline stage traces, unrolled twice, with its
+// runs, thin pixels and point sums.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/OutlineVector.h"
+#include "engine/SimplifyOutline.h"
+#include "engine/TraceOutlineShape.h"
+#include "geometry/C2DPointArr.h"
+#include "platform/LargeBlocks.h"
+
+namespace outline_shape
+{
+
+// An edge beside the end pixel of a one-pixel line (see Staircase::MarkLineEnds).
+constexpr unsigned char kLineEndBit = 8;
+
+// A pixel centre that must stay on one side of every edge over it: side +1 on the left of
+// the edge's direction, -1 on the right.
+struct ThinPixel
+{
+    V centre;
+    int side = 0;
+};
+
+// The staircase unrolled twice from its first corner, with what the polygon needs of it.
+struct Staircase
+{
+    int n = 0;                 // distinct points
+    std::vector<V> q;          // 2n + 1 points, q[i] = q[i mod n]
+    std::vector<int> corner;   // positions of the corners in q, 2m + 1 of them
+    int m = 0;                 // corners
+    std::vector<int> runOf;    // per edge e < 2n: the run k (corner k to k + 1) it is in
+    std::vector<unsigned char> dirOf;     // per edge: 0 +x, 1 +y, 2 -x, 3 -y
+    std::vector<unsigned char> thinBits;  // per edge: bit 0 inside pixel thin, bit 1 outside, kPinchBit
+    std::vector<int> nextIn, nextOut;     // per edge: the next edge of its run with that bit, or -1
+    std::vector<int> lastIn, lastOut;     // per run: its last edge with that bit, or -1
+    std::vector<V> thinCentres;           // every thin pixel beside the outline, but ...
+    std::vector<V> endCentres;            // ... those at the end of a one-pixel line
+    // Prefix sums of the points about q[0] over the first turn, from q[0] up to (not
+    // including) position p, all five of a position side by side.
+    struct PointSums
+    {
+        double x = 0.0, y = 0.0, xx = 0.0, xy = 0.0, yy = 0.0;
+    };
+    std::vector<PointSums> sums;
+    int c0 = 0;                // the caller's index of q[0]
+    bool anyThin = false;
+    int thinEdges = 0;  // edges beside a thin pixel, inside or out
+    double inside = 1.0;
+    double margin = kLineMargin;
+    // How far the thin pixels, and those at a one-pixel line's end, stay on their sides of
+    // the outline as drawn (curves, or a polygon's chords).
+    double drawnMargin = kLineMargin, drawnEndMargin = kThinMargin;
+    std::vector<unsigned char> dir;  // per edge of the caller's staircase
+
+    // The caller's index of position i < 3n.
+    int Caller(int i) const
+    {
+        const int j = c0 + i;
+        return j < n ? j : j < 2 * n ? j - n : j - 2 * n;
+    }
+
+    // Fills every table afresh: a staircase kept from an earlier outline keeps only its
+    // vectors' memory.
+    bool Build(const C2DPointArr& staircase, const std::vector<unsigned char>* thin)
+    {
+        anyThin = false;
+        thinEdges = 0;
+        thinCentres.clear();
+        endCentres.clear();
+        const int count = staircase.GetSize();
+        if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
+            return false;
+        n = count - 1;
+        // The largest outline comes first and sizes the tables: their pages are faulted in a
+        // huge page at a time.
+        const size_t edges = 2 * static_cast<size_t>(n);
+        ReserveLargeTable(dir, static_cast<size_t>(n));
+        ReserveLargeTable(q, edges + 1);
+        ReserveLargeTable(dirOf, edges);
+        ReserveLargeTable(corner, edges + 1);
+        ReserveLargeTable(runOf, edges);
+        ReserveLargeTable(thinBits, edges);
+        ReserveLargeTable(nextIn, edges);
+        ReserveLargeTable(nextOut, edges);
+        ReserveLargeTable(lastIn, edges);
+        ReserveLargeTable(lastOut, edges);
+        ReserveLargeTable(sums, static_cast<size_t>(n) + 2);
+        dir.resize(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+        {
+            const double dx = staircase[static_cast<size_t>(k + 1)].x - staircase[static_cast<size_t>(k)].x;
+            const double dy = staircase[static_cast<size_t>(k + 1)].y - staircase[static_cast<size_t>(k)].y;
+            if (std::fabs(std::fabs(dx) + std::fabs(dy) - 1.0) > 1e-9)
+                return false;
+            dir[static_cast<size_t>(k)] = dx > 0.5 ? 0 : dy > 0.5 ? 1 : dx < -0.5 ? 2 : 3;
+        }
+        c0 = -1;
+        for (int k = 0; k < n && c0 < 0; ++k)
+            if (dir[static_cast<size_t>(k)] != dir[static_cast<size_t>(k == 0 ? n - 1 : k - 1)])
+                c0 = k;
+        if (c0 < 0)
+            return false;
+        // Caller(i), stepped along; the second turn repeats the first, and position n is a
+        // corner as position 0 is.
+        const size_t turn = static_cast<size_t>(n);
+        q.resize(2 * turn + 1);
+        for (int i = 0, j = c0; i < n; ++i, j = j + 1 == n ? 0 : j + 1)
+        {
+            const C2DPoint& p = staircase[static_cast<size_t>(j)];
+            q[static_cast<size_t>(i)] = V(p.x, p.y);
+        }
+        std::copy(q.begin(), q.begin() + n, q.begin() + n);
+        q[2 * turn] = q[0];
+        dirOf.resize(2 * turn);
+        std::rotate_copy(dir.begin(), dir.begin() + c0, dir.end(), dirOf.begin());
+        std::copy(dirOf.begin(), dirOf.begin() + n, dirOf.begin() + n);
+        corner.clear();
+        for (int e = 0; e < n; ++e)
+            if (e == 0 || dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
+                corner.push_back(e);
+        m = static_cast<int>(corner.size());
+        if (m < 4)
+            return false;
+        for (int k = 0; k < m; ++k)
+            corner.push_back(corner[static_cast<size_t>(k)] + n);
+        corner.push_back(2 * n);
+        runOf.resize(2 * turn);
+        for (int k = 0; k < m; ++k)
+            std::fill(runOf.begin() + corner[static_cast<size_t>(k)], runOf.begin() + corner[static_cast<size_t>(k + 1)], k);
+        std::transform(runOf.begin(), runOf.begin() + n, runOf.begin() + n, [this](int k) { return k + m; });
+
+        double area2 = 0.0;
+        for (int i = 0; i < n; ++i)
+            area2 += Cross(q[static_cast<size_t>(i)] - q[0], q[static_cast<size_t>(i + 1)] - q[0]);
+        inside = area2 >= 0.0 ? 1.0 : -1.0;
+
+        thinBits.assign(2 * turn, 0);
+        if (thin && static_cast<int>(thin->size()) >= n)
+        {
+            for (int e = 0, j = c0; e < n; ++e, j = j + 1 == n ? 0 : j + 1)
+                thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(j)] & (3 | kPinchBit);
+            std::copy(thinBits.begin(), thinBits.begin() + n, thinBits.begin() + n);
+        }
+        MarkStrokeEnds();
+        MarkLineEnds();
+        // The runs cover every edge: each entry is written below.
+        nextIn.resize(2 * turn);
+        nextOut.resize(2 * turn);
+        lastIn.assign(2 * static_cast<size_t>(m), -1);
+        lastOut.assign(2 * static_cast<size_t>(m), -1);
+        for (int k = 0; k < 2 * m; ++k)
+        {
+            int in = -1, out = -1;
+            for (int e = corner[static_cast<size_t>(k + 1)] - 1; e >= corner[static_cast<size_t>(k)]; --e)
+            {
+                const unsigned char t = thinBits[static_cast<size_t>(e)];
+                if (t & 1)
+                {
+                    if (lastIn[static_cast<size_t>(k)] < 0)
+                        lastIn[static_cast<size_t>(k)] = e;
+                    in = e;
+                }
+                if (t & 2)
+                {
+                    if (lastOut[static_cast<size_t>(k)] < 0)
+                        lastOut[static_cast<size_t>(k)] = e;
+                    out = e;
+                }
+                nextIn[static_cast<size_t>(e)] = in;
+                nextOut[static_cast<size_t>(e)] = out;
+            }
+        }
+        for (int e = 0; e < n; ++e)
+        {
+            const unsigned char t = thinBits[static_cast<size_t>(e)];
+            std::vector<V>& to = (t & kLineEndBit) ? endCentres : thinCentres;
+            if (t & 1)
+                to.push_back(PixelBeside(e, 1.0));
+            if (t & 2)
+                to.push_back(PixelBeside(e, -1.0));
+            anyThin = anyThin || t != 0;
+            thinEdges += (t & 3) != 0;
+        }
+
+        // One turn is enough: the second copy's sums are the first's again (Sums).
+        const size_t len = static_cast<size_t>(n) + 2;
+        sums.assign(len, PointSums());
+        for (size_t i = 0; i + 1 < len; ++i)
+        {
+            const double x = q[i].x - q[0].x, y = q[i].y - q[0].y;
+            const PointSums& a = sums[i];
+            sums[i + 1] = PointSums{a.x + x, a.y + y, a.xx + x * x, a.xy + x * y, a.yy + y * y};
+        }
+        return true;
+    }
+
+    // The end of a stroke two or three pixels wide is a short run between runs of opposite
+    // directions (the staircase turns back) whose sides stay as far apart as its length for
+    // a few steps back, and its pixels are no thinner than the stroke's: an edge along one
+    // side may end on that run a pixel past the corner, as a line of slope 1/length would,
+    // cutting off a wedge the stroke's length long (a bar traced as a triangle). The pixels
+    // the turn encloses keep their centres as thin ones do. A wide shape's corner, a wedge's
+    // tip or a bump on an edge, whose sides part, and a thinner line's end, whose sides close
+    // in, keep their smoothing.
+    void MarkStrokeEnds()
+    {
+        constexpr int kEndRun = 3, kEndSteps = 3;
+        if (n < 2 * kEndSteps + kEndRun)
+            return;
+        // The runs of the second turn: a position kEndSteps before one stays on the staircase.
+        for (int k = m; k < 2 * m; ++k)
+        {
+            const int a = corner[static_cast<size_t>(k)], b = corner[static_cast<size_t>(k + 1)];
+            const int before = dirOf[static_cast<size_t>(a - 1)], along = dirOf[static_cast<size_t>(a)];
+            if (b - a > kEndRun || before == dirOf[static_cast<size_t>(b % n)])
+                continue;
+            const V u = kUnit[along];
+            bool stroke = true;
+            for (int t = 1; t <= kEndSteps && stroke; ++t)
+                stroke = std::fabs(Dot(q[static_cast<size_t>((b + t) % n)] - q[static_cast<size_t>(a - t)], u)) == b - a;
+            if (!stroke)
+                continue;
+            // Turning left (from +x to +y) into the run, the turn encloses its left side.
+            const bool left = ((along - before) & 3) == 1;
+            const unsigned char bit = left == (inside > 0.0) ? 1 : 2;
+            for (int e = a - n; e < b - n; ++e)
+            {
+                thinBits[static_cast<size_t>(e)] |= bit;
+                thinBits[static_cast<size_t>(e + n)] |= bit;
+            }
+        }
+    }
+
+    // The end of a one-pixel line is a run of one edge, its pixel thin, between runs of
+    // opposite directions. Along the line a thin pixel keeps the small margin that lets a
+    // straight edge follow a gentle slope; the end pixel keeps the wide one, or the line's
+    // sides would meet at a point that covers less than half of it.
+    void MarkLineEnds()
+    {
+        // The runs of the second turn: each has a run before it on the staircase.
+        for (int k = m; k < 2 * m; ++k)
+        {
+            const int a = corner[static_cast<size_t>(k)], b = corner[static_cast<size_t>(k + 1)];
+            if (b - a != 1 || !(thinBits[static_cast<size_t>(a)] & 1) ||
+                (dirOf[static_cast<size_t>(a - 1)] ^ dirOf[static_cast<size_t>(b % (2 * n))]) != 2)
+                continue;
+            thinBits[static_cast<size_t>(a - n)] |= kLineEndBit;
+            thinBits[static_cast<size_t>(a)] |= kLineEndBit;
+        }
+    }
+
+    // The margin of the thin pixels beside edge e.
+    double MarginAt(int e) const { return (thinBits[static_cast<size_t>(e)] & kLineEndBit) ? kThinMargin : margin; }
+
+    // The centre of the pixel beside edge e (q[e] to q[e + 1]), on the inside or outside.
+    V PixelBeside(int e, double towardInside) const
+    {
+        const V a = q[static_cast<size_t>(e)], b = q[static_cast<size_t>(e + 1)];
+        const double s = 0.5 * towardInside * inside;
+        return Mid(a, b) + V(-s * (b.y - a.y), s * (b.x - a.x));
+    }
+
+    // Calls f(centre, side) for the thin pixels that bound those beside the edges of run k
+    // from edge `from` on (side +1: the pixel must stay left of an edge over it). A pixel's
+    // side of a line is linear along the run, so the first and the last of each kind do.
+    template <class F>
+    void RunThin(int k, int from, F&& f) const
+    {
+        const int fi = nextIn[static_cast<size_t>(from)], fo = nextOut[static_cast<size_t>(from)];
+        const int sideIn = inside > 0.0 ? 1 : -1;
+        if (fi >= 0)
+        {
+            f(PixelBeside(fi, 1.0), sideIn, MarginAt(fi));
+            if (lastIn[static_cast<size_t>(k)] != fi)
+                f(PixelBeside(lastIn[static_cast<size_t>(k)], 1.0), sideIn, MarginAt(lastIn[static_cast<size_t>(k)]));
+        }
+        if (fo >= 0)
+        {
+            f(PixelBeside(fo, -1.0), -sideIn, MarginAt(fo));
+            if (lastOut[static_cast<size_t>(k)] != fo)
+                f(PixelBeside(lastOut[static_cast<size_t>(k)], -1.0), -sideIn, MarginAt(lastOut[static_cast<size_t>(k)]));
+        }
+    }
+
+    // Whether position i is a corner the outline passes twice.
+    bool Pinch(int i) const { return (thinBits[static_cast<size_t>(i % n)] & kPinchBit) != 0; }
+
+    // From the corner at position i to the centre of the pixel across it from the one both
+    // its edges border: at a corner passed twice, a pixel of the other passage.
+    V AcrossCorner(int i) const
+    {
+        const size_t at = static_cast<size_t>(i % n + n);
+        const V u = q[at] - q[at - 1], w = q[at + 1] - q[at];
+        return (u - w) * 0.5;
+    }
+
+    // The staircase repeats every n positions: the range from position i to position j is
+    // moved onto its first copy; false when it reaches past the second.
+    bool OntoFirstTurn(int& i, int& j) const
+    {
+        const int turns = i >= 0 ? i / n : -((-i + n - 1) / n);
+        i -= turns * n;
+        j -= turns * n;
+        return j <= 2 * n;
+    }
+
+    // Every thin pixel beside the edges from position i to position j keeps its side of the
+    // segment from A to B by the margin (the last run counts whole).
+    bool KeepsThin(int i, int j, const V& A, const V& B) const { return KeepsThin(i, j, A, B, -1.0); }
+    // need < 0: each pixel's own margin.
+    bool KeepsThin(int i, int j, const V& A, const V& B, double need) const
+    {
+        if (!anyThin)
+            return true;
+        if (!OntoFirstTurn(i, j))
+            return false;
+        const V d = B - A;
+        const double len = Norm(d);
+        if (!(len > 0.0))
+            return false;
+        bool ok = true;
+        for (int e = i; e < j && ok;)
+        {
+            const int k = runOf[static_cast<size_t>(e)];
+            RunThin(k, e, [&](const V& c, int side, double own) {
+                if (side * Cross(d, c - A) < (need < 0.0 ? own : need) * len)
+                    ok = false;
+            });
+            e = corner[static_cast<size_t>(k + 1)];
+        }
+        return ok;
+    }
+
+    // Whether the centre of every ink pixel beside the edges from position i to position j
+    // stays on the inside of the segment from A to B, by the margin of a corner's tip.
+    bool KeepsInk(int i, int j, const V& A, const V& B) const
+    {
+        if (!OntoFirstTurn(i, j))
+            return false;
+        const V d = B - A;
+        const double len = Norm(d);
+        for (int e = i; e < j; ++e)
+            if (inside * Cross(d, PixelBeside(e, 1.0) - A) < kCornerTipMargin * len)
+                return false;
+        return true;
+    }
+
+    // The prefix sums up to position p <= 2n + 1: past the first turn, the whole turn's sums
+    // plus the first turn's again.
+    PointSums SumsTo(int p) const
+    {
+        if (p <= n)
+            return sums[static_cast<size_t>(p)];
+        const PointSums& t = sums[static_cast<size_t>(n)];
+        const PointSums& a = sums[static_cast<size_t>(p - n)];
+        return PointSums{t.x + a.x, t.y + a.y, t.xx + a.xx, t.xy + a.xy, t.yy + a.yy};
+    }
+
+    // Sums of the points from q[i] to q[j] inclusive, about q[0].
+    void Sums(int i, int j, double& c, double& x, double& y, double& xx, double& xy, double& yy) const
+    {
+        c = static_cast<double>(j - i + 1);
+        const PointSums a = SumsTo(i), b = SumsTo(j + 1);
+        x = b.x - a.x;
+        y = b.y - a.y;
+        xx = b.xx - a.xx;
+        xy = b.xy - a.xy;
+        yy = b.yy - a.yy;
+    }
+
+    // Length of the segment from q[i] to q[j] times the root mean square distance of the
+    // points between from its line; upToJ: SumsTo(j + 1), which a search over i for one j
+    // takes once.
+    double Penalty(int i, int j, const PointSums& upToJ) const
+    {
+        const double c = static_cast<double>(j - i + 1);
+        const PointSums from = SumsTo(i);
+        const double x = upToJ.x - from.x, y = upToJ.y - from.y;
+        const double xx = upToJ.xx - from.xx, xy = upToJ.xy - from.xy, yy = upToJ.yy - from.yy;
+        const V a = q[static_cast<size_t>(i)] - q[0], b = q[static_cast<size_t>(j)] - q[0];
+        const V d = b - a;
+        const double len = Norm(d);
+        if (!(len > 0.0))
+            return 0.0;
+        const double ux = d.x / len, uy = d.y / len;
+        // Sums about a.
+        const double XX = xx - 2.0 * a.x * x + c * a.x * a.x;
+        const double YY = yy - 2.0 * a.y * y + c * a.y * a.y;
+        const double XY = xy - a.x * y - a.y * x + c * a.x * a.y;
+        const double ss = ux * ux * YY + uy * uy * XX - 2.0 * ux * uy * XY;
+        return len * std::sqrt(std::max(0.0, ss) / c);
+    }
+
+    // Sum of the squared distances of q[i] .. q[j] from the line through A and B.
+    double Residual(int i, int j, const V& A, const V& B) const
+    {
+        double c, x, y, xx, xy, yy;
+        Sums(i, j, c, x, y, xx, xy, yy);
+        const V a = A - q[0], d = B - A;
+        const double len2 = Dot(d, d);
+        if (!(len2 > 0.0))
+            return 0.0;
+        const double XX = xx - 2.0 * a.x * x + c * a.x * a.x;
+        const double YY = yy - 2.0 * a.y * y + c * a.y * a.y;
+        const double XY = xy - a.x * y - a.y * x + c * a.x * a.y;
+        return std::max(0.0, d.x * d.x * YY + d.y * d.y * XX - 2.0 * d.x * d.y * XY) / len2;
+    }
+
+    // The line that best fits q[i] .. q[j]: a point on it and its unit normal.
+    void FitLine(int i, int j, V& centre, V& normal) const
+    {
+        double c, x, y, xx, xy, yy;
+        Sums(i, j, c, x, y, xx, xy, yy);
+        const double mx = x / c, my = y / c;
+        const double a = xx / c - mx * mx, b = xy / c - mx * my, d = yy / c - my * my;
+        centre = V(mx, my) + q[0];
+        // The normal is the eigenvector of the smaller eigenvalue of [[a, b], [b, d]].
+        const double h = 0.5 * (a - d), r = std::sqrt(h * h + b * b);
+        const double small = 0.5 * (a + d) - r;
+        V n1(b, small - a), n2(small - d, b);
+        V nrm = Dot(n1, n1) >= Dot(n2, n2) ? n1 : n2;
+        double l = Norm(nrm);
+        if (!(l > 1e-12))
+        {
+            // Isotropic points: the normal of the chord.
+            const V ch = q[static_cast<size_t>(j)] - q[static_cast<size_t>(i)];
+            nrm = V(-ch.y, ch.x);
+            l = Norm(nrm);
+            if (!(l > 0.0))
+                nrm = V(0.0, 1.0), l = 1.0;
+        }
+        normal = nrm * (1.0 / l);
+    }
+};
+
+} // namespace outline_shape

@@ -1,0 +1,208 @@
+#include "engine/RepairRounds.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "engine/FitCubicArms.h"
+#include "engine/FlattenRun.h"
+#include "engine/JoinCurves.h"
+#include "engine/KeepThinPixels.h"
+#include "engine/NearInk.h"
+#include "engine/OutlineCubics.h"
+
+namespace outline_shape
+{
+
+// Marks a piece that lost a thin pixel: a joined one is split back into its pieces, a
+// single one becomes a corner. At once, the pieces a joined one splits into are judged
+// (`keeps`) straight away, and those that lose a pixel too become corners in the same round.
+// False when there was nothing left to change.
+template <class Keeps>
+bool GiveWay(Shape& sh, const Piece& p, bool atOnce, Keeps&& keeps)
+{
+    const int k = sh.k;
+    auto at = [k](int v) { return static_cast<size_t>(Wrap(v, k)); };
+    bool changed = false;
+    if (p.last > p.first)
+        for (int v = p.first; v <= p.last; ++v)
+            if (!sh.noJoin[at(v)])
+                sh.noJoin[at(v)] = changed = true;
+    if (changed && atOnce)
+        for (int v = p.first; v <= p.last; ++v)
+            if (!sh.corner[at(v)] && !keeps(sh.Single(v)))
+                sh.corner[at(v)] = true;
+    if (!changed)
+        for (int v = p.first; v <= p.last; ++v)
+            if (!sh.corner[at(v)])
+                sh.corner[at(v)] = changed = true;
+    return changed;
+}
+
+namespace
+{
+// Each single curved piece of a round that loses a thin pixel is trimmed (a straight one)
+// or gives way; pieceKept: the pieces found to keep them in an earlier round. False when
+// one lost a pixel.
+bool MendCurves(Shape& sh, const Staircase& s, const std::vector<Piece>& pieces, bool atOnce,
+                std::unordered_map<long long, bool>& pieceKept)
+{
+    const int k = sh.k;
+    std::vector<V> drawn, polygon, failed;
+    // Whether a single piece keeps the thin pixels, as its curve.
+    auto singleKeeps = [&](const Piece& p) { return CurveKeepsThin(sh, p); };
+    bool ok = true;
+    for (const Piece& p : pieces)
+    {
+        if (p.corner)
+            continue;
+        const long long key = static_cast<long long>(p.first) * (2 * k + 2) + p.last;
+        if (pieceKept.count(key))
+            continue;
+        Flatten(p, 16, drawn);
+        if (PieceKeepsThin(sh, p, drawn, polygon))
+        {
+            pieceKept.emplace(key, true);
+            continue;
+        }
+        ok = false;
+        if (p.straight && !atOnce)
+        {
+            failed.clear();
+            KeepsAllThin(s, drawn, polygon, 0.0, &failed);
+            if (TrimStraight(sh, p, failed))
+                continue;
+        }
+        GiveWay(sh, p, atOnce, singleKeeps);
+    }
+    return ok;
+}
+
+// Each run of curved pieces of a round drawn as chords (runPoints), whose chords come far
+// from the ink or lose a thin pixel, gives way where they do; runCache: the runs that kept
+// the thin pixels in an earlier round. False when one did not.
+bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& options, const std::vector<Piece>& pieces,
+                bool atOnce, std::map<std::vector<long long>, std::vector<V>>& runCache,
+                std::vector<std::vector<V>>& runPoints)
+{
+    std::vector<V> polygon, failed;
+    // Whether a single piece keeps the thin pixels, as its curve.
+    auto singleKeeps = [&](const Piece& p) { return CurveKeepsThin(sh, p); };
+    bool ok = true;
+    const std::vector<PieceRun> runs = RunsOf(pieces);
+    runPoints.assign(runs.size(), {});
+    for (size_t r = 0; r < runs.size(); ++r)
+    {
+        const PieceRun& run = runs[r];
+        // A run whose pieces are those of an earlier round comes out as it did then.
+        std::vector<long long> key;
+        key.reserve(2 * run.count + 1);
+        key.push_back(run.closed);
+        for (size_t j = 0; j < run.count; ++j)
+        {
+            const Piece& p = pieces[(run.first + j) % pieces.size()];
+            key.push_back(p.first);
+            key.push_back(p.last);
+        }
+        auto seen = runCache.find(key);
+        if (seen != runCache.end())
+        {
+            runPoints[r] = seen->second;
+            continue;
+        }
+        FlattenRun(pieces, run.first, run.count, run.closed, options, runPoints[r]);
+        // The chords' points keep within reach of the ink's edge (an open run's ends
+        // are middles of edges, which do already).
+        const std::vector<V>& drawnRun = runPoints[r];
+        const Piece& head = pieces[run.first];
+        const Piece& tail = pieces[(run.first + run.count - 1) % pieces.size()];
+        const int from = sh.Pos(head.first - 1), to = run.closed ? from + s.n : sh.Pos(tail.last + 1);
+        failed.clear();
+        FarFromInk(s, from, to, drawnRun, run.closed ? 0 : 1, drawnRun.size() - (run.closed ? 0 : 1), failed);
+        if (s.thinCentres.empty() && s.endCentres.empty() && failed.empty())
+        {
+            runCache.emplace(std::move(key), runPoints[r]);
+            continue;
+        }
+        polygon.clear();
+        polygon.push_back(pieces[run.first].p[0]);
+        for (size_t j = 0; j < run.count; ++j)
+        {
+            const Piece& p = pieces[(run.first + j) % pieces.size()];
+            for (int v = p.first; v <= p.last; ++v)
+                polygon.push_back(sh.X(v));
+        }
+        polygon.push_back(pieces[(run.first + run.count - 1) % pieces.size()].p[3]);
+        const bool near = failed.empty();
+        if (KeepsAllThin(s, runPoints[r], polygon, 1e-9, &failed) && near)
+        {
+            runCache.emplace(std::move(key), runPoints[r]);
+            continue;
+        }
+        ok = false;
+        // The pieces whose curve and polygon part come near a pixel give way.
+        bool any = false;
+        for (size_t j = 0; j < run.count; ++j)
+        {
+            const Piece& p = pieces[(run.first + j) % pieces.size()];
+            std::vector<V> box;
+            Flatten(p, 16, box);
+            for (int v = p.first; v <= p.last; ++v)
+                box.push_back(sh.X(v));
+            double x0 = box[0].x, x1 = x0, y0 = box[0].y, y1 = y0;
+            for (const V& v : box)
+            {
+                x0 = std::min(x0, v.x);
+                x1 = std::max(x1, v.x);
+                y0 = std::min(y0, v.y);
+                y1 = std::max(y1, v.y);
+            }
+            const double grow = kThinMargin + options.flatness + 0.5;
+            for (const V& f : failed)
+                if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
+                {
+                    any = GiveWay(sh, p, atOnce, singleKeeps) || any;
+                    break;
+                }
+        }
+        if (!any)
+            for (size_t j = 0; j < run.count; ++j)
+                GiveWay(sh, pieces[(run.first + j) % pieces.size()], atOnce, singleKeeps);
+    }
+    return ok;
+}
+} // namespace
+
+void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& options, int start,
+                     std::vector<Piece>& pieces, std::vector<std::vector<V>>& runPoints)
+{
+    std::map<std::vector<long long>, std::vector<V>> runCache;  // runs that kept the thin pixels
+    std::unordered_map<long long, bool> pieceKept;              // the same for single cubics
+    // Every round splits or sharpens the pieces that lost a thin pixel; a few rounds settle
+    // every real outline. Past them a joined piece that still loses one is split and its
+    // pieces sharpened in the same round, piece by piece, so that a stubborn feature does not
+    // straighten the rest of its outline. Should even that not settle it, the outline is
+    // drawn as its polygon.
+    const int lastRound = std::max(0, options.repairRounds) + 32;
+    for (int round = 0; round <= lastRound; ++round)
+    {
+        const bool atOnce = round >= options.repairRounds;
+        pieces = JoinCurves(sh, start, options.joinTolerance);
+        for (Piece& p : pieces)
+            if (!p.corner)
+                p = FittedPiece(sh, p);
+        const bool ok = options.curves ? MendCurves(sh, s, pieces, atOnce, pieceKept)
+                                       : MendChords(sh, s, options, pieces, atOnce, runCache, runPoints);
+        if (ok)
+            break;
+        if (round == lastRound)
+        {
+            // Every vertex a corner: the polygon itself, which keeps the thin pixels.
+            std::fill(sh.corner.begin(), sh.corner.end(), true);
+            pieces = JoinCurves(sh, start, options.joinTolerance);
+            runPoints.clear();
+        }
+    }
+}
+
+} // namespace outline_shape
