@@ -84,13 +84,18 @@ bool OffBetween(const Path& path, double speed, double t0, double t1, double f0,
 
 // A point of the segment off the ink, as its parameter; false when there is none.
 // The steps grow where the samples lie well inside the bound (a pixel at most on the
-// ink itself), and shrink to a quarter pixel and below where they do not.
+// ink itself), and shrink to a quarter pixel and below where they do not. A segment
+// that cannot be judged (not finite, or longer than any traced line) is off the ink
+// from its start.
 bool FindOffInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck& ink, double& at)
 {
     const C2DPoint d = b - a;
     const double len = abs(d);
     if (!(len < kMaxLength))
-        return false;
+    {
+        at = 0.0;
+        return true;
+    }
     double f0 = DistanceOffInk(a, ink);
     if (f0 > kBound)
     {
@@ -253,6 +258,12 @@ void MendSegment(const C2DPoint& b, const CStrokeCheck& ink, bool keepBridges, C
             break;
         const C2DPoint d = b - from;
         const double len = abs(d);
+        // No ink path can be walked along a segment that cannot be judged: the line breaks.
+        if (!(len < kMaxLength))
+        {
+            out.Start(b);
+            return;
+        }
         // Two pixels before the first point off the ink, and on after it to the next
         // point on it (b at the latest).
         const C2DPoint c0 = from + d * std::max(0.0, t - 2.0 / len);
@@ -455,12 +466,14 @@ bool SegmentKeepsToInk(const C2DPoint& a, const C2DPoint& b, const CStrokeCheck&
 }
 
 // Steps along the parameter as the segment's test does along its length; the curve
-// moves no faster than three times its longest control leg.
+// moves no faster than three times its longest control leg. A curve whose legs cannot
+// be judged (not finite, or longer than any traced line) does not keep to the ink.
 bool CubicKeepsToInk(const C2DPoint* q, const CStrokeCheck& ink)
 {
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(q[i].x) < kMaxLength && std::fabs(q[i].y) < kMaxLength))
+            return false;
     const double speed = 3.0 * std::max({abs(q[1] - q[0]), abs(q[2] - q[1]), abs(q[3] - q[2])});
-    if (!(speed < kMaxLength))
-        return true;
     double f0 = DistanceOffInk(q[0], ink);
     if (f0 > kBound)
         return false;

@@ -246,8 +246,12 @@ void CVecEngine::OutlinesToContours(const std::vector<CChainCont>& chains, std::
 void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from, const BYTE* inkCells,
                                  std::vector<CVecCont>& converted, bool holesLeftOut)
 {
+    // The matrix has a frame of one cell round its pixels. Without a matrix that holds a pixel
+    // (a caller with chains of its own), neither the ink nor the image's extent is known: the
+    // outlines are traced unbounded, with their thin pixels read from themselves.
+    const bool matrix = inkCells && m_cols >= 3 && m_rows >= 3;
     InkMatrix ink;
-    if (inkCells)
+    if (matrix)
         ink = InkMatrix{inkCells, m_cols, m_rows};
     // The chains from `from` on, and their contours.
     const CChainCont* chains = all.data() + from;
@@ -261,10 +265,13 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
     // does not depend on the number of threads or the order.
     const CVecOptions options = m_options;
     OutlineShapeOptions shape = OutlineShapeOptionsFor(options.SmoothTolerance, options.IsSmooth && options.IsBezier);
-    // The matrix has a frame of one cell: its pixels' centres run from 0 to cols - 3.
-    shape.left = shape.top = -0.5;
-    shape.right = m_cols - 2.5;
-    shape.bottom = m_rows - 2.5;
+    // The pixels' centres run from 0 to cols - 3.
+    if (matrix)
+    {
+        shape.left = shape.top = -0.5;
+        shape.right = m_cols - 2.5;
+        shape.bottom = m_rows - 2.5;
+    }
     // The ink beside a hole left out is bounded by no edge of its own: the wide margin of
     // the outer outline's thin pixels is what keeps it inside.
     if (holesLeftOut)

@@ -621,3 +621,30 @@ TEST(RegionOutlines, EightBitImageByPaletteIndex)
     EXPECT_TRUE(other.DetectRegionOutlines(bw, chains));
     EXPECT_TRUE(chains.empty());
 }
+
+TEST(ChainOutlines, ContoursOfChainsWithoutAMatrixAreTheImagesOwn)
+{
+    // A disc well inside its image has no thin pixel and comes near no edge of the image, so
+    // an engine that never held the matrix (its extent unknown) shapes it as the engine that
+    // traced it does.
+    CxRaster image;
+    MakeBw(image, {"............", "............", "............", ".....##.....", "....####....", "...######...",
+                   "...######...", "....####....", ".....##.....", "............", "............"});
+    CVecEngine traced;
+    ASSERT_TRUE(traced.InitMatrix(image));
+    std::vector<CChainCont> chains;
+    ASSERT_TRUE(traced.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+    ASSERT_EQ(chains.size(), 1u);
+    std::list<CVecCont> own, bare;
+    traced.OutlinesToContours(chains, own, traced.Cells());
+    CVecEngine fresh;
+    fresh.OutlinesToContours(chains, bare);
+    ASSERT_EQ(own.size(), 1u);
+    ASSERT_EQ(bare.size(), 1u);
+    ASSERT_EQ(bare.front().Size(), own.front().Size());
+    for (int i = 0; i < own.front().Size(); ++i)
+    {
+        EXPECT_NEAR(bare.front()[i].x, own.front()[i].x, 1e-9) << i;
+        EXPECT_NEAR(bare.front()[i].y, own.front()[i].y, 1e-9) << i;
+    }
+}

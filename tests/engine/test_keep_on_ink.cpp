@@ -242,3 +242,45 @@ TEST(KeepOnInk, LineIsNeverMendedIntoALonePoint)
         }
     }
 }
+
+TEST(KeepOnInk, PiecesThatCannotBeJudgedAreOffTheInk)
+{
+    // A solid block: every finite point near it is on the ink, so only the unjudgeable
+    // coordinates below can make a piece fail.
+    const CInk ink(std::vector<std::string>(8, std::string(8, '#')));
+    const CStrokeCheck check = ink.Check();
+    const double nan = std::nan("");
+    const double huge = 2.0e6;
+    const C2DPoint a(2, 2), b(5, 5);
+    EXPECT_TRUE(SegmentKeepsToInk(a, b, check));
+    EXPECT_FALSE(SegmentKeepsToInk(a, C2DPoint(nan, 3), check));
+    EXPECT_FALSE(SegmentKeepsToInk(a, C2DPoint(huge, 3), check));
+
+    const C2DPoint onInk[4] = {a, {3, 3}, {4, 4}, b};
+    EXPECT_TRUE(CubicKeepsToInk(onInk, check));
+    // One control NaN with the other legs of no length (a curve that seems not to move),
+    // a control leg of two million pixels, and both controls NaN.
+    const C2DPoint nanLeg[4] = {a, a, {nan, 2}, a};
+    const C2DPoint hugeLeg[4] = {a, {huge, 2}, {4, 4}, b};
+    const C2DPoint nanControls[4] = {a, {nan, nan}, {nan, nan}, b};
+    EXPECT_FALSE(CubicKeepsToInk(nanLeg, check));
+    EXPECT_FALSE(CubicKeepsToInk(hugeLeg, check));
+    EXPECT_FALSE(CubicKeepsToInk(nanControls, check));
+}
+
+TEST(KeepOnInk, LineThroughAnUnjudgeablePointBreaksThere)
+{
+    const CInk ink(std::vector<std::string>(8, std::string(8, '#')));
+    std::list<CVecCont> contours;
+    contours.push_back(Polyline({{1, 1}, {5, 1}, {3.0e6, 3}, {5, 6}, {1, 6}}));
+    std::vector<CVecArc> arcs;
+    KeepPiecesOnInk(contours, arcs, ink.Check());
+    // Whatever is kept keeps to the ink, finite and near it.
+    ASSERT_FALSE(contours.empty());
+    for (const CVecCont& c : contours)
+    {
+        EXPECT_LE(ink.WorstOnPolyline(c), 0.5);
+        for (int i = 0; i < c.Size(); ++i)
+            EXPECT_LT(std::fabs(c[i].x) + std::fabs(c[i].y), 100.0);
+    }
+}

@@ -790,14 +790,6 @@ TEST(OutlineShape, StubbornHairStraightensOnlyItself)
     }
 }
 
-// A long gentle edge follows the middle of its pixel staircase, not its outer corners: the
-// fixture of vectors-3 (outline-gentle-edge-800pct.png), rows of ink from the left edge whose
-// ends step a pixel a row with a few bumps of a pixel. A long edge from a vertex held half a
-// pixel from the staircase point it stands on, where its lines meet two pixels farther on,
-// runs up to 1.2 px to the paper side of the staircase's middle (0.66 px on average; potrace
-// -s 0.21): the vertex slides along the staircase instead. At the middle of each regular row
-// the fill's edge lies within 0.45 px of the staircase's middle on average and 0.9 px at
-// most, in both modes.
 // A one-pixel line of gentle slope is too thin for a band of straight edges that keeps its
 // pixels, and its polygon follows the staircase, turning both ways at every step. As curves
 // those steps are a few straight pieces along the staircase's middle, not a piece a step:
@@ -829,6 +821,13 @@ TEST(OutlineShape, GentleOnePixelLineIsAFewStraightPieces)
     }
 }
 
+// A long gentle edge follows the middle of its pixel staircase, not its outer corners. The
+// widths are the rows of a scanned edge, ink from the left, whose ends step a pixel a row with
+// a few bumps of a pixel. A vertex held half a pixel from the staircase point it stands on,
+// where its lines meet two pixels farther on, would run the long edge up to 1.2 px to the
+// paper side of the staircase's middle (potrace -s keeps 0.21 px on average): the vertex slides
+// along the staircase instead. At the middle of each regular row the fill's edge lies within
+// 0.45 px of the staircase's middle on average and 0.9 px at most, in both modes.
 TEST(OutlineShape, GentleEdgeFollowsTheStaircaseMiddle)
 {
     const int widths[58] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  15, 15, 16, 17, 18, 18, 19, 20, 21, 22,
