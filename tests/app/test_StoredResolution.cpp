@@ -1,6 +1,7 @@
 // A file that stores no resolution must not take the screen's (which Qt fills into every
 // image it makes): the document keeps what each file stores and 72 dpi where it stores
-// none. The expected values agree with what Pillow and ImageMagick read from the files.
+// none. The expected values are those ImageMagick reads from the files, except where a
+// JPEG's JFIF density and Exif disagree: libjpeg, and so Qt, reads the JFIF one.
 #include <gtest/gtest.h>
 
 #include <QFile>
