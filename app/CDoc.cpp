@@ -13,7 +13,7 @@ constexpr int kFallbackDotsPerMetre = 2835;
 // Qt gives every image it makes the screen's resolution and a reader replaces it only
 // with one the file stores, so a file without one would take the display's, and the
 // drawing's size in the exported file with it. The image keeps what the file stores and
-// takes the fallback elsewhere.
+// takes the fallback on an axis where it stores none.
 void KeepStoredResolution(const QString& path, QImage& image) {
   const StoredResolution stored = ReadStoredResolution(path);
   int x = stored.dotsPerMetreX;
