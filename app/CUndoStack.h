@@ -50,6 +50,8 @@ class CUndoStack {
   // The number of the newest step held, -1 when none: what an undo would take back.
   // Numbers only grow, so it tells the states of the document apart.
   int GetNewestStep() const { return records.empty() ? -1 : records.back().step; }
+  // The number of the oldest step held, -1 when none: steps below it were trimmed away.
+  int GetOldestStep() const { return records.empty() ? -1 : records.front().step; }
   // Which image the history has brought the document to: the number of the newest step
   // held, or, when none is held, of the newest step trimmed away (the image after it is
   // as far back as undo reaches); -1 for the image as it was when the history began.

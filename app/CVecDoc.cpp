@@ -166,6 +166,17 @@ bool CVecDoc::DropVectorsOfOtherRaster() {
   return hadVectors;
 }
 
+bool CVecDoc::HistoryHoldsUnsavedVectors() const {
+  // Undone steps leave the map when they are undone; trimmed ones stay in it, below the
+  // oldest step held.
+  const int oldest = UndoHistory.GetOldestStep();
+  if (oldest < 0) {
+    return false;
+  }
+  return std::any_of(KeptVectorsUnsaved.lower_bound(oldest), KeptVectorsUnsaved.end(),
+                     [](const std::pair<const int, bool>& step) { return step.second; });
+}
+
 bool CVecDoc::RasterUnsaved() const {
   return !Image.isNull() && UndoHistory.GetStateNumber() != RasterSavedState;
 }

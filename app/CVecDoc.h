@@ -54,6 +54,9 @@ class CVecDoc : public CDoc {
   void ClearUndoHistory();
   // Vectors exist that were not saved since they were made.
   bool HasUnsavedVectors() const { return VectorsUnsaved && (!Contours.empty() || !Arcs.empty()); }
+  // A raster command's step still held in the undo history keeps vectors that were not
+  // saved: undo would bring them back, closing would lose them.
+  bool HistoryHoldsUnsavedVectors() const;
   // The raster differs from the file it was last read from or written to: a raster
   // command changed it, and no save or undo has brought it back to that state since.
   bool RasterUnsaved() const;

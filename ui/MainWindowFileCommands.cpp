@@ -112,12 +112,30 @@ bool MainWindow::ConfirmDropUnsavedWork(bool includeRaster)
 {
     const bool vectors = m_doc.HasUnsavedVectors();
     const bool raster = includeRaster && m_doc.RasterUnsaved();
-    if (!vectors && !raster)
+    // Vectors a raster command cleared are lost with the document too; an undo (which
+    // asks without the raster) brings them back rather than losing them.
+    const bool earlierVectors = includeRaster && m_doc.HistoryHoldsUnsavedVectors();
+    if (!vectors && !raster && !earlierVectors)
         return true;
-    const QString question = vectors && raster
-                                 ? tr("The vectors and the changed raster image have not been saved. Save them first?")
-                             : vectors ? tr("The vectors have not been saved. Save them first?")
-                                       : tr("The changed raster image has not been saved. Save it first?");
+    // They can be saved only once undone, so the question names them and says how.
+    const QString earlier =
+        earlierVectors
+            ? tr("The vectors of the earlier image, which Undo can bring back, have not been saved; to keep "
+                 "them, cancel, undo and save them.")
+            : QString();
+    if (!vectors && !raster)
+    {
+        const int answer = RunMessageBox(QMessageBox::Question, TitleForMessages,
+                                         earlier + QStringLiteral("\n\n") + tr("Discard them?"),
+                                         QMessageBox::Discard | QMessageBox::Cancel);
+        return answer == QMessageBox::Discard;
+    }
+    QString question = vectors && raster
+                           ? tr("The vectors and the changed raster image have not been saved. Save them first?")
+                       : vectors ? tr("The vectors have not been saved. Save them first?")
+                                 : tr("The changed raster image has not been saved. Save it first?");
+    if (earlierVectors)
+        question = earlier + QStringLiteral("\n\n") + question;
     const int answer = RunMessageBox(QMessageBox::Question, TitleForMessages, question,
                                      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     if (answer == QMessageBox::Discard)

@@ -76,7 +76,8 @@ void MainWindow::UpdateWindowModified()
 {
     // The mark needs the file name's placeholder, which only a title made from the file
     // path has.
-    setWindowModified(!windowFilePath().isEmpty() && (m_doc.HasUnsavedVectors() || m_doc.RasterUnsaved()));
+    setWindowModified(!windowFilePath().isEmpty() && (m_doc.HasUnsavedVectors() || m_doc.RasterUnsaved() ||
+                                                       m_doc.HistoryHoldsUnsavedVectors()));
 }
 
 void MainWindow::UpdateUndoAction()

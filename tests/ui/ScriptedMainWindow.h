@@ -27,6 +27,7 @@ struct RecordedMessage
     QMessageBox::Icon icon;
     QString title;
     QString text;
+    QMessageBox::StandardButtons buttons;
 };
 
 class ScriptedMainWindow : public MainWindow
@@ -45,7 +46,7 @@ public:
     int RunMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                       QMessageBox::StandardButtons buttons) override
     {
-        messages.push_back({icon, title, text});
+        messages.push_back({icon, title, text, buttons});
         if (!messageAnswers.isEmpty())
             return messageAnswers.dequeue();
         if (buttons.testFlag(QMessageBox::Ok))

@@ -1059,4 +1059,77 @@ TEST_F(WindowInUse, UndoOfARasterCommandBringsItsVectorsBack)
     EXPECT_TRUE(Doc().HasUnsavedVectors());
 }
 
+// Vectors a raster command cleared while they were unsaved stay in its undo step; closing
+// would lose them, so the question names them (and how to keep them) as long as the undo
+// history holds them, and only then.
+TEST_F(WindowInUse, CloseNamesUnsavedVectorsTheUndoHistoryHolds)
+{
+    const QString earlier = QStringLiteral(
+        "The vectors of the earlier image, which Undo can bring back, have not been saved; to keep them, cancel, "
+        "undo and save them.");
+    const QString rasterOnly = QStringLiteral("The changed raster image has not been saved. Save it first?");
+    OpenAndVectorise();
+    window->playDialog = PressOk;
+    window->DespeckleAction()->trigger();
+    ASSERT_TRUE(Doc().Contours.empty());
+    ASSERT_FALSE(Doc().HasUnsavedVectors());
+    window->messages.clear();
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    window->CloseAction()->trigger();
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].text, earlier + QStringLiteral("\n\n") + rasterOnly);
+    EXPECT_EQ(window->messages[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    EXPECT_FALSE(Doc().Image.isNull());
+
+    // With the raster saved there is nothing to save from the question: it offers to
+    // discard the vectors or to cancel, and the title keeps its mark meanwhile.
+    window->AnswerFile(dir.filePath(QStringLiteral("despeckled.png")), QStringLiteral("PNG file format (*.png)"));
+    window->SaveRasterAsAction()->trigger();
+    ASSERT_FALSE(Doc().RasterUnsaved());
+    EXPECT_TRUE(window->isWindowModified());
+    window->messages.clear();
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    window->CloseAction()->trigger();
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].text, earlier + QStringLiteral("\n\nDiscard them?"));
+    EXPECT_EQ(window->messages[0].buttons, QMessageBox::Discard | QMessageBox::Cancel);
+    EXPECT_FALSE(Doc().Image.isNull());
+    // Quitting asks the same; an undo (which brings them back) does not ask about them.
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(window->messages.size(), 2u);
+    EXPECT_EQ(window->messages[1].text, window->messages[0].text);
+    window->messages.clear();
+    window->UndoAction()->trigger();
+    EXPECT_TRUE(window->messages.empty());
+    EXPECT_TRUE(Doc().HasUnsavedVectors());
+
+    // Inverting clears them into a step again; once later steps have pushed that step out
+    // of the history, undo cannot bring them back and the question is the raster's alone.
+    window->InvertAction()->trigger();
+    EXPECT_TRUE(Doc().HistoryHoldsUnsavedVectors());
+    for (int i = 0; i < Doc().UndoHistory.GetMaxSteps(); ++i)
+        window->InvertAction()->trigger();
+    EXPECT_FALSE(Doc().HistoryHoldsUnsavedVectors());
+    window->messages.clear();
+    window->messageAnswers.enqueue(QMessageBox::Cancel);
+    window->CloseAction()->trigger();
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].text, rasterOnly);
+
+    // Vectors saved before the command cleared them are not asked about either.
+    OpenAndVectorise();
+    SaveAs(dir.filePath(QStringLiteral("drawing.svg")), Filter(1));
+    ASSERT_FALSE(Doc().HasUnsavedVectors());
+    window->DespeckleAction()->trigger();
+    ASSERT_TRUE(Doc().Contours.empty());
+    window->messages.clear();
+    window->messageAnswers.enqueue(QMessageBox::Discard);
+    window->CloseAction()->trigger();
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].text, rasterOnly);
+    EXPECT_TRUE(Doc().Image.isNull());
+    EXPECT_FALSE(Doc().HistoryHoldsUnsavedVectors());
+}
+
 }  // namespace
