@@ -312,6 +312,7 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
         }
     }
     std::vector<Piece> pieces;
+    pieces.reserve(static_cast<size_t>(count[static_cast<size_t>(k)]));
     for (int b = k; b > 0; b = from[static_cast<size_t>(b)])
     {
         const int a = from[static_cast<size_t>(b)], index = via[static_cast<size_t>(b)];
