@@ -29,10 +29,6 @@ ReachWalk WalkFrom(const Staircase& s, const ReachRuns& runs, double r, int pass
     return w;
 }
 
-// Outlines of this many positions or more share their walks out, kWalkChunk positions a task:
-// a chunk's walks take about as long as a short outline's whole tracing.
-constexpr int kWalksShared = 16384, kWalkChunk = 2048;
-
 // The farthest any walk from position i may go: the polygon closes at i + n.
 int WalkLimit(const Staircase& s, int i) { return i + s.n - 2; }
 
@@ -50,7 +46,8 @@ int WalkLimit(const Staircase& s, int i) { return i + s.n - 2; }
 // 0 a turn on, walked first and in full); a stopped walk finds the lesser of its reach and
 // that position, so that a cut reach equals the next one's (capped; FullReach has the
 // whole).
-void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out)
+void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out,
+                  int shareFrom, int chunk)
 {
     std::vector<int>& reach = out.reach;
     std::vector<unsigned char>& gaps = out.gaps;
@@ -66,9 +63,10 @@ void ComputeReach(const Staircase& s, double r, bool integers, int passOver, Rea
     holes.clear();
     runs.Build(s, r, integers);
     out.capped = passOver == 0;
-    // The walks of a long outline are shared out as tasks of kWalkChunk positions each:
-    // threads that have run out of outlines of their own take them.
-    const int chunks = n >= kWalksShared ? (n + kWalkChunk - 1) / kWalkChunk : 1;
+    // The walks of a long outline are shared out as tasks of `chunk` positions each: threads
+    // that have run out of outlines of their own take them.
+    chunk = std::clamp(chunk, 1, std::max(1, n));
+    const int chunks = n >= shareFrom ? (n + chunk - 1) / chunk : 1;
     if (out.capped)
     {
         reach[0] = WalkFrom(s, runs, r, 0, 0, WalkLimit(s, 0), holes).best;
@@ -88,7 +86,7 @@ void ComputeReach(const Staircase& s, double r, bool integers, int passOver, Rea
         for (int c = 0; c < chunks; ++c)
         {
             std::vector<int> none;
-            const int lo = std::max(1, c * kWalkChunk), hi = std::min(n, (c + 1) * kWalkChunk);
+            const int lo = std::max(1, c * chunk), hi = std::min(n, (c + 1) * chunk);
             int cap = hi == n ? reach[0] + n : std::numeric_limits<int>::max();
             for (int i = hi - 1; i >= lo; --i)
                 cap = reach[static_cast<size_t>(i)] =
@@ -122,12 +120,12 @@ void ComputeReach(const Staircase& s, double r, bool integers, int passOver, Rea
         std::vector<std::vector<int>> chunkHoles(static_cast<size_t>(chunks));
 #pragma omp taskloop grainsize(1) default(shared)
         for (int c = 0; c < chunks; ++c)
-            for (int i = c * kWalkChunk; i < std::min(n, (c + 1) * kWalkChunk); ++i)
+            for (int i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i)
                 walk(i, chunkHoles[static_cast<size_t>(c)]);
         for (int c = 0; c < chunks; ++c)
         {
             const int base = static_cast<int>(holes.size());
-            for (int i = c * kWalkChunk; i < std::min(n, (c + 1) * kWalkChunk); ++i)
+            for (int i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i)
                 holeAt[static_cast<size_t>(i)] += base;
             holes.insert(holes.end(), chunkHoles[static_cast<size_t>(c)].begin(), chunkHoles[static_cast<size_t>(c)].end());
         }

@@ -78,9 +78,6 @@ bool MendCurves(Shape& sh, const Staircase& s, const std::vector<Piece>& pieces,
     return ok;
 }
 
-// Outlines of this many vertices or more share out the checks of their runs' chords.
-constexpr int kRunChecksShared = 2048;
-
 // What the check of a run's chords found: done when they came from the cache of earlier
 // rounds (key) or kept to the ink's edge and kept the thin pixels (fresh: found so now),
 // else the pixels they lost or the chords' points far from the ink (failed).
@@ -157,7 +154,7 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
     // checks change nothing: those of a long outline go out as tasks, which threads that
     // have run out of outlines of their own take.
     std::vector<RunCheck> checks(runs.size());
-    if (sh.k >= kRunChecksShared)
+    if (sh.k >= options.shareChecksFrom)
     {
 #pragma omp taskloop grainsize(16) default(shared)
         for (size_t r = 0; r < runs.size(); ++r)
