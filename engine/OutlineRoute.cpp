@@ -280,8 +280,8 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
     // least 256 chains), and at least as many times its largest chain's work as there are
     // threads: the other threads trace the block's smaller chains while the largest one,
     // which started first, is traced, and then take the shares of its work it hands out
-    // (TraceOutlineShape's walks); and a block is never so small that starting the threads
-    // costs more than its chains.
+    // (the corridor walks and chord checks of a long outline); and a block is never so small
+    // that starting the threads costs more than its chains.
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
