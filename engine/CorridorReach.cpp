@@ -1,6 +1,7 @@
 #include "engine/CorridorReach.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace outline_shape
 {
@@ -45,7 +46,8 @@ int WalkLimit(const Staircase& s, int i) { return i + s.n - 2; }
 // 0 a turn on, walked first and in full); a stopped walk finds the lesser of its reach and
 // that position, so that a cut reach equals the next one's (capped; FullReach has the
 // whole).
-void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out)
+void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out,
+                  int shareFrom, int chunk)
 {
     std::vector<int>& reach = out.reach;
     std::vector<unsigned char>& gaps = out.gaps;
@@ -61,13 +63,37 @@ void ComputeReach(const Staircase& s, double r, bool integers, int passOver, Rea
     holes.clear();
     runs.Build(s, r, integers);
     out.capped = passOver == 0;
+    // The walks of a long outline are shared out as tasks of `chunk` positions each: threads
+    // that have run out of outlines of their own take them.
+    chunk = std::clamp(chunk, 1, std::max(1, n));
+    const int chunks = n >= shareFrom ? (n + chunk - 1) / chunk : 1;
     if (out.capped)
     {
         reach[0] = WalkFrom(s, runs, r, 0, 0, WalkLimit(s, 0), holes).best;
-        int cap = reach[0] + n;
-        for (int i = n - 1; i > 0; --i)
-            cap = reach[static_cast<size_t>(i)] =
-                WalkFrom(s, runs, r, 0, i, std::min(WalkLimit(s, i), cap), holes).best;
+        if (chunks == 1)
+        {
+            int cap = reach[0] + n;
+            for (int i = n - 1; i > 0; --i)
+                cap = reach[static_cast<size_t>(i)] =
+                    WalkFrom(s, runs, r, 0, i, std::min(WalkLimit(s, i), cap), holes).best;
+            return;
+        }
+        // Each chunk's last walk goes in full (no reach of a later position to stop at), and
+        // those before it stop at the reach of the next: every position then has the least
+        // reach of the positions from it to its chunk's end. The lesser of that and the next
+        // position's reach is what the walks from the last position back find.
+#pragma omp taskloop grainsize(1) default(shared)
+        for (int c = 0; c < chunks; ++c)
+        {
+            std::vector<int> none;
+            const int lo = std::max(1, c * chunk), hi = std::min(n, (c + 1) * chunk);
+            int cap = hi == n ? reach[0] + n : std::numeric_limits<int>::max();
+            for (int i = hi - 1; i >= lo; --i)
+                cap = reach[static_cast<size_t>(i)] =
+                    WalkFrom(s, runs, r, 0, i, std::min(WalkLimit(s, i), cap), none).best;
+        }
+        for (int i = n - 2; i > 0; --i)
+            reach[static_cast<size_t>(i)] = std::min(reach[static_cast<size_t>(i)], reach[static_cast<size_t>(i) + 1]);
         return;
     }
     ReserveLargeTable(gaps, static_cast<size_t>(n));
@@ -76,13 +102,33 @@ void ComputeReach(const Staircase& s, double r, bool integers, int passOver, Rea
     stops.resize(static_cast<size_t>(n));
     ReserveLargeTable(holeAt, static_cast<size_t>(n) + 1);
     holeAt.resize(static_cast<size_t>(n) + 1);
-    for (int i = 0; i < n; ++i)
-    {
-        holeAt[static_cast<size_t>(i)] = static_cast<int>(holes.size());
-        const ReachWalk w = WalkFrom(s, runs, r, passOver, i, WalkLimit(s, i), holes);
+    // Walk i goes to reach[i], gaps[i] and stops[i], its holes to `to` (holeAt[i]: where they
+    // start in it).
+    auto walk = [&](int i, std::vector<int>& to) {
+        holeAt[static_cast<size_t>(i)] = static_cast<int>(to.size());
+        const ReachWalk w = WalkFrom(s, runs, r, passOver, i, WalkLimit(s, i), to);
         reach[static_cast<size_t>(i)] = w.best;
         gaps[static_cast<size_t>(i)] = static_cast<unsigned char>((w.gap ? 1 : 0) | (w.cut ? 2 : 0));
         stops[static_cast<size_t>(i)] = w.clean ? w.best : w.stop;
+    };
+    if (chunks == 1)
+        for (int i = 0; i < n; ++i)
+            walk(i, holes);
+    else
+    {
+        // Each chunk gathers its holes apart; they are laid end to end in order after.
+        std::vector<std::vector<int>> chunkHoles(static_cast<size_t>(chunks));
+#pragma omp taskloop grainsize(1) default(shared)
+        for (int c = 0; c < chunks; ++c)
+            for (int i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i)
+                walk(i, chunkHoles[static_cast<size_t>(c)]);
+        for (int c = 0; c < chunks; ++c)
+        {
+            const int base = static_cast<int>(holes.size());
+            for (int i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i)
+                holeAt[static_cast<size_t>(i)] += base;
+            holes.insert(holes.end(), chunkHoles[static_cast<size_t>(c)].begin(), chunkHoles[static_cast<size_t>(c)].end());
+        }
     }
     holeAt[static_cast<size_t>(n)] = static_cast<int>(holes.size());
 }

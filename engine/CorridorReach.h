@@ -59,8 +59,10 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
 // in GeneralWalk from w.
 bool ExactWalk(const ReachRuns& runs, int ox, int oy, int limit, int kLimit, ReachWalk& w);
 
-// The walks from every position (CorridorReach.cpp).
-void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out);
+// The walks from every position (CorridorReach.cpp); from shareFrom positions on they are
+// shared out as tasks of `chunk` positions.
+void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out,
+                  int shareFrom, int chunk);
 
 // The reach of position i of a walk that passes over no position.
 int FullReach(const Staircase& s, const ReachRuns& runs, double r, const Reach& walks, int i);

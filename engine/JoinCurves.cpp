@@ -222,25 +222,31 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
     const double inf = std::numeric_limits<double>::max();
     std::vector<int> count(static_cast<size_t>(k) + 1, std::numeric_limits<int>::max());
     std::vector<double> pen(static_cast<size_t>(k) + 1, inf);
-    std::vector<Piece> via(static_cast<size_t>(k) + 1);
+    // The piece that reaches b is named, not copied (most are replaced by better ones): vertex
+    // a's single piece (kSingle), its join of index `via` in sh.joins (kJoin), or its
+    // straight join of index `via` in sh.lines (kLine).
+    enum : unsigned char { kSingle, kJoin, kLine };
+    std::vector<unsigned char> kind(static_cast<size_t>(k) + 1, kSingle);
+    std::vector<int> via(static_cast<size_t>(k) + 1, 0);
     std::vector<int> from(static_cast<size_t>(k) + 1, -1);
     count[0] = 0;
     pen[0] = 0.0;
-    auto relax = [&](int a, int b, const Piece& p, double extra) {
+    auto relax = [&](int a, int b, unsigned char byKind, int index, double extra) {
         const int c = count[static_cast<size_t>(a)] + 1;
         const double q = pen[static_cast<size_t>(a)] + extra;
         if (c < count[static_cast<size_t>(b)] || (c == count[static_cast<size_t>(b)] && q < pen[static_cast<size_t>(b)]))
         {
             count[static_cast<size_t>(b)] = c;
             pen[static_cast<size_t>(b)] = q;
-            via[static_cast<size_t>(b)] = p;
+            kind[static_cast<size_t>(b)] = byKind;
+            via[static_cast<size_t>(b)] = index;
             from[static_cast<size_t>(b)] = a;
         }
     };
     auto idx = [&](int v) { return (start + v) % k; };
     for (int a = 0; a < k; ++a)
     {
-        relax(a, a + 1, sh.Single(start + a), 0.0);
+        relax(a, a + 1, kSingle, 0, 0.0);
         const int va = idx(a);
         if (sh.corner[static_cast<size_t>(va)] || sh.noJoin[static_cast<size_t>(va)])
             continue;
@@ -258,12 +264,12 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
                 break;
             // Joins do not change from one round of the thin-pixel check to the next. Those
             // from a are tried for b = a + 1, a + 2 and so on, in every round: a prefix of
-            // them is known.
+            // them is known (b - a - 1 is never past its end).
             std::vector<Shape::Join>& tried = sh.joins[static_cast<size_t>(a)];
             const size_t at = static_cast<size_t>(b - a - 1);
-            Shape::Join made;
-            if (at >= tried.size())
+            if (at == tried.size())
             {
+                Shape::Join made;
                 made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
                 // Curves are drawn as fitted, and a join that loses a thin pixel so would
                 // only be split again: the fewest pieces are counted among those that keep
@@ -274,16 +280,15 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
                     made.lost = !CurveKeepsNearThin(sh, made.piece);
                     made.ok = !made.lost;
                 }
-                if (at == tried.size())
-                    tried.push_back(made);
+                tried.push_back(made);
             }
-            const Shape::Join& found = at < tried.size() ? tried[at] : made;
+            const Shape::Join& found = tried[at];
             // A longer join may keep the pixel this one loses (it bends elsewhere).
             if (found.lost)
                 continue;
             if (!found.ok)
                 break;
-            relax(a, b + 1, found.piece, found.penalty);
+            relax(a, b + 1, kJoin, static_cast<int>(at), found.penalty);
         }
         // Straight joins over vertices a .. a + m (m >= 1), found once, with the corners of
         // the first round (a vertex that became a corner since ends them). They start where
@@ -303,17 +308,28 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
             if (sh.corner[vm] || sh.noJoin[vm])
                 break;
             if (lines[m].ok)
-            {
-                Piece p = lines[m].piece;
-                p.first = start + a;
-                p.last = start + a + static_cast<int>(m);
-                relax(a, a + static_cast<int>(m) + 1, p, lines[m].penalty);
-            }
+                relax(a, a + static_cast<int>(m) + 1, kLine, static_cast<int>(m), lines[m].penalty);
         }
     }
     std::vector<Piece> pieces;
+    pieces.reserve(static_cast<size_t>(count[static_cast<size_t>(k)]));
     for (int b = k; b > 0; b = from[static_cast<size_t>(b)])
-        pieces.push_back(via[static_cast<size_t>(b)]);
+    {
+        const int a = from[static_cast<size_t>(b)], index = via[static_cast<size_t>(b)];
+        switch (kind[static_cast<size_t>(b)])
+        {
+        case kSingle:
+            pieces.push_back(sh.Single(start + a));
+            break;
+        case kJoin:
+            pieces.push_back(sh.joins[static_cast<size_t>(a)][static_cast<size_t>(index)].piece);
+            break;
+        default:
+            pieces.push_back(sh.lines[static_cast<size_t>(idx(a))][static_cast<size_t>(index)].piece);
+            pieces.back().first = start + a;
+            pieces.back().last = start + a + index;
+        }
+    }
     std::reverse(pieces.begin(), pieces.end());
     return pieces;
 }

@@ -80,14 +80,25 @@ bool KeepsThinByRows(const std::vector<V>& drawn, const std::vector<V>& polygon,
     for (const Edge& e : edges)
         top = std::max(top, std::max(e.a.y, e.b.y) + far);
     const size_t rows = static_cast<size_t>(top - base) + 1;
-    std::vector<std::vector<unsigned>> byRow(rows);
+    // Laid out flat, row after row: row r's edges are byRow[rowAt[r]] to byRow[rowAt[r + 1]].
+    std::vector<std::pair<size_t, size_t>> span(edges.size());
+    std::vector<size_t> rowAt(rows + 1, 0);
     for (size_t i = 0; i < edges.size(); ++i)
     {
         const Edge& e = edges[i];
         const double ya = std::min(e.a.y, e.b.y) - far - base, yb = std::max(e.a.y, e.b.y) + far - base;
-        const size_t r0 = static_cast<size_t>(std::max(0.0, ya)), r1 = std::min(rows - 1, static_cast<size_t>(yb));
-        for (size_t r = r0; r <= r1; ++r)
-            byRow[r].push_back(static_cast<unsigned>(i));
+        span[i] = {static_cast<size_t>(std::max(0.0, ya)), std::min(rows - 1, static_cast<size_t>(yb))};
+        for (size_t r = span[i].first; r <= span[i].second; ++r)
+            ++rowAt[r + 1];
+    }
+    for (size_t r = 0; r < rows; ++r)
+        rowAt[r + 1] += rowAt[r];
+    std::vector<unsigned> byRow(rowAt[rows]);
+    {
+        std::vector<size_t> fill(rowAt.begin(), rowAt.end() - 1);
+        for (size_t i = 0; i < edges.size(); ++i)
+            for (size_t r = span[i].first; r <= span[i].second; ++r)
+                byRow[fill[r]++] = static_cast<unsigned>(i);
     }
     for (size_t t = lo; t < hi; ++t)
     {
@@ -99,8 +110,10 @@ bool KeepsThinByRows(const std::vector<V>& drawn, const std::vector<V>& polygon,
             continue;
         bool lost = false;
         int wind = 0;
-        for (const unsigned i : byRow[static_cast<size_t>(at)])
+        const size_t row = static_cast<size_t>(at);
+        for (size_t j = rowAt[row]; j < rowAt[row + 1]; ++j)
         {
+            const unsigned i = byRow[j];
             const Edge& e = edges[i];
             if (e.drawn && !lost && !(c.x - std::max(e.a.x, e.b.x) >= far || std::min(e.a.x, e.b.x) - c.x >= far) &&
                 SegmentDistance(c, e.a, e.b) < margin)

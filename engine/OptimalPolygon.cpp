@@ -206,7 +206,8 @@ std::vector<int> BestCyclicPolygon(const Staircase& s, const Reach& walks, bool 
 std::vector<int> OptimalPolygon(const Staircase& s, const OutlineShapeOptions& options, bool passOver, ReachRuns& runs,
                                 Reach& walks, PolygonTables& polygon)
 {
-    ComputeReach(s, options.corridor, options.integerCorridor, passOver ? kPassOver : 0, runs, walks);
+    ComputeReach(s, options.corridor, options.integerCorridor, passOver ? kPassOver : 0, runs, walks,
+                 options.shareWalksFrom, options.walkChunk);
     std::vector<int> poly = BestCyclicPolygon(s, walks, passOver, polygon);
     if (poly.empty() && passOver)
     {

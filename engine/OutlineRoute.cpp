@@ -277,9 +277,11 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
     if (holesLeftOut)
         shape.lineMargin = shape.curveMargin = kThinMargin;
     // The largest outlines go first, and a block holds about a tenth of the work (and at
-    // least 256 chains): the threads that finish the small chains of a block wait only
-    // for the largest one, which started first; and a block is never so small that
-    // starting the threads costs more than its chains.
+    // least 256 chains), and at least as many times its largest chain's work as there are
+    // threads: the other threads trace the block's smaller chains while the largest one,
+    // which started first, is traced, and then take the shares of its work it hands out
+    // (the corridor walks and chord checks of a long outline); and a block is never so small
+    // that starting the threads costs more than its chains.
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
@@ -298,7 +300,8 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
         if (Stopped())
             break;
         size_t last = first, work = 0;
-        while (last < n && (last - first < 256 || work < total / 10))
+        const size_t cover = works.size() * (chains[order[first]].CodeCount() + 1);
+        while (last < n && (last - first < 256 || work < total / 10 || work < cover))
             work += chains[order[last++]].CodeCount() + 1;
         std::atomic<size_t> next{first};
 #pragma omp parallel if (last - first >= 32)

@@ -78,6 +78,65 @@ bool MendCurves(Shape& sh, const Staircase& s, const std::vector<Piece>& pieces,
     return ok;
 }
 
+// What the check of a run's chords found: done when they came from the cache of earlier
+// rounds (key) or kept to the ink's edge and kept the thin pixels (fresh: found so now),
+// else the pixels they lost or the chords' points far from the ink (failed).
+struct RunCheck
+{
+    std::vector<long long> key;
+    bool done = false, fresh = false;
+    std::vector<V> failed;
+};
+
+// Draws a run of the round's pieces as chords (points) and checks them. Reads only the
+// pieces, the staircase and the runs cached in earlier rounds.
+void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& options, const std::vector<Piece>& pieces,
+              const PieceRun& run, const std::map<std::vector<long long>, std::vector<V>>& runCache,
+              std::vector<V>& points, RunCheck& c)
+{
+    // A run whose pieces are those of an earlier round comes out as it did then.
+    std::vector<long long>& key = c.key;
+    key.reserve(2 * run.count + 1);
+    key.push_back(run.closed);
+    for (size_t j = 0; j < run.count; ++j)
+    {
+        const Piece& p = pieces[(run.first + j) % pieces.size()];
+        key.push_back(p.first);
+        key.push_back(p.last);
+    }
+    auto seen = runCache.find(key);
+    if (seen != runCache.end())
+    {
+        points = seen->second;
+        c.done = true;
+        return;
+    }
+    FlattenRun(pieces, run.first, run.count, run.closed, options, points);
+    // The chords' points keep within reach of the ink's edge (an open run's ends are middles
+    // of edges, which do already).
+    const Piece& head = pieces[run.first];
+    const Piece& tail = pieces[(run.first + run.count - 1) % pieces.size()];
+    const int from = sh.Pos(head.first - 1), to = run.closed ? from + s.n : sh.Pos(tail.last + 1);
+    std::vector<V>& failed = c.failed;
+    FarFromInk(s, from, to, points, run.closed ? 0 : 1, points.size() - (run.closed ? 0 : 1), failed);
+    if (s.thinCentres.empty() && s.endCentres.empty() && failed.empty())
+    {
+        c.done = c.fresh = true;
+        return;
+    }
+    std::vector<V> polygon;
+    polygon.push_back(pieces[run.first].p[0]);
+    for (size_t j = 0; j < run.count; ++j)
+    {
+        const Piece& p = pieces[(run.first + j) % pieces.size()];
+        for (int v = p.first; v <= p.last; ++v)
+            polygon.push_back(sh.X(v));
+    }
+    polygon.push_back(tail.p[3]);
+    const bool near = failed.empty();
+    c.done = c.fresh = KeepsAllThin(s, points, polygon, 1e-9, &failed) && near;
+}
+
 // Each run of curved pieces of a round drawn as chords (runPoints), whose chords come far
 // from the ink or lose a thin pixel, gives way where they do; runCache: the runs that kept
 // the thin pixels in an earlier round. False when one did not.
@@ -85,60 +144,34 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
                 bool atOnce, std::map<std::vector<long long>, std::vector<V>>& runCache,
                 std::vector<std::vector<V>>& runPoints)
 {
-    std::vector<V> polygon, failed;
     // Whether a single piece keeps the thin pixels, as its curve.
     auto singleKeeps = [&](const Piece& p) { return CurveKeepsThin(sh, p); };
     bool ok = true;
     const std::vector<PieceRun> runs = RunsOf(pieces);
     runPoints.assign(runs.size(), {});
+    // The runs are checked first, and the pieces of those that fail give way after, in
+    // order. Runs share no pieces (so none finds another's chords in the cache), and the
+    // checks change nothing: those of a long outline go out as tasks, which threads that
+    // have run out of outlines of their own take.
+    std::vector<RunCheck> checks(runs.size());
+    if (sh.k >= options.shareChecksFrom)
+    {
+#pragma omp taskloop grainsize(16) default(shared)
+        for (size_t r = 0; r < runs.size(); ++r)
+            CheckRun(sh, s, options, pieces, runs[r], runCache, runPoints[r], checks[r]);
+    }
+    else
+        for (size_t r = 0; r < runs.size(); ++r)
+            CheckRun(sh, s, options, pieces, runs[r], runCache, runPoints[r], checks[r]);
     for (size_t r = 0; r < runs.size(); ++r)
     {
         const PieceRun& run = runs[r];
-        // A run whose pieces are those of an earlier round comes out as it did then.
-        std::vector<long long> key;
-        key.reserve(2 * run.count + 1);
-        key.push_back(run.closed);
-        for (size_t j = 0; j < run.count; ++j)
-        {
-            const Piece& p = pieces[(run.first + j) % pieces.size()];
-            key.push_back(p.first);
-            key.push_back(p.last);
-        }
-        auto seen = runCache.find(key);
-        if (seen != runCache.end())
-        {
-            runPoints[r] = seen->second;
+        RunCheck& c = checks[r];
+        if (c.fresh)
+            runCache.emplace(std::move(c.key), runPoints[r]);
+        if (c.done)
             continue;
-        }
-        FlattenRun(pieces, run.first, run.count, run.closed, options, runPoints[r]);
-        // The chords' points keep within reach of the ink's edge (an open run's ends
-        // are middles of edges, which do already).
-        const std::vector<V>& drawnRun = runPoints[r];
-        const Piece& head = pieces[run.first];
-        const Piece& tail = pieces[(run.first + run.count - 1) % pieces.size()];
-        const int from = sh.Pos(head.first - 1), to = run.closed ? from + s.n : sh.Pos(tail.last + 1);
-        failed.clear();
-        FarFromInk(s, from, to, drawnRun, run.closed ? 0 : 1, drawnRun.size() - (run.closed ? 0 : 1), failed);
-        if (s.thinCentres.empty() && s.endCentres.empty() && failed.empty())
-        {
-            runCache.emplace(std::move(key), runPoints[r]);
-            continue;
-        }
-        polygon.clear();
-        polygon.push_back(pieces[run.first].p[0]);
-        for (size_t j = 0; j < run.count; ++j)
-        {
-            const Piece& p = pieces[(run.first + j) % pieces.size()];
-            for (int v = p.first; v <= p.last; ++v)
-                polygon.push_back(sh.X(v));
-        }
-        polygon.push_back(pieces[(run.first + run.count - 1) % pieces.size()].p[3]);
-        const bool near = failed.empty();
-        if (KeepsAllThin(s, runPoints[r], polygon, 1e-9, &failed) && near)
-        {
-            runCache.emplace(std::move(key), runPoints[r]);
-            continue;
-        }
+        const std::vector<V>& failed = c.failed;
         ok = false;
         // The pieces whose curve and polygon part come near a pixel give way.
         bool any = false;

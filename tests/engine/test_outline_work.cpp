@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <list>
 #include <random>
 #include <vector>
@@ -118,6 +119,40 @@ TEST(OutlineWork, KeptTablesGiveWhatFreshOnesGive)
                 }
             }
         }
+}
+
+// A long outline shares its corridor walks and the checks of its chords out as tasks: shared
+// out in chunks of a few positions (so that every outline, thin bars and the page-wide ring
+// alike, is walked in many chunks) among three threads, each outline's shape is the one its
+// tracing on one thread without tasks gives, in polygon and in curves.
+TEST(OutlineWork, SharedWalksAndChecksGiveWhatOneThreadGives)
+{
+    const std::vector<CChainCont> chains = ChainsOf(600, 600, ManySizes);
+    ASSERT_GT(chains.size(), 300u);
+    for (const bool curves : {false, true})
+    {
+        OutlineShapeOptions alone = OutlineShapeOptionsFor(1.2, curves);
+        alone.shareWalksFrom = alone.shareChecksFrom = std::numeric_limits<int>::max();
+        OutlineShapeOptions shared = alone;
+        shared.shareWalksFrom = shared.shareChecksFrom = 1;
+        shared.walkChunk = 7;
+        std::vector<C2DPolyline> staircases(chains.size());
+        std::vector<std::vector<unsigned char>> thin(chains.size());
+        std::vector<CVecCont> expected(chains.size()), got(chains.size());
+        OutlineShapeWork work;
+        for (size_t i = 0; i < chains.size(); ++i)
+        {
+            chains[i].OutlinePointsTo(staircases[i].Vector(), 1);
+            OwnThinMarks(staircases[i], thin[i]);
+            TraceOutlineShape(staircases[i], &thin[i], alone, expected[i], work);
+        }
+#pragma omp parallel num_threads(3)
+#pragma omp single
+        for (size_t i = 0; i < chains.size(); ++i)
+            TraceOutlineShape(staircases[i], &thin[i], shared, got[i], work);
+        for (size_t i = 0; i < chains.size(); ++i)
+            ExpectSame(got[i], expected[i], curves ? "curves" : "polygon", i);
+    }
 }
 
 // The route shares its outlines out to the threads, each with its own kept tables: one thread
