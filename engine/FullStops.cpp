@@ -109,7 +109,12 @@ CIsolatedInk JudgeIsolatedInk(const std::vector<C2DPoint>& cells, double length,
     CBlob blob;
     if (!FillBlob(ink, static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(limit), blob))
         return CIsolatedInk::Line;
-    if (std::max(blob.Width(), blob.Height()) < minExtent)
+    // About as long as it is wide: a short thick bar thins to a line within its
+    // inscribed circle too, but is no dot.
+    const int wide = std::min(blob.Width(), blob.Height()), extent = std::max(blob.Width(), blob.Height());
+    if (extent > 1.25 * wide + 1.0)
+        return CIsolatedInk::Line;
+    if (extent < minExtent)
         return CIsolatedInk::Speck;
     const C2DPoint p(blob.sumX / static_cast<double>(blob.count), blob.sumY / static_cast<double>(blob.count));
     if (!ink.IsInkAt(p))

@@ -203,8 +203,9 @@ TEST(FullStops, FullStopsWithBumpsAreAllKeptUnderTheDrawingPreset)
     }
 }
 
-// Isolated lines keep being judged by their length: a short dash thins to a line
-// longer than its inscribed radius and is no blob; it stays a line while MinIsoContLen
+// Isolated lines keep being judged by their length: a short dash, a bold hyphen or a
+// short thick bar is no blob (its line is longer than its inscribed radius, or its box
+// half again as long as it is wide); it stays a line while MinIsoContLen
 // is short, and goes at the dash's own length, which its ink reaches but its line,
 // shorter by about the width, does not.
 TEST(FullStops, ShortDashesStayLinesJudgedByTheirLength)
@@ -213,11 +214,11 @@ TEST(FullStops, ShortDashesStayLinesJudgedByTheirLength)
     {
         int length, width;
     };
-    for (const Case& c : {Case{8, 2}, Case{8, 4}, Case{12, 3}, Case{6, 1}})
+    for (const Case& c : {Case{8, 2}, Case{8, 4}, Case{9, 5}, Case{12, 3}, Case{12, 8}, Case{6, 1}})
     {
         SCOPED_TRACE(std::to_string(c.length) + " x " + std::to_string(c.width));
         CxRaster image;
-        DrawBw(image, 20, 12, [&](int x, int y) { return x >= 4 && x < 4 + c.length && y >= 4 && y < 4 + c.width; });
+        DrawBw(image, 20, 16, [&](int x, int y) { return x >= 4 && x < 4 + c.length && y >= 4 && y < 4 + c.width; });
         for (const double minLength : {0.0, 2.0, static_cast<double>(c.length), c.length + 1.0})
         {
             SCOPED_TRACE("MinIsoContLen " + std::to_string(minLength));
