@@ -92,6 +92,8 @@ CIsolatedInk JudgeIsolatedInk(const std::vector<C2DPoint>& cells, double length,
     if (cells.empty() || !(length <= kMaxHalf))
         return CIsolatedInk::Line;
     const C2DPoint at = MiddleCell(cells);
+    if (!ink.IsInkAt(at))
+        return CIsolatedInk::Line;
     const double s = std::sqrt(0.5);
     const C2DPoint ways[4] = {{1.0, 0.0}, {0.0, 1.0}, {s, s}, {s, -s}};
     double runs[4];
