@@ -106,15 +106,16 @@ CIsolatedInk JudgeIsolatedInk(const std::vector<C2DPoint>& cells, double length,
     }
     const double shortest = *std::min_element(runs, runs + 4), longest = *std::max_element(runs, runs + 4);
     const double limit = CompactLimit(shortest);
-    if (longest > limit || length > 0.5 * shortest)
+    if (longest > limit || length > shortest)
         return CIsolatedInk::Line;
     CBlob blob;
     if (!FillBlob(ink, static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(limit), blob))
         return CIsolatedInk::Line;
-    // About as long as it is wide: a short thick bar thins to a line within its
-    // inscribed circle too, but is no dot.
+    // About as long as it is wide: a short thick bar thins to a line that fits its
+    // inscribed circle too, but is no dot. The pixel added to the width spares the
+    // small dots that a scan flattens (5 x 3 px).
     const int wide = std::min(blob.Width(), blob.Height()), extent = std::max(blob.Width(), blob.Height());
-    if (extent > 1.25 * wide + 1.0)
+    if (extent > 1.25 * (wide + 1.0))
         return CIsolatedInk::Line;
     if (extent < minExtent)
         return CIsolatedInk::Speck;

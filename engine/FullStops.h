@@ -28,12 +28,13 @@ enum class CIsolatedInk
 // ink is a compact blob when its runs across the piece's middle cell every way are
 // about as long, its bounding box about as long as it is wide (no longer than 1.25
 // times its width and a pixel) and no longer than the runs allow, and the skeleton
-// short enough to lie within the blob's inscribed circle (no longer than half the
-// shortest run): a dash thins to a line longer than that. Its extent is the longer side of the
-// box of its ink, the eight-connected pixels around the cell in the cleaned matrix: a
-// bump of one pixel, which the cleaning takes off every edge before thinning, counts
-// no more here than on a line. `length` is the skeleton's, the sum of its lines'
-// lengths. For a full stop `middle` is the blob's centroid.
+// short enough to fit the blob's inscribed circle (no longer than the shortest run):
+// a dash, a comma's tail or a bar thins to a longer line, or has a longer box. Its
+// extent is the longer side of the box of its ink, the eight-connected pixels around
+// the cell in the cleaned matrix: a bump of one pixel, which the cleaning takes off
+// every edge before thinning, counts no more here than on a line. `length` is the
+// skeleton's, the sum of its lines' lengths. For a full stop `middle` is the blob's
+// centroid.
 CIsolatedInk JudgeIsolatedInk(const std::vector<C2DPoint>& cells, double length, const CStrokeCheck& ink,
                               double minExtent, C2DPoint& middle);
 

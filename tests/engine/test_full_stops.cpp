@@ -214,7 +214,7 @@ TEST(FullStops, ShortDashesStayLinesJudgedByTheirLength)
     {
         int length, width;
     };
-    for (const Case& c : {Case{8, 2}, Case{8, 4}, Case{9, 5}, Case{12, 3}, Case{12, 8}, Case{6, 1}})
+    for (const Case& c : {Case{8, 2}, Case{8, 4}, Case{9, 5}, Case{12, 3}, Case{12, 8}, Case{6, 1}, Case{5, 2}})
     {
         SCOPED_TRACE(std::to_string(c.length) + " x " + std::to_string(c.width));
         CxRaster image;
@@ -235,6 +235,40 @@ TEST(FullStops, ShortDashesStayLinesJudgedByTheirLength)
             const CVecCont& line = engine.m_contours.front();
             EXPECT_FALSE(line.IsDot());
             EXPECT_GE(line.GetLength(), c.length - c.width - 1.0);
+        }
+    }
+}
+
+// Small dots a scan flattens (5 x 3, 6 x 4, 8 x 6 px) are full stops all the same: one
+// line of no length at the middle while MinIsoContLen reaches no farther than the
+// longer side, none beyond it.
+TEST(FullStops, FlattenedDotsAreFullStops)
+{
+    struct Case
+    {
+        int length, width;
+    };
+    for (const Case& c : {Case{5, 3}, Case{6, 4}, Case{8, 6}})
+    {
+        SCOPED_TRACE(std::to_string(c.length) + " x " + std::to_string(c.width));
+        CxRaster image;
+        DrawBw(image, 20, 16, [&](int x, int y) { return x >= 4 && x < 4 + c.length && y >= 4 && y < 4 + c.width; });
+        const C2DPoint middle(4 + 0.5 * (c.length - 1), 4 + 0.5 * (c.width - 1));
+        for (const double minLength : {0.0, 3.0, static_cast<double>(c.length), c.length + 1.0})
+        {
+            SCOPED_TRACE("MinIsoContLen " + std::to_string(minLength));
+            CVecEngine engine;
+            engine.m_options = DrawingOptions();
+            engine.m_options.MinIsoContLen = minLength;
+            VectorizeCenterline(engine, image, {}, nullptr);
+            if (minLength > c.length)
+            {
+                EXPECT_TRUE(engine.m_contours.empty());
+                continue;
+            }
+            ASSERT_EQ(engine.m_contours.size(), 1u);
+            EXPECT_TRUE(engine.m_contours.front().IsDot());
+            EXPECT_LE(abs(engine.m_contours.front()[0] - middle), 0.5);
         }
     }
 }
