@@ -272,3 +272,34 @@ TEST(FullStops, FlattenedDotsAreFullStops)
         }
     }
 }
+
+// The dot of an i (5 x 6 px, two pixels above its 3-px stem) thins to a short line;
+// smart trace joined that line to the stem across the gap, and the i lost its dot. As a
+// full stop it leaves the graph before tracing: it stays a dot, and the stem's line
+// ends on the stem.
+TEST(FullStops, TheDotOfAnIStaysApartFromItsStem)
+{
+    CxRaster image;
+    DrawBw(image, 30, 40, [](int x, int y) {
+        const bool stem = x >= 12 && x < 15 && y >= 14 && y < 34;
+        const bool dot = x >= 12 && x < 17 && y >= 6 && y < 12;
+        return stem || dot;
+    });
+    CVecEngine engine;
+    engine.m_options = DrawingOptions();
+    VectorizeCenterline(engine, image, {}, nullptr);
+    ASSERT_EQ(engine.m_contours.size(), 2u);
+    int dots = 0;
+    for (const CVecCont& c : engine.m_contours)
+    {
+        if (c.IsDot())
+        {
+            ++dots;
+            EXPECT_LE(abs(c[0] - C2DPoint(14.0, 8.5)), 1.0);
+            continue;
+        }
+        for (const C2DPoint& p : c.Vector())
+            EXPECT_GE(p.y, 13.5) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(dots, 1);
+}
