@@ -106,7 +106,8 @@ CIsolatedInk JudgeIsolatedInk(const std::vector<C2DPoint>& cells, double length,
     }
     const double shortest = *std::min_element(runs, runs + 4), longest = *std::max_element(runs, runs + 4);
     const double limit = CompactLimit(shortest);
-    if (longest > limit || length > shortest)
+    // A skeleton with any length in ink a pixel across is a thin stroke.
+    if (longest > limit || length > shortest || (length > 0.0 && shortest < 2.0))
         return CIsolatedInk::Line;
     CBlob blob;
     if (!FillBlob(ink, static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(limit), blob))

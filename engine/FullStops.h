@@ -29,12 +29,12 @@ enum class CIsolatedInk
 // about as long, its bounding box about as long as it is wide (no longer than 1.25
 // times its width and a pixel) and no longer than the runs allow, and the skeleton
 // short enough to fit the blob's inscribed circle (no longer than the shortest run):
-// a dash, a comma's tail or a bar thins to a longer line, or has a longer box. Its
-// extent is the longer side of the box of its ink, the eight-connected pixels around
-// the cell in the cleaned matrix: a bump of one pixel, which the cleaning takes off
-// every edge before thinning, counts no more here than on a line. `length` is the
-// skeleton's, the sum of its lines' lengths. For a full stop `middle` is the blob's
-// centroid.
+// a dash, a comma's tail or a bar thins to a longer line, or has a longer box, and a
+// skeleton of any length in ink a pixel across is a thin stroke's. Its extent is the
+// longer side of the box of its ink, the eight-connected pixels around the cell in the
+// cleaned matrix: a bump of one pixel, which the cleaning takes off every edge before
+// thinning, counts no more here than on a line. `length` is the skeleton's, the sum of
+// its lines' lengths. For a full stop `middle` is the blob's centroid.
 CIsolatedInk JudgeIsolatedInk(const std::vector<C2DPoint>& cells, double length, const CStrokeCheck& ink,
                               double minExtent, C2DPoint& middle);
 
