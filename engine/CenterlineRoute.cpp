@@ -108,8 +108,10 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     // the matrix still holds it (every cell the thinning peeled or kept).
     const CStrokeCheck stroke(engine.Cells(), engine.Rows(), engine.Cols(), o.SmoothTolerance);
     const CStrokeCheck* check = engine.Cells() ? &stroke : nullptr;
-    // Dots are told from specks on the ink, before the snap moves them.
+    // Dots are told from specks on the ink, before the snap moves them; a blob that
+    // thinned to a short line is a dot as much as one that thinned to a cell.
     KeepFullStops(graph.Dots(), check, o.MinIsoContLen);
+    TakeCompactPieces(graph, check, o.MinIsoContLen);
     // Before the snap, which works on where the lines really are.
     CentreGraphOnStroke(engine.Cells(), engine.Cols(), engine.Rows(), graph);
     if (!CloseStage(progress))

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "engine/CContGraf.h"
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecCont.h"
 
@@ -10,29 +12,127 @@ namespace
 {
 // Ink runs longer than this either way are blots, not dots.
 constexpr double kMaxHalf = 200.0;
+
+// The longest run (or box side) a compact blob allows beside its shortest run.
+double CompactLimit(double shortest) { return 1.5 * shortest + 2.0; }
+
+// The pixels of a blob, as the fill found them.
+struct CBlob
+{
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    double sumX = 0.0, sumY = 0.0;
+    long count = 0;
+
+    int Width() const { return maxX - minX + 1; }
+    int Height() const { return maxY - minY + 1; }
+    // Takes in a pixel; false once the box is longer than the limit either way.
+    bool Add(int x, int y, int limit)
+    {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        sumX += x;
+        sumY += y;
+        ++count;
+        return Width() <= limit && Height() <= limit;
+    }
+};
+
+// The eight-connected ink around pixel (x0, y0); false as soon as its box grows longer
+// than `limit` pixels either way, so a stroke is never filled far.
+bool FillBlob(const CStrokeCheck& ink, int x0, int y0, int limit, CBlob& blob)
+{
+    // Every pixel of a box no longer than the limit lies within it of the start, and so
+    // do the neighbours looked at from such a pixel.
+    const int side = 2 * limit + 1;
+    std::vector<unsigned char> seen(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+    std::vector<std::pair<int, int>> stack{{x0, y0}};
+    seen[static_cast<size_t>(limit) * static_cast<size_t>(side) + static_cast<size_t>(limit)] = 1;
+    blob = CBlob{x0, y0, x0, y0, 0.0, 0.0, 0};
+    while (!stack.empty())
+    {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        if (!blob.Add(x, y, limit))
+            return false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int wx = x + dx - x0 + limit, wy = y + dy - y0 + limit;
+                if (wx < 0 || wy < 0 || wx >= side || wy >= side)
+                    continue;
+                unsigned char& s = seen[static_cast<size_t>(wy) * static_cast<size_t>(side) + static_cast<size_t>(wx)];
+                if (s || !ink.IsInk(x + dx, y + dy))
+                    continue;
+                s = 1;
+                stack.emplace_back(x + dx, y + dy);
+            }
+    }
+    return true;
+}
+
+// The cell nearest the cells' mean: the middle of a short line, the cell itself alone.
+C2DPoint MiddleCell(const std::vector<C2DPoint>& cells)
+{
+    C2DPoint mean(0.0, 0.0);
+    for (const C2DPoint& c : cells)
+        mean = mean + c;
+    mean = mean * (1.0 / static_cast<double>(cells.size()));
+    const auto nearest = std::min_element(cells.begin(), cells.end(), [&](const C2DPoint& a, const C2DPoint& b) {
+        return abs(a - mean) < abs(b - mean);
+    });
+    return C2DPoint(std::round(nearest->x), std::round(nearest->y));
+}
 } // namespace
 
-bool CentreFullStop(C2DPoint& at, const CStrokeCheck& ink, double minExtent)
+CIsolatedInk JudgeIsolatedInk(const std::vector<C2DPoint>& cells, double length, const CStrokeCheck& ink,
+                              double minExtent, C2DPoint& middle)
 {
+    if (cells.empty() || !(length <= kMaxHalf))
+        return CIsolatedInk::Line;
+    const C2DPoint at = MiddleCell(cells);
+    if (!ink.IsInkAt(at))
+        return CIsolatedInk::Line;
     const double s = std::sqrt(0.5);
     const C2DPoint ways[4] = {{1.0, 0.0}, {0.0, 1.0}, {s, s}, {s, -s}};
-    double runs[4], middle[2] = {0.0, 0.0};
+    double runs[4];
     for (int k = 0; k < 4; ++k)
     {
         double lo = 0.0, hi = 0.0;
         if (!ink.Chord(at, ways[k], 0.0, kMaxHalf, lo, hi))
-            return false;
+            return CIsolatedInk::Line;
         runs[k] = hi - lo;
-        if (k < 2)
-            middle[k] = 0.5 * (lo + hi);
     }
     const double shortest = *std::min_element(runs, runs + 4), longest = *std::max_element(runs, runs + 4);
-    if (longest > 1.5 * shortest + 2.0 || std::max(runs[0], runs[1]) < minExtent)
-        return false;
-    const C2DPoint p(at.x + middle[0], at.y + middle[1]);
+    const double limit = CompactLimit(shortest);
+    // A skeleton with any length in ink a pixel across is a thin stroke.
+    if (longest > limit || length > shortest || (length > 0.0 && shortest < 2.0))
+        return CIsolatedInk::Line;
+    CBlob blob;
+    if (!FillBlob(ink, static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(limit), blob))
+        return CIsolatedInk::Line;
+    // About as long as it is wide: a short thick bar thins to a line that fits its
+    // inscribed circle too, but is no dot. The pixel added to the width spares the
+    // small dots that a scan flattens (5 x 3 px).
+    const int wide = std::min(blob.Width(), blob.Height()), extent = std::max(blob.Width(), blob.Height());
+    if (extent > 1.25 * (wide + 1.0))
+        return CIsolatedInk::Line;
+    if (extent < minExtent)
+        return CIsolatedInk::Speck;
+    const C2DPoint p(blob.sumX / static_cast<double>(blob.count), blob.sumY / static_cast<double>(blob.count));
     if (!ink.IsInkAt(p))
+        return CIsolatedInk::Line;
+    middle = p;
+    return CIsolatedInk::FullStop;
+}
+
+bool CentreFullStop(C2DPoint& at, const CStrokeCheck& ink, double minExtent)
+{
+    C2DPoint middle;
+    if (JudgeIsolatedInk({at}, 0.0, ink, minExtent, middle) != CIsolatedInk::FullStop)
         return false;
-    at = p;
+    at = middle;
     return true;
 }
 
@@ -44,10 +144,90 @@ void KeepFullStops(std::vector<C2DPoint>& dots, const CStrokeCheck* ink, double 
         return;
     }
     size_t kept = 0;
-    for (C2DPoint p : dots)
-        if (CentreFullStop(p, *ink, minExtent))
-            dots[kept++] = p;
+    for (const C2DPoint& p : dots)
+    {
+        C2DPoint middle;
+        if (JudgeIsolatedInk({p}, 0.0, *ink, minExtent, middle) == CIsolatedInk::FullStop)
+            dots[kept++] = middle;
+    }
     dots.resize(kept);
+}
+
+namespace
+{
+// The ribs joined to `first` through their tops, `first` among them, each marked seen.
+void CollectPiece(CRibData& first, std::vector<char>& seen, std::vector<CRibData*>& piece)
+{
+    piece.assign(1, &first);
+    seen[static_cast<size_t>(first.id)] = 1;
+    for (size_t i = 0; i < piece.size(); ++i)
+        for (CTopData* top : {piece[i]->startTop, piece[i]->endTop})
+            for (int k = 0; top && k < top->ribCount; ++k)
+            {
+                CRibData* r = top->ribs[k];
+                if (!r || !r->alive || seen[static_cast<size_t>(r->id)])
+                    continue;
+                seen[static_cast<size_t>(r->id)] = 1;
+                piece.push_back(r);
+            }
+}
+
+// The piece's cells and the sum of its lines' lengths.
+double PieceCells(const std::vector<CRibData*>& piece, std::vector<C2DPoint>& cells)
+{
+    cells.clear();
+    double length = 0.0;
+    for (const CRibData* r : piece)
+    {
+        if (!r->contour)
+            continue;
+        length += r->contour->GetLength();
+        cells.insert(cells.end(), r->contour->Vector().begin(), r->contour->Vector().end());
+    }
+    return length;
+}
+
+void RemovePiece(CContGraf& graph, const std::vector<CRibData*>& piece)
+{
+    for (CRibData* r : piece)
+    {
+        CTopData* tops[2] = {r->startTop, r->endTop};
+        graph.RemoveRib(*r);
+        for (CTopData* t : tops)
+            if (t && t->alive && t->ribCount == 0)
+                graph.RemoveTop(*t);
+    }
+}
+} // namespace
+
+void TakeCompactPieces(CContGraf& graph, const CStrokeCheck* ink, double minExtent)
+{
+    if (!ink)
+        return;
+    int ids = 0;
+    for (const CRibData& r : graph.Ribs())
+        ids = std::max(ids, r.id + 1);
+    std::vector<char> seen(static_cast<size_t>(ids), 0);
+    std::vector<std::vector<CRibData*>> taken;
+    std::vector<CRibData*> piece;
+    std::vector<C2DPoint> cells;
+    for (CRibData& r : graph.Ribs())
+    {
+        if (!r.alive || seen[static_cast<size_t>(r.id)])
+            continue;
+        CollectPiece(r, seen, piece);
+        const double length = PieceCells(piece, cells);
+        C2DPoint middle;
+        const CIsolatedInk kind = JudgeIsolatedInk(cells, length, *ink, minExtent, middle);
+        if (kind == CIsolatedInk::Line)
+            continue;
+        if (kind == CIsolatedInk::FullStop)
+            graph.Dots().push_back(middle);
+        taken.push_back(piece);
+    }
+    // Removing moves a rib out of the list walked above, so it waits until the walk ends.
+    for (const std::vector<CRibData*>& p : taken)
+        RemovePiece(graph, p);
 }
 
 void AppendFullStops(const std::vector<C2DPoint>& dots, std::list<CVecCont>& contours)

@@ -1403,6 +1403,36 @@ TEST_F(VectorFidelity, SpecksObeyTheIsolatedLineLength) {
   }
 }
 
+// Four full stops of 5 x 6 to 6 x 7 px that differ by a pixel or two on one side thin
+// to one cell or to a short line; under the Drawing preset every one reaches the DXF as
+// ezdxf reads it, a line of no length within a pixel of its square's middle, at
+// MinIsoContLen 3 and 4 alike (each is 6 px or more across), and none at 9.
+TEST_F(VectorFidelity, FullStopsWithBumpsAreKeptByTheirExtent) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  const QImage image = Fixture("centre-full-stops-5-to-7px-with-bumps.pbm");
+  ASSERT_EQ(image.width(), 100);
+  const std::vector<Pt> middles = {{16.5, 18}, {36, 18.5}, {56.5, 18}, {76, 18.5}};
+  for (const double minLength : {3.0, 4.0, 9.0}) {
+    SCOPED_TRACE("MinIsoContLen " + std::to_string(minLength));
+    DrawingPreset(AppSettings().CurrentOptions);
+    AppSettings().CurrentOptions.MinIsoContLen = minLength;
+    const std::string dxf = RunAndSave(image, SaveFormatDxf, "bumps");
+    const std::vector<Pt> dots = DxfDots(dxf, image.height());
+    EXPECT_EQ(DxfCentreLines(dxf, image.height()).size(), dots.size());
+    if (minLength > 8.0) {
+      EXPECT_TRUE(dots.empty());
+      continue;
+    }
+    ASSERT_EQ(dots.size(), middles.size());
+    for (const Pt& m : middles) {
+      EXPECT_TRUE(std::any_of(dots.begin(), dots.end(), [&](const Pt& d) { return std::hypot(d.x - m.x, d.y - m.y) <= 1.0; }))
+          << m.x << "," << m.y;
+    }
+  }
+}
+
 // Pixels of a rendering at least half covered, as pixel (x, y) of the drawing: a
 // rendering z times the drawing's size is sampled at the point's place.
 bool InkAt(const QImage& rendering, const Pt& p, double z) {
