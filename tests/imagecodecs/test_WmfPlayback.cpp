@@ -651,3 +651,28 @@ TEST(WmfPlayback, DamagedFeatureFilesFailCleanly) {
 }
 
 }  // namespace
+
+TEST(WmfPlayback, PlaybackStartsWithTheStockPenAndBrush) {
+  // A device context starts with GDI's black pen and white brush (libwmf fills the same
+  // rectangle white): a rectangle drawn before any is selected, over a red picture that
+  // leaves the tools alone, is white inside a black edge, in both formats.
+  const Dib red(1, 1, 24, {}, {kRed});
+  Bytes w;
+  for (long long v : {0x0020, 0x00CC, 0, 1, 1, 0, 0, 40, 40, 0, 0}) mfbuild::Put16(w, v);
+  w.insert(w.end(), red.info.begin(), red.info.end());
+  w.insert(w.end(), red.bits.begin(), red.bits.end());
+  const Played wmf(Wmf(40, 40).Raw(0x0F43, w).R(0x041B, {35, 35, 5, 5}).Finish());
+  const Played emf(Emf(40, 40).StretchDib(0, 0, 40, 40, red, 1, 1).Rect(5, 5, 35, 35).Finish());
+  for (const Played* p : {&wmf, &emf}) {
+    ExpectPixels(*p, {{2, 2, kRed}, {37, 20, kRed}, {20, 20, kWhite}, {10, 28, kWhite}, {5, 20, kBlack}, {20, 5, kBlack}});
+  }
+  // The file the fuzz round found: a placeable WMF of one rectangle and no brush.
+  std::ifstream in(std::string(QF_SOURCE_DIR) + "/tests/imagecodecs/data/wmf_rectangle_default_brush.wmf", std::ios::binary);
+  const Bytes found{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const Played file(found);
+  ASSERT_TRUE(file.ok) << file.image.GetLastErrorText();
+  EXPECT_STREQ(file.image.GetLastErrorText(), "");
+  EXPECT_EQ(file.Ink(15, 15, 81, 81), 0);            // the inside stays white
+  EXPECT_GT(file.Ink(0, 45, 20, 51), 0);             // its black left edge
+  EXPECT_EQ(file.At(48, 48), kWhite);
+}
