@@ -142,8 +142,10 @@ PageExtent ExtentInsideFile(TIFF* tif, uint64_t fileBytes, uint32_t width, uint3
   } else {
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
   }
+  // Every strip or tile has its offset and byte count stored in the file: a count beyond the
+  // file's bytes is a broken directory, not one to walk.
   const uint64_t blocks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  if (bandRows == 0 || across == 0 || blocks > 0xFFFFFFFFu) return {};
+  if (bandRows == 0 || across == 0 || blocks > fileBytes || blocks > 0xFFFFFFFFu) return {};
   const auto inside = [&](uint32_t strile) {
     const uint64_t offset = TIFFGetStrileOffset(tif, strile);
     return offset <= fileBytes && TIFFGetStrileByteCount(tif, strile) <= fileBytes - offset;
