@@ -196,7 +196,15 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   try {
     DecodeBody(lenient, file);
   } catch (const JasFailure&) {
-    if (!SayCutInHeaders(file, start, isJp2)) std::memcpy(info.lastError, strictText, sizeof(strictText));
+    // A tile part that runs past the end of the file (in its packets, the first tile part's
+    // as much as a later one's) is a cut, whatever OpenJPEG made of the bytes that came.
+    if (SayCutInHeaders(file, start, isJp2)) return false;
+    const unsigned long long height = overshoot > 0 ? J2kDeclaredHeight(file, start, isJp2) : 0;
+    if (height > 0) {
+      SetLastError(codecguard::TruncatedText("JPEG-2000", 0, height).c_str());
+    } else {
+      std::memcpy(info.lastError, strictText, sizeof(strictText));
+    }
     return false;
   }
   // The rows counted are those of tiles whose data is all there; the others hold what the

@@ -50,6 +50,7 @@ class CxRasterTIF : public CxRaster {
   void CloseHandle();
   void DecodePage(TIFF* tif, DecodeState& state);
   void ReadRgbaPage(TIFF* tif, DecodeState& state);
+  [[noreturn]] void FailCutShort(const DecodeState& state);
   uint32_t ReadRgbaStrips(TIFF* tif, DecodeState& state);
   uint32_t ReadRgbaTiles(TIFF* tif, DecodeState& state);
   void StoreRgbaRow(const DecodeState& state, const uint32_t* in, uint32_t count, uint32_t x0,

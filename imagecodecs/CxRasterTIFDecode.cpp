@@ -113,6 +113,71 @@ bool RgbaReaderTakes(TIFF* tif, char (&reason)[1024]) {
   return true;
 }
 
+// Where the data of a page ends against the end of the file: the rows, from the top, whose
+// strips or tiles (those of every plane, when the samples are stored in separate planes) lie
+// wholly inside it, and whether the file is cut short inside the page (a strip or tile starts
+// inside the file or right at its end and runs past it). A page whose data merely points far
+// past the end is corrupt, not cut. libtiff's RGBA reader answers success on a page of
+// separate planes whose later planes it could not read, so the extent is checked here.
+struct PageExtent {
+  uint32_t rows = 0;
+  bool cut = false;
+};
+
+PageExtent ExtentInsideFile(TIFF* tif, uint64_t fileBytes, uint32_t width, uint32_t height) {
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  uint16_t samples = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? std::max<uint32_t>(samples, 1) : 1;
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  uint32_t bandRows = 0;
+  uint32_t across = 1;
+  if (tiled) {
+    uint32_t tileWidth = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
+    if (tileWidth == 0) return {};
+    across = (width + tileWidth - 1) / tileWidth;
+  } else {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
+  }
+  // Every strip or tile has its offset and byte count stored in the file: a count beyond the
+  // file's bytes is a broken directory, not one to walk.
+  const uint64_t blocks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  if (bandRows == 0 || across == 0 || blocks > fileBytes || blocks > 0xFFFFFFFFu) return {};
+  const auto inside = [&](uint32_t strile) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, strile);
+    return offset <= fileBytes && TIFFGetStrileByteCount(tif, strile) <= fileBytes - offset;
+  };
+  const uint64_t perPlane = blocks / planes;
+  PageExtent extent;
+  bool whole = true;
+  for (uint64_t first = 0; whole && extent.rows < height; first += across) {
+    for (uint32_t plane = 0; plane < planes && whole; ++plane) {
+      for (uint32_t c = 0; c < across && whole; ++c) {
+        whole = first + c < perPlane && inside(static_cast<uint32_t>(plane * perPlane + first + c));
+      }
+    }
+    if (whole) extent.rows = static_cast<uint32_t>(std::min<uint64_t>(height, uint64_t{extent.rows} + bandRows));
+  }
+  if (extent.rows == height) return extent;
+  for (uint32_t strile = 0; strile < blocks && !extent.cut; ++strile) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, strile);
+    extent.cut = offset <= fileBytes && !inside(strile);
+  }
+  return extent;
+}
+
+// Whether the data of the current page runs past the end of the file.
+bool PageCutShort(TIFF* tif, CxFile* file) {
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  const LONG size = file->Size();
+  return ExtentInsideFile(tif, size > 0 ? static_cast<uint64_t>(size) : 0, width, height).cut;
+}
+
 int LeadingZeros8(unsigned v) {
   int n = 0;
   for (unsigned mask = 0x80; mask && !(v & mask); mask >>= 1) ++n;
@@ -137,6 +202,7 @@ struct CxRasterTIF::DecodeState {
   bool cmyk = false;              // ... and the page is CMYK
   bool cmykAlpha = false;         // ... with an alpha sample after its four inks
   uint32_t rowsDecoded = 0;       // rows of the file read before its data ran out
+  uint64_t fileBytes = 0;         // size of the file, where a page cut short ends
   int alphaKind = -1;             // EXTRASAMPLE_* of the first extra sample, -1 without one
   LONG depth = 8;
   std::vector<RGBQUAD> palette;   // working palette (2^bits entries when big)
@@ -156,11 +222,14 @@ bool CxRasterTIF::Decode(CxFile* file) {
     // Pages the file names but does not hold are not dropped without a word.
     const bool pagesCutOff = pages > 0 && TIFFSetDirectory(tif.get(), pages - 1) &&
                              NextDirectoryCutOff(tif.get(), file, TIFFCurrentDirOffset(tif.get()));
+    const bool lastPageCut = !pagesCutOff && pages > 1 && static_cast<tdir_t>(info.frameIndex) != pages - 1 &&
+                             TIFFSetDirectory(tif.get(), pages - 1) && PageCutShort(tif.get(), file);
     if (!TIFFSetDirectory(tif.get(), static_cast<WORD>(info.frameIndex))) {
       throw TiffFailure{"Error: page not present in TIFF file"};
     }
     DecodeState state;
     const long long fileBytes = file->Size();
+    state.fileBytes = fileBytes > 0 ? static_cast<uint64_t>(fileBytes) : 0;
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &state.width);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &state.height);
     TIFFGetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &state.samples);
@@ -198,6 +267,9 @@ bool CxRasterTIF::Decode(CxFile* file) {
       std::snprintf(info.lastError, kLastErrorSize, "%s", text.c_str());
     } else if (pagesCutOff) {
       std::snprintf(info.lastError, kLastErrorSize, "TIFF: file truncated: the page after page %u is cut off",
+                    static_cast<unsigned>(pages));
+    } else if (lastPageCut) {
+      std::snprintf(info.lastError, kLastErrorSize, "TIFF: file truncated: page %u is cut short",
                     static_cast<unsigned>(pages));
     }
     return true;
@@ -308,9 +380,12 @@ void CxRasterTIF::ReadRgbaPage(TIFF* tif, DecodeState& state) {
     SetLastError((std::string("Unsupported TIFF page (") + reason + ")").c_str());
     throw TiffFailure{""};
   }
+  const PageExtent extent = ExtentInsideFile(tif, state.fileBytes, state.width, state.height);
+  const uint32_t inside = extent.cut ? extent.rows : state.height;
+  if (inside == 0) FailCutShort(state);
   std::vector<uint32_t> raster;
   Allocate(raster, static_cast<size_t>(state.width) * state.height, "No space for raster buffer");
-  if (TIFFReadRGBAImage(tif, state.width, state.height, raster.data(), 1)) {
+  if (inside == state.height && TIFFReadRGBAImage(tif, state.width, state.height, raster.data(), 1)) {
     // The raster's rows run from the bottom, as the image stores them.
     for (uint32_t y = 0; y < state.height; ++y) {
       if (info.cancel) throw TiffFailure{"Cancelled"};
@@ -325,6 +400,22 @@ void CxRasterTIF::ReadRgbaPage(TIFF* tif, DecodeState& state) {
   if (state.orientation != ORIENTATION_TOPLEFT) throw TiffFailure{"Corrupted TIFF file!"};
   state.rowsDecoded = TIFFIsTiled(tif) ? ReadRgbaTiles(tif, state) : ReadRgbaStrips(tif, state);
   if (state.rowsDecoded == 0) throw TiffFailure{"Corrupted TIFF file!"};
+  // The RGBA reader fills the rows of a later plane it could not read with whatever it had:
+  // the rows past the file's end go back to what Create left.
+  for (uint32_t y = inside; y < state.rowsDecoded; ++y) {
+    const uint32_t storedRow = state.height - 1 - y;
+    std::memset(GetBits(storedRow), 0, 3 * static_cast<size_t>(state.width));
+    if (HasAlphaPlane()) std::memset(AlphaPointerAt(0, static_cast<LONG>(storedRow)), 255, state.width);
+  }
+  state.rowsDecoded = std::min(state.rowsDecoded, inside);
+}
+
+// A page whose data runs past the end of the file before one whole strip (or row of tiles):
+// refused with the truncation text, libtiff's read error would call it corrupt.
+void CxRasterTIF::FailCutShort(const DecodeState& state) {
+  const std::string text = codecguard::TruncatedText("TIFF", 0, state.height);
+  std::snprintf(info.lastError, kLastErrorSize, "%s", text.c_str());
+  throw TiffFailure{""};
 }
 
 // Strips from the top until one fails; the rows of the strips read.
@@ -529,6 +620,7 @@ void CxRasterTIF::ReadStripPage(TIFF* tif, DecodeState& state) {
 
   if (cut && state.rowsDecoded == 0) {
     // Not one row could be read: there is no picture to hand back.
+    if (ExtentInsideFile(tif, state.fileBytes, state.width, state.height).cut) FailCutShort(state);
     if (state.tiled) throw TiffFailure{"Corrupted tiled TIFF file!"};
     char text[kLastErrorSize];
     std::snprintf(text, sizeof(text), "Corrupted TIFF file! %s", TiffStreamLastMessage());

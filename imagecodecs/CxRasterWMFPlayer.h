@@ -31,6 +31,14 @@ struct MfObject {
   std::vector<COLORREF> palette;
   // Region: rectangles in logical units (left, top, right, bottom).
   std::vector<std::vector<double>> rects;
+
+  // A solid pen or brush of one colour, as GDI's stock objects are.
+  static MfObject Solid(Kind kind, COLORREF color) {
+    MfObject o;
+    o.kind = kind;
+    o.color = color;
+    return o;
+  }
 };
 
 // A 2 x 3 affine transform: x' = x m11 + y m21 + dx, y' = x m12 + y m22 + dy.
@@ -157,7 +165,11 @@ class MetafilePlayer {
     double winOrgX = 0, winOrgY = 0, winExtX = 1, winExtY = 1;
     double vpOrgX = 0, vpOrgY = 0, vpExtX = 1, vpExtY = 1;
     MfXform world;
-    MfObject pen, brush, font;
+    // A device context starts with GDI's stock objects: the black pen, the white brush and
+    // the system font (the default font here).
+    MfObject pen = MfObject::Solid(MfObject::Pen, RGB(0, 0, 0));
+    MfObject brush = MfObject::Solid(MfObject::Brush, RGB(255, 255, 255));
+    MfObject font;
     std::vector<COLORREF> palette;
     COLORREF textColor = 0;
     COLORREF bkColor = RGB(255, 255, 255);

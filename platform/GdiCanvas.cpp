@@ -73,6 +73,14 @@ constexpr long long kBlendPixel = 48;     // alpha blending and colour ramps, ea
 constexpr long long kEdgeRow = 12;        // one edge of a filled shape tested on one row
 constexpr long long kRun = 16;            // a run of pixels set up, however short
 constexpr long long kLineStep = 6;        // a step along a line: its place and clip test
+// A font of a size and slant made from a face already open (about 3 us, as a fill of 25 000
+// pixels), and the first opening of a font file (about half a millisecond; each file is
+// opened once for a surface, so a picture pays this a dozen times at most).
+constexpr long long kFontMade = 25000;
+constexpr long long kFontFileOpened = 200000;
+// Fonts kept for reuse: a picture's labels switch between a few sizes and styles record by
+// record, and a font kept costs little memory (its size on a shared face).
+constexpr size_t kKeptFonts = 64;
 constexpr long long kDashStep = 12;       // and where it falls in a dash pattern
 
 // Surface pixels are stored blue, green, red, as the rows of a 24-bit device-independent
@@ -717,12 +725,12 @@ bool GdiCanvas::CanDrawText() {
       font = f.get();
       return font->Ok();
     }
-  // Opening a font file costs about as much as drawing a large area.
-  budget -= 200000;
-  constexpr size_t kKeptFonts = 8;
+  if (!faces) faces = std::make_shared<GdiFontFaces>();
+  const size_t triedBefore = faces->FilesTried();
   if (fonts.size() >= kKeptFonts) fonts.erase(fonts.begin());
-  fonts.push_back(std::make_unique<GdiFont>(fontSpec));
+  fonts.push_back(std::make_unique<GdiFont>(fontSpec, faces));
   font = fonts.back().get();
+  budget -= kFontMade + static_cast<long long>(faces->FilesTried() - triedBefore) * kFontFileOpened;
   return font->Ok();
 }
 

@@ -195,7 +195,9 @@ class GdiCanvas {
   double currentY = 0;
   GdiFontSpec fontSpec;
   GdiFont* font = nullptr;
-  // Recently used fonts: metafiles switch between a few fonts record by record.
+  // Recently used fonts: metafiles switch between a few fonts record by record. They share
+  // the font files this surface has opened.
   std::vector<std::unique_ptr<GdiFont>> fonts;
+  std::shared_ptr<GdiFontFaces> faces;
   long long budget = 400LL * 1000 * 1000;
 };

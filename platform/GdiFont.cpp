@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cctype>
@@ -57,13 +58,21 @@ std::vector<std::string> Candidates(const GdiFontSpec& spec) {
 
 }  // namespace
 
+// The font's own size and transform on a face it shares with the other fonts of its file:
+// each use makes them the face's current ones.
 struct GdiFont::Library {
-  FT_Library library = nullptr;
+  std::shared_ptr<GdiFontFaces> faces;
   FT_Face face = nullptr;
+  FT_Size size = nullptr;
+  FT_Matrix matrix{0x10000, 0, 0, 0x10000};
   bool slanted = false;
   ~Library() {
-    if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
+    if (size) FT_Done_Size(size);
+  }
+  void Activate(const FT_Vector* delta) const {
+    FT_Activate_Size(size);
+    FT_Matrix m = matrix;
+    FT_Set_Transform(face, &m, const_cast<FT_Vector*>(delta));
   }
 };
 
@@ -72,47 +81,42 @@ std::string GdiFont::FontFolder() {
   return QF_FONT_DIR;
 }
 
-GdiFont::GdiFont(const GdiFontSpec& s) : spec(s), lib(std::make_unique<Library>()) {
-  if (FT_Init_FreeType(&lib->library) != 0) {
-    lib->library = nullptr;
-    return;
-  }
-  const std::string folder = FontFolder();
+GdiFont::GdiFont(const GdiFontSpec& s) : GdiFont(s, std::make_shared<GdiFontFaces>()) {}
+
+GdiFont::GdiFont(const GdiFontSpec& s, std::shared_ptr<GdiFontFaces> faces)
+    : spec(s), lib(std::make_unique<Library>()) {
+  lib->faces = faces ? std::move(faces) : std::make_shared<GdiFontFaces>();
   const std::vector<std::string> names = Candidates(spec);
-  for (size_t i = 0; i < names.size() && !lib->face; ++i) {
-    const std::string path = folder + "/" + names[i] + ".ttf";
-    if (FT_New_Face(lib->library, path.c_str(), 0, &lib->face) != 0) {
-      lib->face = nullptr;
-      continue;
-    }
+  FT_Face face = nullptr;
+  for (size_t i = 0; i < names.size() && !face; ++i) {
+    face = lib->faces->Face(names[i]);
+    if (!face) continue;
     const bool italicFile = names[i].find("Oblique") != std::string::npos || names[i].find("Italic") != std::string::npos;
     lib->slanted = spec.italic && !italicFile;
   }
-  if (!lib->face) return;
-  FT_Face face = lib->face;
+  if (!face || FT_New_Size(face, &lib->size) != 0) {
+    lib->size = nullptr;
+    return;
+  }
+  FT_Activate_Size(lib->size);
   const double span = static_cast<double>(face->ascender) - face->descender;
   const double units = face->units_per_EM > 0 ? face->units_per_EM : 2048;
   double wanted = std::fabs(spec.height);
   if (wanted == 0 || !std::isfinite(wanted)) wanted = kDefaultCell;
   em = spec.height > 0 && span > 0 ? wanted * units / span : wanted;
   em = std::clamp(em, 1.0, kMaxEm);
-  if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0) {
-    FT_Done_Face(face);
-    lib->face = nullptr;
-    return;
-  }
+  if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0) return;
+  lib->face = face;
   ascent = face->ascender * em / units;
   descent = -face->descender * em / units;
   const double a = spec.angle * kPi / 180;
   const double slant = lib->slanted ? kSyntheticSlant : 0;
   // Rotation after the slant, in FreeType's y-up space.
   const double c = std::cos(a), sn = std::sin(a);
-  FT_Matrix m;
-  m.xx = static_cast<FT_Fixed>(std::lround(c * 65536));
-  m.xy = static_cast<FT_Fixed>(std::lround((c * slant - sn) * 65536));
-  m.yx = static_cast<FT_Fixed>(std::lround(sn * 65536));
-  m.yy = static_cast<FT_Fixed>(std::lround((sn * slant + c) * 65536));
-  FT_Set_Transform(face, &m, nullptr);
+  lib->matrix.xx = static_cast<FT_Fixed>(std::lround(c * 65536));
+  lib->matrix.xy = static_cast<FT_Fixed>(std::lround((c * slant - sn) * 65536));
+  lib->matrix.yx = static_cast<FT_Fixed>(std::lround(sn * 65536));
+  lib->matrix.yy = static_cast<FT_Fixed>(std::lround((sn * slant + c) * 65536));
 }
 
 GdiFont::~GdiFont() = default;
@@ -121,6 +125,7 @@ bool GdiFont::Ok() const { return lib && lib->face; }
 
 double GdiFont::Advance(char32_t c) {
   if (!Ok()) return 0;
+  lib->Activate(nullptr);
   if (FT_Load_Char(lib->face, c, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return 0;
   return lib->face->glyph->linearHoriAdvance / 65536.0;
 }
@@ -133,12 +138,9 @@ void GdiFont::Glyph(char32_t c, double x, double y, const std::function<void(LON
   FT_Vector delta;
   delta.x = static_cast<FT_Pos>(std::lround((x - fx) * 64));
   delta.y = static_cast<FT_Pos>(std::lround(-(y - fy) * 64));
-  FT_Matrix m;
-  FT_Vector old;
-  FT_Get_Transform(face, &m, &old);
-  FT_Set_Transform(face, &m, &delta);
+  lib->Activate(&delta);
   const bool loaded = FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0;
-  FT_Set_Transform(face, &m, nullptr);
+  lib->Activate(nullptr);
   if (!loaded) return;
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bm = slot->bitmap;

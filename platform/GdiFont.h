@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/GdiFontFaces.h"
 #include "platform/WinTypes.h"
 
 struct GdiFontSpec {
@@ -31,6 +32,8 @@ struct GdiFontSpec {
 class GdiFont {
  public:
   explicit GdiFont(const GdiFontSpec& spec);
+  // A font whose file comes from `faces`, shared with the other fonts of a surface.
+  GdiFont(const GdiFontSpec& spec, std::shared_ptr<GdiFontFaces> faces);
   ~GdiFont();
   GdiFont(const GdiFont&) = delete;
   GdiFont& operator=(const GdiFont&) = delete;

@@ -458,6 +458,34 @@ TEST(Jpeg2000Decode, FilesCutInTheirHeadersSayTheyAreCut) {
   }
 }
 
+// Files cut a few bytes into the data of their first tile part, with SOP and EPH markers
+// around each packet (made by opj_compress), hold no row: they say they are cut, as files cut
+// in their headers do, rather than OpenJPEG's "Failed to decode the codestream".
+TEST(Jpeg2000Decode, FilesCutInTheirFirstTilePartSayTheyAreCut) {
+  CxRaster found;
+  EXPECT_FALSE(DecodeDataFile(found, "jp2_sop_eph_cut_in_first_tile_part.jp2", FormatUnknown));
+  EXPECT_STREQ(found.GetLastErrorText(), "JPEG-2000: file truncated: 0 of 37 rows decoded");
+  if (std::system("command -v opj_compress >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_compress is missing";
+  CxRaster picture;
+  MakeColour(picture, 40, 24);
+  const std::string source = tj::ScratchPath("sop.ppm");
+  tj::WriteFile(source, tj::EncodeToMemory(picture, FormatPnm));
+  for (const char* name : {"sop.jp2", "sop.j2k"}) {
+    SCOPED_TRACE(name);
+    const std::string path = tj::ScratchPath(name);
+    ASSERT_EQ(std::system(("opj_compress -i " + source + " -o " + path + " -n 3 -SOP -EPH >/dev/null 2>&1").c_str()), 0);
+    const Bytes whole = tj::ReadFile(path);
+    const BYTE sod[2] = {0xFF, 0x93};
+    const size_t data = static_cast<size_t>(std::search(whole.begin(), whole.end(), sod, sod + 2) - whole.begin()) + 2;
+    ASSERT_LT(data + 16, whole.size());
+    for (size_t cut = data; cut < data + 16; ++cut) {
+      CxRaster image;
+      EXPECT_FALSE(tj::DecodeFromMemory(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), FormatUnknown, image));
+      ASSERT_STREQ(image.GetLastErrorText(), "JPEG-2000: file truncated: 0 of 24 rows decoded") << "cut at " << cut;
+    }
+  }
+}
+
 // A one-tile lossless JP2 cut at half its length (made by opj_compress): no row is whole, and
 // opj_decompress, ImageMagick, Pillow and GDAL all refuse it. So does the codec, by id and by
 // detection, saying why.

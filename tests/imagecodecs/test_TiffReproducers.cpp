@@ -162,7 +162,124 @@ TEST(TiffReproducer, CutFilesDecodeTheStripsTheyHold) {
   const Bytes none(whole.begin(), whole.end() - 20);  // not even the first strip
   CxRaster nothing;
   EXPECT_FALSE(tj::DecodeFromMemory(none, FormatTif, nothing));
-  EXPECT_NE(std::strstr(nothing.GetLastErrorText(), "Corrupted TIFF file!"), nullptr);
+  EXPECT_STREQ(nothing.GetLastErrorText(), "TIFF: file truncated: 0 of 6 rows decoded");
+}
+
+namespace {
+
+// A 3 x 4 page of 8-bit samples in separate planes, a strip per row of each plane, directory
+// first and the planes one after another at the end, so that cutting the file cuts the last
+// plane first: RGB, or CMYK inks that mix to the same colours (no black ink). Pixel (x, y)
+// from the top has red 40 * y + 10 * x + 5, green 200 - 30 * y, blue 17 * x + 3.
+Bytes SeparatePlanesTiff(bool cmyk) {
+  const int w = 3, h = 4, samples = cmyk ? 4 : 3, strips = h * samples;
+  const int entries = 10;
+  const size_t ifd = 8, arrays = ifd + 2 + 12 * entries + 4, bits = arrays + 8 * strips;
+  const size_t data = bits + 2 * samples;
+  Bytes f(data + static_cast<size_t>(w * h * samples), 0);
+  f[0] = f[1] = 'I';
+  f[2] = 42;
+  codecguard::PutLe32(&f[4], static_cast<DWORD>(ifd));
+  codecguard::PutLe16(&f[ifd], entries);
+  size_t at = ifd + 2;
+  auto entry = [&](unsigned tag, unsigned type, DWORD count, DWORD value) {
+    codecguard::PutLe16(&f[at], tag);
+    codecguard::PutLe16(&f[at + 2], type);
+    codecguard::PutLe32(&f[at + 4], count);
+    if (type == 3 && count == 1) {
+      codecguard::PutLe16(&f[at + 8], value);
+    } else {
+      codecguard::PutLe32(&f[at + 8], value);
+    }
+    at += 12;
+  };
+  entry(256, 3, 1, w);
+  entry(257, 3, 1, h);
+  entry(258, 3, samples, static_cast<DWORD>(bits));
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, cmyk ? 5 : 2);
+  entry(273, 4, strips, static_cast<DWORD>(arrays));
+  entry(277, 3, 1, samples);
+  entry(278, 3, 1, 1);
+  entry(279, 4, strips, static_cast<DWORD>(arrays + 4 * strips));
+  entry(284, 3, 1, 2);
+  for (int s = 0; s < strips; ++s) {
+    codecguard::PutLe32(&f[arrays + 4 * s], static_cast<DWORD>(data + static_cast<size_t>(s * w)));
+    codecguard::PutLe32(&f[arrays + 4 * strips + 4 * s], w);
+  }
+  for (int s = 0; s < samples; ++s) codecguard::PutLe16(&f[bits + 2 * s], 8);
+  for (int s = 0; s < samples; ++s) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int rgb[3] = {40 * y + 10 * x + 5, 200 - 30 * y, 17 * x + 3};
+        const int v = s == 3 ? 0 : cmyk ? 255 - rgb[s] : rgb[s];
+        f[data + static_cast<size_t>((s * h + y) * w + x)] = static_cast<BYTE>(v);
+      }
+    }
+  }
+  return f;
+}
+
+}  // namespace
+
+TEST(TiffReproducer, SeparatePlanesCutShortAreNoted) {
+  // The fuzz finding: an RGB page of 2 x 2 cut inside its blue plane, once decoded as sound.
+  CxRaster found;
+  EXPECT_FALSE(DecodeDataFile(found, "tif_separate_planes_cut.tif", FormatUnknown));
+  EXPECT_STREQ(found.GetLastErrorText(), "TIFF: file truncated: 0 of 2 rows decoded");
+
+  for (const bool cmyk : {false, true}) {
+    SCOPED_TRACE(cmyk ? "CMYK" : "RGB");
+    const Bytes whole = SeparatePlanesTiff(cmyk);
+    ASSERT_FALSE(whole.empty());
+    CxRaster sound;
+    ASSERT_TRUE(tj::DecodeFromMemory(whole, FormatTif, sound)) << sound.GetLastErrorText();
+    EXPECT_STREQ(sound.GetLastErrorText(), "");
+    for (LONG y = 0; y < 4; ++y) {
+      for (LONG x = 0; x < 3; ++x) {
+        const RGBQUAD c = tj::TopColor(sound, x, y);
+        ASSERT_EQ(c.rgbRed, 40 * y + 10 * x + 5) << x << "," << y;
+        ASSERT_EQ(c.rgbGreen, 200 - 30 * y) << x << "," << y;
+        ASSERT_EQ(c.rgbBlue, 17 * x + 3) << x << "," << y;
+      }
+    }
+    // Cut inside the last plane's third strip (the data runs plane by plane to the end of the
+    // file): the two rows whose strips are whole in every plane, the rest as Create left it.
+    const Bytes cut(whole.begin(), whole.end() - 3 - 1);
+    CxRaster partial;
+    ASSERT_TRUE(tj::DecodeFromMemory(cut, FormatTif, partial)) << partial.GetLastErrorText();
+    EXPECT_STREQ(partial.GetLastErrorText(), "TIFF: file truncated: 2 of 4 rows decoded");
+    for (LONG y = 0; y < 4; ++y) {
+      for (LONG x = 0; x < 3; ++x) {
+        const RGBQUAD c = tj::TopColor(partial, x, y), e = tj::TopColor(sound, x, y);
+        const bool same = c.rgbRed == e.rgbRed && c.rgbGreen == e.rgbGreen && c.rgbBlue == e.rgbBlue;
+        const bool black = c.rgbRed == 0 && c.rgbGreen == 0 && c.rgbBlue == 0;
+        EXPECT_TRUE(y < 2 ? same : black) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(TiffReproducer, LaterPageCutShortSaysItIsCut) {
+  // Three pages, the third (CMYK with alpha, Deflate, one strip) cut inside its strip: that
+  // page gets the truncation text, as a one-page file with its only strip cut does, and the
+  // whole pages decode with a note that the file is cut short.
+  CxRaster third;
+  std::vector<BYTE> bytes = ReadDataFile("tif_three_pages_last_cut.tif");
+  ASSERT_FALSE(bytes.empty());
+  third.SetFrameIndex(2);
+  EXPECT_FALSE(third.Decode(bytes.data(), static_cast<LONG>(bytes.size()), FormatUnknown));
+  EXPECT_STREQ(third.GetLastErrorText(), "TIFF: file truncated: 0 of 13 rows decoded");
+  for (LONG page : {0, 1}) {
+    SCOPED_TRACE(page);
+    CxRaster whole;
+    whole.SetFrameIndex(page);
+    ASSERT_TRUE(whole.Decode(bytes.data(), static_cast<LONG>(bytes.size()), FormatUnknown)) << whole.GetLastErrorText();
+    EXPECT_EQ(whole.GetFrameCount(), 3);
+    EXPECT_EQ(whole.GetWidth(), 17);
+    EXPECT_EQ(whole.GetHeight(), 13);
+    EXPECT_STREQ(whole.GetLastErrorText(), "TIFF: file truncated: page 3 is cut short");
+  }
 }
 
 namespace {

@@ -651,3 +651,70 @@ TEST(WmfPlayback, DamagedFeatureFilesFailCleanly) {
 }
 
 }  // namespace
+
+TEST(WmfPlayback, PlaybackStartsWithTheStockPenAndBrush) {
+  // A device context starts with GDI's black pen and white brush (libwmf fills the same
+  // rectangle white): a rectangle drawn before any is selected, over a red picture that
+  // leaves the tools alone, is white inside a black edge, in both formats.
+  const Dib red(1, 1, 24, {}, {kRed});
+  Bytes w;
+  for (long long v : {0x0020, 0x00CC, 0, 1, 1, 0, 0, 40, 40, 0, 0}) mfbuild::Put16(w, v);
+  w.insert(w.end(), red.info.begin(), red.info.end());
+  w.insert(w.end(), red.bits.begin(), red.bits.end());
+  const Played wmf(Wmf(40, 40).Raw(0x0F43, w).R(0x041B, {35, 35, 5, 5}).Finish());
+  const Played emf(Emf(40, 40).StretchDib(0, 0, 40, 40, red, 1, 1).Rect(5, 5, 35, 35).Finish());
+  for (const Played* p : {&wmf, &emf}) {
+    ExpectPixels(*p, {{2, 2, kRed}, {37, 20, kRed}, {20, 20, kWhite}, {10, 28, kWhite}, {5, 20, kBlack}, {20, 5, kBlack}});
+  }
+  // The file the fuzz round found: a placeable WMF of one rectangle and no brush.
+  std::ifstream in(Fixture("rectangle_default_brush.wmf"), std::ios::binary);
+  const Bytes found{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const Played file(found);
+  ASSERT_TRUE(file.ok) << file.image.GetLastErrorText();
+  EXPECT_STREQ(file.image.GetLastErrorText(), "");
+  EXPECT_EQ(file.Ink(15, 15, 81, 81), 0);  // the inside stays white
+  EXPECT_GT(file.Ink(0, 45, 20, 51), 0);  // its black left edge
+  EXPECT_EQ(file.At(48, 48), kWhite);
+}
+
+TEST(WmfPlayback, LabelsInManyFontsPlayWhole) {
+  if (!FontsInstalled()) GTEST_SKIP() << "no font files in " << GdiFont::FontFolder();
+  // A 6 x 4 inch chart of 30 labels cycling through 12 sizes of Arial, found by the fuzz
+  // round: each font opened its file again and was charged as much, so playback stopped
+  // at the work limit in drawing record 22 of 33 and labels went missing.
+  std::ifstream in(Fixture("chart_twelve_font_sizes.wmf"), std::ios::binary);
+  ASSERT_TRUE(in);
+  const Bytes chart((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Played p(chart);
+  ASSERT_TRUE(p.ok) << p.image.GetLastErrorText();
+  EXPECT_STREQ(p.image.GetLastErrorText(), "");
+  EXPECT_EQ(p.image.UnplayedRecords(), 0u) << p.image.FirstUnplayedRecord();
+  EXPECT_EQ(p.image.GetWidth(), 576);
+  // Thousands of labels, each in a font of its own (70 sizes, turns, weights and faces in
+  // turn, more than are kept): every font made is charged, so the work limit still stops
+  // them in moments.
+  Wmf many(600, 600);
+  const char* faces[] = {"Arial", "Times New Roman", "Courier New"};
+  for (int k = 0; k < 2500; ++k) {
+    const int i = k % 70;
+    Bytes font;
+    for (long long v : {-(10 + i), 0, (i * 37) % 3600, 0, 400 + 300 * (i % 2)}) mfbuild::Put16(font, v);
+    font.push_back(static_cast<BYTE>(i % 2));
+    for (int b = 0; b < 7; ++b) font.push_back(0);
+    for (const char* c = faces[i % 3]; *c; ++c) font.push_back(static_cast<BYTE>(*c));
+    font.resize(50, 0);
+    Bytes text;
+    mfbuild::Put16(text, 2);
+    text.push_back('A');
+    text.push_back('b');
+    for (long long v : {(k * 13) % 580, (k * 7) % 580}) mfbuild::Put16(text, v);
+    many.Raw(0x02FB, font).R(0x012D, {0}).Raw(0x0521, text).R(0x01F0, {0});
+  }
+  const Bytes file = many.Finish();
+  const auto start = std::chrono::steady_clock::now();
+  const Played thrash(file);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  ASSERT_TRUE(thrash.ok) << thrash.image.GetLastErrorText();
+  EXPECT_EQ(std::string(thrash.image.GetLastErrorText()).rfind("WMF: picture incomplete: ", 0), 0u)
+      << thrash.image.GetLastErrorText();
+}

@@ -268,6 +268,42 @@ TEST(GdiCanvas, TextRunsAlignAroundTheReferencePoint) {
   EXPECT_NE(canvas.GetPixel(47, 25), kWhite);
 }
 
+TEST(GdiCanvas, FontsSharingAFileDrawAsFontsOfTheirOwn) {
+  if (!GdiFont(GdiFontSpec{}).Ok()) GTEST_SKIP() << "no font files in " << GdiFont::FontFolder();
+  // Sizes, turns and slants of one family open its file once, and each renders and measures
+  // as a font with a file of its own does, used in any order.
+  auto faces = std::make_shared<GdiFontFaces>();
+  std::vector<GdiFontSpec> specs;
+  for (int i = 0; i < 6; ++i) {
+    GdiFontSpec spec;
+    spec.face = "Arial";
+    spec.height = -(12 + 5 * i);
+    spec.angle = 30 * i;
+    spec.italic = i % 2 == 1;
+    specs.push_back(spec);
+  }
+  std::vector<std::unique_ptr<GdiFont>> shared;
+  for (const GdiFontSpec& spec : specs) shared.push_back(std::make_unique<GdiFont>(spec, faces));
+  EXPECT_EQ(faces->FilesTried(), 2u);  // DejaVu Sans and its oblique
+  const auto ink = [](GdiFont& font) {
+    std::vector<LONG> points;
+    font.Glyph(U'R', 40.25, 50.5, [&](LONG x, LONG y, int coverage) {
+      points.insert(points.end(), {x, y, coverage});
+    });
+    return points;
+  };
+  for (size_t k = specs.size(); k-- > 0;) {
+    SCOPED_TRACE(k);
+    GdiFont own(specs[k]);
+    ASSERT_TRUE(shared[k]->Ok());
+    EXPECT_DOUBLE_EQ(shared[k]->Advance(U'W'), own.Advance(U'W'));
+    EXPECT_DOUBLE_EQ(shared[k]->Ascent(), own.Ascent());
+    const std::vector<LONG> mine = ink(*shared[k]);
+    EXPECT_FALSE(mine.empty());
+    EXPECT_EQ(mine, ink(own));
+  }
+}
+
 TEST(GdiCurves, ArcsAndBeziers) {
   // Radial points on a wide ellipse give the angles of the rays, not of the points.
   EXPECT_NEAR(GdiRadialAngle(0, 0, 20, 10, 20, 0), 0, 1e-12);

@@ -92,10 +92,11 @@ inline std::vector<uint16_t> RandomValues(size_t n, int bits, unsigned seed) {
 }
 
 // Runs a loader over truncated and mutated copies of a valid stream: it must finish without
-// a fault, and a truncated stream must be reported.
+// a fault, and a truncated stream must be reported. `frame_bytes`, when the frame the setup
+// describes holds fewer bytes than the stream, is what it holds: only cuts inside it lack data.
 template <typename Setup>
 void FuzzLoader(const std::vector<unsigned char>& good, rawd_load_raw_fn loader, Setup setup,
-                bool expect_truncation_report = true) {
+                bool expect_truncation_report = true, size_t frame_bytes = SIZE_MAX) {
   std::mt19937 rng(7);
   for (size_t cut : {size_t(0), size_t(1), good.size() / 3, good.size() / 2, good.size() - 1}) {
     if (cut >= good.size()) continue;
@@ -103,7 +104,7 @@ void FuzzLoader(const std::vector<unsigned char>& good, rawd_load_raw_fn loader,
     setup(rig);
     rig.Run(loader);
     // Cuts this short leave every loader under test without the data it needs.
-    if (expect_truncation_report && cut <= good.size() / 3) {
+    if (expect_truncation_report && cut <= good.size() / 3 && cut < frame_bytes) {
       EXPECT_TRUE(rig.Reported()) << "cut at " << cut;
     }
   }

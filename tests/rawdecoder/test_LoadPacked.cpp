@@ -235,6 +235,7 @@ TEST(RawLoadPacked, HostileStreamsNeverFault) {
     rawd_load_raw_fn fn;
     int raw_width, raw_height, width, height;
     bool short_cut_reported = true;  // a third of the stream lacks data the frame holds
+    size_t frame_bytes = SIZE_MAX;   // bytes the frame holds, when fewer than the stream's
   };
   const Loader loaders[] = {
       {rawd_packed_12_loader, 8, 8, 8, 8},      {unpacked_load_raw, 8, 8, 8, 8},
@@ -244,9 +245,9 @@ TEST(RawLoadPacked, HostileStreamsNeverFault) {
       // Sizes that disagree with the data and with each other.
       {rawd_packed_12_loader, 65535, 3, 40, 60000}, {unpacked_load_raw, 3, 65535, 40, 60000},
       {nokia_load_raw, 2, 65535, 40, 5},        {olympus_e300_load_raw, 1, 65535, 30, 65535},
-      // Nine rows of one byte: the picture's rows past them are not read, so any cut past
-      // nine bytes holds the whole frame.
-      {olympus_e300_load_raw, 1, 9, 30, 65535, false},
+      // Nine rows of one byte (the first a margin row): the picture's rows past them are not
+      // read, so a cut past nine bytes holds the whole frame, and the shorter ones lack it.
+      {olympus_e300_load_raw, 1, 9, 30, 65535, true, 9},
       {rawd_rollei_loader, 1, 1, 3, 3, false},
   };
   for (const Loader& l : loaders) {
@@ -260,7 +261,7 @@ TEST(RawLoadPacked, HostileStreamsNeverFault) {
       rig.ctx->loader_flags = 0xF;
       rig.ctx->saturation_level = 0xFFFFFFFFu;
       rig.Allocate();
-    }, l.short_cut_reported);
+    }, l.short_cut_reported, l.frame_bytes);
   }
 }
 }  // namespace
