@@ -7,6 +7,7 @@
 #include "engine/FitBezier.h"
 #include "engine/KeepOnInk.h"
 #include "geometry/CubicBezier.h"
+#include "geometry/SegmentDistance.h"
 
 namespace
 {
@@ -30,15 +31,6 @@ void MakeStraight(CBezierSegment& s)
     const C2DPoint third = (s.p3 - s.p0) / 3.0;
     s.c1 = s.p0 + third;
     s.c2 = s.p3 - third;
-}
-
-double SegmentDistanceSq(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b)
-{
-    const C2DPoint d = b - a;
-    const double l2 = Dot(d, d);
-    const double t = l2 > 0.0 ? std::clamp(Dot(p - a, d) / l2, 0.0, 1.0) : 0.0;
-    const C2DPoint off = p - (a + d * t);
-    return Dot(off, off);
 }
 
 // Some chord of the chain lies within sqrt(reachSq) of p; the search starts at the

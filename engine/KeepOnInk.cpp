@@ -10,6 +10,7 @@
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
+#include "geometry/SegmentDistance.h"
 
 namespace
 {
@@ -134,15 +135,6 @@ C2DPoint PullOntoInk(const C2DPoint& p, const CStrokeCheck& ink)
     return off > kInside ? q + (p - q) * (kInside / off) : p;
 }
 
-// Distance from p to the segment a..b.
-double DistanceToSegment(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b)
-{
-    const C2DPoint d = b - a;
-    const double l2 = d.x * d.x + d.y * d.y;
-    const double t = l2 > 0.0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / l2, 0.0, 1.0) : 0.0;
-    return abs(p - (a + d * t));
-}
-
 // The centres of a chain of 8-neighbouring ink pixels from the one nearest `from` to
 // the one nearest `to`, kept close to the straight line between them (each step costs
 // its length plus its distance from that line); false when the ink in the box round
@@ -180,7 +172,7 @@ bool InkPath(const C2DPoint& from, const C2DPoint& to, const CStrokeCheck& ink, 
                 if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h || !ink.IsInk(x0 + nx, y0 + ny))
                     continue;
                 const C2DPoint centre(x0 + nx, y0 + ny);
-                const double step = (dx != 0 && dy != 0 ? std::sqrt(2.0) : 1.0) + DistanceToSegment(centre, from, to);
+                const double step = (dx != 0 && dy != 0 ? std::sqrt(2.0) : 1.0) + SegmentDistance(centre, from, to);
                 const int j = ny * w + nx;
                 if (c + step < cost[static_cast<size_t>(j)])
                 {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/C2DPoint.h"
+#include "geometry/SegmentDistance.h"
+
 namespace outline_shape
 {
 
@@ -31,18 +34,13 @@ inline int Wrap(int i, int m)
     return w < 0 ? w + m : w;
 }
 
-// The square of the distance from p to the segment from a to b.
-inline double SegmentDistance2(const V& p, const V& a, const V& b)
-{
-    const V ab = b - a, ap = p - a;
-    const double l2 = Dot(ab, ab);
-    double t = l2 > 0.0 ? Dot(ap, ab) / l2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    const V e = ap - ab * t;
-    return Dot(e, e);
-}
+// The geometry library's point of v: the library's helpers take its points. Both are two
+// doubles, so the copy costs nothing once inlined.
+inline C2DPoint Pt(const V& v) { return C2DPoint(v.x, v.y); }
 
-inline double SegmentDistance(const V& p, const V& a, const V& b) { return std::sqrt(SegmentDistance2(p, a, b)); }
+// The square of the distance from p to the segment from a to b, and the distance.
+inline double SegmentDistance2(const V& p, const V& a, const V& b) { return ::SegmentDistanceSq(Pt(p), Pt(a), Pt(b)); }
+inline double SegmentDistance(const V& p, const V& a, const V& b) { return ::SegmentDistance(Pt(p), Pt(a), Pt(b)); }
 
 inline V Bezier(const V* p, double t)
 {

@@ -6,6 +6,7 @@
 
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
+#include "geometry/SegmentDistance.h"
 
 namespace qffuzz {
 namespace {
@@ -31,13 +32,6 @@ double SquareDistance(const C2DPoint& p, int x, int y) {
   const double dx = std::max(0.0, std::fabs(p.x - x) - 0.5);
   const double dy = std::max(0.0, std::fabs(p.y - y) - 0.5);
   return std::sqrt(dx * dx + dy * dy);
-}
-
-double SegmentDistance(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b) {
-  const C2DPoint d = b - a;
-  const double len2 = d.LengthSq();
-  const double t = len2 > 0.0 ? std::clamp((p - a).Dot(d) / len2, 0.0, 1.0) : 0.0;
-  return p.DistanceTo(a + d * t);
 }
 
 // The unit band of y that holds the height; heights beyond the range coordinates may
