@@ -5,6 +5,7 @@ qf_test(test_geometry
     ${CMAKE_CURRENT_LIST_DIR}/test_SegmentDistance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_C2DPointArr.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_CubicBezier.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_CubicArmsLeastSquares.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_C2DParamPolyline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_CVecCont.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_CVecContAlgorithms.cpp
