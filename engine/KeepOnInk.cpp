@@ -10,6 +10,7 @@
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
+#include "geometry/CubicBezier.h"
 #include "geometry/SegmentDistance.h"
 
 namespace
@@ -189,12 +190,6 @@ bool InkPath(const C2DPoint& from, const C2DPoint& to, const CStrokeCheck& ink, 
         path.push_back(C2DPoint(x0 + i % w, y0 + i / w));
     std::reverse(path.begin(), path.end());
     return true;
-}
-
-C2DPoint CubicAt(const C2DPoint* q, double t)
-{
-    const double u = 1.0 - t;
-    return q[0] * (u * u * u) + q[1] * (3.0 * u * u * t) + q[2] * (3.0 * u * t * t) + q[3] * (t * t * t);
 }
 
 // A contour rebuilt piece by piece: its points and, for a spline, two controls per
@@ -471,7 +466,7 @@ bool CubicKeepsToInk(const C2DPoint* q, const CStrokeCheck& ink)
         return false;
     if (!(speed > 0.0))
         return true;
-    const auto path = [q](double t) { return CubicAt(q, t); };
+    const auto path = [q](double t) { return BernsteinPointAt(q, t); };
     for (double t0 = 0.0; t0 < 1.0;)
     {
         const double t1 = std::min(1.0, t0 + std::max(kStep, 2.0 * (kBound - f0)) / speed);

@@ -6,6 +6,7 @@
 
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
+#include "geometry/CubicBezier.h"
 #include "geometry/SegmentDistance.h"
 
 namespace qffuzz {
@@ -24,8 +25,8 @@ int SampleCount(double length, double step) {
 C2DPoint Lerp(const C2DPoint& a, const C2DPoint& b, double t) { return a + (b - a) * t; }
 
 C2DPoint CubicAt(const C2DPoint& p0, const C2DPoint& c1, const C2DPoint& c2, const C2DPoint& p3, double t) {
-  const double s = 1.0 - t;
-  return p0 * (s * s * s) + c1 * (3.0 * s * s * t) + c2 * (3.0 * s * t * t) + p3 * (t * t * t);
+  const C2DPoint c[4] = {p0, c1, c2, p3};
+  return BernsteinPointAt(c, t);
 }
 
 double SquareDistance(const C2DPoint& p, int x, int y) {
