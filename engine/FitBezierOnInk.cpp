@@ -6,7 +6,9 @@
 
 #include "engine/FitBezier.h"
 #include "engine/KeepOnInk.h"
+#include "geometry/CubicArmsLeastSquares.h"
 #include "geometry/CubicBezier.h"
+#include "geometry/SegmentDistance.h"
 
 namespace
 {
@@ -30,15 +32,6 @@ void MakeStraight(CBezierSegment& s)
     const C2DPoint third = (s.p3 - s.p0) / 3.0;
     s.c1 = s.p0 + third;
     s.c2 = s.p3 - third;
-}
-
-double SegmentDistanceSq(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b)
-{
-    const C2DPoint d = b - a;
-    const double l2 = Dot(d, d);
-    const double t = l2 > 0.0 ? std::clamp(Dot(p - a, d) / l2, 0.0, 1.0) : 0.0;
-    const C2DPoint off = p - (a + d * t);
-    return Dot(off, off);
 }
 
 // Some chord of the chain lies within sqrt(reachSq) of p; the search starts at the
@@ -111,33 +104,17 @@ bool FitArmsToSpan(const C2DPoint* pts, int count, int a, int b, const C2DPoint&
     if (!(total > 0.0))
         return false;
     const C2DPoint p0 = pts[a], p3 = pts[b];
-    // Normal equations of the two arm lengths.
-    double m11 = 0.0, m12 = 0.0, m22 = 0.0, r1 = 0.0, r2 = 0.0, run = 0.0;
+    // The points at their share of the way along the span; an open end has no tangent
+    // (a zero t0 or t1), and only the other arm moves.
+    CCubicArmsLeastSquares fit(p0, p3, t0, -t1);
+    double run = 0.0;
     for (int i = a + 1; i < b; ++i)
     {
         run += abs(pts[i] - pts[i - 1]);
-        const double t = run / total, u = 1.0 - t;
-        const double b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t;
-        const C2DPoint g1 = t0 * b1, g2 = t1 * -b2;
-        const C2DPoint rest = pts[i] - p0 * (u * u * u + b1) - p3 * (b2 + t * t * t);
-        m11 += Dot(g1, g1);
-        m12 += Dot(g1, g2);
-        m22 += Dot(g2, g2);
-        r1 += Dot(g1, rest);
-        r2 += Dot(g2, rest);
+        fit.Add(pts[i], run / total);
     }
     double arm0 = 0.0, arm1 = 0.0;
-    const double det = m11 * m22 - m12 * m12;
-    if (m11 > 0.0 && m22 > 0.0 && det > 1e-12 * m11 * m22)
-    {
-        arm0 = (r1 * m22 - r2 * m12) / det;
-        arm1 = (m11 * r2 - m12 * r1) / det;
-    }
-    else if (m11 > 0.0 && !(m22 > 0.0))
-        arm0 = r1 / m11; // an open end has no tangent: only the other arm can move
-    else if (m22 > 0.0 && !(m11 > 0.0))
-        arm1 = r2 / m22;
-    else
+    if (!fit.Solve(arm0, arm1))
         return false;
     const double chord = abs(p3 - p0);
     if (!(arm0 >= 0.0 && arm1 >= 0.0 && arm0 <= chord && arm1 <= chord))

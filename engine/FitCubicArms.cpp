@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/OutlineCubics.h"
+#include "geometry/CubicArmsLeastSquares.h"
 
 namespace outline_shape
 {
@@ -48,25 +49,10 @@ bool ChordParameters(const std::vector<V>& pts, std::vector<double>& u)
 bool ArmLengths(const std::vector<V>& pts, const std::vector<double>& u, const V& c0, const V& c3, const V& u0,
                 const V& u1, double& x1, double& x2)
 {
-    double a11 = 0.0, a12 = 0.0, a22 = 0.0, r1 = 0.0, r2 = 0.0;
+    CCubicArmsLeastSquares fit(Pt(c0), Pt(c3), Pt(u0), Pt(u1));
     for (size_t j = 0; j < pts.size(); ++j)
-    {
-        const double t = u[j], r = 1.0 - t;
-        const double b0 = r * r * r, b1 = 3.0 * r * r * t, b2 = 3.0 * r * t * t, b3 = t * t * t;
-        const V rest = pts[j] - (c0 * (b0 + b1) + c3 * (b2 + b3));
-        const V d1 = u0 * b1, d2 = u1 * b2;
-        a11 += Dot(d1, d1);
-        a12 += Dot(d1, d2);
-        a22 += Dot(d2, d2);
-        r1 += Dot(d1, rest);
-        r2 += Dot(d2, rest);
-    }
-    const double det = a11 * a22 - a12 * a12;
-    if (!(std::fabs(det) > 1e-12))
-        return false;
-    x1 = (a22 * r1 - a12 * r2) / det;
-    x2 = (a11 * r2 - a12 * r1) / det;
-    return true;
+        fit.Add(Pt(pts[j]), u[j]);
+    return fit.Solve(x1, x2);
 }
 
 // The cubic's arms (its end points and end directions kept) fitted by least squares to the

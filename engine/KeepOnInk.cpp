@@ -10,6 +10,8 @@
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
+#include "geometry/CubicBezier.h"
+#include "geometry/SegmentDistance.h"
 
 namespace
 {
@@ -134,15 +136,6 @@ C2DPoint PullOntoInk(const C2DPoint& p, const CStrokeCheck& ink)
     return off > kInside ? q + (p - q) * (kInside / off) : p;
 }
 
-// Distance from p to the segment a..b.
-double DistanceToSegment(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b)
-{
-    const C2DPoint d = b - a;
-    const double l2 = d.x * d.x + d.y * d.y;
-    const double t = l2 > 0.0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / l2, 0.0, 1.0) : 0.0;
-    return abs(p - (a + d * t));
-}
-
 // The centres of a chain of 8-neighbouring ink pixels from the one nearest `from` to
 // the one nearest `to`, kept close to the straight line between them (each step costs
 // its length plus its distance from that line); false when the ink in the box round
@@ -180,7 +173,7 @@ bool InkPath(const C2DPoint& from, const C2DPoint& to, const CStrokeCheck& ink, 
                 if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h || !ink.IsInk(x0 + nx, y0 + ny))
                     continue;
                 const C2DPoint centre(x0 + nx, y0 + ny);
-                const double step = (dx != 0 && dy != 0 ? std::sqrt(2.0) : 1.0) + DistanceToSegment(centre, from, to);
+                const double step = (dx != 0 && dy != 0 ? std::sqrt(2.0) : 1.0) + SegmentDistance(centre, from, to);
                 const int j = ny * w + nx;
                 if (c + step < cost[static_cast<size_t>(j)])
                 {
@@ -197,12 +190,6 @@ bool InkPath(const C2DPoint& from, const C2DPoint& to, const CStrokeCheck& ink, 
         path.push_back(C2DPoint(x0 + i % w, y0 + i / w));
     std::reverse(path.begin(), path.end());
     return true;
-}
-
-C2DPoint CubicAt(const C2DPoint* q, double t)
-{
-    const double u = 1.0 - t;
-    return q[0] * (u * u * u) + q[1] * (3.0 * u * u * t) + q[2] * (3.0 * u * t * t) + q[3] * (t * t * t);
 }
 
 // A contour rebuilt piece by piece: its points and, for a spline, two controls per
@@ -479,7 +466,7 @@ bool CubicKeepsToInk(const C2DPoint* q, const CStrokeCheck& ink)
         return false;
     if (!(speed > 0.0))
         return true;
-    const auto path = [q](double t) { return CubicAt(q, t); };
+    const auto path = [q](double t) { return BernsteinPointAt(q, t); };
     for (double t0 = 0.0; t0 < 1.0;)
     {
         const double t1 = std::min(1.0, t0 + std::max(kStep, 2.0 * (kBound - f0)) / speed);

@@ -9,8 +9,10 @@ namespace outline_shape
 {
 
 // A cubic for Newton's steps toward the parameter nearest a point, with x and y side by side:
-// each lane does the operations of the scalar form (Bezier, Dot) in the same order, so the
-// results are the same to the last bit.
+// a deliberate paired copy of the scalar evaluation (BernsteinPointAt), because the steps run
+// for every staircase point of every fitted cubic and one vector operation does both
+// coordinates. Each lane does the scalar form's operations (BernsteinPointAt, Dot) in the
+// same order, so the results are the same to the last bit.
 typedef double Pair __attribute__((vector_size(16)));
 inline Pair PairOf(const V& v) { return Pair{v.x, v.y}; }
 inline Pair Both(double s) { return Pair{s, s}; }

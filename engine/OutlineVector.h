@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/C2DPoint.h"
+#include "geometry/CubicBezier.h"
+#include "geometry/SegmentDistance.h"
+
 namespace outline_shape
 {
 
@@ -31,24 +35,20 @@ inline int Wrap(int i, int m)
     return w < 0 ? w + m : w;
 }
 
-// The square of the distance from p to the segment from a to b.
-inline double SegmentDistance2(const V& p, const V& a, const V& b)
-{
-    const V ab = b - a, ap = p - a;
-    const double l2 = Dot(ab, ab);
-    double t = l2 > 0.0 ? Dot(ap, ab) / l2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    const V e = ap - ab * t;
-    return Dot(e, e);
-}
+// The geometry library's point of v: the library's helpers take its points. Both are two
+// doubles, so the copy costs nothing once inlined.
+inline C2DPoint Pt(const V& v) { return C2DPoint(v.x, v.y); }
 
-inline double SegmentDistance(const V& p, const V& a, const V& b) { return std::sqrt(SegmentDistance2(p, a, b)); }
+// The square of the distance from p to the segment from a to b, and the distance.
+inline double SegmentDistance2(const V& p, const V& a, const V& b) { return ::SegmentDistanceSq(Pt(p), Pt(a), Pt(b)); }
+inline double SegmentDistance(const V& p, const V& a, const V& b) { return ::SegmentDistance(Pt(p), Pt(a), Pt(b)); }
 
+// The point of the cubic with controls p[0..3] at t.
 inline V Bezier(const V* p, double t)
 {
-    const double s = 1.0 - t;
-    const double a = s * s * s, b = 3.0 * s * s * t, c = 3.0 * s * t * t, d = t * t * t;
-    return V(a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x, a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y);
+    const C2DPoint c[4] = {Pt(p[0]), Pt(p[1]), Pt(p[2]), Pt(p[3])};
+    const C2DPoint q = BernsteinPointAt(c, t);
+    return V(q.x, q.y);
 }
 
 // Signed area swept by the cubic about the origin: the integral of (x dy - y dx) / 2. The

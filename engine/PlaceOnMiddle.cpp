@@ -9,6 +9,7 @@
 #include "engine/FullStops.h"
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecCont.h"
+#include "geometry/SegmentDistance.h"
 
 namespace
 {
@@ -510,14 +511,6 @@ bool Corner(const CPiece& pc, int i, int j, const CStrokeCheck& ink, C2DPoint& c
     for (int k = i; k <= j; ++k)
         nearest = std::min(nearest, abs(s[static_cast<size_t>(k)].mid - corner));
     return nearest <= 2.0 * pc.width + 3.0 && ink.IsInkAt(corner);
-}
-
-double SegmentDistance(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b)
-{
-    const C2DPoint ab = b - a;
-    const double len2 = Dot(ab, ab);
-    const double t = len2 > 0.0 ? std::max(0.0, std::min(1.0, Dot(p - a, ab) / len2)) : 0.0;
-    return abs(p - (a + ab * t));
 }
 
 // Whether p lies within half a pixel of an ink pixel's square.

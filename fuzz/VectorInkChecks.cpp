@@ -6,6 +6,8 @@
 
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
+#include "geometry/CubicBezier.h"
+#include "geometry/SegmentDistance.h"
 
 namespace qffuzz {
 namespace {
@@ -23,21 +25,14 @@ int SampleCount(double length, double step) {
 C2DPoint Lerp(const C2DPoint& a, const C2DPoint& b, double t) { return a + (b - a) * t; }
 
 C2DPoint CubicAt(const C2DPoint& p0, const C2DPoint& c1, const C2DPoint& c2, const C2DPoint& p3, double t) {
-  const double s = 1.0 - t;
-  return p0 * (s * s * s) + c1 * (3.0 * s * s * t) + c2 * (3.0 * s * t * t) + p3 * (t * t * t);
+  const C2DPoint c[4] = {p0, c1, c2, p3};
+  return BernsteinPointAt(c, t);
 }
 
 double SquareDistance(const C2DPoint& p, int x, int y) {
   const double dx = std::max(0.0, std::fabs(p.x - x) - 0.5);
   const double dy = std::max(0.0, std::fabs(p.y - y) - 0.5);
   return std::sqrt(dx * dx + dy * dy);
-}
-
-double SegmentDistance(const C2DPoint& p, const C2DPoint& a, const C2DPoint& b) {
-  const C2DPoint d = b - a;
-  const double len2 = d.LengthSq();
-  const double t = len2 > 0.0 ? std::clamp((p - a).Dot(d) / len2, 0.0, 1.0) : 0.0;
-  return p.DistanceTo(a + d * t);
 }
 
 // The unit band of y that holds the height; heights beyond the range coordinates may

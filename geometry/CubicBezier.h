@@ -33,6 +33,17 @@ inline C2DPoint BezierPointAt(const C2DPoint* poly, double t)
     BezierPointAt(p, poly, t);
     return p;
 }
+// The same point through the Bernstein weights (1-t)^3, 3(1-t)^2 t, 3(1-t) t^2, t^3, inline:
+// t = 0 and t = 1 give the end points to the bit (the power basis rounds its sum at t = 1),
+// so pieces evaluated up to their ends join exactly, and the outline stage's innermost
+// loops evaluate cubics with it.
+inline C2DPoint BernsteinPointAt(const C2DPoint* seg, double t)
+{
+    const double s = 1.0 - t;
+    const double a = s * s * s, b = 3.0 * s * s * t, c = 3.0 * s * t * t, d = t * t * t;
+    return C2DPoint(a * seg[0].x + b * seg[1].x + c * seg[2].x + d * seg[3].x,
+                    a * seg[0].y + b * seg[1].y + c * seg[2].y + d * seg[3].y);
+}
 
 // The smallest box (normalised) that holds the whole segment: its end points and the
 // turning points of x and of y between them. The control points may lie far outside it.

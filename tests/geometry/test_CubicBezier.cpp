@@ -152,3 +152,26 @@ TEST(CubicBezier, BoundsHoldTheCurveTightly)
         EXPECT_NEAR(box.y1, sampled.y1, 1e-7) << c.what;
     }
 }
+
+// The Bernstein form gives the ends to the bit and the power basis's points inside to
+// rounding.
+TEST(CubicBezier, BernsteinPointAtEndsExactAndAgreesInside)
+{
+    const C2DPoint segs[][4] = {
+        {{0.1, 0.7}, {3.3, -2.9}, {7.7, 5.1}, {10.3, 0.3}},
+        {{-123.456, 789.01}, {-100.2, 800.7}, {-90.9, 770.1}, {-80.3, 791.9}},
+        {{5, 5}, {5, 5}, {5, 5}, {5, 5}},
+    };
+    for (const auto& s : segs)
+    {
+        EXPECT_EQ(BernsteinPointAt(s, 0.0), s[0]);
+        EXPECT_EQ(BernsteinPointAt(s, 1.0), s[3]);
+        for (int i = 1; i < 16; ++i)
+        {
+            const double t = i / 16.0;
+            const C2DPoint a = BernsteinPointAt(s, t), b = BezierPointAt(s, t);
+            EXPECT_NEAR(a.x, b.x, 1e-9);
+            EXPECT_NEAR(a.y, b.y, 1e-9);
+        }
+    }
+}
