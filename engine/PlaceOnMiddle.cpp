@@ -31,6 +31,10 @@ constexpr double kSharpSine = 0.64;
 constexpr double kAmbiguousCap = 5.5;
 // Sides that meet at less than this (sine of 20 degrees) run straight through.
 constexpr double kCornerSine = 0.34;
+// Runs across one stroke agree within pixel steps: within 2 px, or a tenth of the
+// width on wide strokes.
+constexpr double kAgreeingRuns = 2.0;
+constexpr double kAgreeingShare = 0.1;
 
 struct CSample
 {
@@ -241,6 +245,43 @@ void FitArm(CPiece& pc, int end)
     arm.anchor = s[static_cast<size_t>(r)].mid;
 }
 
+// The width of a piece's stroke from the lengths of its runs across the line. Most
+// runs cross the stroke, and their median is its width. Where the stroke turns sharp
+// corners within a few widths (a zigzag), the runs next to each corner go on into the
+// ink of the other side and come out two or three times too long, and when they are
+// the majority the median is one of them. A run is never much shorter than its stroke
+// is wide but at a cap, and one that reaches into other ink grows at once by that
+// ink's width. So the width is that of the shortest runs that agree within pixel
+// steps when they are no stray handful (a sixth of the runs or more), the median is
+// too long to cross a stroke of their width, and the longer runs jump there: hardly
+// any (a quarter of their number) lie between them and that limit. A stroke whose
+// width varies along it (a pen stroke from three quarters of its width to five
+// quarters) has runs of every length between and keeps its median. Sorts the lengths.
+double StrokeWidth(std::vector<double>& widths)
+{
+    std::sort(widths.begin(), widths.end());
+    const size_t n = widths.size();
+    const double median = widths[n / 2];
+    const size_t enough = std::max<size_t>(3, (n + 5) / 6);
+    for (size_t i = 0, j = 0; i < n && widths[i] < median; ++i)
+    {
+        const double span = std::max(kAgreeingRuns, kAgreeingShare * widths[i]);
+        j = std::max(j, i);
+        while (j < n && widths[j] <= widths[i] + span)
+            ++j;
+        if (j - i < enough)
+            continue;
+        const double group = widths[(i + j) / 2];
+        const double limit = CStrokeCheck::RegularChordLimit(group);
+        size_t between = j;
+        while (between < n && widths[between] <= limit)
+            ++between;
+        const bool jump = 4 * (between - j) <= j - i;
+        return median > limit && jump ? group : median;
+    }
+    return median;
+}
+
 // Surveys the piece (survey true: its width and its end stretches), or fills its
 // samples again for the rebuild, judged against the surveyed width. The samples go
 // into the thread's scratch.
@@ -296,13 +337,12 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
     {
         if (widths.size() < 3)
             return;
-        std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-        const double median = widths[widths.size() / 2];
+        const double width = StrokeWidth(widths);
         // A piece shorter than its runs are long lies inside other ink (a short bridge
         // between two strokes): its runs go along those strokes, not across its own.
-        if (length < median)
+        if (length < width)
             return;
-        pc.width = median;
+        pc.width = width;
     }
     const double w = pc.width;
     for (CSample& s : pc.samples)

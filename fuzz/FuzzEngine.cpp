@@ -6,7 +6,8 @@
 //    its control points;
 //  - the same result on one thread and on three, and the caller's image left as it was;
 //  - centre lines nowhere more than half a pixel off the ink of their colour (their
-//    points and everything drawn between them, sampled finely);
+//    points and everything drawn between them, sampled finely), and crossing themselves
+//    only in loops round paper, as ink that crosses itself does;
 //  - outlines whose even-odd fill holds the centre of every ink pixel and of no paper
 //    pixel; smoothed outlines may cut the corners of wide shapes within their tolerance,
 //    so for them this holds for the pixels at most one pixel wide (the per-colour route
@@ -28,6 +29,7 @@
 // faults are already known, so that the fuzzer looks for others; CI never sets it.
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
@@ -274,6 +276,7 @@ std::vector<uint8_t> Bytes(const Result& r) {
 
 constexpr const char* kOutside = "a coordinate is not finite or lies outside the image widened by a pixel";
 constexpr const char* kOffInk = "a centre line strays more than half a pixel from its ink";
+constexpr const char* kLoopInInk = "a centre line crosses itself where its ink does not";
 
 struct Frame {
   double x0, y0, x1, y1;
@@ -381,9 +384,41 @@ void CheckOnInk(const InkMask& ink, const Piece& piece, const char* what, int id
          off.distance, off.at.x, off.at.y, traced ? ", on pixels the route's noise filter or cleaning inked" : "");
 }
 
+// A line that crosses itself makes a loop there. Ink that crosses itself goes round
+// paper (the eye of an alpha or a figure eight, however small, and the image's paper:
+// the route's cleaning may fill a pinhole of it), so a loop that holds no paper pixel's
+// centre, inside or on its edge, is one the ink does not make: the line doubles back
+// over solid ink. Arcs cannot cross themselves.
+void CheckLoops(const InkMask& ink, const CVecCont& c) {
+  const std::vector<C2DPoint> line = qffuzz::FillOutline(c, kFlatten);
+  const bool closed = line.size() > 3 && line.front() == line.back();
+  for (const std::vector<C2DPoint>& loop : qffuzz::SelfCrossingLoops(line, closed)) {
+    qffuzz::EvenOddFill fill;
+    fill.Add(loop);
+    double x0 = loop[0].x, x1 = loop[0].x, y0 = loop[0].y, y1 = loop[0].y;
+    for (const C2DPoint& p : loop) {
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    bool roundPaper = false;
+    // Beyond the raster lies paper; the frame checks have kept the loop near it.
+    for (int y = static_cast<int>(std::floor(y0)); y <= static_cast<int>(std::ceil(y1)) && !roundPaper; ++y) {
+      for (int x = static_cast<int>(std::floor(x0)); x <= static_cast<int>(std::ceil(x1)) && !roundPaper; ++x) {
+        roundPaper = !ink.At(x, y) && fill.At(C2DPoint(x, y), kEdgeTolerance) != qffuzz::Cover::Outside;
+      }
+    }
+    if (roundPaper) continue;
+    Broken("loop-in-ink", kLoopInInk, "contour %d crosses itself at (%.4f, %.4f) in a loop round no paper", c.id,
+           loop[0].x, loop[0].y);
+    return;
+  }
+}
+
 void CheckCentreLines(const Job& job, const Result& r) {
   for (const CVecCont& c : r.contours) {
-    if (const InkMask* ink = InkOf(job, c.color)) CheckOnInk(*ink, c, c.spline ? "Bezier line" : "line", c.id);
+    const InkMask* ink = InkOf(job, c.color);
+    if (!ink) continue;
+    CheckOnInk(*ink, c, c.spline ? "Bezier line" : "line", c.id);
+    CheckLoops(*ink, c);
   }
   for (const CVecArc& a : r.arcs) {
     if (const InkMask* ink = InkOf(job, a.color)) CheckOnInk(*ink, a, a.full ? "circle" : "arc", a.id);

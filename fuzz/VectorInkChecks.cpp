@@ -169,6 +169,29 @@ std::vector<C2DPoint> FillOutline(const CVecCont& contour, double tolerance) {
   return out;
 }
 
+std::vector<std::vector<C2DPoint>> SelfCrossingLoops(const std::vector<C2DPoint>& line, bool closed) {
+  std::vector<std::vector<C2DPoint>> loops;
+  const size_t n = line.size();
+  auto side = [](const C2DPoint& o, const C2DPoint& a, const C2DPoint& b) { return (a - o).Cross(b - o); };
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const C2DPoint& a = line[i];
+    const C2DPoint& b = line[i + 1];
+    for (size_t j = i + 2; j + 1 < n; ++j) {
+      if (closed && i == 0 && j + 2 == n) continue;
+      const C2DPoint& c = line[j];
+      const C2DPoint& d = line[j + 1];
+      const double s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
+      if (!(((s1 > 0.0 && s2 < 0.0) || (s1 < 0.0 && s2 > 0.0)) && ((s3 > 0.0 && s4 < 0.0) || (s3 < 0.0 && s4 > 0.0))))
+        continue;
+      std::vector<C2DPoint> loop;
+      loop.push_back(a + (b - a) * (s3 / (s3 - s4)));
+      loop.insert(loop.end(), line.begin() + static_cast<long>(i + 1), line.begin() + static_cast<long>(j + 1));
+      loops.push_back(std::move(loop));
+    }
+  }
+  return loops;
+}
+
 void EvenOddFill::Add(const std::vector<C2DPoint>& polygon) {
   for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
     const Edge edge{polygon[j], polygon[i]};

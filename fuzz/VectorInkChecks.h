@@ -63,6 +63,13 @@ OffInk FarthestOffInk(const InkMask& ink, const CVecArc& arc, double step);
 // replaced by a chain of chords no farther than `tolerance` from the span.
 std::vector<C2DPoint> FillOutline(const CVecCont& contour, double tolerance);
 
+// The loops a drawn line makes where it crosses itself: for every two of its segments
+// that cross at a point inside both (segments next to each other share a point and never
+// count; nor do the first and last of a closed line, which meet at its start), the
+// polygon from the crossing along the line to the same crossing. line: the points as
+// drawn (FillOutline for a spline); closed: its last point is its first.
+std::vector<std::vector<C2DPoint>> SelfCrossingLoops(const std::vector<C2DPoint>& line, bool closed);
+
 enum class Cover { Outside, Inside, OnEdge };
 
 // The area a set of closed polygons fills under the even-odd rule; each polygon is closed

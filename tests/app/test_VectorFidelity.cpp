@@ -1433,6 +1433,81 @@ TEST_F(VectorFidelity, FullStopsWithBumpsAreKeptByTheirExtent) {
   }
 }
 
+// Whether segments ab and cd cross at a point inside both.
+bool SegmentsCross(const Pt& a, const Pt& b, const Pt& c, const Pt& d) {
+  auto side = [](const Pt& o, const Pt& p, const Pt& q) { return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x); };
+  const double s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
+  return ((s1 > 0 && s2 < 0) || (s1 < 0 && s2 > 0)) && ((s3 > 0 && s4 < 0) || (s3 < 0 && s4 > 0));
+}
+
+// The times a written line crosses itself (its vertices, or its samples for a curve).
+int SelfCrossings(const DxfLine& line) {
+  const std::vector<Pt>& p = line.curve ? line.samples : line.vertices;
+  const size_t n = p.size();
+  const bool closed = n > 3 && p.front().x == p.back().x && p.front().y == p.back().y;
+  int crossings = 0;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    for (size_t j = i + 2; j + 1 < n; ++j) {
+      if (!(closed && i == 0 && j + 2 == n) && SegmentsCross(p[i], p[i + 1], p[j], p[j + 1])) {
+        ++crossings;
+      }
+    }
+  }
+  return crossings;
+}
+
+// Zigzags of 12- and 10-px strokes with flat ends and sharp corners of about 50 degrees
+// (tests/app/data/zigzag-*px-sharp-corners.pbm, drawn along the middle line through
+// (8.5, 60), (22.5, 30), (36.5, 60), (50.5, 30), (64.5, 60) and (78.5, 30)), traced with
+// the plain options, with smart tracing, and with the Drawing preset: no written line
+// crosses itself, every point of one lies within half the stroke's width of the middle
+// line, and every corner has a line through it within a quarter of the width. (Runs
+// across a leg next to a corner go on into the other leg's ink; on legs this short
+// they are most of the runs, and taken for the stroke's width they had the lines
+// rebuilt from middles of corners, crossing back and forth between the legs.)
+TEST_F(VectorFidelity, ThickZigzagsWithSharpCornersKeepToTheirMiddles) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  const std::vector<Pt> middle = {{8.5, 60}, {22.5, 30}, {36.5, 60}, {50.5, 30}, {64.5, 60}, {78.5, 30}};
+  std::vector<Seg> segs;
+  for (size_t i = 0; i + 1 < middle.size(); ++i) {
+    segs.push_back({middle[i].x, middle[i].y, middle[i + 1].x, middle[i + 1].y});
+  }
+  enum Options { Plain, SmartTrace, Drawing };
+  for (const auto& [name, width] : {std::pair<const char*, double>{"zigzag-12px-sharp-corners.pbm", 12.0},
+                                    std::pair<const char*, double>{"zigzag-10px-sharp-corners.pbm", 10.0}}) {
+    const QImage image(QString::fromStdString(std::string(QF_SOURCE_DIR "/tests/app/data/") + name));
+    ASSERT_EQ(image.depth(), 1) << name;
+    for (Options options : {Plain, SmartTrace, Drawing}) {
+      SCOPED_TRACE(std::string(name) + (options == Plain ? " plain" : options == SmartTrace ? " smart trace" : " Drawing"));
+      CVecOptions& o = AppSettings().CurrentOptions;
+      o = CVecOptions();
+      if (options == Drawing) {
+        DrawingPreset(o);
+      }
+      o.VecMode = 0;
+      o.UnitsType = 4;
+      o.IsSmartTrace = options != Plain;
+      const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "zigzag"), image.height());
+      ASSERT_FALSE(lines.empty());
+      std::vector<double> cornerReach(middle.size(), 1e300);
+      for (const DxfLine& line : lines) {
+        EXPECT_EQ(SelfCrossings(line), 0);
+        for (const Pt& p : line.samples) {
+          EXPECT_LE(Distance(segs, p.x, p.y), 0.5 * width) << p.x << "," << p.y;
+          for (size_t i = 1; i + 1 < middle.size(); ++i) {
+            cornerReach[i] = std::min(cornerReach[i], std::hypot(p.x - middle[i].x, p.y - middle[i].y));
+          }
+        }
+      }
+      for (size_t i = 1; i + 1 < middle.size(); ++i) {
+        EXPECT_LE(cornerReach[i], 0.25 * width) << "corner " << middle[i].x << "," << middle[i].y;
+      }
+    }
+  }
+}
+
 // Pixels of a rendering at least half covered, as pixel (x, y) of the drawing: a
 // rendering z times the drawing's size is sampled at the point's place.
 bool InkAt(const QImage& rendering, const Pt& p, double z) {

@@ -186,4 +186,36 @@ TEST(VectorInkChecks, ThinPixelsHaveUnlikeNeighboursOnTwoOppositeSides) {
   for (const ThinCase& c : cases) EXPECT_EQ(Mask(c.ink).Thin(c.x, c.y), c.thin) << c.name;
 }
 
+struct LoopCase {
+  const char* name;
+  std::vector<C2DPoint> line;
+  bool closed;
+  std::vector<std::vector<C2DPoint>> loops;
+};
+
+TEST(VectorInkChecks, SelfCrossingLoopsRunFromEachCrossingBackToIt) {
+  const LoopCase cases[] = {
+      {"a line that turns back across itself",
+       {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, -2}},
+       false,
+       {{{2, 0}, {4, 0}, {4, 2}, {2, 2}}}},
+      {"a figure eight, closed", {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}, true, {{{1, 1}, {2, 2}, {2, 0}}}},
+      {"a closed square: its first and last segments meet at its start", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, true, {}},
+      {"a zigzag that never crosses", {{0, 0}, {1, 2}, {2, 0}, {3, 2}, {4, 0}}, false, {}},
+      {"segments that only touch at a vertex", {{0, 0}, {2, 0}, {2, 2}, {1, 2}, {1, 0}, {1, -1}}, false, {}},
+      {"a line that runs back over itself", {{0, 0}, {2, 0}, {1, 0}}, false, {}},
+  };
+  for (const LoopCase& c : cases) {
+    const auto loops = qffuzz::SelfCrossingLoops(c.line, c.closed);
+    ASSERT_EQ(loops.size(), c.loops.size()) << c.name;
+    for (size_t i = 0; i < loops.size(); ++i) {
+      ASSERT_EQ(loops[i].size(), c.loops[i].size()) << c.name;
+      for (size_t k = 0; k < loops[i].size(); ++k) {
+        EXPECT_NEAR(loops[i][k].x, c.loops[i][k].x, 1e-12) << c.name << " point " << k;
+        EXPECT_NEAR(loops[i][k].y, c.loops[i][k].y, 1e-12) << c.name << " point " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
