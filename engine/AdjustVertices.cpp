@@ -204,6 +204,74 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
             p += n;
 }
 
+// How far the centre of an ink pixel beside an edge may lie outside the adjusted polygon
+// before the edge gives way: a vertex adjusted within its half pixel leaves a corner's pixel
+// a little way out, an end cut off leaves its pixels half a pixel or more out.
+constexpr double kInkSlack = 0.2;
+
+// The corridor of a pixel per axis is as wide as a stroke two or three pixels across, and
+// admits an edge from one end of a short stroke to the middle of its other end (or across a
+// small dot); the lines fitted to such an edge and to the stroke's other side are parallel
+// and meet where that end should be: a bar drawn as a triangle or a wedge, a dot as a
+// triangle, whole ink pixels beside their edges left outside. Every edge that leaves the
+// centre of an ink pixel beside its staircase farther than kInkSlack outside is split at that
+// pixel's edge (of those it leaves out, the farthest), and its parts are fitted and their
+// vertices adjusted afresh, until none does. A straight side's fitted line keeps its pixels'
+// centres inside (the steps' half pixel less its slope's share), so only an edge that spans
+// a turn of the ink gives way.
+void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options, std::vector<int>& poly,
+                         std::vector<V>& original, std::vector<V>& centre, std::vector<V>& normal, std::vector<V>& x)
+{
+    // Each round splits every edge that loses a pixel: a few settle any real outline.
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        bool split = false;
+        for (int i = 0; i < static_cast<int>(x.size()); ++i)
+        {
+            const int k = static_cast<int>(x.size());
+            const int from = poly[static_cast<size_t>(i)], to = poly[static_cast<size_t>(i + 1)];
+            if (to - from < 2)
+                continue;
+            const V a = x[static_cast<size_t>(i)], d = x[static_cast<size_t>((i + 1) % k)] - a;
+            const double len = Norm(d);
+            if (!(len > 0.0))
+                continue;
+            // The centres beside a run lie on a line: its first and last edge's bound the rest.
+            double worst = -kInkSlack * len;
+            int at = -1;
+            for (int e = from; e < to;)
+            {
+                const int next = std::min(s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(e)] + 1)], to);
+                for (const int f : {e, next - 1})
+                {
+                    const double side = s.inside * Cross(d, s.PixelBeside(f, 1.0) - a);
+                    if (side < worst)
+                        worst = side, at = f;
+                }
+                e = next;
+            }
+            if (at < 0)
+                continue;
+            const int p = at + 1 < to ? at + 1 : at;
+            poly.insert(poly.begin() + i + 1, p);
+            original.insert(original.begin() + i + 1, s.q[static_cast<size_t>(p)]);
+            centre.insert(centre.begin() + i + 1, V());
+            normal.insert(normal.begin() + i + 1, V());
+            x.insert(x.begin() + i + 1, V());
+            s.FitLine(from, p, centre[static_cast<size_t>(i)], normal[static_cast<size_t>(i)]);
+            s.FitLine(p, to, centre[static_cast<size_t>(i + 1)], normal[static_cast<size_t>(i + 1)]);
+            const int m = k + 1;
+            for (const int v : {i, i + 1, (i + 2) % m})
+                x[static_cast<size_t>(v)] = AdjustedVertex(options, original, centre, normal, v);
+            split = true;
+            ++i;
+        }
+        if (!split)
+            return;
+    }
+}
+
 namespace
 {
 // Where two ink pixels touch only at a corner, the outline passes it twice, and the pixel
@@ -280,6 +348,7 @@ void AdjustVertices(const Staircase& s, const OutlineShapeOptions& options, cons
     for (int i = 0; i < k; ++i)
         x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i);
     SlideClampedVertices(s, options, runs, walks, poly, original, centre, normal, x);
+    SplitInkLosingEdges(s, options, poly, original, centre, normal, x);
     KeepOffPinches(s, poly, original, x);
     if (s.anyThin)
         KeepThinSides(s, poly, original, x);

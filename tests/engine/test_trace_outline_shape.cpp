@@ -1061,3 +1061,107 @@ TEST(OutlineShape, OnePixelArcsAreAFewCurvesAndShortStrokesEndRound)
     for (const int x : {10, 49})
         EXPECT_GE(DistanceToDrawn(drawn, C2DPoint(x, 20)), 0.45) << x;
 }
+
+namespace
+{
+// A rectangle `width` by `length` turned by `degrees` about (cx, cy), or a disc (length 0,
+// width its diameter), rasterised by pixel centre: the ends of a slanted bar are steps of
+// their own, not rows of the same count as its sides'.
+Rows TrueShape(double width, double length, double degrees, double cx, double cy, int size)
+{
+    const double c = std::cos(degrees * M_PI / 180.0), s = std::sin(degrees * M_PI / 180.0);
+    return RowsOf(size, size, [=](int x, int y) {
+        const double dx = x - cx, dy = y - cy;
+        if (length <= 0.0)
+            return std::hypot(dx, dy) <= 0.5 * width;
+        return std::fabs(dx * c + dy * s) <= 0.5 * length && std::fabs(-dx * s + dy * c) <= 0.5 * width;
+    });
+}
+
+// How the traced fill covers the ink: ink pixel centres outside it by more than a thin
+// pixel's margin (kLineMargin), and the intersection over the union of fill and ink sampled
+// at 2 x 2 points a pixel.
+struct InkCover
+{
+    int ink = 0, outside = 0;
+    double iou = 0.0;
+};
+
+InkCover CoverOf(const Rows& rows, const std::list<CVecCont>& contours)
+{
+    std::vector<std::vector<C2DPoint>> drawn;
+    for (const CVecCont& c : contours)
+        drawn.push_back(Drawn(c));
+    InkCover cover;
+    int both = 0, either = 0;
+    const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const bool ink = InkAt(rows, x, y);
+            if (ink)
+            {
+                ++cover.ink;
+                cover.outside += !Inside(drawn, x, y) && DistanceToDrawn(drawn, C2DPoint(x, y)) > kLineMargin;
+            }
+            for (const double sy : {-0.25, 0.25})
+                for (const double sx : {-0.25, 0.25})
+                {
+                    const bool in = Inside(drawn, x + sx, y + sy);
+                    both += in && ink;
+                    either += in || ink;
+                }
+        }
+    cover.iou = either > 0 ? static_cast<double>(both) / either : 1.0;
+    return cover;
+}
+} // namespace
+
+// The corridor of a pixel per axis is as wide as a stroke of two or three pixels: an edge
+// from one end's corner to the middle of the other end fitted it, and the bar came out as a
+// triangle or a wedge (a 45-degree bar two pixels wide at about half of all lengths, up to
+// half its ink outside the fill), a dot three to five pixels across as a triangle. Bars 1-3
+// px wide at angles 0-90 and lengths 4-40, and dots 3-5 px across, made from true shapes,
+// as a polygon and as curves: no bar loses more than two of its ink pixels' centres or a
+// fifth of them (farther out than a thin pixel's margin), no dot more than half, and the fill
+// of a bar two pixels wide or more, or of a dot, covers the ink (IoU at least 0.6; a
+// one-pixel line's staircase sets a lower bound, and its thin pixels their own margins).
+// The fixtures (bars and dots that came out so: the 45-degree bars lost up to half their
+// centres) lose a third at most.
+TEST(OutlineShape, SlantedBarsAndSmallDotsKeepTheirInk)
+{
+    std::vector<std::pair<std::string, Rows>> cases;
+    for (const double width : {1.0, 2.0, 3.0})
+        for (int degrees = 0; degrees <= 90; degrees += 9)
+            for (const double length : {4.0, 7.0, 11.0, 18.0, 27.0, 40.0})
+                cases.push_back({"bar " + std::to_string(static_cast<int>(width)) + " by " +
+                                     std::to_string(static_cast<int>(length)) + " at " + std::to_string(degrees),
+                                 TrueShape(width, length, degrees, 24.37, 24.21, 50)});
+    for (double diameter = 3.0; diameter <= 5.0; diameter += 0.25)
+        for (const double offset : {0.13, 0.38, 0.62, 0.87})
+            cases.push_back({"dot " + std::to_string(diameter) + " offset " + std::to_string(offset),
+                             TrueShape(diameter, 0.0, 0.0, 8.0 + offset, 8.0 + 0.5 * offset, 17)});
+    for (const auto& [name, rows] : cases)
+        for (const bool bezier : {false, true})
+        {
+            SCOPED_TRACE(name + (bezier ? " as curves" : " as a polygon"));
+            const InkCover cover = CoverOf(rows, TraceRows(rows, bezier));
+            if (name.rfind("dot", 0) == 0)
+                EXPECT_LE(cover.outside * 2, cover.ink) << cover.outside << " of " << cover.ink;
+            else
+                EXPECT_TRUE(cover.outside <= 2 || cover.outside * 5 < cover.ink) << cover.outside << " of " << cover.ink;
+            if (name.rfind("bar 1 ", 0) != 0)
+                EXPECT_GE(cover.iou, 0.6);
+        }
+    for (const char* fixture : {"outline-bar-45deg-2px-4long.pbm", "outline-bar-45deg-2px-11long.pbm",
+                                "outline-bar-45deg-2px-100long.pbm", "outline-bar-30deg-2px-8long.pbm",
+                                "outline-round-dot-3px-across.pbm", "outline-round-dot-4px-across.pbm"})
+        for (const bool bezier : {false, true})
+        {
+            SCOPED_TRACE(std::string(fixture) + (bezier ? " as curves" : " as a polygon"));
+            const Rows rows = ReadPbm(fixture);
+            const InkCover cover = CoverOf(rows, TraceRows(rows, bezier));
+            EXPECT_LE(cover.outside * 3, cover.ink) << cover.outside << " of " << cover.ink;
+            EXPECT_GE(cover.iou, 0.65);
+        }
+}
