@@ -13,7 +13,7 @@ namespace
 {
 // How closely a curved outline's chords follow it when it is judged for crossing itself: a
 // crossing shallower than that is none at any scale a drawing is seen at.
-constexpr double kCrossingFlatness = 1e-3;
+constexpr double kCrossingFlatness = 3e-3;
 // A span that would need more chords than this (its control points far out, or not finite)
 // counts as crossing: the outline falls back to one without it.
 constexpr double kMaxCrossingChords = 1e5;

@@ -75,7 +75,7 @@ constexpr double kEdgeTolerance = 1e-3;
 // Chords of a Bezier outline judged for crossing itself lie this close to the curve: a
 // crossing shallower than that is no crossing at any scale a drawing is seen at, and one
 // that deep shows in the chords.
-constexpr double kCrossingFlatten = 1e-3;
+constexpr double kCrossingFlatten = 3e-3;
 // The shortest arcs the arc search tests, by the two top bits of the tolerance byte.
 constexpr double kArcLengths[4] = {6.0, 12.0, 25.0, 50.0};
 
