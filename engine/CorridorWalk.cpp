@@ -71,6 +71,25 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             one(Cross(c.lo, d0), Cross(c.lo, u));
             one(Cross(d0, c.hi), Cross(u, c.hi));
         };
+        // The two half-planes of a cone narrowed to a single ray hold its opposite ray too.
+        // The corridor's cone always faces the points ahead, but the thin pixels' and the ink
+        // pixels' cones, kept apart from it, can close onto a ray that points back (two pixels
+        // on either side of one line through the origin, each at its margin): its opposite is
+        // then the one line that has every such pixel on its wrong side. A cone of less than a
+        // quarter turn lies wholly on the side of its bound, so that side bounds it as well.
+        auto facing = [&](const Cone& c, double& lo, double& hi) {
+            bound(c, lo, hi);
+            if (Dot(c.lo, c.hi) > 0.0)
+            {
+                const double a0 = Dot(c.lo, d0), a1 = Dot(c.lo, u);
+                if (a1 < 0.0)
+                    hi = std::min(hi, a0 / -a1);
+                else if (a1 > 0.0)
+                    lo = std::max(lo, -a0 / a1);
+                else if (a0 <= 0.0)
+                    hi = -1.0;
+            }
+        };
         if (!cone.any)
         {
             double lo = 1.0;
@@ -85,7 +104,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             break;
         w.cut = false;
         if (!thin.any)
-            bound(thin, tlo, thi);
+            facing(thin, tlo, thi);
         // A point whose segment would cross a thin pixel is no vertex, but a later one may
         // be: the chord into a step of a one-pixel line cuts the step's pixel, the chord
         // past it does not. A segment past such a point has left the staircase's own
@@ -120,7 +139,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             }
             if (!ink.any)
             {
-                bound(ink, tlo, thi);
+                facing(ink, tlo, thi);
                 last = std::min(t, static_cast<int>(thi + 1e-12));
                 first = static_cast<int>(std::ceil(tlo - 1e-12));
                 if (first <= last && start + first - 1 - w.best > passOver)

@@ -10,6 +10,7 @@
 #include "engine/CollapseShortEdges.h"
 #include "engine/FlattenRun.h"
 #include "engine/JoinCurves.h"
+#include "engine/KeepFromCrossing.h"
 #include "engine/MergeSmoothRuns.h"
 #include "engine/OptimalPolygon.h"
 #include "engine/RepairRounds.h"
@@ -211,6 +212,10 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     sh.judgeJoins = options.curves && thinOutline;
     std::vector<V> centre, normal;
     AdjustVertices(s, options, tables.runs, tables.walks, poly, sh.x, centre, normal);
+    // The optimal polygon on the staircase's corners, the fallback of last resort but one.
+    std::vector<V> corners;
+    for (size_t i = 0; i + 1 < poly.size(); ++i)
+        corners.push_back(s.q[static_cast<size_t>(poly[i])]);
     CollapseShortEdges(s, options, poly, centre, normal, sh.x);
     SplitFarEdges(s, poly, sh.x);
     sh.k = static_cast<int>(sh.x.size());
@@ -218,6 +223,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     if (!options.curves && options.flatness <= 0.0)
     {
         EmitPolygon(sh.x, output);
+        KeepFromCrossing(s, sh.x, corners, false, output);
         return;
     }
 
@@ -228,6 +234,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     if (!options.curves)
     {
         EmitChords(pieces, runPoints, options, output);
+        KeepFromCrossing(s, sh.x, corners, false, output);
         return;
     }
 
@@ -236,4 +243,5 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     if (sh.judgeJoins)
         MergeSmoothRuns(s, options, merged);
     EmitCurves(merged, output);
+    KeepFromCrossing(s, sh.x, corners, true, output);
 }

@@ -1,6 +1,7 @@
 # The outline stage (TraceOutlineShape, the shape of each outline of vectorisation mode 1) in
 # its steps: corridor walks and the optimal polygon, vertex adjustment and corner merging,
-# joins, curve fitting and thin-pixel checks, half-edge take-over and run merging.
+# joins, curve fitting and thin-pixel checks, half-edge take-over and run merging, and the
+# fallback of an outline that crosses itself.
 target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TraceOutlineShape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CorridorWalk.cpp
@@ -17,4 +18,5 @@ target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RepairRounds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FlattenRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AbsorbHalfEdges.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MergeSmoothRuns.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/MergeSmoothRuns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepFromCrossing.cpp)

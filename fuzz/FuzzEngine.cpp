@@ -12,7 +12,10 @@
 //    pixel; smoothed outlines may cut the corners of wide shapes within their tolerance,
 //    so for them this holds for the pixels at most one pixel wide (the per-colour route
 //    leaves holes out: there each outline fills on its own, the outlines of a colour
-//    together must hold its pixels, and paper is not judged).
+//    together must hold its pixels, and paper is not judged);
+//  - every outline a simple closed curve: no two of its edges (a Bezier outline's chords)
+//    cross or overlap, and where it touches itself (at a corner two ink pixels share) its
+//    two passages do not cross there.
 //
 // Input: six header bytes, then the pixels.
 //   0     flags: 1 outlines (else centre lines), 2 smoothing, 4 Bezier, 8 arcs, 16 palette
@@ -69,6 +72,10 @@ constexpr double kOffInkLimit = 0.5 + 1e-9;
 // nearer its outline than the edge tolerance is counted as on it.
 constexpr double kFlatten = 1e-4;
 constexpr double kEdgeTolerance = 1e-3;
+// Chords of a Bezier outline judged for crossing itself lie this close to the curve: a
+// crossing shallower than that is no crossing at any scale a drawing is seen at, and one
+// that deep shows in the chords.
+constexpr double kCrossingFlatten = 3e-3;
 // The shortest arcs the arc search tests, by the two top bits of the tolerance byte.
 constexpr double kArcLengths[4] = {6.0, 12.0, 25.0, 50.0};
 
@@ -467,8 +474,20 @@ void CheckCoverage(const InkMask& ink, const std::vector<qffuzz::EvenOddFill>& f
   }
 }
 
+void CheckSimpleOutlines(const Result& r) {
+  for (const CVecCont& c : r.contours) {
+    const std::vector<C2DPoint> drawn = qffuzz::FillOutline(c, kCrossingFlatten);
+    const qffuzz::SelfCrossing crossing = qffuzz::FindSelfCrossing(drawn);
+    if (!crossing.found) continue;
+    Broken("crosses-itself", "an outline crosses itself", "contour %d: edges %zu and %zu of %zu cross near (%.6g, %.6g)",
+           c.id, crossing.edge1, crossing.edge2, drawn.size(), crossing.at.x, crossing.at.y);
+    return;
+  }
+}
+
 void CheckOutlines(const Job& job, const Result& r) {
   if (!r.arcs.empty()) Broken("outline-arcs", "the outline route wrote arcs", "%zu arcs", r.arcs.size());
+  CheckSimpleOutlines(r);
   const bool exact = ExactOutlines(job.options);
   if (!job.palette) {
     std::vector<qffuzz::EvenOddFill> fills(1);

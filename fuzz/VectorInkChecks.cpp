@@ -7,6 +7,7 @@
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 #include "geometry/CubicBezier.h"
+#include "geometry/ExactOrientation.h"
 #include "geometry/SegmentDistance.h"
 
 namespace qffuzz {
@@ -221,6 +222,116 @@ Cover EvenOddFill::At(const C2DPoint& p, double edgeTolerance) const {
     if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
   }
   return inside ? Cover::Inside : Cover::Outside;
+}
+
+namespace {
+
+// a, b and p on one line: p lies on the closed segment from a to b.
+bool OnSegment(const C2DPoint& a, const C2DPoint& b, const C2DPoint& p) {
+  return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+         p.y <= std::max(a.y, b.y);
+}
+
+// The directions from t to a and to b are one.
+bool Along(const C2DPoint& t, const C2DPoint& a, const C2DPoint& b) {
+  return OrientationSign(t, a, b) == 0 && (a - t).Dot(b - t) > 0.0;
+}
+
+// Which side of the passage from `in` through t to `out` the direction from t to d leaves
+// on: +1 its left (the turn from out counter-clockwise round to in), -1 its right.
+int SideOfPassage(const C2DPoint& t, const C2DPoint& in, const C2DPoint& out, const C2DPoint& d) {
+  const int turn = OrientationSign(t, out, in);
+  bool left = false;
+  if (turn > 0) {
+    left = OrientationSign(t, out, d) > 0 && OrientationSign(t, d, in) > 0;
+  } else if (turn < 0) {
+    // More than a half turn: all but the closed turn from in round to out.
+    left = !(OrientationSign(t, in, d) >= 0 && OrientationSign(t, d, out) >= 0);
+  } else {
+    left = OrientationSign(t, out, d) > 0;
+  }
+  return left ? 1 : -1;
+}
+
+// Passages in1 -> t -> out1 and in2 -> t -> out2 cross at t.
+bool PassagesCross(const C2DPoint& t, const C2DPoint& in1, const C2DPoint& out1, const C2DPoint& in2,
+                   const C2DPoint& out2) {
+  const C2DPoint* ends[4] = {&in1, &out1, &in2, &out2};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = i + 1; j < 4; ++j) {
+      if (Along(t, *ends[i], *ends[j])) return true;
+    }
+  }
+  return SideOfPassage(t, in1, out1, in2) != SideOfPassage(t, in1, out1, out2);
+}
+
+}  // namespace
+
+SelfCrossing FindSelfCrossing(const std::vector<C2DPoint>& polygon) {
+  std::vector<C2DPoint> v;
+  for (const C2DPoint& p : polygon) {
+    if (v.empty() || !(p == v.back())) v.push_back(p);
+  }
+  while (v.size() > 1 && v.back() == v.front()) v.pop_back();
+  SelfCrossing found;
+  const size_t n = v.size();
+  if (n < 3) return found;
+  auto at = [&](size_t i) -> const C2DPoint& { return v[i % n]; };
+  auto report = [&](size_t i, size_t j) {
+    found.found = true;
+    found.at = at(i);
+    found.edge1 = i;
+    found.edge2 = j;
+    return found;
+  };
+  for (const C2DPoint& p : v) {
+    if (!IsExactOrientationSafe(p)) return report(0, 0);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const C2DPoint &a = at(i + n - 1), &b = at(i), &c = at(i + 1);
+    if (OrientationSign(a, b, c) == 0 && (b - a).Dot(c - b) < 0.0) return report(i, i);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      const C2DPoint &a = at(i), &b = at(i + 1), &c = at(j), &d = at(j + 1);
+      const int ab_c = OrientationSign(a, b, c), ab_d = OrientationSign(a, b, d);
+      const int cd_a = OrientationSign(c, d, a), cd_b = OrientationSign(c, d, b);
+      if (ab_c * ab_d < 0 && cd_a * cd_b < 0) return report(i, j);
+      if (ab_c == 0 && ab_d == 0) {
+        // On one line: a length in common is an overlap.
+        std::vector<C2DPoint> common;
+        for (const C2DPoint* p : {&a, &b}) {
+          if (OnSegment(c, d, *p)) common.push_back(*p);
+        }
+        for (const C2DPoint* p : {&c, &d}) {
+          if (OnSegment(a, b, *p)) common.push_back(*p);
+        }
+        for (const C2DPoint& p : common) {
+          if (!(p == common.front())) return report(i, j);
+        }
+      }
+      // A touch: an end of one edge on the other. Through a vertex the passage is its two
+      // edges, through the inside of an edge that edge.
+      const size_t edges[2][2] = {{i, j}, {j, i}};
+      for (const auto& e : edges) {
+        const C2DPoint &f0 = at(e[1]), &f1 = at(e[1] + 1);
+        for (const size_t w : {e[0], e[0] + 1}) {
+          const C2DPoint& t = at(w);
+          if (OrientationSign(f0, f1, t) != 0 || !OnSegment(f0, f1, t)) continue;
+          const C2DPoint* in2 = &f0;
+          const C2DPoint* out2 = &f1;
+          if (t == f0) {
+            in2 = &at(e[1] + n - 1);
+          } else if (t == f1) {
+            out2 = &at(e[1] + 2);
+          }
+          if (PassagesCross(t, at(w + n - 1), at(w + 1), *in2, *out2)) return report(i, j);
+        }
+      }
+    }
+  }
+  return found;
 }
 
 }  // namespace qffuzz

@@ -70,6 +70,19 @@ std::vector<C2DPoint> FillOutline(const CVecCont& contour, double tolerance);
 // drawn (FillOutline for a spline); closed: its last point is its first.
 std::vector<std::vector<C2DPoint>> SelfCrossingLoops(const std::vector<C2DPoint>& line, bool closed);
 
+// Where a closed polygon (closed by an edge from its last point back to its first, repeated
+// points counting once) crosses itself: two edges that cross or overlap along a length, an
+// edge that turns straight back, or a point where the polygon touches itself and its two
+// passages interleave (one comes in on the other's left and leaves on its right). Touching
+// without crossing is allowed: the outline of two ink pixels that meet only at a corner
+// passes the corner twice. Turning tests are exact; every pair of edges is tried.
+struct SelfCrossing {
+  bool found = false;
+  C2DPoint at;  // a point of the first edge found in a crossing
+  size_t edge1 = 0, edge2 = 0;
+};
+SelfCrossing FindSelfCrossing(const std::vector<C2DPoint>& polygon);
+
 enum class Cover { Outside, Inside, OnEdge };
 
 // The area a set of closed polygons fills under the even-odd rule; each polygon is closed

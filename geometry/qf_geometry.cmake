@@ -7,6 +7,7 @@ qf_library(qf_geometry
     ${CMAKE_CURRENT_LIST_DIR}/C2DParamPolyline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CircleIntersections.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CircularArcCubics.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ClosedPolylineCrossing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CubicBezier.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CVecArc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CVecCont.cpp

@@ -15,6 +15,7 @@
 #include "engine/SimplifyOutline.h"
 #include "engine/TraceOutlineShape.h"
 #include "geometry/C2DPolyline.h"
+#include "geometry/ClosedPolylineCrossing.h"
 #include "geometry/CubicBezier.h"
 #include "tests/engine/EngineTestRasters.h"
 
@@ -34,7 +35,8 @@ std::list<CVecCont> Trace(int w, int h, const Ink& ink, bool bezier, double tole
     return e.m_contours;
 }
 
-// The contour as drawn: its polygon, or its cubics cut into 64 chords each.
+// The contour as drawn: its polygon, or its cubics cut into 64 chords each (each ending on
+// the cubic's own end point, which the evaluation at t = 1 can miss by a rounding).
 std::vector<C2DPoint> Drawn(const CVecCont& c)
 {
     if (!c.spline)
@@ -44,7 +46,8 @@ std::vector<C2DPoint> Drawn(const CVecCont& c)
     std::vector<C2DPoint> flat{bezier[0]};
     for (int i = 0; i + 3 < bezier.GetSize(); i += 3)
         for (int step = 1; step <= 64; ++step)
-            flat.push_back(BezierPointAt(&bezier[static_cast<size_t>(i)], step / 64.0));
+            flat.push_back(step == 64 ? bezier[static_cast<size_t>(i + 3)]
+                                      : BezierPointAt(&bezier[static_cast<size_t>(i)], step / 64.0));
     return flat;
 }
 
@@ -1164,4 +1167,77 @@ TEST(OutlineShape, SlantedBarsAndSmallDotsKeepTheirInk)
             EXPECT_LE(cover.outside * 3, cover.ink) << cover.outside << " of " << cover.ink;
             EXPECT_GE(cover.iou, 0.65);
         }
+}
+
+namespace
+{
+// The rows with their ink edges roughened as a noisy scan's are: each pixel with a pixel
+// unlike it beside it flips with probability 1/4.
+Rows Roughened(const Rows& rows, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    Rows out = rows;
+    const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const bool v = InkAt(rows, x, y);
+            const bool edge = InkAt(rows, x - 1, y) != v || InkAt(rows, x + 1, y) != v || InkAt(rows, x, y - 1) != v ||
+                              InkAt(rows, x, y + 1) != v;
+            if (edge && u(rng) < 0.25)
+                out[static_cast<size_t>(y)][static_cast<size_t>(x)] = v ? '.' : '#';
+        }
+    return out;
+}
+} // namespace
+
+// Every outline is a simple closed curve, touching itself at most at a corner that two ink
+// pixels share, and every thin pixel keeps its side, as a polygon and as curves with the
+// default options: on three small drawings of one-pixel lines and strokes touching at
+// corners, where an edge once passed over a step's corner onto the line through it that has
+// the step's pixel and the paper pixel across the corner on their wrong sides, crossing the
+// outline's other passage through that corner (a thin ink pixel outside, a paper pixel
+// inside); and on random drawings of discs, rings and strokes with rough edges, where moving
+// vertices off their corners and cutting corners pushed edges across the other side of
+// one-pixel gaps.
+TEST(OutlineShape, OutlinesNeverCrossThemselves)
+{
+    std::vector<std::pair<std::string, Rows>> cases;
+    for (const std::string fixture : {"outline-diagonal-lines-touching-at-corners-8x7.pbm",
+                                      "outline-strokes-touching-at-corners-9x5.pbm",
+                                      "outline-loop-touching-at-corners-6x7.pbm"})
+    {
+        // As the file draws it (its first row on top: the raster's last), and upside down.
+        const Rows file = ReadPbm(fixture);
+        cases.emplace_back(fixture, Rows(file.rbegin(), file.rend()));
+        cases.emplace_back(fixture + " upside down", file);
+    }
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        cases.emplace_back("rough random " + std::to_string(seed),
+                           Roughened(RowsOf(150, 120, RandomDrawing(seed, 150, 120)), seed));
+    int outlines = 0;
+    for (const auto& [name, rows] : cases)
+        for (const bool bezier : {false, true})
+        {
+            SCOPED_TRACE(name + (bezier ? " as curves" : " as a polygon"));
+            const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+            std::vector<std::vector<C2DPoint>> drawn;
+            for (const CVecCont& c : TraceRows(rows, bezier))
+            {
+                drawn.push_back(Drawn(c));
+                ++outlines;
+                EXPECT_FALSE(ClosedPolylineCrossesItself(drawn.back())) << "outline from " << c[0].x << "," << c[0].y;
+            }
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const bool v = InkAt(rows, x, y);
+                    const bool thin = (InkAt(rows, x - 1, y) != v && InkAt(rows, x + 1, y) != v) ||
+                                      (InkAt(rows, x, y - 1) != v && InkAt(rows, x, y + 1) != v);
+                    if (thin)
+                        EXPECT_EQ(Inside(drawn, x, y), v) << x << "," << y;
+                }
+        }
+    EXPECT_GT(outlines, 300);
 }

@@ -12,5 +12,6 @@ qf_test(test_geometry
     ${CMAKE_CURRENT_LIST_DIR}/test_CVecArc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_CircleIntersections.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_CircularArcCubics.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_ClosedPolylineCrossing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_FitLineTotalLeastSquares.cpp
   DEPS qf_geometry)

@@ -1,0 +1,96 @@
+#include "engine/KeepFromCrossing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/ClosedPolylineCrossing.h"
+#include "geometry/CubicBezier.h"
+#include "geometry/CVecCont.h"
+
+namespace outline_shape
+{
+namespace
+{
+// How closely a curved outline's chords follow it when it is judged for crossing itself: a
+// crossing shallower than that is none at any scale a drawing is seen at.
+constexpr double kCrossingFlatness = 3e-3;
+// A span that would need more chords than this (its control points far out, or not finite)
+// counts as crossing: the outline falls back to one without it.
+constexpr double kMaxCrossingChords = 1e5;
+
+// The polygon as the outline: its points (a repeated one once), or for curves straight spans
+// between them.
+void EmitFallback(const std::vector<V>& pts, bool curves, CVecCont& output)
+{
+    std::vector<C2DPoint> v;
+    for (const V& p : pts)
+        if (v.empty() || !(v.back() == C2DPoint(p.x, p.y)))
+            v.emplace_back(p.x, p.y);
+    while (v.size() > 1 && v.back() == v.front())
+        v.pop_back();
+    output.clear();
+    output.ctrl.clear();
+    output.spline = curves;
+    if (v.empty())
+        return;
+    v.push_back(v.front());
+    for (size_t k = 0; k < v.size(); ++k)
+    {
+        output.push_back(v[k]);
+        if (curves && k + 1 < v.size())
+        {
+            output.ctrl.push_back(v[k]);
+            output.ctrl.push_back(v[k + 1]);
+        }
+    }
+}
+} // namespace
+
+bool DrawnCrossesItself(const CVecCont& output)
+{
+    std::vector<C2DPoint> drawn;
+    if (!output.spline || output.ctrl.GetSize() != 2 * (output.GetSize() - 1))
+    {
+        drawn.assign(output.begin(), output.end());
+        return ClosedPolylineCrossesItself(drawn);
+    }
+    drawn.push_back(output[0]);
+    for (int k = 0; k + 1 < output.GetSize(); ++k)
+    {
+        const C2DPoint seg[4] = {output[static_cast<size_t>(k)], output.ctrl[static_cast<size_t>(2 * k)],
+                                 output.ctrl[static_cast<size_t>(2 * k + 1)], output[static_cast<size_t>(k + 1)]};
+        // A chord over a parameter step h lies within h^2 / 8 of the largest second
+        // derivative from the curve, which is at most six times the larger second difference
+        // of the control points. Each span ends on its own end point, which the evaluation
+        // at t = 1 can miss by a rounding.
+        const double bend = 6.0 * std::max((seg[0] - seg[1] * 2.0 + seg[2]).Length(),
+                                           (seg[1] - seg[2] * 2.0 + seg[3]).Length());
+        const double steps = std::ceil(std::sqrt(bend / (8.0 * kCrossingFlatness)));
+        if (!(steps < kMaxCrossingChords))
+            return true;
+        const int n = std::max(1, static_cast<int>(steps));
+        for (int i = 1; i < n; ++i)
+            drawn.push_back(BezierPointAt(seg, static_cast<double>(i) / n));
+        drawn.push_back(seg[3]);
+    }
+    return ClosedPolylineCrossesItself(drawn);
+}
+
+void KeepFromCrossing(const Staircase& s, const std::vector<V>& polygon, const std::vector<V>& corners, bool curves,
+                      CVecCont& output)
+{
+    if (!DrawnCrossesItself(output))
+        return;
+    for (const std::vector<V>* fallback : {&polygon, &corners})
+    {
+        EmitFallback(*fallback, curves, output);
+        if (!DrawnCrossesItself(output))
+            return;
+    }
+    std::vector<V> staircase;
+    for (int k = 0; k < s.m; ++k)
+        staircase.push_back(s.q[static_cast<size_t>(s.corner[static_cast<size_t>(k)])]);
+    EmitFallback(staircase, curves, output);
+}
+
+} // namespace outline_shape
