@@ -1,7 +1,9 @@
 #pragma once
 // Small rasters drawn as text for the engine tests: '#' is ink, anything else
 // background; text row i is stored raster row i (the engine's y).
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,4 +119,25 @@ inline std::vector<CChainCont> TraceOutlines(const std::vector<std::string>& row
     std::vector<CChainCont> chains;
     EXPECT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
     return chains;
+}
+
+// A plain PBM (P1) fixture of tests/engine/data as rows of '#' (ink) and '.'.
+inline std::vector<std::string> ReadPlainPbm(const std::string& name)
+{
+    std::ifstream in(std::string(QF_SOURCE_DIR) + "/tests/engine/data/" + name);
+    std::string magic;
+    int w = 0, h = 0;
+    in >> magic >> w >> h;
+    EXPECT_EQ(magic, "P1") << name;
+    std::vector<std::string> rows(static_cast<size_t>(std::max(h, 0)),
+                                  std::string(static_cast<size_t>(std::max(w, 0)), '.'));
+    for (std::string& r : rows)
+        for (char& c : r)
+        {
+            int v = 0;
+            in >> v;
+            c = v ? '#' : '.';
+        }
+    EXPECT_TRUE(in) << name;
+    return rows;
 }

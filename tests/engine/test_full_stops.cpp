@@ -19,25 +19,6 @@ namespace
 {
 using Rows = std::vector<std::string>;
 
-// A plain PBM (P1) fixture of the tests' data as rows of '#' (ink) and '.'.
-Rows ReadPlainPbm(const std::string& name)
-{
-    std::ifstream in(std::string(QF_SOURCE_DIR) + "/tests/engine/data/" + name);
-    std::string magic;
-    int w = 0, h = 0;
-    in >> magic >> w >> h;
-    EXPECT_EQ(magic, "P1") << name;
-    Rows rows(static_cast<size_t>(std::max(h, 0)), std::string(static_cast<size_t>(std::max(w, 0)), '.'));
-    for (std::string& r : rows)
-        for (char& c : r)
-        {
-            int v = 0;
-            in >> v;
-            c = v ? '#' : '.';
-        }
-    EXPECT_TRUE(in) << name;
-    return rows;
-}
 
 // The Drawing preset's centre-line options (smart trace, smoothing, arcs, MinIsoContLen 3).
 CVecOptions DrawingOptions()

@@ -452,26 +452,6 @@ namespace
 {
 using Rows = std::vector<std::string>;
 
-// A plain PBM (P1) fixture of the tests' data as rows of '#' (ink) and '.'.
-Rows ReadPbm(const std::string& name)
-{
-    std::ifstream in(std::string(QF_SOURCE_DIR) + "/tests/engine/data/" + name);
-    std::string magic;
-    int w = 0, h = 0;
-    in >> magic >> w >> h;
-    EXPECT_EQ(magic, "P1") << name;
-    Rows rows(static_cast<size_t>(std::max(h, 0)), std::string(static_cast<size_t>(std::max(w, 0)), '.'));
-    for (std::string& r : rows)
-        for (char& c : r)
-        {
-            int v = 0;
-            in >> v;
-            c = v ? '#' : '.';
-        }
-    EXPECT_TRUE(in) << name;
-    return rows;
-}
-
 Rows RowsOf(int w, int h, const Ink& ink)
 {
     Rows rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
@@ -569,7 +549,7 @@ Ink RandomDrawing(unsigned seed, int w, int h)
 // The fixture (named "fixture") and three random drawings of 150 x 120 pixels.
 std::vector<std::pair<std::string, Rows>> FixtureAndRandomDrawings(const std::string& fixture)
 {
-    std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm(fixture)}};
+    std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPlainPbm(fixture)}};
     for (unsigned seed = 1; seed <= 3; ++seed)
         cases.emplace_back("random " + std::to_string(seed), RowsOf(150, 120, RandomDrawing(seed, 150, 120)));
     return cases;
@@ -662,7 +642,7 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
                (x >= 62 && x <= 66 && y >= 5 && y <= 40 && std::abs(2 * (x - 64) + (y - 40) / 6) <= 2) ||
                (y >= 30 && y <= 33 && x >= 70 && x <= 110) || (std::abs(x - 90 - (y - 33) / 2) <= 1 && y >= 33 && y <= 50);
     };
-    const std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPbm("outline-thin-margin-3x2.pbm")},
+    const std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPlainPbm("outline-thin-margin-3x2.pbm")},
                                                              {"features", RowsOf(120, 90, features)},
                                                              {"gap under a corner touch",
                                                               {".....#...#.", "#.........#", ".#########.", ".....#####."}},
@@ -722,7 +702,7 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
 // fill, as a polygon or as curves.
 TEST(OutlineShape, ColourOutlinesKeepThinInkBesideHoles)
 {
-    const Rows file = ReadPbm("colour-outline-thin-ink-5x3.pbm");
+    const Rows file = ReadPlainPbm("colour-outline-thin-ink-5x3.pbm");
     // As the file draws it (its first row on top: the raster's last), and upside down.
     for (const bool upsideDown : {false, true})
     for (const bool bezier : {false, true})
@@ -934,7 +914,7 @@ int StraightSegments(const CVecCont& c)
 // the paper that touches no ink.
 TEST(OutlineShape, CubicsTakeOverTheHalfEdgesOfCorners)
 {
-    const Rows rows = ReadPbm("handwriting-2px-100x60.pbm");
+    const Rows rows = ReadPlainPbm("handwriting-2px-100x60.pbm");
     const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
     const std::list<CVecCont> contours = TraceRows(rows, true);
     int straight = 0;
@@ -1162,7 +1142,7 @@ TEST(OutlineShape, SlantedBarsAndSmallDotsKeepTheirInk)
         for (const bool bezier : {false, true})
         {
             SCOPED_TRACE(std::string(fixture) + (bezier ? " as curves" : " as a polygon"));
-            const Rows rows = ReadPbm(fixture);
+            const Rows rows = ReadPlainPbm(fixture);
             const InkCover cover = CoverOf(rows, TraceRows(rows, bezier));
             EXPECT_LE(cover.outside * 3, cover.ink) << cover.outside << " of " << cover.ink;
             EXPECT_GE(cover.iou, 0.65);
@@ -1209,7 +1189,7 @@ TEST(OutlineShape, OutlinesNeverCrossThemselves)
                                       "outline-loop-touching-at-corners-6x7.pbm"})
     {
         // As the file draws it (its first row on top: the raster's last), and upside down.
-        const Rows file = ReadPbm(fixture);
+        const Rows file = ReadPlainPbm(fixture);
         cases.emplace_back(fixture, Rows(file.rbegin(), file.rend()));
         cases.emplace_back(fixture + " upside down", file);
     }
