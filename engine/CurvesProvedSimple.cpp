@@ -22,7 +22,6 @@ constexpr double kMaxCrossingChords = 1e5;
 constexpr double kRoom = 1e-9;
 // How often a pair of spans is cut in halves at chord points before it counts as unproved.
 constexpr int kMaxHalvings = 6;
-constexpr double kPi = 3.14159265358979323846;
 
 struct Span
 {
@@ -88,6 +87,15 @@ double LeastStep(const Span& s, const C2DPoint& u)
     return least;
 }
 
+// Where the direction d lies round from the unit direction r, as a number that grows with the
+// angle from -2 (just past straight back, clockwise) to 2 (straight back).
+double Round(const C2DPoint& r, const C2DPoint& d)
+{
+    const double c = r.Dot(d), s = r.Cross(d), sum = std::fabs(c) + std::fabs(s);
+    const double within = s / sum;
+    return c >= 0.0 ? within : (s >= 0.0 ? 2.0 - within : -2.0 - within);
+}
+
 // The two spans (the second starting where the first ends) run together strictly forward
 // along one direction, every chord by more than `room`: the middle of the narrowest turn
 // that holds the curves' directions at a few points, checked on every chord.
@@ -107,17 +115,26 @@ bool ForwardTogether(const Span& s, const Span& t, double room)
     }
     if (n == 0)
         return false;
+    // The directions farthest round each way from the first: they are less than half a turn
+    // apart when all lie within one half-plane.
     const C2DPoint& r = dirs[0];
-    double lo = 0.0, hi = 0.0;
+    C2DPoint lo = r, hi = r;
+    double roundLo = 0.0, roundHi = 0.0;
     for (int i = 1; i < n; ++i)
     {
-        const double angle = std::atan2(r.Cross(dirs[i]), r.Dot(dirs[i]));
-        lo = std::min(lo, angle), hi = std::max(hi, angle);
+        const double round = Round(r, dirs[i]);
+        if (round < roundLo)
+            roundLo = round, lo = dirs[i];
+        if (round > roundHi)
+            roundHi = round, hi = dirs[i];
     }
-    if (!(hi - lo < kPi))
+    if (!(lo.Cross(hi) > 0.0) && roundHi > roundLo)
         return false;
-    const double mid = std::atan2(r.y, r.x) + 0.5 * (lo + hi);
-    const C2DPoint u(std::cos(mid), std::sin(mid));
+    const C2DPoint mid = lo * (1.0 / lo.Length()) + hi * (1.0 / hi.Length());
+    const double len = mid.Length();
+    if (!(len > 0.0))
+        return false;
+    const C2DPoint u = mid * (1.0 / len);
     return LeastStep(s, u) > room && LeastStep(t, u) > room;
 }
 
@@ -205,7 +222,11 @@ int ProveSpansSimple(const CVecCont& output, SpanProof& proof)
     proof.keepFrom.assign(static_cast<size_t>(m) + 1, 0);
     if (m < 3 || output.ctrl.GetSize() != 2 * m || !(output[0] == output[static_cast<size_t>(m)]))
         return m;
-    std::vector<Span> spans(static_cast<size_t>(m));
+    // Scratch kept by each thread: outlines come by the thousand.
+    static thread_local std::vector<Span> spans;
+    static thread_local std::vector<int> order;
+    static thread_local std::vector<std::pair<int, int>> cuts, tried;
+    spans.resize(static_cast<size_t>(m));
     double largest = 0.0;
     for (int k = 0; k < m; ++k)
     {
@@ -233,11 +254,11 @@ int ProveSpansSimple(const CVecCont& output, SpanProof& proof)
     }
     // Every two spans that are not neighbours and not both cut already, found by a sweep over
     // their boxes in x.
-    std::vector<int> order(static_cast<size_t>(m));
+    order.resize(static_cast<size_t>(m));
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return spans[static_cast<size_t>(a)].x0 < spans[static_cast<size_t>(b)].x0; });
-    std::vector<std::pair<int, int>> cuts, tried;
+    cuts.clear();
     for (size_t i = 0; i < order.size(); ++i)
     {
         const int a = order[i];
