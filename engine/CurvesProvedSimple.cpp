@@ -199,6 +199,43 @@ bool PartsApart(const Part& s, int sSpan, const Part& t, int tSpan, double room,
     return PartsApart(s, sSpan, lo, tSpan, room, halvings - 1, cuts) &&
            PartsApart(s, sSpan, hi, tSpan, room, halvings - 1, cuts);
 }
+// The part of a span between its chord points i0 and i1, as a span of its own (its chords
+// the span's chords there).
+Span SubSpan(const Span& s, int i0, int i1)
+{
+    Span part;
+    C2DPoint left[4];
+    Split(s.p, static_cast<double>(i1) / s.chords, left, nullptr);
+    Split(left, static_cast<double>(i0) / i1, nullptr, part.p);
+    part.chords = i1 - i0;
+    Bound(part.p, part.x0, part.y0, part.x1, part.y1);
+    return part;
+}
+
+bool SpansApart(const Span& s, const Span& t, double room)
+{
+    return !BoxesMeet(s.p, t.p, room) || HullsApart(s.p, t.p, room);
+}
+
+// Two neighbouring spans that do not run forward together (the two quarters of a stroke's
+// round end, a hairpin) meet only at their shared end when each is cut in halves at a chord
+// point and the four halves in a row run forward together two by two, the others lying
+// apart. The chord points cut at are gathered as (span, index).
+bool JointByHalves(const Span& s, int sSpan, const Span& t, int tSpan, double room,
+                   std::vector<std::pair<int, int>>& cuts)
+{
+    if (s.chords < 2 || t.chords < 2)
+        return false;
+    const int ms = s.chords / 2, mt = t.chords / 2;
+    const Span s1 = SubSpan(s, 0, ms), s2 = SubSpan(s, ms, s.chords);
+    const Span t1 = SubSpan(t, 0, mt), t2 = SubSpan(t, mt, t.chords);
+    if (!ForwardTogether(s1, s2, room) || !ForwardTogether(s2, t1, room) || !ForwardTogether(t1, t2, room) ||
+        !SpansApart(s1, t1, room) || !SpansApart(s1, t2, room) || !SpansApart(s2, t2, room))
+        return false;
+    cuts.emplace_back(sSpan, ms);
+    cuts.emplace_back(tSpan, mt);
+    return true;
+}
 } // namespace
 
 int CrossingChords(const C2DPoint* seg)
@@ -246,10 +283,12 @@ int ProveSpansSimple(const CVecCont& output, SpanProof& proof)
     const double room = kRoom * (1.0 + largest);
     std::vector<unsigned char>& cut = proof.cut;
     std::fill(cut.begin(), cut.end(), 0);
+    cuts.clear();
     for (int k = 0; k < m; ++k)
     {
         const int next = (k + 1) % m;
-        if (!ForwardTogether(spans[static_cast<size_t>(k)], spans[static_cast<size_t>(next)], room))
+        const Span &s = spans[static_cast<size_t>(k)], &t = spans[static_cast<size_t>(next)];
+        if (!ForwardTogether(s, t, room) && !JointByHalves(s, k, t, next, room, cuts))
             cut[static_cast<size_t>(k)] = cut[static_cast<size_t>(next)] = 1;
     }
     // Every two spans that are not neighbours and not both cut already, found by a sweep over
@@ -258,7 +297,6 @@ int ProveSpansSimple(const CVecCont& output, SpanProof& proof)
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return spans[static_cast<size_t>(a)].x0 < spans[static_cast<size_t>(b)].x0; });
-    cuts.clear();
     for (size_t i = 0; i < order.size(); ++i)
     {
         const int a = order[i];

@@ -29,13 +29,14 @@ struct SpanProof
     std::vector<int> keepFrom;       // m + 1 offsets into keep
 };
 
-// The proof takes two facts that hold with room beyond rounding: two neighbouring spans run
-// together strictly forward along one direction (their chords then meet only at the shared
-// end), and the control hulls of two other spans, or of parts of them cut at chord points,
-// lie apart across a line (a chord lies in the hull of its part). A span is cut when a fact
-// of its own is not proved (a sharp cusp, a turn of half a circle, two passages within a
-// hull's bulge of each other). Every span is cut when the chain is not closed, has fewer
-// than three spans, or a span needs more chords than can be judged. Returns the count cut.
+// The proof takes two facts that hold with room beyond rounding: two neighbouring spans, or
+// the four halves in a row of two neighbours cut at chord points, run forward strictly along
+// one direction two by two (their chords then meet only at the shared ends); and the control
+// hulls of two other spans or halves, or of parts of them cut at chord points, lie apart
+// across a line (a chord lies in the hull of its part). A span is cut when a fact of its own
+// is not proved (a sharp cusp, a turn of most of a circle, two passages within a hull's
+// bulge of each other). Every span is cut when the chain is not closed, has fewer than three
+// spans, or a span needs more chords than can be judged. Returns the count cut.
 int ProveSpansSimple(const CVecCont& output, SpanProof& proof);
 
 } // namespace outline_shape

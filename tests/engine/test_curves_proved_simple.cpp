@@ -100,6 +100,32 @@ CVecCont BulgeOverZigzag()
     return c;
 }
 
+// A stroke 2 px wide with round ends, each end two quarter circles (control points at 0.55
+// of the radius): each end turns through half a circle over two spans.
+CVecCont Stadium()
+{
+    CVecCont c;
+    c.spline = true;
+    const double k = 0.55;
+    const std::vector<C2DPoint> pts = {{0, 0}, {20, 0}, {21, 1}, {20, 2}, {0, 2}, {-1, 1}, {0, 0}};
+    const std::vector<C2DPoint> ctrl = {{0, 0},  {20, 0},      {20 + k, 0}, {21, 1 - k}, {21, 1 + k}, {20 + k, 2},
+                                        {20, 2}, {0, 2},       {-k, 2},     {-1, 1 + k}, {-1, 1 - k}, {-k, 0}};
+    for (const C2DPoint& p : pts)
+        c.push_back(p);
+    for (const C2DPoint& p : ctrl)
+        c.ctrl.push_back(p);
+    return c;
+}
+
+// De Casteljau's cut of a cubic at t.
+void SplitAt(const C2DPoint* p, double t, C2DPoint* left, C2DPoint* right)
+{
+    const C2DPoint a = p[0] + (p[1] - p[0]) * t, b = p[1] + (p[2] - p[1]) * t, c = p[2] + (p[3] - p[2]) * t;
+    const C2DPoint d = a + (b - a) * t, e = b + (c - b) * t, f = d + (e - d) * t;
+    left[0] = p[0], left[1] = a, left[2] = d, left[3] = f;
+    right[0] = f, right[1] = e, right[2] = c, right[3] = p[3];
+}
+
 // A thin stroke's outline: down one side and back up the other `gap` apart, each side
 // wavy with its own phase, the ends round.
 std::vector<C2DPoint> Stroke(double length, double gap, double wave, double phase, int pieces)
@@ -121,9 +147,9 @@ std::vector<C2DPoint> Stroke(double length, double gap, double wave, double phas
 }
 } // namespace
 
-// The proof clears the spans of smooth outlines, of polygons, and of thin strokes whose sides
-// run within a fraction of a pixel of each other (cutting spans at chord points where the
-// control hulls overlap). It leaves to their chords a figure of eight's crossing spans, a
+// The proof clears the spans of smooth outlines, of polygons, of round stroke ends (two
+// quarter circles, cut in halves), and of thin strokes whose sides run within a fraction of a
+// pixel of each other (cutting spans at chord points where the control hulls overlap). It leaves to their chords a figure of eight's crossing spans, a
 // turn straight back, a loop of two spans, and a span that turns through more than half a
 // circle inside another's bulge, where the bulge is judged through the chord points it was
 // cut at. The outline is judged the same either way.
@@ -153,6 +179,7 @@ TEST(CurvesProvedSimple, ClearsSimpleOutlinesAndKeepsCrossingsJudged)
         {"arched stroke, sides 0.3 px apart", Arch(0.3), false, false},
         {"arched stroke, sides crossing", Arch(0.3, 6.0), true, true},
         {"bulge over a zigzag", BulgeOverZigzag(), true, false},
+        {"stroke with round ends", Stadium(), false, false},
     };
     for (const Case& c : cases)
     {
@@ -172,16 +199,52 @@ TEST(CurvesProvedSimple, ClearsSimpleOutlinesAndKeepsCrossingsJudged)
 
 // Whatever the proof clears, the outline is judged as it is by all its chords: on random
 // thin strokes whose sides wave out of phase, touching, crossing or passing within a hair of
-// each other, on random jagged loops, and on outlines with spans far out or not finite.
+// each other, on random jagged loops, on loops whose control points are thrown far round
+// their ends (curls, hairpins, cusps), on a curl cut in two spans, and on outlines with spans
+// far out or not finite.
 TEST(CurvesProvedSimple, JudgesAsAllChordsDo)
 {
     std::mt19937 rng(43);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int crossing = 0, simple = 0, cleared = 0;
-    for (int trial = 0; trial < 1500; ++trial)
+    for (int trial = 0; trial < 3200; ++trial)
     {
         CVecCont c;
-        if (trial % 2 == 0)
+        if (trial % 4 == 3)
+        {
+            // One cubic with a curl, or nearly one, cut in two spans at a random point and
+            // closed by two straight spans below it.
+            const double w = 4.0 + 30.0 * unit(rng), h = 4.0 + 20.0 * unit(rng), cut = 0.2 + 0.6 * unit(rng);
+            const C2DPoint curl[4] = {C2DPoint(0, 0), C2DPoint(w, h), C2DPoint(-0.5 * w + 20.0 * unit(rng), h),
+                                      C2DPoint(10.0 * unit(rng), 0)};
+            C2DPoint a[4], b[4];
+            SplitAt(curl, cut, a, b);
+            const C2DPoint low(0.5 * (curl[0].x + curl[3].x), -5.0 - 10.0 * unit(rng));
+            c.spline = true;
+            for (const C2DPoint& p : {a[0], a[3], b[3], low, a[0]})
+                c.push_back(p);
+            for (const C2DPoint& p : {a[1], a[2], b[1], b[2], b[3], low, low, a[0]})
+                c.ctrl.push_back(p);
+        }
+        else if (trial % 4 == 2)
+        {
+            // Control points thrown far round their ends: curls, hairpins and cusps.
+            const int n = 3 + static_cast<int>(6 * unit(rng));
+            const double reach = 2.0 + 14.0 * unit(rng);
+            c.spline = true;
+            for (int i = 0; i <= n; ++i)
+            {
+                const double a = 2.0 * kPi * (i % n + 0.5 * unit(rng)) / n;
+                c.push_back(i == n ? c[0] : C2DPoint(20.0 * std::cos(a), 20.0 * std::sin(a)));
+            }
+            for (int i = 0; i < n; ++i)
+                for (const int end : {i, i + 1})
+                {
+                    const double a = 2.0 * kPi * unit(rng), r = reach * unit(rng);
+                    c.ctrl.push_back(c[static_cast<size_t>(end)] + C2DPoint(r * std::cos(a), r * std::sin(a)));
+                }
+        }
+        else if (trial % 4 == 0)
         {
             const double gap = 0.05 + 1.5 * unit(rng);
             c = Chain(Stroke(20.0 + 60.0 * unit(rng), gap, 2.0 * unit(rng), 3.0 * unit(rng), 3 + trial % 11),
