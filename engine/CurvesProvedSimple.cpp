@@ -87,7 +87,7 @@ double LeastStep(const Span& s, const C2DPoint& u)
     return least;
 }
 
-// Where the direction d lies round from the unit direction r, as a number that grows with the
+// Where the direction d lies round from the direction r, as a number that grows with the
 // angle from -2 (just past straight back, clockwise) to 2 (straight back).
 double Round(const C2DPoint& r, const C2DPoint& d)
 {

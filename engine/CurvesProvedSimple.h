@@ -18,10 +18,10 @@ int CrossingChords(const C2DPoint* seg);
 
 // What the proof leaves of each span of a closed chain of cubic spans (span k: output[k],
 // ctrl[2k], ctrl[2k + 1], output[k + 1]). A cleared span's chords touch nothing but its
-// neighbours' at the shared ends, and so does any polyline through its chord points at
-// `keep` (its ends among them): it may stand as that polyline when the outline is judged, and
-// the outline so drawn crosses itself exactly when its chords do. The others (cut) are
-// judged by all their chords.
+// neighbours' at the shared ends, and so does the polyline from its start through its chord
+// points at `keep` (in order) to its end: it may stand as that polyline when the outline is
+// judged, and the outline so drawn crosses itself exactly when its chords do. The others
+// (cut) are judged by all their chords.
 struct SpanProof
 {
     std::vector<unsigned char> cut;  // by span: judged by its chords
