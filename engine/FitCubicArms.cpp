@@ -143,6 +143,23 @@ Piece FittedPiece(const Shape& sh, const Piece& p)
     return fitted;
 }
 
+// A cubic whose arms run along the tangents no farther than m lies inside the triangle.
+bool PointOffTriangle(const std::vector<V>& pts, const V& a, const V& m, const V& b, double tolerance)
+{
+    const double scale = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), std::fabs(m.x),
+                                   std::fabs(m.y)});
+    const double limit = tolerance * (1.0 + 1e-6) + 1e-9 * (1.0 + scale), limit2 = limit * limit;
+    for (const V& p : pts)
+    {
+        const double s0 = Cross(m - a, p - a), s1 = Cross(b - m, p - m), s2 = Cross(a - b, p - b);
+        if ((s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0))
+            continue;
+        if (std::min({SegmentDistance2(p, a, m), SegmentDistance2(p, m, b), SegmentDistance2(p, b, a)}) > limit2)
+            return true;
+    }
+    return false;
+}
+
 // The cubic from c[0] to c[3] that leaves along u0 and arrives along -u1 (unit vectors),
 // its arms fitted by least squares to the points `pts`, whose parameters (`u`, scratch) are
 // found again each round; false when no such cubic lies within `tolerance` of every point
@@ -154,6 +171,11 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
     const double chord = Norm(c[3] - c[0]);
     double reach0 = 0.0, reach1 = 0.0;
     if (!(chord > 0.0) || !TangentReach(c[0], c[3], u0, u1, reach0, reach1) || !ChordParameters(pts, u))
+        return false;
+    // Most runs that cannot be one cubic leave its triangle: the search would fail after
+    // rounds of steps.
+    const double shortest = 0.02 * chord;
+    if (shortest <= reach0 && shortest <= reach1 && PointOffTriangle(pts, c[0], c[0] + u0 * reach0, c[3], tolerance))
         return false;
     // Arms at two thirds of the way to the tangents' meeting point: a start for the search.
     c[1] = c[0] + u0 * (reach0 * 2.0 / 3.0);
@@ -177,8 +199,8 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
         double n1 = 0.0, n2 = 0.0;
         if (!ArmLengths(pts, u, c[0], c[3], u0, u1, n1, n2))
             return false;
-        n1 = std::clamp(n1, 0.02 * chord, reach0);
-        n2 = std::clamp(n2, 0.02 * chord, reach1);
+        n1 = std::clamp(n1, shortest, reach0);
+        n2 = std::clamp(n2, shortest, reach1);
         c[1] = c[0] + u0 * n1;
         c[2] = c[3] + u1 * n2;
         const bool settled = std::fabs(n1 - x1) + std::fabs(n2 - x2) < 1e-3;

@@ -18,6 +18,10 @@ bool ArmLengths(const std::vector<V>& pts, const std::vector<double>& u, const V
 // The piece with its arms fitted to the staircase points it stands for.
 Piece FittedPiece(const Shape& sh, const Piece& p);
 
+// Whether a point lies farther than `tolerance` from the triangle of a, m and b (with room
+// beyond rounding): no cubic from a to b whose arms run toward m, no farther, can stand for it.
+bool PointOffTriangle(const std::vector<V>& pts, const V& a, const V& m, const V& b, double tolerance);
+
 bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
                 double* sum = nullptr);
 

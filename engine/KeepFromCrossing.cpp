@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/CurvesProvedSimple.h"
 #include "geometry/ClosedPolylineCrossing.h"
 #include "geometry/CubicBezier.h"
 #include "geometry/CVecCont.h"
@@ -11,13 +12,6 @@ namespace outline_shape
 {
 namespace
 {
-// How closely a curved outline's chords follow it when it is judged for crossing itself: a
-// crossing shallower than that is none at any scale a drawing is seen at.
-constexpr double kCrossingFlatness = 3e-3;
-// A span that would need more chords than this (its control points far out, or not finite)
-// counts as crossing: the outline falls back to one without it.
-constexpr double kMaxCrossingChords = 1e5;
-
 // The polygon as the outline: its points (a repeated one once), or for curves straight spans
 // between them.
 void EmitFallback(const std::vector<V>& pts, bool curves, CVecCont& output)
@@ -54,23 +48,27 @@ bool DrawnCrossesItself(const CVecCont& output)
         drawn.assign(output.begin(), output.end());
         return ClosedPolylineCrossesItself(drawn);
     }
+    // The spans the proof clears stand as the polylines through a few of their chord points,
+    // which decide the same: only the others are cut into all their chords.
+    thread_local SpanProof proof;
+    if (ProveSpansSimple(output, proof) == 0)
+        return false;
     drawn.push_back(output[0]);
     for (int k = 0; k + 1 < output.GetSize(); ++k)
     {
         const C2DPoint seg[4] = {output[static_cast<size_t>(k)], output.ctrl[static_cast<size_t>(2 * k)],
                                  output.ctrl[static_cast<size_t>(2 * k + 1)], output[static_cast<size_t>(k + 1)]};
-        // A chord over a parameter step h lies within h^2 / 8 of the largest second
-        // derivative from the curve, which is at most six times the larger second difference
-        // of the control points. Each span ends on its own end point, which the evaluation
-        // at t = 1 can miss by a rounding.
-        const double bend = 6.0 * std::max((seg[0] - seg[1] * 2.0 + seg[2]).Length(),
-                                           (seg[1] - seg[2] * 2.0 + seg[3]).Length());
-        const double steps = std::ceil(std::sqrt(bend / (8.0 * kCrossingFlatness)));
-        if (!(steps < kMaxCrossingChords))
+        const int n = CrossingChords(seg);
+        if (n == 0)
             return true;
-        const int n = std::max(1, static_cast<int>(steps));
-        for (int i = 1; i < n; ++i)
-            drawn.push_back(BezierPointAt(seg, static_cast<double>(i) / n));
+        // Each span ends on its own end point, which the evaluation at t = 1 can miss by a
+        // rounding.
+        if (proof.cut[static_cast<size_t>(k)])
+            for (int i = 1; i < n; ++i)
+                drawn.push_back(BezierPointAt(seg, static_cast<double>(i) / n));
+        else
+            for (int j = proof.keepFrom[static_cast<size_t>(k)]; j < proof.keepFrom[static_cast<size_t>(k) + 1]; ++j)
+                drawn.push_back(BezierPointAt(seg, static_cast<double>(proof.keep[static_cast<size_t>(j)]) / n));
         drawn.push_back(seg[3]);
     }
     return ClosedPolylineCrossesItself(drawn);

@@ -19,4 +19,5 @@ target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FlattenRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AbsorbHalfEdges.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MergeSmoothRuns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CurvesProvedSimple.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepFromCrossing.cpp)

@@ -2,5 +2,7 @@
 qf_test(test_outline_shape
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_trace_outline_shape.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_curves_proved_simple.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_fit_cubic_arms.cpp
   DEPS qf_engine
   TIMEOUT 60)
