@@ -250,16 +250,16 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
         const int va = idx(a);
         if (sh.corner[static_cast<size_t>(va)] || sh.noJoin[static_cast<size_t>(va)])
             continue;
-        const double sign = sh.Turn(start + a);
-        double turned = sh.Angle(start + a);
+        const double sign = sh.turnAt[static_cast<size_t>(va)];
+        double turned = sh.angleAt[static_cast<size_t>(va)];
         for (int b = a + 1; b < k; ++b)
         {
             const int vb = idx(b);
             if (sh.corner[static_cast<size_t>(vb)] || sh.noJoin[static_cast<size_t>(vb)])
                 break;
-            if (sh.Turn(start + b) * sign <= 0.0)
+            if (sh.turnAt[static_cast<size_t>(vb)] * sign <= 0.0)
                 break;
-            turned += sh.Angle(start + b);
+            turned += sh.angleAt[static_cast<size_t>(vb)];
             if (turned >= 179.0 * 3.14159265358979 / 180.0)
                 break;
             // Joins do not change from one round of the thin-pixel check to the next. Those
@@ -294,7 +294,7 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
         // the first round (a vertex that became a corner since ends them). They start where
         // the turns change sides, as every pair of a zigzag does; a smooth run does not pay
         // for them.
-        if (!sh.straightJoins || !(sh.Turn(start + a) * sh.Turn(start + a + 1) < 0.0))
+        if (!sh.straightJoins || !(sh.turnAt[static_cast<size_t>(va)] * sh.turnAt[static_cast<size_t>(idx(a + 1))] < 0.0))
             continue;
         std::vector<Shape::Join>& lines = sh.lines[static_cast<size_t>(va)];
         if (!sh.linesKnown[static_cast<size_t>(va)])

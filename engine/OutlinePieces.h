@@ -122,6 +122,8 @@ struct Shape
     // join over it needs.
     std::vector<double> area0;
     std::vector<V> apex;
+    // Per vertex, Turn and Angle: the joins read them for every pair of vertices they try.
+    std::vector<double> turnAt, angleAt;
     struct Join
     {
         bool ok = false;
@@ -143,8 +145,12 @@ struct Shape
         linesKnown.assign(static_cast<size_t>(k), false);
         area0.assign(static_cast<size_t>(k), 0.0);
         apex.assign(static_cast<size_t>(k), V());
+        turnAt.assign(static_cast<size_t>(k), 0.0);
+        angleAt.assign(static_cast<size_t>(k), 0.0);
         for (int i = 0; i < k; ++i)
         {
+            turnAt[static_cast<size_t>(i)] = Turn(i);
+            angleAt[static_cast<size_t>(i)] = Angle(i);
             const Piece p = Single(i);
             V rel[4];
             for (int c = 0; c < 4; ++c)
