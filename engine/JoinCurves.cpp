@@ -354,8 +354,10 @@ int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
             start = i;
             break;
         }
-    std::sort(s.thinCentres.begin(), s.thinCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
-    std::sort(s.endCentres.begin(), s.endCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
+    // By y, then x: the checks look a band of y up, and then a stretch of x in each line.
+    const auto byYThenX = [](const V& a, const V& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
+    std::sort(s.thinCentres.begin(), s.thinCentres.end(), byYThenX);
+    std::sort(s.endCentres.begin(), s.endCentres.end(), byYThenX);
     return start;
 }
 
