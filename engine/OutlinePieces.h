@@ -133,7 +133,8 @@ struct Shape
     };
     mutable std::vector<std::vector<Join>> joins;  // per first vertex a, for b = a + 1 on
     mutable std::vector<std::vector<Join>> lines;  // the same for straight joins (StraightJoins)
-    mutable std::vector<bool> linesKnown;
+    mutable std::vector<unsigned char> linesKnown;  // bytes: the joins may be found on several threads
+    mutable bool joinsFound = false;                // JoinCurves has found every join it tries
     bool straightJoins = true;  // whether JoinCurves offers them
     mutable std::unordered_map<long long, Piece> fitCache;  // FittedPiece
     mutable std::vector<V> drawnScratch, polygonScratch;
@@ -142,7 +143,8 @@ struct Shape
     {
         joins.assign(static_cast<size_t>(k), {});
         lines.assign(static_cast<size_t>(k), {});
-        linesKnown.assign(static_cast<size_t>(k), false);
+        linesKnown.assign(static_cast<size_t>(k), 0);
+        joinsFound = false;
         area0.assign(static_cast<size_t>(k), 0.0);
         apex.assign(static_cast<size_t>(k), V());
         turnAt.assign(static_cast<size_t>(k), 0.0);
