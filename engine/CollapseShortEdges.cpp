@@ -15,90 +15,143 @@ namespace outline_shape
 // the edge's middle), when the thin pixels keep their sides and the point stays on the image
 // and within kNearInk of the ink's edge (lines that meet at a narrow angle meet far out,
 // beyond the ink).
+namespace
+{
+// The point that replaces the short edge from a to b, whose neighbours' fitted lines are
+// (n1, c1) before it and (n2, c2) after it, between the vertices prevV and nextV; the
+// positions pb, pi, pj, pa of the four vertices ascend. False when the edge stays.
+bool MeetingPoint(const Staircase& s, const OutlineShapeOptions& options, const V& a, const V& b, const V& n1,
+                  const V& c1, const V& n2, const V& c2, const V& prevV, const V& nextV, int pb, int pi, int pj, int pa,
+                  V& met)
+{
+    constexpr double kShort = 2.0, kNear = 1.5, kMinSine = 0.34;  // lines at 20 degrees or more
+    if (Norm(b - a) >= kShort)
+        return false;
+    const double det = Cross(n1, n2);
+    if (std::fabs(det) < kMinSine)
+        return false;
+    const double d1 = Dot(n1, c1), d2 = Dot(n2, c2);
+    const V p((d1 * n2.y - d2 * n1.y) / det, (n1.x * d2 - n2.x * d1) / det);
+    if (!(Norm(p - Mid(a, b)) <= kNear))
+        return false;
+    // The pixels at a corner's tip (of a wedge of ink or of paper) are thin but no
+    // thin line: they keep their centres on their sides, without the margin that keeps
+    // a line's pixels drawn.
+    // A tip pixel whose centre lies past where the lines meet moves the corner out
+    // along the corner's bisector, by up to half a pixel.
+    V out = p - prevV, back = p - nextV;
+    const double lo = Norm(out), lb = Norm(back);
+    if (!(lo > 0.0) || !(lb > 0.0))
+        return false;
+    out = out * (1.0 / lo) + back * (1.0 / lb);
+    const double lout = Norm(out);
+    if (lout > 0.0)
+        out = out * (1.0 / lout);
+    // Out along the bisector; failing that (lines that meet far out, at a narrow
+    // angle), back toward the middle of the edge that goes.
+    const V middle = Mid(a, b);
+    for (const double step : {0.0, 0.15, 0.3, 0.5, -0.25, -0.5, -0.75})
+    {
+        const V q = step >= 0.0 ? p + out * step : p + (middle - p) * -step;
+        if (!InsideImage(q, options) || !NearStaircase(s, q, pb, pa))
+            continue;
+        if (s.KeepsThin(pb, pj, prevV, q, kCornerTipMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerTipMargin))
+        {
+            met = q;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, std::vector<int>& poly,
                         std::vector<V>& centre, std::vector<V>& normal, std::vector<V>& x)
 {
-    constexpr double kShort = 2.0, kNear = 1.5, kMinSine = 0.34;  // lines at 20 degrees or more
+    // The vertices as a ring: a merge takes one out without moving the rest. Vertex v has its
+    // point x[v], its position poly[v], and the fitted line of its edge to the next
+    // (centre[v], normal[v]); the first vertex stays first.
+    const int count = static_cast<int>(x.size());
+    if (count <= 3)
+        return;
+    std::vector<int> next(static_cast<size_t>(count)), prev(static_cast<size_t>(count));
+    for (int v = 0; v < count; ++v)
+    {
+        next[static_cast<size_t>(v)] = v + 1 == count ? 0 : v + 1;
+        prev[static_cast<size_t>(v)] = v == 0 ? count - 1 : v - 1;
+    }
+    auto X = [&](int v) -> V& { return x[static_cast<size_t>(v)]; };
+    auto P = [&](int v) { return poly[static_cast<size_t>(v)]; };
+    int k = count;
+    bool any = false;
+    // Passes round the ring from the first vertex, each edge after a merge's new vertex
+    // looked at in the next pass, until one merges nothing.
     for (bool merged = true; merged;)
     {
         merged = false;
-        int k = static_cast<int>(x.size());
-        for (int i = 0; i < k && k > 3; ++i)
+        int i = 0;
+        for (int v = 0; i < k && k > 3; ++i)
         {
-            const int j = (i + 1) % k;
-            const V a = x[static_cast<size_t>(i)], b = x[static_cast<size_t>(j)];
-            if (Norm(b - a) >= kShort)
-                continue;
-            const size_t before = static_cast<size_t>((i + k - 1) % k), after = static_cast<size_t>(j);
-            const V n1 = normal[before], n2 = normal[after];
-            const double det = Cross(n1, n2);
-            if (std::fabs(det) < kMinSine)
-                continue;
-            const double d1 = Dot(n1, centre[before]), d2 = Dot(n2, centre[after]);
-            V p((d1 * n2.y - d2 * n1.y) / det, (n1.x * d2 - n2.x * d1) / det);
-            if (!(Norm(p - Mid(a, b)) <= kNear))
-                continue;
-            const int ib = (i + k - 1) % k;
-            // Positions of the vertices from the one before i to the one after j, unrolled
-            // so that they ascend.
-            const int pb = poly[static_cast<size_t>(ib)] - (ib > i ? s.n : 0);
-            const int pi = poly[static_cast<size_t>(i)];
-            const int pj = poly[static_cast<size_t>(j)] + (j < i ? s.n : 0);
-            const int pa = poly[static_cast<size_t>((j + 1) % k)] + ((j + 1) % k <= i ? s.n : 0);
-            // The pixels at a corner's tip (of a wedge of ink or of paper) are thin but no
-            // thin line: they keep their centres on their sides, without the margin that keeps
-            // a line's pixels drawn.
-            // A tip pixel whose centre lies past where the lines meet moves the corner out
-            // along the corner's bisector, by up to half a pixel.
-            const V prevV = x[static_cast<size_t>(ib)], nextV = x[static_cast<size_t>((j + 1) % k)];
-            V out = p - prevV, back = p - nextV;
-            const double lo = Norm(out), lb = Norm(back);
-            if (!(lo > 0.0) || !(lb > 0.0))
-                continue;
-            out = out * (1.0 / lo) + back * (1.0 / lb);
-            const double lout = Norm(out);
-            if (lout > 0.0)
-                out = out * (1.0 / lout);
-            bool kept = false;
-            V q = p;
-            // Out along the bisector; failing that (lines that meet far out, at a narrow
-            // angle), back toward the middle of the edge that goes.
-            const V middle = Mid(a, b);
-            for (const double step : {0.0, 0.15, 0.3, 0.5, -0.25, -0.5, -0.75})
+            const int j = next[static_cast<size_t>(v)], before = prev[static_cast<size_t>(v)], after = next[static_cast<size_t>(j)];
+            // Positions of the vertices from the one before v to the one after j, unrolled so
+            // that they ascend (the ring's first vertex is where they turn).
+            const int pb = P(before) - (v == 0 ? s.n : 0);
+            const int pi = P(v);
+            const int pj = P(j) + (j == 0 ? s.n : 0);
+            const int pa = P(after) + (j == 0 || after == 0 ? s.n : 0);
+            V met;
+            if (!MeetingPoint(s, options, X(v), X(j), normal[static_cast<size_t>(before)], centre[static_cast<size_t>(before)],
+                              normal[static_cast<size_t>(j)], centre[static_cast<size_t>(j)], X(before), X(after), pb, pi, pj,
+                              pa, met))
             {
-                q = step >= 0.0 ? p + out * step : p + (middle - p) * -step;
-                if (!InsideImage(q, options) || !NearStaircase(s, q, pb, pa))
-                    continue;
-                if (s.KeepsThin(pb, pj, prevV, q, kCornerTipMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerTipMargin))
-                {
-                    kept = true;
-                    break;
-                }
-            }
-            if (!kept)
+                v = j;
                 continue;
-            p = q;
+            }
+            merged = any = true;
+            --k;
             if (j == 0)
             {
-                // The meeting point takes vertex 0's place; vertex i and its edge go.
-                x[0] = p;
-                x.erase(x.begin() + i);
-                poly.erase(poly.begin() + i);
-                centre.erase(centre.begin() + i);
-                normal.erase(normal.begin() + i);
+                // The meeting point takes the first vertex's place; v and its edge go (the
+                // last vertex: the pass ends).
+                X(0) = met;
+                next[static_cast<size_t>(before)] = 0;
+                prev[0] = before;
+                continue;
             }
-            else
-            {
-                x[static_cast<size_t>(i)] = p;
-                x.erase(x.begin() + j);
-                poly.erase(poly.begin() + j);
-                centre.erase(centre.begin() + i);
-                normal.erase(normal.begin() + i);
-            }
-            --k;
-            merged = true;
+            // v takes the meeting point, j's edge (its line), and j goes.
+            X(v) = met;
+            centre[static_cast<size_t>(v)] = centre[static_cast<size_t>(j)];
+            normal[static_cast<size_t>(v)] = normal[static_cast<size_t>(j)];
+            next[static_cast<size_t>(v)] = after;
+            prev[static_cast<size_t>(after)] = v;
+            v = after;
         }
     }
+    if (!any)
+        return;
+    // The ring back into the vectors, in order from the first vertex; poly keeps its closing
+    // entry (the first position a turn on).
+    std::vector<V> xs, centres, normals;
+    std::vector<int> positions;
+    xs.reserve(static_cast<size_t>(k));
+    centres.reserve(static_cast<size_t>(k));
+    normals.reserve(static_cast<size_t>(k));
+    positions.reserve(static_cast<size_t>(k) + 1);
+    int v = 0;
+    for (int t = 0; t < k; ++t, v = next[static_cast<size_t>(v)])
+    {
+        xs.push_back(x[static_cast<size_t>(v)]);
+        positions.push_back(poly[static_cast<size_t>(v)]);
+        centres.push_back(centre[static_cast<size_t>(v)]);
+        normals.push_back(normal[static_cast<size_t>(v)]);
+    }
+    positions.insert(positions.end(), poly.begin() + count, poly.end());
+    centres.insert(centres.end(), centre.begin() + count, centre.end());
+    normals.insert(normals.end(), normal.begin() + count, normal.end());
+    x.swap(xs);
+    poly.swap(positions);
+    centre.swap(centres);
+    normal.swap(normals);
 }
 
 // An edge whose middle lies farther than kNearInk from the ink's edge (a long edge across a

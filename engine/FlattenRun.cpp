@@ -89,6 +89,9 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     };
     std::vector<double> refined{g[0]};
     refined.reserve(2 * g.size());
+    // The farthest point of each chord kept, and its distance: the bulge below needs them.
+    std::vector<std::pair<V, double>> kept;
+    kept.reserve(2 * g.size());
     std::vector<std::pair<double, double>> stack;
     for (size_t j = 0; j + 1 < g.size(); ++j)
     {
@@ -107,6 +110,7 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
                 continue;
             }
             refined.push_back(gb);
+            kept.emplace_back(far, dist);
         }
     }
     g.swap(refined);
@@ -120,9 +124,8 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     std::vector<V> bulge(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j)
     {
-        V far;
-        double dist = 0.0;
-        farthest(g[static_cast<size_t>(j)], g[static_cast<size_t>(j + 1)], far, dist);
+        const V far = kept[static_cast<size_t>(j)].first;
+        const double dist = kept[static_cast<size_t>(j)].second;
         const V a = out[static_cast<size_t>(j)], b = out[static_cast<size_t>(j + 1)], ab = b - a;
         const double l2 = Dot(ab, ab);
         const V foot = l2 > 0.0 ? a + ab * (Dot(far - a, ab) / l2) : a;

@@ -214,18 +214,107 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
     }
 }
 
+namespace
+{
+// The joins from vertex a (counted from vertex `start`) that the search tries: each curved
+// join over a .. b (while the vertices are free, turn one way and by less than 179 degrees)
+// goes to reach(b + 1, kind, index, penalty), then each straight one over a .. a + m. A
+// join is found the first time it is asked for and kept in the shape for the rounds after
+// (joins do not change from one round of the thin-pixel check to the next; vertices only
+// become corners or stop joining).
+enum : unsigned char { kSingle, kJoin, kLine };
+template <class Reach>
+void JoinsFrom(const Shape& sh, int start, int a, double tolerance, Reach&& reach)
+{
+    const int k = sh.k;
+    auto idx = [&](int v) { return (start + v) % k; };
+    const int va = idx(a);
+    if (sh.corner[static_cast<size_t>(va)] || sh.noJoin[static_cast<size_t>(va)])
+        return;
+    const double sign = sh.turnAt[static_cast<size_t>(va)];
+    double turned = sh.angleAt[static_cast<size_t>(va)];
+    for (int b = a + 1; b < k; ++b)
+    {
+        const int vb = idx(b);
+        if (sh.corner[static_cast<size_t>(vb)] || sh.noJoin[static_cast<size_t>(vb)])
+            break;
+        if (sh.turnAt[static_cast<size_t>(vb)] * sign <= 0.0)
+            break;
+        turned += sh.angleAt[static_cast<size_t>(vb)];
+        if (turned >= 179.0 * 3.14159265358979 / 180.0)
+            break;
+        // Those from a are tried for b = a + 1, a + 2 and so on, in every round: a prefix of
+        // them is known (b - a - 1 is never past its end).
+        std::vector<Shape::Join>& tried = sh.joins[static_cast<size_t>(a)];
+        const size_t at = static_cast<size_t>(b - a - 1);
+        if (at == tried.size())
+        {
+            Shape::Join made;
+            made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
+            // Curves are drawn as fitted, and a join that loses a thin pixel so would
+            // only be split again: the fewest pieces are counted among those that keep
+            // them. (A polygon's chords are judged a run at a time.)
+            if (made.ok && sh.judgeJoins)
+            {
+                made.piece = FittedPiece(sh, made.piece);
+                made.lost = !CurveKeepsNearThin(sh, made.piece);
+                made.ok = !made.lost;
+            }
+            tried.push_back(made);
+        }
+        const Shape::Join& found = tried[at];
+        // A longer join may keep the pixel this one loses (it bends elsewhere).
+        if (found.lost)
+            continue;
+        if (!found.ok)
+            break;
+        reach(b + 1, kJoin, static_cast<int>(at), found.penalty);
+    }
+    // Straight joins over vertices a .. a + m (m >= 1), found once, with the corners of
+    // the first round (a vertex that became a corner since ends them). They start where
+    // the turns change sides, as every pair of a zigzag does; a smooth run does not pay
+    // for them.
+    if (!sh.straightJoins || !(sh.turnAt[static_cast<size_t>(va)] * sh.turnAt[static_cast<size_t>(idx(a + 1))] < 0.0))
+        return;
+    std::vector<Shape::Join>& lines = sh.lines[static_cast<size_t>(va)];
+    if (!sh.linesKnown[static_cast<size_t>(va)])
+    {
+        StraightJoins(sh, start + a, tolerance, lines);
+        sh.linesKnown[static_cast<size_t>(va)] = 1;
+    }
+    for (size_t m = 1; m < lines.size() && a + static_cast<int>(m) < k; ++m)
+    {
+        const size_t vm = static_cast<size_t>(idx(a + static_cast<int>(m)));
+        if (sh.corner[vm] || sh.noJoin[vm])
+            break;
+        if (lines[m].ok)
+            reach(a + static_cast<int>(m) + 1, kLine, static_cast<int>(m), lines[m].penalty);
+    }
+}
+} // namespace
+
 // Pieces over the k vertices from vertex `start` on, with the fewest pieces (joins of runs
 // of smooth vertices that turn one way by less than 179 degrees), least penalty among them.
 std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
 {
     const int k = sh.k;
+    // The joins of a long outline are found ahead of the search, as tasks that threads that
+    // have run out of outlines of their own take: those from one vertex depend on the
+    // vertices alone. Not where a join is judged by its fitted curve (FittedPiece keeps a
+    // cache of its own).
+    if (!sh.joinsFound && !sh.judgeJoins && k >= sh.options->shareChecksFrom)
+    {
+#pragma omp taskloop grainsize(256) default(shared)
+        for (int a = 0; a < k; ++a)
+            JoinsFrom(sh, start, a, tolerance, [](int, unsigned char, int, double) {});
+    }
+    sh.joinsFound = true;
     const double inf = std::numeric_limits<double>::max();
     std::vector<int> count(static_cast<size_t>(k) + 1, std::numeric_limits<int>::max());
     std::vector<double> pen(static_cast<size_t>(k) + 1, inf);
     // The piece that reaches b is named, not copied (most are replaced by better ones): vertex
     // a's single piece (kSingle), its join of index `via` in sh.joins (kJoin), or its
     // straight join of index `via` in sh.lines (kLine).
-    enum : unsigned char { kSingle, kJoin, kLine };
     std::vector<unsigned char> kind(static_cast<size_t>(k) + 1, kSingle);
     std::vector<int> via(static_cast<size_t>(k) + 1, 0);
     std::vector<int> from(static_cast<size_t>(k) + 1, -1);
@@ -247,69 +336,8 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
     for (int a = 0; a < k; ++a)
     {
         relax(a, a + 1, kSingle, 0, 0.0);
-        const int va = idx(a);
-        if (sh.corner[static_cast<size_t>(va)] || sh.noJoin[static_cast<size_t>(va)])
-            continue;
-        const double sign = sh.Turn(start + a);
-        double turned = sh.Angle(start + a);
-        for (int b = a + 1; b < k; ++b)
-        {
-            const int vb = idx(b);
-            if (sh.corner[static_cast<size_t>(vb)] || sh.noJoin[static_cast<size_t>(vb)])
-                break;
-            if (sh.Turn(start + b) * sign <= 0.0)
-                break;
-            turned += sh.Angle(start + b);
-            if (turned >= 179.0 * 3.14159265358979 / 180.0)
-                break;
-            // Joins do not change from one round of the thin-pixel check to the next. Those
-            // from a are tried for b = a + 1, a + 2 and so on, in every round: a prefix of
-            // them is known (b - a - 1 is never past its end).
-            std::vector<Shape::Join>& tried = sh.joins[static_cast<size_t>(a)];
-            const size_t at = static_cast<size_t>(b - a - 1);
-            if (at == tried.size())
-            {
-                Shape::Join made;
-                made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
-                // Curves are drawn as fitted, and a join that loses a thin pixel so would
-                // only be split again: the fewest pieces are counted among those that keep
-                // them. (A polygon's chords are judged a run at a time.)
-                if (made.ok && sh.judgeJoins)
-                {
-                    made.piece = FittedPiece(sh, made.piece);
-                    made.lost = !CurveKeepsNearThin(sh, made.piece);
-                    made.ok = !made.lost;
-                }
-                tried.push_back(made);
-            }
-            const Shape::Join& found = tried[at];
-            // A longer join may keep the pixel this one loses (it bends elsewhere).
-            if (found.lost)
-                continue;
-            if (!found.ok)
-                break;
-            relax(a, b + 1, kJoin, static_cast<int>(at), found.penalty);
-        }
-        // Straight joins over vertices a .. a + m (m >= 1), found once, with the corners of
-        // the first round (a vertex that became a corner since ends them). They start where
-        // the turns change sides, as every pair of a zigzag does; a smooth run does not pay
-        // for them.
-        if (!sh.straightJoins || !(sh.Turn(start + a) * sh.Turn(start + a + 1) < 0.0))
-            continue;
-        std::vector<Shape::Join>& lines = sh.lines[static_cast<size_t>(va)];
-        if (!sh.linesKnown[static_cast<size_t>(va)])
-        {
-            StraightJoins(sh, start + a, tolerance, lines);
-            sh.linesKnown[static_cast<size_t>(va)] = true;
-        }
-        for (size_t m = 1; m < lines.size() && a + static_cast<int>(m) < k; ++m)
-        {
-            const size_t vm = static_cast<size_t>(idx(a + static_cast<int>(m)));
-            if (sh.corner[vm] || sh.noJoin[vm])
-                break;
-            if (lines[m].ok)
-                relax(a, a + static_cast<int>(m) + 1, kLine, static_cast<int>(m), lines[m].penalty);
-        }
+        JoinsFrom(sh, start, a, tolerance,
+                  [&](int b, unsigned char byKind, int index, double extra) { relax(a, b, byKind, index, extra); });
     }
     std::vector<Piece> pieces;
     pieces.reserve(static_cast<size_t>(count[static_cast<size_t>(k)]));
@@ -354,8 +382,10 @@ int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
             start = i;
             break;
         }
-    std::sort(s.thinCentres.begin(), s.thinCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
-    std::sort(s.endCentres.begin(), s.endCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
+    // By y, then x: the checks look a band of y up, and then a stretch of x in each line.
+    const auto byYThenX = [](const V& a, const V& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
+    std::sort(s.thinCentres.begin(), s.thinCentres.end(), byYThenX);
+    std::sort(s.endCentres.begin(), s.endCentres.end(), byYThenX);
     return start;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/OutlineCubics.h"
 
@@ -94,43 +95,72 @@ bool KeepsThinByRows(const std::vector<V>& drawn, const std::vector<V>& polygon,
     for (size_t r = 0; r < rows; ++r)
         rowAt[r + 1] += rowAt[r];
     std::vector<unsigned> byRow(rowAt[rows]);
+    // The x extent of each row's edges: a pixel beyond it by the margin is neither near an
+    // edge nor inside the loop (every edge that crosses its y lies on one side of it, and the
+    // loop is closed), so it is not looked at.
+    std::vector<std::pair<double, double>> rowX(
+        rows, {std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()});
     {
         std::vector<size_t> fill(rowAt.begin(), rowAt.end() - 1);
         for (size_t i = 0; i < edges.size(); ++i)
+        {
+            const double ex0 = std::min(edges[i].a.x, edges[i].b.x), ex1 = std::max(edges[i].a.x, edges[i].b.x);
             for (size_t r = span[i].first; r <= span[i].second; ++r)
+            {
                 byRow[fill[r]++] = static_cast<unsigned>(i);
+                rowX[r].first = std::min(rowX[r].first, ex0);
+                rowX[r].second = std::max(rowX[r].second, ex1);
+            }
+        }
     }
-    for (size_t t = lo; t < hi; ++t)
+    // The pixels (sorted by y, then x) a line of equal y at a time: of each, those within the
+    // x extent of its row's edges.
+    const auto beforeX = [](const V& p, double v) { return p.x < v; };
+    for (size_t first = lo; first < hi;)
     {
-        const V& c = thin[t];
-        if (c.x < x0 - margin || c.x > x1 + margin)
-            continue;
-        const double at = c.y - base;
+        const double y = thin[first].y;
+        const size_t end = static_cast<size_t>(
+            std::upper_bound(thin.begin() + static_cast<std::ptrdiff_t>(first), thin.begin() + static_cast<std::ptrdiff_t>(hi), y,
+                             [](double v, const V& p) { return v < p.y; }) - thin.begin());
+        const size_t line = first;
+        first = end;
+        const double at = y - base;
         if (at < 0.0 || at >= static_cast<double>(rows))
             continue;
-        bool lost = false;
-        int wind = 0;
         const size_t row = static_cast<size_t>(at);
-        for (size_t j = rowAt[row]; j < rowAt[row + 1]; ++j)
+        if (rowAt[row] == rowAt[row + 1])
+            continue;
+        const auto lineBegin = thin.begin() + static_cast<std::ptrdiff_t>(line);
+        const auto lineEnd = thin.begin() + static_cast<std::ptrdiff_t>(end);
+        for (auto it = std::lower_bound(lineBegin, lineEnd, rowX[row].first - far, beforeX);
+             it != lineEnd && it->x <= rowX[row].second + far; ++it)
         {
-            const unsigned i = byRow[j];
-            const Edge& e = edges[i];
-            if (e.drawn && !lost && !(c.x - std::max(e.a.x, e.b.x) >= far || std::min(e.a.x, e.b.x) - c.x >= far) &&
-                SegmentDistance(c, e.a, e.b) < margin)
-                lost = true;
-            if (e.a.y <= c.y)
+            const V& c = *it;
+            if (c.x < x0 - margin || c.x > x1 + margin)
+                continue;
+            bool lost = false;
+            int wind = 0;
+            for (size_t j = rowAt[row]; j < rowAt[row + 1]; ++j)
             {
-                if (e.b.y > c.y && Cross(e.b - e.a, c - e.a) > 0.0)
-                    ++wind;
+                const unsigned i = byRow[j];
+                const Edge& e = edges[i];
+                if (e.drawn && !lost && !(c.x - std::max(e.a.x, e.b.x) >= far || std::min(e.a.x, e.b.x) - c.x >= far) &&
+                    SegmentDistance(c, e.a, e.b) < margin)
+                    lost = true;
+                if (e.a.y <= c.y)
+                {
+                    if (e.b.y > c.y && Cross(e.b - e.a, c - e.a) > 0.0)
+                        ++wind;
+                }
+                else if (e.b.y <= c.y && Cross(e.b - e.a, c - e.a) < 0.0)
+                    --wind;
             }
-            else if (e.b.y <= c.y && Cross(e.b - e.a, c - e.a) < 0.0)
-                --wind;
-        }
-        if (lost || wind != 0)
-        {
-            if (!failed)
-                return false;
-            failed->push_back(c);
+            if (lost || wind != 0)
+            {
+                if (!failed)
+                    return false;
+                failed->push_back(c);
+            }
         }
     }
     return !failed || failed->empty();
@@ -151,9 +181,9 @@ bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const
             y1 = std::max(y1, v.y);
         }
     const size_t lo = LowerY(thin, y0 - margin);
-    size_t hi = lo;
-    while (hi < thin.size() && thin[hi].y <= y1 + margin)
-        ++hi;
+    const size_t hi = static_cast<size_t>(
+        std::upper_bound(thin.begin() + static_cast<std::ptrdiff_t>(lo), thin.end(), y1 + margin,
+                         [](double v, const V& p) { return v < p.y; }) - thin.begin());
     // A long loop with many pixels in its box (a long run of a thin line's outline) is looked
     // up by rows: each pixel then meets only the edges whose rows it shares.
     if ((hi - lo) * (drawn.size() + polygon.size()) > kLoopRowsAbove)

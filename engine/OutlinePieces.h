@@ -122,6 +122,8 @@ struct Shape
     // join over it needs.
     std::vector<double> area0;
     std::vector<V> apex;
+    // Per vertex, Turn and Angle: the joins read them for every pair of vertices they try.
+    std::vector<double> turnAt, angleAt;
     struct Join
     {
         bool ok = false;
@@ -131,7 +133,8 @@ struct Shape
     };
     mutable std::vector<std::vector<Join>> joins;  // per first vertex a, for b = a + 1 on
     mutable std::vector<std::vector<Join>> lines;  // the same for straight joins (StraightJoins)
-    mutable std::vector<bool> linesKnown;
+    mutable std::vector<unsigned char> linesKnown;  // bytes: the joins may be found on several threads
+    mutable bool joinsFound = false;                // JoinCurves has found every join it tries
     bool straightJoins = true;  // whether JoinCurves offers them
     mutable std::unordered_map<long long, Piece> fitCache;  // FittedPiece
     mutable std::vector<V> drawnScratch, polygonScratch;
@@ -140,11 +143,16 @@ struct Shape
     {
         joins.assign(static_cast<size_t>(k), {});
         lines.assign(static_cast<size_t>(k), {});
-        linesKnown.assign(static_cast<size_t>(k), false);
+        linesKnown.assign(static_cast<size_t>(k), 0);
+        joinsFound = false;
         area0.assign(static_cast<size_t>(k), 0.0);
         apex.assign(static_cast<size_t>(k), V());
+        turnAt.assign(static_cast<size_t>(k), 0.0);
+        angleAt.assign(static_cast<size_t>(k), 0.0);
         for (int i = 0; i < k; ++i)
         {
+            turnAt[static_cast<size_t>(i)] = Turn(i);
+            angleAt[static_cast<size_t>(i)] = Angle(i);
             const Piece p = Single(i);
             V rel[4];
             for (int c = 0; c < 4; ++c)

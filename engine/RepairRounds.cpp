@@ -163,6 +163,7 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
     else
         for (size_t r = 0; r < runs.size(); ++r)
             CheckRun(sh, s, options, pieces, runs[r], runCache, runPoints[r], checks[r]);
+    std::vector<V> box;  // a piece's curve and polygon part, kept from piece to piece
     for (size_t r = 0; r < runs.size(); ++r)
     {
         const PieceRun& run = runs[r];
@@ -178,7 +179,6 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
         for (size_t j = 0; j < run.count; ++j)
         {
             const Piece& p = pieces[(run.first + j) % pieces.size()];
-            std::vector<V> box;
             Flatten(p, 16, box);
             for (int v = p.first; v <= p.last; ++v)
                 box.push_back(sh.X(v));

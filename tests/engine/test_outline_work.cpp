@@ -121,10 +121,11 @@ TEST(OutlineWork, KeptTablesGiveWhatFreshOnesGive)
         }
 }
 
-// A long outline shares its corridor walks and the checks of its chords out as tasks: shared
-// out in chunks of a few positions (so that every outline, thin bars and the page-wide ring
-// alike, is walked in many chunks) among three threads, each outline's shape is the one its
-// tracing on one thread without tasks gives, in polygon and in curves.
+// A long outline shares its corridor walks, the joins from its vertices (for a polygon) and the
+// checks of its chords out as tasks: shared out in chunks of a few positions (so that every
+// outline, thin bars and the page-wide ring alike, is walked in many chunks) among three
+// threads, each outline's shape is the one its tracing on one thread without tasks gives, in
+// polygon and in curves.
 TEST(OutlineWork, SharedWalksAndChecksGiveWhatOneThreadGives)
 {
     const std::vector<CChainCont> chains = ChainsOf(600, 600, ManySizes);
