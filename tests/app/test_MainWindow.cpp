@@ -133,7 +133,8 @@ TEST(Program, StartsOffscreenAndKeepsItsSettings) {
   EXPECT_TRUE(WaitUntilCatching(program, SIGTERM, 60000)) << program.readAllStandardError().toStdString();
   EXPECT_FALSE(program.waitForFinished(500)) << program.readAllStandardError().toStdString();
   ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-  ASSERT_TRUE(program.waitForFinished(20000));
+  // The sanitizers' exit checks walk every allocation: give them room on a loaded machine.
+  ASSERT_TRUE(program.waitForFinished(60000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   const QString text = ReadFile(iniPath);
