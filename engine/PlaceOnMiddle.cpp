@@ -29,6 +29,8 @@ constexpr double kMaxHalf = 200.0;
 constexpr double kSharpSine = 0.64;
 // Caps of strokes up to this wide look the same in pixels, round or flat.
 constexpr double kAmbiguousCap = 5.5;
+// How far in from a cap's farthest ink its chords are judged.
+constexpr double kEdgeSteps = 1.5;
 // Sides that meet at less than this (sine of 20 degrees) run straight through.
 constexpr double kCornerSine = 0.34;
 // Runs across one stroke agree within pixel steps: within 2 px, or a tenth of the
@@ -386,14 +388,17 @@ C2DPoint EndOfStroke(const CArm& arm, double width, const C2DPoint& old, const C
     // Up to 5 px a round cap in pixels has rows as full as a flat one's: the shapes
     // cannot tell them apart, and the end goes where a round cap's centre would be (a
     // flat cap's edge is then at most 2.5 px further on). Wider caps are told apart by
-    // their chords just inside the edge.
+    // their chords inside the edge, from a pixel and a half in: the edge of a flat end
+    // cut aslant the pixel grid is a staircase, and the march along the middle reaches
+    // the step that juts out farthest, where the chords just inside are short as a
+    // disc's.
     const double r = 0.5 * width;
     bool round = width <= kAmbiguousCap;
     if (!round)
     {
         const C2DPoint n = Normal(arm.d);
         double flatError = 0.0, roundError = 0.0;
-        for (double inside = 0.5; inside <= r; inside += 0.5)
+        for (double inside = kEdgeSteps; inside <= r; inside += 0.5)
         {
             double lo = 0.0, hi = 0.0;
             const double chord =

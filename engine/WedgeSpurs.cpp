@@ -146,6 +146,41 @@ bool IsWedgeSpur(CRibData& spur, int freeEnd, const CStrokeCheck& ink, CWedge& w
     return true;
 }
 
+// A flat end of a thick stroke thins to a fork: two short spurs into the end's
+// corners, inside the end's own ink. Both go into `spurs` when the top holds two ribs
+// with free far ends, each no longer than one and a half times the clearance at the
+// top (three quarters of the stroke's width), and a third that is longer than the
+// stroke is wide: the stroke then ends at the top, and the placing on the middle takes
+// the end on to the end's edge or a round cap's centre.
+void FindEndFork(const CTopData& top, const CStrokeCheck& ink, std::vector<CRibData*>& spurs)
+{
+    CRibData* free[2] = {};
+    const CRibData* leg = nullptr;
+    int k = 0;
+    double longest = 0.0;
+    for (int i = 0; i < top.ribCount; ++i)
+    {
+        CRibData* rib = top.ribs[i];
+        if (rib->IsClosedLoop() || !CContGraf::HasGeometry(*rib))
+            return;
+        const CTopData* far = rib->TopAt(1 - top.ends[i]);
+        if (far && far->ribCount == 1 && k < 2)
+        {
+            free[k++] = rib;
+            longest = std::max(longest, rib->contour->GetLength());
+        }
+        else
+            leg = rib;
+    }
+    if (k != 2 || !leg)
+        return;
+    const double clearance = Clearance(ink, C2DPoint(top.x, top.y), 1.5 * longest + 1.0);
+    if (clearance < kMinClearance || longest > 1.5 * clearance || leg->contour->GetLength() <= 2.0 * clearance)
+        return;
+    spurs.push_back(free[0]);
+    spurs.push_back(free[1]);
+}
+
 // Moves the top, and the ends of its ribs that stand on it, to p.
 void MoveTop(CTopData& top, const C2DPoint& p)
 {
@@ -181,6 +216,11 @@ std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink)
         if (IsWedgeSpur(rib, tip, ink, wedge))
             wedges.push_back(wedge);
     }
+    std::vector<CRibData*> endSpurs;
+    for (CTopData& top : graph.Tops())
+        if (top.alive && top.ribCount == 3 &&
+            std::none_of(wedges.begin(), wedges.end(), [&](const CWedge& w) { return w.fork == &top; }))
+            FindEndFork(top, ink, endSpurs);
     // Judged on the graph as built, then cut: a junction keeps its three ribs while
     // its spur is judged, whatever the order.
     std::vector<C2DPoint> corners;
@@ -190,5 +230,7 @@ std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink)
         MoveTop(*w.fork, w.corner);
         corners.push_back(w.corner);
     }
+    for (CRibData* spur : endSpurs)
+        graph.RemoveRib(*spur);
     return corners;
 }

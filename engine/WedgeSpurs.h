@@ -20,6 +20,8 @@ class CStrokeCheck;
 // alone: the junction moves onto the corner's middle, the point of the spur where the
 // wedge is as wide as the legs (the thinning forks farther in, where the ink is
 // widest). Strokes under 6 px keep every spur (the dead-end rules judge those).
+// The flat end of a thick stroke thins to a short fork into its two corners, which
+// goes too (FindEndFork in the source), so that the stroke ends where it ends.
 // Answers the corners, which the tracing may join through: the placing on the middle
 // keeps them as nodes, so that each leg is measured on its own.
 std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink);
