@@ -21,6 +21,7 @@
 #include "engine/SkeletonNoiseFilter.h"
 #include "engine/SmoothContours.h"
 #include "engine/StrokeCheck.h"
+#include "engine/WedgeSpurs.h"
 #include "imagecore/CxRaster.h"
 
 namespace
@@ -114,6 +115,8 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     TakeCompactPieces(graph, check, o.MinIsoContLen);
     // Before the snap, which works on where the lines really are.
     CentreGraphOnStroke(engine.Cells(), engine.Cols(), engine.Rows(), graph);
+    // Before any joining: a spur into a mitred corner's tip is no line of the drawing.
+    const std::vector<C2DPoint> corners = check ? CutWedgeSpurs(graph, stroke) : std::vector<C2DPoint>();
     if (!CloseStage(progress))
         return false;
 
@@ -143,7 +146,7 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     // Snapped lines keep the grid the user asked for instead of the middle.
     const bool onMiddle = check && !o.IsSnapToGrid;
     if (onMiddle)
-        PlaceLinesOnMiddle(contours, graph, stroke, o.SmoothTolerance, o.IsSmooth);
+        PlaceLinesOnMiddle(contours, graph, stroke, o.SmoothTolerance, o.IsSmooth, corners);
     if (o.IsArcRecognize && !o.IsBezier)
     {
         RecognizeArcs(contours, o.MinAngle, o.MinArcLength, 0.0, kArcTolerance, kArcMissLimit, engine.m_arcs,

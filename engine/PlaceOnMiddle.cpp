@@ -29,6 +29,8 @@ constexpr double kMaxHalf = 200.0;
 constexpr double kSharpSine = 0.64;
 // Caps of strokes up to this wide look the same in pixels, round or flat.
 constexpr double kAmbiguousCap = 5.5;
+// How far in from a cap's farthest ink its chords are judged.
+constexpr double kEdgeSteps = 1.5;
 // Sides that meet at less than this (sine of 20 degrees) run straight through.
 constexpr double kCornerSine = 0.34;
 // Runs across one stroke agree within pixel steps: within 2 px, or a tenth of the
@@ -102,6 +104,7 @@ struct CNode
 {
     C2DPoint pos, moved;
     CArmSpan arms;
+    bool corner = false;  // a sharp corner's middle the tracing joined through
 };
 
 // Points along a polyline by arc length, for positions that mostly move forward: a
@@ -385,14 +388,17 @@ C2DPoint EndOfStroke(const CArm& arm, double width, const C2DPoint& old, const C
     // Up to 5 px a round cap in pixels has rows as full as a flat one's: the shapes
     // cannot tell them apart, and the end goes where a round cap's centre would be (a
     // flat cap's edge is then at most 2.5 px further on). Wider caps are told apart by
-    // their chords just inside the edge.
+    // their chords inside the edge, from a pixel and a half in: the edge of a flat end
+    // cut aslant the pixel grid is a staircase, and the march along the middle reaches
+    // the step that juts out farthest, where the chords just inside are short as a
+    // disc's.
     const double r = 0.5 * width;
     bool round = width <= kAmbiguousCap;
     if (!round)
     {
         const C2DPoint n = Normal(arm.d);
         double flatError = 0.0, roundError = 0.0;
-        for (double inside = 0.5; inside <= r; inside += 0.5)
+        for (double inside = kEdgeSteps; inside <= r; inside += 0.5)
         {
             double lo = 0.0, hi = 0.0;
             const double chord =
@@ -463,6 +469,10 @@ int ArmCrossing(const CArmSpan& arms, const std::vector<CPiece>& pieces, const C
 void PlaceNode(CNode& node, const std::vector<CPiece>& pieces, const CStrokeCheck& ink)
 {
     node.moved = node.pos;
+    // A corner's middle was found on the wedge's bisector; the legs' end stretches bend
+    // round the corner's inside and are no better guide to it.
+    if (node.corner)
+        return;
     if (node.arms.size() == 1)
     {
         const CPiece& pc = pieces[static_cast<size_t>(node.arms[0].first)];
@@ -696,6 +706,47 @@ struct CLineTolerance
     }
 };
 
+// Inside a sharp corner's blob the runs cross the wedge beyond it, not a leg, and
+// those that pass as runs across the stroke have their middles strung along the
+// corner's bisector, off either leg: the line would run out along it and back.
+// Middles within a stroke width of a corner go, the corner's sides' meeting point
+// stands for them, and corners found that close to each other (one blob seen from
+// its two sides) become one at their mean.
+void ClearCorners(std::vector<C2DPoint>& out, const std::vector<size_t>& corners, double width)
+{
+    if (corners.empty())
+        return;
+    const double radius = std::max(width, 1.0);
+    thread_local std::vector<C2DPoint> kept;
+    kept.clear();
+    size_t next = 0;
+    bool lastWasCorner = false;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const bool isCorner = next < corners.size() && corners[next] == i;
+        if (isCorner)
+        {
+            ++next;
+            if (lastWasCorner && abs(kept.back() - out[i]) <= radius)
+            {
+                kept.back() = (kept.back() + out[i]) * 0.5;
+                continue;
+            }
+            kept.push_back(out[i]);
+            lastWasCorner = true;
+            continue;
+        }
+        const bool inBlob = i > 0 && i + 1 < out.size() &&
+                            std::any_of(corners.begin(), corners.end(),
+                                        [&](size_t c) { return abs(out[c] - out[i]) < radius; });
+        if (inBlob)
+            continue;
+        kept.push_back(out[i]);
+        lastWasCorner = false;
+    }
+    out.swap(kept);
+}
+
 // The rebuilt piece, from its start node to its end node, into `result`.
 void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& ink, const CLineTolerance& tolerance,
               std::vector<C2DPoint>& result)
@@ -710,7 +761,9 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
     }
     // The dense line goes into the thread's scratch; only the simplified one is kept.
     thread_local std::vector<C2DPoint> out;
+    thread_local std::vector<size_t> corners;
     out.clear();
+    corners.clear();
     const CSamples& s = pc.samples;
     const int n = static_cast<int>(s.size());
     int r0 = 0;
@@ -752,7 +805,10 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
         C2DPoint corner;
         bool straight = false;
         if (Corner(pc, k - 1, j, ink, corner, straight))
+        {
+            corners.push_back(out.size());
             out.push_back(corner);
+        }
         else if (!straight)
             keepRun(k, j);
         k = j;
@@ -760,21 +816,26 @@ void Assemble(CPiece& pc, const std::vector<CNode>& nodes, const CStrokeCheck& i
     if (r1 < n - 1 && s[static_cast<size_t>(n - 1)].along - s[static_cast<size_t>(r1)].along > 2.0 * w + 4.0)
         keepRun(r1 + 1, n - 1);
     out.push_back(b);
+    ClearCorners(out, corners, w);
 
     // Middles beyond a moved end (a round cap's, a junction's) are dropped, and so is
     // anything closer to an end than half a pixel: the leading ones from each end, up
     // to the first that is not beyond (a loop comes back round to its own node).
     const double near = ArmSpan(w);
-    auto beyond = [&](const C2DPoint& p, const C2DPoint& endPoint, const CArm& arm) {
+    // Inside a sharp corner's blob the runs cross the wedge, not the leg: their middles
+    // stray to either side of the leg, and the corner's middle stands for them.
+    auto beyond = [&](const C2DPoint& p, const C2DPoint& endPoint, const CArm& arm, bool corner) {
         const double d = abs(p - endPoint);
-        if (d < 0.5)
+        if (d < 0.5 || (corner && d < w))
             return true;
         return arm.good && d <= near && Dot(p - endPoint, arm.d) > -0.25;
     };
     size_t from = 1, to = out.size() - 1;
-    while (from < to && beyond(out[from], a, pc.arm[0]))
+    const bool cornerA = nodes[static_cast<size_t>(pc.node[0])].corner;
+    const bool cornerB = nodes[static_cast<size_t>(pc.node[1])].corner;
+    while (from < to && beyond(out[from], a, pc.arm[0], cornerA))
         ++from;
-    while (to > from && beyond(out[to - 1], b, pc.arm[1]))
+    while (to > from && beyond(out[to - 1], b, pc.arm[1], cornerB))
         --to;
     thread_local std::vector<C2DPoint> kept;
     kept.clear();
@@ -857,18 +918,27 @@ int NodeAt(const std::vector<C2DPoint>& positions, const C2DPoint& p)
 } // namespace
 
 void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const CStrokeCheck& ink, double tolerance,
-                        bool smooth)
+                        bool smooth, const std::vector<C2DPoint>& corners)
 {
     const CLineTolerance lineTolerance{tolerance, smooth};
     std::vector<C2DPoint> positions;
     for (const CTopData& top : graph.Tops())
         if (top.alive && std::isfinite(top.x) && std::isfinite(top.y))
             positions.emplace_back(top.x, top.y);
+    for (const C2DPoint& p : corners)
+        if (std::isfinite(p.x) && std::isfinite(p.y))
+            positions.push_back(p);
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     std::vector<CNode> nodes(positions.size());
     for (size_t i = 0; i < positions.size(); ++i)
         nodes[i].pos = positions[i];
+    for (const C2DPoint& p : corners)
+    {
+        const int id = NodeAt(positions, p);
+        if (id >= 0)
+            nodes[static_cast<size_t>(id)].corner = true;
+    }
 
     // Pieces between nodes; a contour end that is no top is a node of its own, and a
     // closed contour's two ends are one.

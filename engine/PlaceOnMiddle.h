@@ -23,6 +23,9 @@
 // Tops of the graph move with the junctions and ends they stand on, so the stages
 // after this one keep them as fixed nodes.
 #include <list>
+#include <vector>
+
+#include "geometry/C2DPoint.h"
 
 class CContGraf;
 class CStrokeCheck;
@@ -33,5 +36,7 @@ class CVecCont;
 // already hold within a quarter pixel. smooth false (smoothing off) simplifies at half
 // the tolerance, the floor of the smoothing stage, or at the middle bound where that
 // is finer.
+// corners: points on the lines that are nodes as the tops are (a corner the tracing
+// joined through), without a top of their own.
 void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const CStrokeCheck& ink, double tolerance,
-                        bool smooth = true);
+                        bool smooth = true, const std::vector<C2DPoint>& corners = {});

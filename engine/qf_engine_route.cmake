@@ -8,5 +8,6 @@ target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CentreOnStroke.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlaceOnMiddle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FullStops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WedgeSpurs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepOnInk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CenterlineRouteMembers.cpp)

@@ -6,7 +6,8 @@
 //    its control points;
 //  - the same result on one thread and on three, and the caller's image left as it was;
 //  - centre lines nowhere more than half a pixel off the ink of their colour (their
-//    points and everything drawn between them, sampled finely), and crossing themselves
+//    points and everything drawn between them, sampled finely; smart tracing bridges
+//    gaps over paper on purpose and is not held to this), and crossing themselves
 //    only in loops round paper, as ink that crosses itself does;
 //  - outlines whose even-odd fill holds the centre of every ink pixel and of no paper
 //    pixel; smoothed outlines may cut the corners of wide shapes within their tolerance,
@@ -19,7 +20,8 @@
 //
 // Input: six header bytes, then the pixels.
 //   0     flags: 1 outlines (else centre lines), 2 smoothing, 4 Bezier, 8 arcs, 16 palette
-//         image through the per-colour route, 32 (1-bit) ink on palette entry 0
+//         image through the per-colour route, 32 (1-bit) ink on palette entry 0, 128
+//         (centre lines) smart tracing
 //   1     bits 0-5: smoothing tolerance 0.25 + v / 16; bits 6-7: shortest arc 6, 12, 25, 50
 //   2, 3  width and height, 1 + v % 48
 //   4     palette image: 2 + (v & 7) % 7 colours; bit 3: 8 bits per pixel, else 4
@@ -162,9 +164,12 @@ CVecOptions OptionsFrom(uint8_t flags, uint8_t tolerance) {
   o.IsArcRecognize = (flags & 8) != 0;
   o.SmoothTolerance = 0.25 + (tolerance & 63) / 16.0;
   o.MinArcLength = kArcLengths[tolerance >> 6];
-  // The settings' defaults for the rest of the tracing. Smart tracing bridges gaps over
-  // paper on purpose, and ortho correction and the grid snap move lines where the user
-  // asked them to: all three stay off, so that every line must keep to its ink.
+  // Smart tracing joins the skeleton's pieces its own way; it also bridges gaps over
+  // paper on purpose, so its lines are not held to their ink (CheckCentreLines).
+  o.IsSmartTrace = (flags & 1) == 0 && (flags & 128) != 0;
+  // The settings' defaults for the rest of the tracing. Ortho correction and the grid
+  // snap move lines where the user asked them to: both stay off, so that every line
+  // must keep to its ink.
   o.MinAngle = 1.3089969754219055;
   o.BridgeContLen = 3.0;
   o.DeadEndContLen = 3.0;
@@ -424,9 +429,10 @@ void CheckCentreLines(const Job& job, const Result& r) {
   for (const CVecCont& c : r.contours) {
     const InkMask* ink = InkOf(job, c.color);
     if (!ink) continue;
-    CheckOnInk(*ink, c, c.spline ? "Bezier line" : "line", c.id);
+    if (!job.options.IsSmartTrace) CheckOnInk(*ink, c, c.spline ? "Bezier line" : "line", c.id);
     CheckLoops(*ink, c);
   }
+  if (job.options.IsSmartTrace) return;
   for (const CVecArc& a : r.arcs) {
     if (const InkMask* ink = InkOf(job, a.color)) CheckOnInk(*ink, a, a.full ? "circle" : "arc", a.id);
   }
@@ -513,9 +519,9 @@ void CheckOutlines(const Job& job, const Result& r) {
 
 void PrintJob(const Job& job) {
   const CVecOptions& o = job.options;
-  std::fprintf(stderr, "%s, %s image %d x %d, smooth %d tolerance %.4g, Bezier %d, arcs %d (shortest %.0f)\n",
+  std::fprintf(stderr, "%s, %s image %d x %d, smooth %d tolerance %.4g, Bezier %d, arcs %d (shortest %.0f), smart trace %d\n",
                job.outlines ? "outlines" : "centre lines", job.palette ? "palette" : "1-bit", job.width, job.height,
-               o.IsSmooth, o.SmoothTolerance, o.IsBezier, o.IsArcRecognize, o.MinArcLength);
+               o.IsSmooth, o.SmoothTolerance, o.IsBezier, o.IsArcRecognize, o.MinArcLength, o.IsSmartTrace);
   for (int y = 0; y < job.height; ++y) {
     for (int x = 0; x < job.width; ++x) {
       char c = '.';

@@ -1508,6 +1508,80 @@ TEST_F(VectorFidelity, ThickZigzagsWithSharpCornersKeepToTheirMiddles) {
   }
 }
 
+// Zigzags of 8- to 14-px strokes with full mitred corners of 40 to 90 degrees and ends
+// cut square to their legs (tests/app/data/mitred-zigzag-*.pbm, drawn by
+// scripts/zigzag_table.py along the middle lines below, five legs of 2.5 or 4 widths),
+// traced with the plain options and with the Drawing preset, read back with ezdxf: no
+// written line crosses itself, and every point lies within half the stroke's width of
+// the middle line. The skeleton runs a spur along each corner's bisector into its tip,
+// 1.46 widths long at 40 degrees, which the tracing joined to one leg. Where a leg is
+// 4 widths long, each flat end is reached within a pixel and a half of its middle
+// (the staircase of a slanted end once had it taken for a round cap, and the line
+// stopped half a width short).
+TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  struct Zigzag {
+    const char* file;
+    double width;
+    bool longLegs;
+    std::vector<Pt> middle;
+  };
+  const std::vector<Zigzag> table = {
+      {"mitred-zigzag-12px-40deg.pbm", 12.0, true,
+       {{16.0, 66.6481}, {32.4170, 21.5428}, {48.8339, 66.6481}, {65.2509, 21.5428}, {81.6679, 66.6481},
+        {98.0848, 21.5428}}},
+      {"mitred-zigzag-14px-50deg.pbm", 14.0, true,
+       {{18.0, 71.3166}, {41.6666, 20.5634}, {65.3332, 71.3166}, {88.9999, 20.5634}, {112.6665, 71.3166},
+        {136.3331, 20.5634}}},
+      {"mitred-zigzag-10px-40deg.pbm", 10.0, false,
+       {{14.0, 42.1113}, {22.5505, 18.6190}, {31.1010, 42.1113}, {39.6515, 18.6190}, {48.2020, 42.1113},
+        {56.7525, 18.6190}}},
+      {"mitred-zigzag-10px-60deg.pbm", 10.0, false,
+       {{14.0, 35.6506}, {26.5, 14.0}, {39.0, 35.6506}, {51.5, 14.0}, {64.0, 35.6506}, {76.5, 14.0}}},
+      {"mitred-zigzag-8px-75deg.pbm", 8.0, true,
+       {{12.0, 35.9580}, {31.4804, 10.5707}, {50.9607, 35.9580}, {70.4411, 10.5707}, {89.9215, 35.9580},
+        {109.4018, 10.5707}}},
+      {"mitred-zigzag-12px-90deg.pbm", 12.0, true,
+       {{16.0, 46.4264}, {49.9411, 12.4853}, {83.8823, 46.4264}, {117.8234, 12.4853}, {151.7645, 46.4264},
+        {185.7056, 12.4853}}},
+  };
+  for (const Zigzag& z : table) {
+    const QImage image(QString::fromStdString(std::string(QF_SOURCE_DIR "/tests/app/data/") + z.file));
+    ASSERT_EQ(image.depth(), 1) << z.file;
+    std::vector<Seg> segs;
+    for (size_t i = 0; i + 1 < z.middle.size(); ++i) {
+      segs.push_back({z.middle[i].x, z.middle[i].y, z.middle[i + 1].x, z.middle[i + 1].y});
+    }
+    for (bool drawing : {false, true}) {
+      SCOPED_TRACE(std::string(z.file) + (drawing ? " Drawing" : " plain"));
+      CVecOptions& o = AppSettings().CurrentOptions;
+      o = CVecOptions();
+      if (drawing) {
+        DrawingPreset(o);
+      }
+      o.VecMode = 0;
+      o.UnitsType = 4;
+      const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "zigzag"), image.height());
+      ASSERT_FALSE(lines.empty());
+      double reach[2] = {1e300, 1e300};
+      for (const DxfLine& line : lines) {
+        EXPECT_EQ(SelfCrossings(line), 0);
+        for (const Pt& p : line.samples) {
+          EXPECT_LE(Distance(segs, p.x, p.y), 0.5 * z.width) << p.x << "," << p.y;
+          reach[0] = std::min(reach[0], std::hypot(p.x - z.middle.front().x, p.y - z.middle.front().y));
+          reach[1] = std::min(reach[1], std::hypot(p.x - z.middle.back().x, p.y - z.middle.back().y));
+        }
+      }
+      if (z.longLegs) {
+        EXPECT_LE(reach[0], 1.5) << "first end";
+        EXPECT_LE(reach[1], 1.5) << "last end";
+      }
+    }
+  }
+}
+
 // Pixels of a rendering at least half covered, as pixel (x, y) of the drawing: a
 // rendering z times the drawing's size is sampled at the point's place.
 bool InkAt(const QImage& rendering, const Pt& p, double z) {

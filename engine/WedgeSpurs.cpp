@@ -1,0 +1,236 @@
+#include "engine/WedgeSpurs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/CContGraf.h"
+#include "engine/StrokeCheck.h"
+#include "geometry/C2DPoint.h"
+#include "geometry/CVecCont.h"
+
+namespace
+{
+constexpr double kDegree = 3.141592653589793 / 180.0;
+// The least clearance at the junction (half a stroke width) whose spurs are judged here.
+constexpr double kMinClearance = 3.0;
+// Corners between 25 and 125 degrees: sharper ones are rarely drawn mitred, and the
+// spur of a wider one stays within half the stroke width of its corner.
+constexpr double kMinHalfAngle = 12.5 * kDegree;
+constexpr double kMaxHalfAngle = 62.5 * kDegree;
+// How far the spur may turn from the outer bisector of its legs. The legs' own
+// directions near a fork are bent by the thinning, the more so the shorter they are.
+constexpr double kBisectorSlack = 25.0 * kDegree;
+
+// Distance from p to the edge of the nearest paper pixel, searched up to the limit, in
+// square rings round p's pixel: a ring r cells out lies at least r - 1 from that edge,
+// so the search ends as soon as no farther ring can hold a nearer one, and a point on
+// a thin stroke costs a few cells however far the limit.
+double Clearance(const CStrokeCheck& ink, const C2DPoint& p, double limit)
+{
+    const int reach = static_cast<int>(std::ceil(limit)) + 1;
+    const int cx = static_cast<int>(std::lround(p.x)), cy = static_cast<int>(std::lround(p.y));
+    double best = limit;
+    auto look = [&](int x, int y) {
+        if (!ink.IsInk(x, y))
+            best = std::min(best, std::hypot(x - p.x, y - p.y) - 0.5);
+    };
+    for (int r = 0; r <= reach && r - 1.0 <= best; ++r)
+    {
+        if (r == 0)
+        {
+            look(cx, cy);
+            continue;
+        }
+        for (int d = -r; d <= r; ++d)
+        {
+            look(cx + d, cy - r);
+            look(cx + d, cy + r);
+        }
+        for (int d = -r + 1; d <= r - 1; ++d)
+        {
+            look(cx - r, cy + d);
+            look(cx + r, cy + d);
+        }
+    }
+    return std::max(0.0, best);
+}
+
+// The point of the rib's contour the given length along it from one end (0 its start,
+// 1 its end); the far end when the rib is shorter.
+C2DPoint PointFrom(const CRibData& rib, int end, double length)
+{
+    const CVecCont& c = *rib.contour;
+    const int n = c.GetSize();
+    const int step = end ? -1 : 1;
+    int i = end ? n - 1 : 0;
+    double walked = 0.0;
+    for (; i + step >= 0 && i + step < n; i += step)
+    {
+        const double d = Distance(c[i], c[i + step]);
+        if (walked + d >= length && d > 0.0)
+            return c[i] + (c[i + step] - c[i]) * ((length - walked) / d);
+        walked += d;
+    }
+    return c[i];
+}
+
+// A wedge's spur found: where the corner's middle lies on it.
+struct CWedge
+{
+    CRibData* spur = nullptr;
+    CTopData* fork = nullptr;
+    C2DPoint corner;
+};
+
+// Whether the rib, free at one end and meeting two legs at its top, is a wedge's spur;
+// sets where the corner's middle lies: on the spur, where the wedge is as wide as the
+// legs. The thinning forks where the ink is widest, farther in.
+bool IsWedgeSpur(CRibData& spur, int freeEnd, const CStrokeCheck& ink, CWedge& wedge)
+{
+    CTopData& top = *spur.TopAt(1 - freeEnd);
+    const C2DPoint tip = CContGraf::RibEndPoint(spur, freeEnd);
+    const C2DPoint fork(top.x, top.y);
+    const double length = Distance(tip, fork);
+    if (length <= 0.0 || spur.contour->GetLength() > 1.15 * length + 1.0)
+        return false;
+    const double clearance = Clearance(ink, fork, length);
+    if (clearance < kMinClearance || clearance >= length)
+        return false;
+    // The clearance along a wedge's bisector grows by sin(half its angle) per unit.
+    const double taper = clearance / length;
+    const double half = std::asin(taper);
+    if (half < kMinHalfAngle || half > kMaxHalfAngle)
+        return false;
+    const double slack = 1.0 + 0.15 * clearance;
+    for (double t : {0.25, 0.5, 0.75})
+    {
+        const C2DPoint p = tip + (fork - tip) * t;
+        if (std::fabs(Clearance(ink, p, clearance + slack) - taper * t * length) > slack)
+            return false;
+    }
+    C2DPoint legs[2];
+    double legHalf = clearance;
+    int k = 0;
+    for (int i = 0; i < top.ribCount; ++i)
+    {
+        const CRibData* leg = top.ribs[i];
+        if (leg == &spur)
+            continue;
+        if (k == 2 || leg->IsClosedLoop() || !CContGraf::HasGeometry(*leg))
+            return false;
+        // A short free leg is the other spur of a flat end's fork, no leg.
+        const CTopData* far = leg->TopAt(1 - top.ends[i]);
+        const double legLength = leg->contour->GetLength();
+        if ((!far || far->ribCount == 1) && legLength < 2.0 * clearance)
+            return false;
+        const C2DPoint away = PointFrom(*leg, top.ends[i], 2.0 * clearance) - fork;
+        if (abs(away) == 0.0)
+            return false;
+        legs[k++] = away / abs(away);
+        // The leg's half width: its skeleton wanders by a pixel off the middle, where the
+        // clearance is smaller; the most of three points about the leg's middle.
+        double widest = 0.0;
+        for (double at : {0.4, 0.5, 0.6})
+            widest = std::max(widest, Clearance(ink, PointFrom(*leg, top.ends[i], at * legLength), clearance));
+        legHalf = std::min(legHalf, widest);
+    }
+    if (k != 2)
+        return false;
+    const C2DPoint inward = legs[0] + legs[1];
+    if (abs(inward) == 0.0 || AngleBetween(tip - fork, inward * -1.0) > kBisectorSlack)
+        return false;
+    wedge.spur = &spur;
+    wedge.fork = &top;
+    wedge.corner = tip + (fork - tip) * (std::min(legHalf / taper, length) / length);
+    return true;
+}
+
+// A flat end of a thick stroke thins to a fork: two short spurs into the end's
+// corners, inside the end's own ink. Both go into `spurs` when the top holds two ribs
+// with free far ends, each no longer than one and a half times the clearance at the
+// top (three quarters of the stroke's width), and a third that is longer than the
+// stroke is wide: the stroke then ends at the top, and the placing on the middle takes
+// the end on to the end's edge or a round cap's centre.
+void FindEndFork(const CTopData& top, const CStrokeCheck& ink, std::vector<CRibData*>& spurs)
+{
+    CRibData* free[2] = {};
+    const CRibData* leg = nullptr;
+    int k = 0;
+    double longest = 0.0;
+    for (int i = 0; i < top.ribCount; ++i)
+    {
+        CRibData* rib = top.ribs[i];
+        if (rib->IsClosedLoop() || !CContGraf::HasGeometry(*rib))
+            return;
+        const CTopData* far = rib->TopAt(1 - top.ends[i]);
+        if (far && far->ribCount == 1 && k < 2)
+        {
+            free[k++] = rib;
+            longest = std::max(longest, rib->contour->GetLength());
+        }
+        else
+            leg = rib;
+    }
+    if (k != 2 || !leg)
+        return;
+    const double clearance = Clearance(ink, C2DPoint(top.x, top.y), 1.5 * longest + 1.0);
+    if (clearance < kMinClearance || longest > 1.5 * clearance || leg->contour->GetLength() <= 2.0 * clearance)
+        return;
+    spurs.push_back(free[0]);
+    spurs.push_back(free[1]);
+}
+
+// Moves the top, and the ends of its ribs that stand on it, to p.
+void MoveTop(CTopData& top, const C2DPoint& p)
+{
+    const C2DPoint old(top.x, top.y);
+    for (int k = 0; k < top.ribCount; ++k)
+    {
+        CVecCont& c = *top.ribs[k]->contour;
+        C2DPoint& end = top.ends[k] ? c[c.GetSize() - 1] : c[0];
+        if (end == old)
+            end = p;
+    }
+    top.x = p.x;
+    top.y = p.y;
+}
+} // namespace
+
+std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink)
+{
+    std::vector<CWedge> wedges;
+    for (CRibData& rib : graph.Ribs())
+    {
+        if (!rib.alive || !CContGraf::HasGeometry(rib) || !rib.startTop || !rib.endTop || rib.IsClosedLoop())
+            continue;
+        const bool freeStart = rib.startTop->ribCount == 1, freeEnd = rib.endTop->ribCount == 1;
+        if (freeStart == freeEnd)
+            continue;
+        const int tip = freeStart ? 0 : 1;
+        const CTopData* fork = rib.TopAt(1 - tip);
+        if (fork->ribCount != 3 ||
+            std::any_of(wedges.begin(), wedges.end(), [&](const CWedge& w) { return w.fork == fork; }))
+            continue;
+        CWedge wedge;
+        if (IsWedgeSpur(rib, tip, ink, wedge))
+            wedges.push_back(wedge);
+    }
+    std::vector<CRibData*> endSpurs;
+    for (CTopData& top : graph.Tops())
+        if (top.alive && top.ribCount == 3 &&
+            std::none_of(wedges.begin(), wedges.end(), [&](const CWedge& w) { return w.fork == &top; }))
+            FindEndFork(top, ink, endSpurs);
+    // Judged on the graph as built, then cut: a junction keeps its three ribs while
+    // its spur is judged, whatever the order.
+    std::vector<C2DPoint> corners;
+    for (CWedge& w : wedges)
+    {
+        graph.RemoveRib(*w.spur);
+        MoveTop(*w.fork, w.corner);
+        corners.push_back(w.corner);
+    }
+    for (CRibData* spur : endSpurs)
+        graph.RemoveRib(*spur);
+    return corners;
+}
