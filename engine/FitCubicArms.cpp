@@ -199,8 +199,10 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
         double n1 = 0.0, n2 = 0.0;
         if (!ArmLengths(pts, u, c[0], c[3], u0, u1, n1, n2))
             return false;
-        n1 = std::clamp(n1, shortest, reach0);
-        n2 = std::clamp(n2, shortest, reach1);
+        // Each arm at least 2% of the chord and no farther than the tangents' meeting point;
+        // where they meet nearer than that, the meeting point: the arm stays in the triangle.
+        n1 = std::min(std::max(n1, shortest), reach0);
+        n2 = std::min(std::max(n2, shortest), reach1);
         c[1] = c[0] + u0 * n1;
         c[2] = c[3] + u1 * n2;
         const bool settled = std::fabs(n1 - x1) + std::fabs(n2 - x2) < 1e-3;
