@@ -153,15 +153,23 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         const V u0 = soft[before] ? tangent[before] : LeaveDirection(segs[i]);
         const V u1 = (soft[lastIdx] ? tangent[lastIdx] : ArriveDirection(last)) * -1.0;
         V c[4] = {segs[i].a, V(), V(), last.b};
+        // A run whose end directions have no meeting point ahead of both ends has no cubic
+        // (FitCubicTo's first test), whatever its points: most tries end here.
+        double reach0 = 0.0, reach1 = 0.0;
+        if (!(Norm(c[3] - c[0]) > 0.0) || !TangentReach(c[0], c[3], u0, u1, reach0, reach1))
+            return false;
         // The ends of the segments and a few dozen points between them are fitted (the
         // drawn cubic is then checked against them all).
         pts.clear();
         const size_t stride = std::max<size_t>(1, old.size() / kMergeFitPoints);
-        for (size_t j = 1, e = 0; j + 1 < old.size(); ++j)
+        for (size_t j = 1, e = 0, nextStride = stride; j + 1 < old.size(); ++j)
         {
             while (e < ends.size() && ends[e] < j)
                 ++e;
-            if (j % stride == 0 || (e < ends.size() && ends[e] == j))
+            const bool onStride = j == nextStride;
+            if (onStride)
+                nextStride += stride;
+            if (onStride || (e < ends.size() && ends[e] == j))
                 pts.push_back(old[j]);
         }
         double sum = 0.0;
