@@ -28,18 +28,21 @@ bool TangentReach(const V& a, const V& b, const V& u0, const V& u1, double& reac
 bool ChordParameters(const std::vector<V>& pts, std::vector<double>& u)
 {
     u.resize(pts.size());
-    double total = 0.0;
-    for (size_t j = 1; j < pts.size(); ++j)
-        total += Norm(pts[j] - pts[j - 1]);
-    if (!(total > 0.0))
+    if (u.empty())
         return false;
+    // The distances are summed once: the last partial sum is the whole length.
     double run = 0.0;
     u[0] = 0.0;
     for (size_t j = 1; j < pts.size(); ++j)
     {
         run += Norm(pts[j] - pts[j - 1]);
-        u[j] = run / total;
+        u[j] = run;
     }
+    const double total = run;
+    if (!(total > 0.0))
+        return false;
+    for (size_t j = 1; j < pts.size(); ++j)
+        u[j] /= total;
     return true;
 }
 
@@ -170,12 +173,14 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
 {
     const double chord = Norm(c[3] - c[0]);
     double reach0 = 0.0, reach1 = 0.0;
-    if (!(chord > 0.0) || !TangentReach(c[0], c[3], u0, u1, reach0, reach1) || !ChordParameters(pts, u))
+    if (!(chord > 0.0) || !TangentReach(c[0], c[3], u0, u1, reach0, reach1))
         return false;
     // Most runs that cannot be one cubic leave its triangle: the search would fail after
-    // rounds of steps.
+    // rounds of steps (and the points' parameters are not needed to tell).
     const double shortest = 0.02 * chord;
     if (shortest <= reach0 && shortest <= reach1 && PointOffTriangle(pts, c[0], c[0] + u0 * reach0, c[3], tolerance))
+        return false;
+    if (!ChordParameters(pts, u))
         return false;
     // Arms at two thirds of the way to the tangents' meeting point: a start for the search.
     c[1] = c[0] + u0 * (reach0 * 2.0 / 3.0);
@@ -199,8 +204,10 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
         double n1 = 0.0, n2 = 0.0;
         if (!ArmLengths(pts, u, c[0], c[3], u0, u1, n1, n2))
             return false;
-        n1 = std::clamp(n1, shortest, reach0);
-        n2 = std::clamp(n2, shortest, reach1);
+        // Each arm at least 2% of the chord and no farther than the tangents' meeting point;
+        // where they meet nearer than that, the meeting point: the arm stays in the triangle.
+        n1 = std::min(std::max(n1, shortest), reach0);
+        n2 = std::min(std::max(n2, shortest), reach1);
         c[1] = c[0] + u0 * n1;
         c[2] = c[3] + u1 * n2;
         const bool settled = std::fabs(n1 - x1) + std::fabs(n2 - x2) < 1e-3;

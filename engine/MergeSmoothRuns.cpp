@@ -26,12 +26,18 @@ V ArriveDirection(const Seg& g)
     return UnitOr(g.b - g.c2, UnitOr(g.b - g.c1, UnitOr(g.b - g.a, V(1, 0))));
 }
 
+// How many points SampleSeg gives the segment.
+int SampleCount(const Seg& g)
+{
+    const double length = Norm(g.c1 - g.a) + Norm(g.c2 - g.c1) + Norm(g.b - g.c2);
+    return std::clamp(static_cast<int>(std::ceil(2.0 * length)), 2, 256);
+}
+
 // The segment's points from its start (excluded) to its end, about every half pixel.
 void SampleSeg(const Seg& g, std::vector<V>& out)
 {
     const V p[4] = {g.a, g.c1, g.c2, g.b};
-    const double length = Norm(g.c1 - g.a) + Norm(g.c2 - g.c1) + Norm(g.b - g.c2);
-    const int steps = std::clamp(static_cast<int>(std::ceil(2.0 * length)), 2, 256);
+    const int steps = SampleCount(g);
     for (int j = 1; j <= steps; ++j)
         out.push_back(Bezier(p, static_cast<double>(j) / steps));
 }
@@ -88,8 +94,15 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
     if (n < 4)
         return;
     const double tolerance = o.joinTolerance, meanLimit = tolerance / 3.0;
-    // The whole outline's points, and where each segment ends among them.
-    std::vector<V> all(1, segs[0].a);
+    // The whole outline's points, and where each segment ends among them; room is made at
+    // once for the second turn below (a long outline's points would otherwise be moved to
+    // fresh memory several times).
+    size_t samples = 0;
+    for (const Seg& g : segs)
+        samples += static_cast<size_t>(SampleCount(g));
+    std::vector<V> all;
+    all.reserve(2 * samples + 1);
+    all.push_back(segs[0].a);
     std::vector<size_t> endAt(n);
     for (size_t j = 0; j < n; ++j)
     {
@@ -105,7 +118,6 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         return;
     // Runs may go round past the last segment: a second turn of the points, and where each
     // segment ends on it (the ends of segments n .. 2n - 1).
-    all.reserve(2 * m + 1);
     for (size_t j = 1; j <= m; ++j)
         all.push_back(all[j]);
     endAt.resize(2 * n);
@@ -153,15 +165,23 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         const V u0 = soft[before] ? tangent[before] : LeaveDirection(segs[i]);
         const V u1 = (soft[lastIdx] ? tangent[lastIdx] : ArriveDirection(last)) * -1.0;
         V c[4] = {segs[i].a, V(), V(), last.b};
+        // A run whose end directions have no meeting point ahead of both ends has no cubic
+        // (FitCubicTo's first test), whatever its points: most tries end here.
+        double reach0 = 0.0, reach1 = 0.0;
+        if (!(Norm(c[3] - c[0]) > 0.0) || !TangentReach(c[0], c[3], u0, u1, reach0, reach1))
+            return false;
         // The ends of the segments and a few dozen points between them are fitted (the
         // drawn cubic is then checked against them all).
         pts.clear();
         const size_t stride = std::max<size_t>(1, old.size() / kMergeFitPoints);
-        for (size_t j = 1, e = 0; j + 1 < old.size(); ++j)
+        for (size_t j = 1, e = 0, nextStride = stride; j + 1 < old.size(); ++j)
         {
             while (e < ends.size() && ends[e] < j)
                 ++e;
-            if (j % stride == 0 || (e < ends.size() && ends[e] == j))
+            const bool onStride = j == nextStride;
+            if (onStride)
+                nextStride += stride;
+            if (onStride || (e < ends.size() && ends[e] == j))
                 pts.push_back(old[j]);
         }
         double sum = 0.0;
