@@ -9,6 +9,28 @@ namespace
 thread_local ChunkSharing* t_sharing = nullptr;
 thread_local bool t_inChunk = false;
 
+// A thread that waits on others polls a while, then gives its core way: the machine may hold
+// more threads than cores, and a yield at every poll is a system call.
+class Waiting
+{
+public:
+    void Pause()
+    {
+        if (++m_polls < 64)
+        {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            return;
+        }
+        m_polls = 0;
+        std::this_thread::yield();
+    }
+
+private:
+    int m_polls = 0;
+};
+
 // Sets a thread-local value for a scope and puts the old one back after.
 template <class T> class ScopedValue
 {
@@ -36,11 +58,11 @@ void ChunkSharing::Work(const std::function<void(size_t)>& item)
         item(i);
         m_done.fetch_add(1);
     }
-    // Out of items: the others' published work is taken until every item is done. The
-    // machine may hold more threads than cores: a waiting thread gives way.
+    // Out of items: the others' published work is taken until every item is done.
+    Waiting waiting;
     while (m_done.load() < m_items)
         if (!Help())
-            std::this_thread::yield();
+            waiting.Pause();
 }
 
 void ChunkSharing::RunChunk(int c)
@@ -83,11 +105,12 @@ void ChunkSharing::Publish(int count, int grain, const std::function<void(int, i
     for (int c = m_nextChunk.fetch_add(1); c < m_chunks; c = m_nextChunk.fetch_add(1))
         RunChunk(c);
     // Only the chunks other threads have in hand are waited for.
+    Waiting waiting;
     while (m_doneChunks.load() < m_chunks)
-        std::this_thread::yield();
+        waiting.Pause();
     m_open.store(false);
     while (m_visitors.load() != 0)
-        std::this_thread::yield();
+        waiting.Pause();
 }
 
 void ShareChunks(int count, int grain, const std::function<void(int, int)>& body)
