@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/ShareChunks.h"
+
 namespace outline_shape
 {
 
@@ -82,16 +84,17 @@ void ComputeReach(const Staircase& s, double r, bool integers, int passOver, Rea
         // those before it stop at the reach of the next: every position then has the least
         // reach of the positions from it to its chunk's end. The lesser of that and the next
         // position's reach is what the walks from the last position back find.
-#pragma omp taskloop grainsize(1) default(shared)
-        for (int c = 0; c < chunks; ++c)
-        {
-            std::vector<int> none;
-            const int lo = std::max(1, c * chunk), hi = std::min(n, (c + 1) * chunk);
-            int cap = hi == n ? reach[0] + n : std::numeric_limits<int>::max();
-            for (int i = hi - 1; i >= lo; --i)
-                cap = reach[static_cast<size_t>(i)] =
-                    WalkFrom(s, runs, r, 0, i, std::min(WalkLimit(s, i), cap), none).best;
-        }
+        ShareChunks(chunks, 1, [&](int from, int to) {
+            for (int c = from; c < to; ++c)
+            {
+                std::vector<int> none;
+                const int lo = std::max(1, c * chunk), hi = std::min(n, (c + 1) * chunk);
+                int cap = hi == n ? reach[0] + n : std::numeric_limits<int>::max();
+                for (int i = hi - 1; i >= lo; --i)
+                    cap = reach[static_cast<size_t>(i)] =
+                        WalkFrom(s, runs, r, 0, i, std::min(WalkLimit(s, i), cap), none).best;
+            }
+        });
         for (int i = n - 2; i > 0; --i)
             reach[static_cast<size_t>(i)] = std::min(reach[static_cast<size_t>(i)], reach[static_cast<size_t>(i) + 1]);
         return;
@@ -118,10 +121,11 @@ void ComputeReach(const Staircase& s, double r, bool integers, int passOver, Rea
     {
         // Each chunk gathers its holes apart; they are laid end to end in order after.
         std::vector<std::vector<int>> chunkHoles(static_cast<size_t>(chunks));
-#pragma omp taskloop grainsize(1) default(shared)
-        for (int c = 0; c < chunks; ++c)
-            for (int i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i)
-                walk(i, chunkHoles[static_cast<size_t>(c)]);
+        ShareChunks(chunks, 1, [&](int from, int to) {
+            for (int c = from; c < to; ++c)
+                for (int i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i)
+                    walk(i, chunkHoles[static_cast<size_t>(c)]);
+        });
         for (int c = 0; c < chunks; ++c)
         {
             const int base = static_cast<int>(holes.size());

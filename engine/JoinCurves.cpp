@@ -8,6 +8,7 @@
 #include "engine/KeepThinPixels.h"
 #include "engine/OutlineCone.h"
 #include "engine/OutlineCubics.h"
+#include "engine/ShareChunks.h"
 
 namespace outline_shape
 {
@@ -303,11 +304,10 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
     // vertices alone. Not where a join is judged by its fitted curve (FittedPiece keeps a
     // cache of its own).
     if (!sh.joinsFound && !sh.judgeJoins && k >= sh.options->shareChecksFrom)
-    {
-#pragma omp taskloop grainsize(256) default(shared)
-        for (int a = 0; a < k; ++a)
-            JoinsFrom(sh, start, a, tolerance, [](int, unsigned char, int, double) {});
-    }
+        ShareChunks(k, 256, [&](int lo, int hi) {
+            for (int a = lo; a < hi; ++a)
+                JoinsFrom(sh, start, a, tolerance, [](int, unsigned char, int, double) {});
+        });
     sh.joinsFound = true;
     const double inf = std::numeric_limits<double>::max();
     std::vector<int> count(static_cast<size_t>(k) + 1, std::numeric_limits<int>::max());

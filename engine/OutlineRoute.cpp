@@ -1,6 +1,5 @@
 // Vectorisation mode 1: every ink region's border becomes a closed, filled contour.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
+#include "engine/ShareChunks.h"
 #include "engine/SimplifyOutline.h"
 #include "engine/TraceOutlineShape.h"
 #include "imagecore/CxRaster.h"
@@ -279,9 +279,10 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
     // The largest outlines go first, and a block holds about a tenth of the work (and at
     // least 256 chains), and at least as many times its largest chain's work as there are
     // threads: the other threads trace the block's smaller chains while the largest one,
-    // which started first, is traced, and then take the shares of its work it hands out
-    // (the corridor walks and chord checks of a long outline); and a block is never so small
-    // that starting the threads costs more than its chains.
+    // which started first, is traced, and take the shares of its work it hands out (the
+    // corridor walks and chord checks of a long outline) between their chains and after
+    // them; and a block is never so small that starting the threads costs more than its
+    // chains.
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
@@ -303,18 +304,14 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
         const size_t cover = works.size() * (chains[order[first]].CodeCount() + 1);
         while (last < n && (last - first < 256 || work < total / 10 || work < cover))
             work += chains[order[last++]].CodeCount() + 1;
-        std::atomic<size_t> next{first};
+        ChunkSharing sharing(last - first);
 #pragma omp parallel if (last - first >= 32)
         {
             ConvertWork& work = WorkOf(works, omp_get_thread_num());
-            for (;;)
-            {
-                const size_t j = next.fetch_add(1, std::memory_order_relaxed);
-                if (j >= last)
-                    break;
-                const size_t i = order[j];
+            sharing.Work([&](size_t j) {
+                const size_t i = order[first + j];
                 ConvertOutline(chains[i], options, shape, ink, work, out[i]);
-            }
+            });
         }
         first = last;
     }

@@ -10,6 +10,7 @@
 #include "engine/KeepThinPixels.h"
 #include "engine/NearInk.h"
 #include "engine/OutlineCubics.h"
+#include "engine/ShareChunks.h"
 
 namespace outline_shape
 {
@@ -155,11 +156,11 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
     // have run out of outlines of their own take.
     std::vector<RunCheck> checks(runs.size());
     if (sh.k >= options.shareChecksFrom)
-    {
-#pragma omp taskloop grainsize(16) default(shared)
-        for (size_t r = 0; r < runs.size(); ++r)
-            CheckRun(sh, s, options, pieces, runs[r], runCache, runPoints[r], checks[r]);
-    }
+        ShareChunks(static_cast<int>(runs.size()), 16, [&](int lo, int hi) {
+            for (int r = lo; r < hi; ++r)
+                CheckRun(sh, s, options, pieces, runs[static_cast<size_t>(r)], runCache,
+                         runPoints[static_cast<size_t>(r)], checks[static_cast<size_t>(r)]);
+        });
     else
         for (size_t r = 0; r < runs.size(); ++r)
             CheckRun(sh, s, options, pieces, runs[r], runCache, runPoints[r], checks[r]);

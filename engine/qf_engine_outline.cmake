@@ -4,6 +4,7 @@
 # fallback of an outline that crosses itself.
 target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TraceOutlineShape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShareChunks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CorridorWalk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IntegerCorridorWalk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CorridorReach.cpp

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <list>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
+#include "engine/ShareChunks.h"
 #include "engine/TraceOutlineShape.h"
 #include "geometry/C2DPolyline.h"
 #include "tests/engine/EngineTestRasters.h"
@@ -153,6 +156,84 @@ TEST(OutlineWork, SharedWalksAndChecksGiveWhatOneThreadGives)
             TraceOutlineShape(staircases[i], &thin[i], shared, got[i], work);
         for (size_t i = 0; i < chains.size(); ++i)
             ExpectSame(got[i], expected[i], curves ? "curves" : "polygon", i);
+    }
+}
+
+// The same outlines traced by three threads of a chunk-sharing region (each taking outlines
+// from the common counter, with its own kept tables, and the chunks of the others' shared
+// walks, joins and checks between them) have the shapes one thread without sharing gives.
+TEST(OutlineWork, ChunksTakenBetweenOutlinesGiveWhatOneThreadGives)
+{
+    const std::vector<CChainCont> chains = ChainsOf(600, 600, ManySizes);
+    ASSERT_GT(chains.size(), 300u);
+    for (const bool curves : {false, true})
+    {
+        OutlineShapeOptions alone = OutlineShapeOptionsFor(1.2, curves);
+        alone.shareWalksFrom = alone.shareChecksFrom = std::numeric_limits<int>::max();
+        OutlineShapeOptions shared = alone;
+        shared.shareWalksFrom = shared.shareChecksFrom = 1;
+        shared.walkChunk = 7;
+        std::vector<C2DPolyline> staircases(chains.size());
+        std::vector<std::vector<unsigned char>> thin(chains.size());
+        std::vector<CVecCont> expected(chains.size()), got(chains.size());
+        OutlineShapeWork work;
+        for (size_t i = 0; i < chains.size(); ++i)
+        {
+            chains[i].OutlinePointsTo(staircases[i].Vector(), 1);
+            OwnThinMarks(staircases[i], thin[i]);
+            TraceOutlineShape(staircases[i], &thin[i], alone, expected[i], work);
+        }
+        std::vector<std::unique_ptr<OutlineShapeWork>> works;
+        for (int t = 0; t < 3; ++t)
+            works.push_back(std::make_unique<OutlineShapeWork>());
+        ChunkSharing sharing(chains.size());
+#pragma omp parallel num_threads(3)
+        {
+            OutlineShapeWork& mine = *works[static_cast<size_t>(omp_get_thread_num())];
+            sharing.Work([&](size_t i) { TraceOutlineShape(staircases[i], &thin[i], shared, got[i], mine); });
+        }
+        for (size_t i = 0; i < chains.size(); ++i)
+            ExpectSame(got[i], expected[i], curves ? "curves" : "polygon", i);
+    }
+}
+
+// Every item of a chunk-sharing region is done once, and every index of the work its items
+// share out is run once, by whichever thread: also when several items share at once (one
+// publishes, the others run theirs on their own thread), and when a chunk shares work of its
+// own (run on the chunk's thread).
+TEST(OutlineWork, ChunkSharingRunsEveryItemAndIndexOnce)
+{
+    constexpr size_t kItems = 200;
+    constexpr int kCount = 1000, kInner = 5;
+    std::vector<std::atomic<int>> items(kItems);
+    std::vector<std::atomic<int>> runs(kItems * kCount * kInner);
+    for (auto& a : items)
+        a = 0;
+    for (auto& a : runs)
+        a = 0;
+    ChunkSharing sharing(kItems);
+#pragma omp parallel num_threads(4)
+    sharing.Work([&](size_t i) {
+        items[i].fetch_add(1);
+        // Items of every size, some too small to share.
+        const int count = static_cast<int>(i % 7 == 0 ? kCount : i % kCount);
+        ShareChunks(count, 1 + static_cast<int>(i % 13), [&](int lo, int hi) {
+            for (int a = lo; a < hi; ++a)
+                ShareChunks(kInner, 2, [&](int lo2, int hi2) {
+                    for (int b = lo2; b < hi2; ++b)
+                        runs[(i * kCount + static_cast<size_t>(a)) * kInner + static_cast<size_t>(b)].fetch_add(1);
+                });
+        });
+    });
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        ASSERT_EQ(items[i].load(), 1) << "item " << i;
+        const int count = static_cast<int>(i % 7 == 0 ? kCount : i % kCount);
+        for (int a = 0; a < kCount; ++a)
+            for (int b = 0; b < kInner; ++b)
+                ASSERT_EQ(runs[(i * kCount + static_cast<size_t>(a)) * kInner + static_cast<size_t>(b)].load(),
+                          a < count ? 1 : 0)
+                    << "item " << i << " index " << a << "." << b;
     }
 }
 
