@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/AdjustVertices.h"
 #include "engine/NearInk.h"
 
 namespace outline_shape
@@ -12,9 +13,10 @@ namespace outline_shape
 // apart, the optimal polygon's vertices being staircase points: an edge shorter than two
 // pixels whose neighbours' fitted lines meet within a pixel and a half of its middle is
 // replaced by that meeting point (or, where that lies too far out, a point between it and
-// the edge's middle), when the thin pixels keep their sides and the point stays on the image
-// and within kNearInk of the ink's edge (lines that meet at a narrow angle meet far out,
-// beyond the ink).
+// the edge's middle), when the thin pixels keep their sides, the ink pixels where the ink is
+// thin across the new edges (a stroke's end, a small dot) stay inside, and the point stays
+// on the image and within kNearInk of the ink's edge (lines that meet at a narrow angle meet
+// far out, beyond the ink).
 void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, std::vector<int>& poly,
                         std::vector<V>& centre, std::vector<V>& normal, std::vector<V>& x)
 {
@@ -69,7 +71,8 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
                 q = step >= 0.0 ? p + out * step : p + (middle - p) * -step;
                 if (!InsideImage(q, options) || !NearStaircase(s, q, pb, pa))
                     continue;
-                if (s.KeepsThin(pb, pj, prevV, q, kCornerTipMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerTipMargin))
+                if (s.KeepsThin(pb, pj, prevV, q, kCornerTipMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerTipMargin) &&
+                    InkOutside(s, x, ib, pb, pj, prevV, q, true) < 0 && InkOutside(s, x, j, pi, pa, q, nextV, true) < 0)
                 {
                     kept = true;
                     break;
