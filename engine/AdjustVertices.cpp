@@ -217,6 +217,9 @@ constexpr double kInkSlack = 0.2, kThinInkSlack = 1e-9;
 // nine, are wide.
 constexpr double kThinInkWidth = 8.0;
 constexpr int kThinInkWindow = 3;
+// The ink pixels the curves and chords keep (MarkThinInk) are those of strokes a little
+// narrower: a bend of a stroke of nine pixels is rounded as a wide shape's.
+constexpr double kKeptInkWidth = 7.0;
 
 bool ThinAcross(const std::vector<V>& x, int i, const V& c, const V& inward, double width)
 {
@@ -314,6 +317,38 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
         }
         if (!split)
             return;
+    }
+}
+
+void MarkThinInk(Staircase& s, const std::vector<int>& poly, const std::vector<V>& x)
+{
+    constexpr double kNearEdge = 1.0;
+    s.inkCentres.clear();
+    const int k = static_cast<int>(x.size());
+    for (int i = 0; i < k; ++i)
+    {
+        int from = poly[static_cast<size_t>(i)], to = poly[static_cast<size_t>(i + 1)];
+        const V a = x[static_cast<size_t>(i)], d = x[static_cast<size_t>((i + 1) % k)] - a;
+        const double len = Norm(d);
+        if (!(len > 0.0) || !s.OntoFirstTurn(from, to))
+            continue;
+        const V inward = V(-d.y, d.x) * (s.inside / len);
+        for (int e = from; e < to;)
+        {
+            const int next = std::min(s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(e)] + 1)], to);
+            // The first and the last pixel of each run, as in InkOutside.
+            for (int f = e;; f = next - 1)
+            {
+                const V c = s.PixelBeside(f, 1.0);
+                const double side = s.inside * Cross(d, c - a);
+                if (side >= 0.0 && side < kNearEdge * len && !(s.thinBits[static_cast<size_t>(f)] & 1) &&
+                    ThinAcross(x, i, c, inward, kKeptInkWidth))
+                    s.inkCentres.push_back(c);
+                if (f == next - 1)
+                    break;
+            }
+            e = next;
+        }
     }
 }
 

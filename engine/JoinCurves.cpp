@@ -356,6 +356,7 @@ int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
         }
     std::sort(s.thinCentres.begin(), s.thinCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
     std::sort(s.endCentres.begin(), s.endCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
+    std::sort(s.inkCentres.begin(), s.inkCentres.end(), [](const V& a, const V& b) { return a.y < b.y; });
     return start;
 }
 
