@@ -322,7 +322,7 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
 
 void MarkThinInk(Staircase& s, const std::vector<int>& poly, const std::vector<V>& x)
 {
-    constexpr double kNearEdge = 1.0;
+    constexpr double kNearEdge = 1.0, kNearEnd = 3.0;
     s.inkCentres.clear();
     const int k = static_cast<int>(x.size());
     for (int i = 0; i < k; ++i)
@@ -336,13 +336,14 @@ void MarkThinInk(Staircase& s, const std::vector<int>& poly, const std::vector<V
         for (int e = from; e < to;)
         {
             const int next = std::min(s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(e)] + 1)], to);
-            // The first and the last pixel of each run, as in InkOutside.
+            // The first and the last pixel of each run, as in InkOutside, within kNearEnd of
+            // the edge's ends: a chord or a curve parts from the polygon at its vertices.
             for (int f = e;; f = next - 1)
             {
                 const V c = s.PixelBeside(f, 1.0);
-                const double side = s.inside * Cross(d, c - a);
-                if (side >= 0.0 && side < kNearEdge * len && !(s.thinBits[static_cast<size_t>(f)] & 1) &&
-                    ThinAcross(x, i, c, inward, kKeptInkWidth))
+                const double side = s.inside * Cross(d, c - a), along = Dot(d, c - a);
+                if (side >= 0.0 && side < kNearEdge * len && (along < kNearEnd * len || along > (len - kNearEnd) * len) &&
+                    !(s.thinBits[static_cast<size_t>(f)] & 1) && ThinAcross(x, i, c, inward, kKeptInkWidth))
                     s.inkCentres.push_back(c);
                 if (f == next - 1)
                     break;
