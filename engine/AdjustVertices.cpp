@@ -323,6 +323,7 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
 void MarkThinInk(Staircase& s, const std::vector<int>& poly, const std::vector<V>& x)
 {
     constexpr double kNearEdge = 1.0, kNearEnd = 3.0;
+    constexpr int kNearEndSteps = 16;
     s.inkCentres.clear();
     const int k = static_cast<int>(x.size());
     for (int i = 0; i < k; ++i)
@@ -333,8 +334,13 @@ void MarkThinInk(Staircase& s, const std::vector<int>& poly, const std::vector<V
         if (!(len > 0.0) || !s.OntoFirstTurn(from, to))
             continue;
         const V inward = V(-d.y, d.x) * (s.inside / len);
+        // The runs within kNearEndSteps positions of the edge's ends: the staircase keeps to
+        // the edge's corridor, so that a pixel kNearEnd along it is a few steps on.
+        const int nearFrom = std::min(to, from + kNearEndSteps), nearTo = std::max(nearFrom, to - kNearEndSteps);
         for (int e = from; e < to;)
         {
+            if (e >= nearFrom && e < nearTo)
+                e = std::max(e, s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(nearTo)])]);
             const int next = std::min(s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(e)] + 1)], to);
             // The first and the last pixel of each run, as in InkOutside, within kNearEnd of
             // the edge's ends: a chord or a curve parts from the polygon at its vertices.
