@@ -63,7 +63,7 @@ bool TakeOver(const Shape& sh, const Piece& p, const Piece& before, const Piece&
     pts.push_back(q.p[3]);
     if (!FitCubicTo(pts, u0, u1, tolerance, q.p, w.u) || !CubicDrawable(q.p, *sh.options))
         return false;
-    if (sh.s->thinCentres.empty() && sh.s->endCentres.empty())
+    if (!sh.s->AnyKept())
         return true;
     w.polygon.clear();
     w.polygon.push_back(q.p[0]);

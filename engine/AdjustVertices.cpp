@@ -206,19 +206,84 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
 
 // How far the centre of an ink pixel beside an edge may lie outside the adjusted polygon
 // before the edge gives way: a vertex adjusted within its half pixel leaves a corner's pixel
-// a little way out, an end cut off leaves its pixels half a pixel or more out.
-constexpr double kInkSlack = 0.2;
+// a little way out, an end cut off leaves its pixels half a pixel or more out. Where the ink
+// is thin across the edge (a stroke's end, a small dot), no way out at all: there a pixel
+// a little way out is a good share of the shape's ink, where on a wide shape's clamped
+// corner it is one pixel of many, and keeping it would cost the corner an edge.
+constexpr double kInkSlack = 0.2, kThinInkSlack = 1e-9;
+// How wide the ink may be across an edge (from the centre out of it to the polygon's other
+// side) to count as thin, and how many edges on either side of it are looked at: a dot of up
+// to eight pixels across, a stroke's end; a bar of a dozen pixels, a bend of a stroke of
+// nine, are wide.
+constexpr double kThinInkWidth = 8.0;
+constexpr int kThinInkWindow = 3;
+// The ink pixels the curves and chords keep (MarkThinInk) are those of strokes a little
+// narrower: a bend of a stroke of nine pixels is rounded as a wide shape's.
+constexpr double kKeptInkWidth = 7.0;
+
+bool ThinAcross(const std::vector<V>& x, int i, const V& c, const V& inward, double width)
+{
+    const int k = static_cast<int>(x.size());
+    const int w = std::min(kThinInkWindow, k / 2);
+    for (int j = i - w; j <= i + w; ++j)
+    {
+        if (j == i)
+            continue;
+        const V& p = x[static_cast<size_t>(Wrap(j, k))];
+        const V e = x[static_cast<size_t>(Wrap(j + 1, k))] - p;
+        const double den = Cross(inward, e);
+        if (std::fabs(den) < 1e-12)
+            continue;
+        // c + t inward = p + u e.
+        const double t = Cross(p - c, e) / den, u = Cross(p - c, inward) / den;
+        if (t > 0.0 && t < width && u >= 0.0 && u <= 1.0)
+            return true;
+    }
+    return false;
+}
+
+int InkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int to, const V& a, const V& b,
+               bool thinOnly)
+{
+    const V d = b - a;
+    const double len = Norm(d);
+    // Positions of any turn, as KeepsThin takes them; the edge found is in the caller's.
+    const int turns = from;
+    if (!(len > 0.0) || !s.OntoFirstTurn(from, to))
+        return -1;
+    const int shift = turns - from;
+    const V inward = V(-d.y, d.x) * (s.inside / len);
+    double worst = -kInkSlack * len, thinWorst = -kThinInkSlack * len;
+    int at = -1, thinAt = -1;
+    // The centres beside a run lie on a line: its first and last edge's bound the rest.
+    for (int e = from; e < to;)
+    {
+        const int next = std::min(s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(e)] + 1)], to);
+        for (const int f : {e, next - 1})
+        {
+            const V c = s.PixelBeside(f, 1.0);
+            const double side = s.inside * Cross(d, c - a);
+            if (side < worst && !thinOnly)
+                worst = side, at = f;
+            else if (at < 0 && side < thinWorst && ThinAcross(x, i, c, inward, kThinInkWidth))
+                thinWorst = side, thinAt = f;
+        }
+        e = next;
+    }
+    const int found = at >= 0 ? at : thinAt;
+    return found >= 0 ? found + shift : -1;
+}
 
 // The corridor of a pixel per axis is as wide as a stroke two or three pixels across, and
 // admits an edge from one end of a short stroke to the middle of its other end (or across a
 // small dot); the lines fitted to such an edge and to the stroke's other side are parallel
 // and meet where that end should be: a bar drawn as a triangle or a wedge, a dot as a
 // triangle, whole ink pixels beside their edges left outside. Every edge that leaves the
-// centre of an ink pixel beside its staircase farther than kInkSlack outside is split at that
-// pixel's edge (of those it leaves out, the farthest), and its parts are fitted and their
-// vertices adjusted afresh, until none does. A straight side's fitted line keeps its pixels'
-// centres inside (the steps' half pixel less its slope's share), so only an edge that spans
-// a turn of the ink gives way.
+// centre of an ink pixel beside its staircase outside (farther than kInkSlack, or at all
+// where the ink is thin across it) is split at that pixel's edge (of those it leaves out,
+// the farthest), and its parts are fitted and their vertices adjusted afresh, until none
+// does. A straight side's fitted line keeps its pixels' centres inside (the steps' half
+// pixel less its slope's share), so only an edge that spans a turn of the ink gives way.
 void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options, std::vector<int>& poly,
                          std::vector<V>& original, std::vector<V>& centre, std::vector<V>& normal, std::vector<V>& x)
 {
@@ -233,24 +298,7 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
             const int from = poly[static_cast<size_t>(i)], to = poly[static_cast<size_t>(i + 1)];
             if (to - from < 2)
                 continue;
-            const V a = x[static_cast<size_t>(i)], d = x[static_cast<size_t>((i + 1) % k)] - a;
-            const double len = Norm(d);
-            if (!(len > 0.0))
-                continue;
-            // The centres beside a run lie on a line: its first and last edge's bound the rest.
-            double worst = -kInkSlack * len;
-            int at = -1;
-            for (int e = from; e < to;)
-            {
-                const int next = std::min(s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(e)] + 1)], to);
-                for (const int f : {e, next - 1})
-                {
-                    const double side = s.inside * Cross(d, s.PixelBeside(f, 1.0) - a);
-                    if (side < worst)
-                        worst = side, at = f;
-                }
-                e = next;
-            }
+            const int at = InkOutside(s, x, i, from, to, x[static_cast<size_t>(i)], x[static_cast<size_t>((i + 1) % k)], false);
             if (at < 0)
                 continue;
             const int p = at + 1 < to ? at + 1 : at;
@@ -269,6 +317,45 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
         }
         if (!split)
             return;
+    }
+}
+
+void MarkThinInk(Staircase& s, const std::vector<int>& poly, const std::vector<V>& x)
+{
+    constexpr double kNearEdge = 1.0, kNearEnd = 3.0;
+    constexpr int kNearEndSteps = 16;
+    s.inkCentres.clear();
+    const int k = static_cast<int>(x.size());
+    for (int i = 0; i < k; ++i)
+    {
+        int from = poly[static_cast<size_t>(i)], to = poly[static_cast<size_t>(i + 1)];
+        const V a = x[static_cast<size_t>(i)], d = x[static_cast<size_t>((i + 1) % k)] - a;
+        const double len = Norm(d);
+        if (!(len > 0.0) || !s.OntoFirstTurn(from, to))
+            continue;
+        const V inward = V(-d.y, d.x) * (s.inside / len);
+        // The runs within kNearEndSteps positions of the edge's ends: the staircase keeps to
+        // the edge's corridor, so that a pixel kNearEnd along it is a few steps on.
+        const int nearFrom = std::min(to, from + kNearEndSteps), nearTo = std::max(nearFrom, to - kNearEndSteps);
+        for (int e = from; e < to;)
+        {
+            if (e >= nearFrom && e < nearTo)
+                e = std::max(e, s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(nearTo)])]);
+            const int next = std::min(s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(e)] + 1)], to);
+            // The first and the last pixel of each run, as in InkOutside, within kNearEnd of
+            // the edge's ends: a chord or a curve parts from the polygon at its vertices.
+            for (int f = e;; f = next - 1)
+            {
+                const V c = s.PixelBeside(f, 1.0);
+                const double side = s.inside * Cross(d, c - a), along = Dot(d, c - a);
+                if (side >= 0.0 && side < kNearEdge * len && (along < kNearEnd * len || along > (len - kNearEnd) * len) &&
+                    !(s.thinBits[static_cast<size_t>(f)] & 1) && ThinAcross(x, i, c, inward, kKeptInkWidth))
+                    s.inkCentres.push_back(c);
+                if (f == next - 1)
+                    break;
+            }
+            e = next;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/AdjustVertices.h"
 #include "engine/NearInk.h"
 
 namespace outline_shape
@@ -12,17 +13,20 @@ namespace outline_shape
 // apart, the optimal polygon's vertices being staircase points: an edge shorter than two
 // pixels whose neighbours' fitted lines meet within a pixel and a half of its middle is
 // replaced by that meeting point (or, where that lies too far out, a point between it and
-// the edge's middle), when the thin pixels keep their sides and the point stays on the image
-// and within kNearInk of the ink's edge (lines that meet at a narrow angle meet far out,
-// beyond the ink).
+// the edge's middle), when the thin pixels keep their sides, the ink pixels where the ink is
+// thin across the new edges (a stroke's end, a small dot) stay inside, and the point stays
+// on the image and within kNearInk of the ink's edge (lines that meet at a narrow angle meet
+// far out, beyond the ink).
 namespace
 {
 // The point that replaces the short edge from a to b, whose neighbours' fitted lines are
 // (n1, c1) before it and (n2, c2) after it, between the vertices prevV and nextV; the
-// positions pb, pi, pj, pa of the four vertices ascend. False when the edge stays.
+// positions pb, pi, pj, pa of the four vertices ascend; inkKept(q) says whether the ink pixels
+// where the ink is thin across the two new edges stay inside. False when the edge stays.
+template <class InkKept>
 bool MeetingPoint(const Staircase& s, const OutlineShapeOptions& options, const V& a, const V& b, const V& n1,
                   const V& c1, const V& n2, const V& c2, const V& prevV, const V& nextV, int pb, int pi, int pj, int pa,
-                  V& met)
+                  const InkKept& inkKept, V& met)
 {
     constexpr double kShort = 2.0, kNear = 1.5, kMinSine = 0.34;  // lines at 20 degrees or more
     if (Norm(b - a) >= kShort)
@@ -55,7 +59,8 @@ bool MeetingPoint(const Staircase& s, const OutlineShapeOptions& options, const 
         const V q = step >= 0.0 ? p + out * step : p + (middle - p) * -step;
         if (!InsideImage(q, options) || !NearStaircase(s, q, pb, pa))
             continue;
-        if (s.KeepsThin(pb, pj, prevV, q, kCornerTipMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerTipMargin))
+        if (s.KeepsThin(pb, pj, prevV, q, kCornerTipMargin) && s.KeepsThin(pi, pa, q, nextV, kCornerTipMargin) &&
+            inkKept(q))
         {
             met = q;
             return true;
@@ -84,6 +89,20 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
     auto P = [&](int v) { return poly[static_cast<size_t>(v)]; };
     int k = count;
     bool any = false;
+    // The points of the ring round vertex c as a polygon of their own, for ThinAcross, which
+    // looks at the few edges on either side of one: the whole ring from c where it is short,
+    // else the points from three before c to four after it; c's index in it.
+    std::vector<V> window;
+    const auto Window = [&](int c, std::vector<V>& w) {
+        w.clear();
+        const bool whole = k <= 8;
+        int v = c;
+        for (int t = 0; t < 3 && !whole; ++t)
+            v = prev[static_cast<size_t>(v)];
+        for (int t = 0, n = whole ? k : 8; t < n; ++t, v = next[static_cast<size_t>(v)])
+            w.push_back(X(v));
+        return whole ? 0 : 3;
+    };
     // Passes round the ring from the first vertex, each edge after a merge's new vertex
     // looked at in the next pass, until one merges nothing.
     for (bool merged = true; merged;)
@@ -99,10 +118,17 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
             const int pi = P(v);
             const int pj = P(j) + (j == 0 ? s.n : 0);
             const int pa = P(after) + (j == 0 || after == 0 ? s.n : 0);
+            const auto inkKept = [&](const V& q) {
+                int at = Window(before, window);
+                if (InkOutside(s, window, at, pb, pj, X(before), q, true) >= 0)
+                    return false;
+                at = Window(j, window);
+                return InkOutside(s, window, at, pi, pa, q, X(after), true) < 0;
+            };
             V met;
             if (!MeetingPoint(s, options, X(v), X(j), normal[static_cast<size_t>(before)], centre[static_cast<size_t>(before)],
                               normal[static_cast<size_t>(j)], centre[static_cast<size_t>(j)], X(before), X(after), pb, pi, pj,
-                              pa, met))
+                              pa, inkKept, met))
             {
                 v = j;
                 continue;

@@ -386,6 +386,7 @@ int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
     const auto byYThenX = [](const V& a, const V& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
     std::sort(s.thinCentres.begin(), s.thinCentres.end(), byYThenX);
     std::sort(s.endCentres.begin(), s.endCentres.end(), byYThenX);
+    std::sort(s.inkCentres.begin(), s.inkCentres.end(), byYThenX);
     return start;
 }
 

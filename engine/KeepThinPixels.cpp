@@ -203,6 +203,8 @@ bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const
     return !failed || failed->empty();
 }
 
+constexpr double kInkMargin = 1e-6;
+
 // KeepsThin for both kinds of thin pixel of the staircase, each by its margin as drawn with
 // `slack` more.
 bool KeepsAllThin(const Staircase& s, const std::vector<V>& drawn, const std::vector<V>& polygon, double slack,
@@ -211,12 +213,17 @@ bool KeepsAllThin(const Staircase& s, const std::vector<V>& drawn, const std::ve
     const bool along = KeepsThin(drawn, polygon, s.thinCentres, s.drawnMargin + slack, failed);
     if (!along && !failed)
         return false;
-    return KeepsThin(drawn, polygon, s.endCentres, s.drawnEndMargin + slack, failed) && along;
+    const bool ends = KeepsThin(drawn, polygon, s.endCentres, s.drawnEndMargin + slack, failed);
+    if (!ends && !failed)
+        return false;
+    // The ink pixels where the ink is thin across the polygon stay on its side, without a
+    // margin: the polygon's own edges pass close to them.
+    return KeepsThin(drawn, polygon, s.inkCentres, kInkMargin + slack, failed) && along && ends;
 }
 
 bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, std::vector<V>& polygon)
 {
-    if ((sh.s->thinCentres.empty() && sh.s->endCentres.empty()) || p.corner)
+    if (!sh.s->AnyKept() || p.corner)
         return true;
     PolygonOfPiece(sh, p, polygon);
     return KeepsAllThin(*sh.s, drawn, polygon, 0.0, nullptr);
@@ -225,7 +232,7 @@ bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn
 // PieceKeepsThin for the piece's cubic as drawn.
 bool CurveKeepsThin(const Shape& sh, const Piece& p)
 {
-    if ((sh.s->thinCentres.empty() && sh.s->endCentres.empty()) || p.corner)
+    if (!sh.s->AnyKept() || p.corner)
         return true;
     Flatten(p, 16, sh.drawnScratch);
     return PieceKeepsThin(sh, p, sh.drawnScratch, sh.polygonScratch);

@@ -39,6 +39,7 @@ struct Staircase
     std::vector<int> lastIn, lastOut;     // per run: its last edge with that bit, or -1
     std::vector<V> thinCentres;           // every thin pixel beside the outline, but ...
     std::vector<V> endCentres;            // ... those at the end of a one-pixel line
+    std::vector<V> inkCentres;            // ink pixels the polygon keeps where the ink is thin across it
     // Prefix sums of the points about q[0] over the first turn, from q[0] up to (not
     // including) position p, all five of a position side by side.
     struct PointSums
@@ -56,6 +57,9 @@ struct Staircase
     double drawnMargin = kLineMargin, drawnEndMargin = kThinMargin;
     std::vector<unsigned char> dir;  // per edge of the caller's staircase
 
+    // Whether the curves and chords have pixels to keep.
+    bool AnyKept() const { return !thinCentres.empty() || !endCentres.empty() || !inkCentres.empty(); }
+
     // The caller's index of position i < 3n.
     int Caller(int i) const
     {
@@ -71,6 +75,7 @@ struct Staircase
         thinEdges = 0;
         thinCentres.clear();
         endCentres.clear();
+        inkCentres.clear();
         const int count = staircase.GetSize();
         if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
             return false;

@@ -120,7 +120,7 @@ void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& op
     const int from = sh.Pos(head.first - 1), to = run.closed ? from + s.n : sh.Pos(tail.last + 1);
     std::vector<V>& failed = c.failed;
     FarFromInk(s, from, to, points, run.closed ? 0 : 1, points.size() - (run.closed ? 0 : 1), failed);
-    if (s.thinCentres.empty() && s.endCentres.empty() && failed.empty())
+    if (!s.AnyKept() && failed.empty())
     {
         c.done = c.fresh = true;
         return;

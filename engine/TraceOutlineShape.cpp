@@ -227,6 +227,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
         return;
     }
 
+    MarkThinInk(s, poly, sh.x);
     const int start = PrepareJoins(sh, s, options);
     std::vector<Piece> pieces;
     std::vector<std::vector<V>> runPoints;

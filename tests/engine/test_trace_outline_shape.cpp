@@ -1105,12 +1105,12 @@ InkCover CoverOf(const Rows& rows, const std::list<CVecCont>& contours)
 // triangle or a wedge (a 45-degree bar two pixels wide at about half of all lengths, up to
 // half its ink outside the fill), a dot three to five pixels across as a triangle. Bars 1-3
 // px wide at angles 0-90 and lengths 4-40, and dots 3-5 px across, made from true shapes,
-// as a polygon and as curves: no bar loses more than two of its ink pixels' centres or a
-// fifth of them (farther out than a thin pixel's margin), no dot more than half, and the fill
-// of a bar two pixels wide or more, or of a dot, covers the ink (IoU at least 0.6; a
-// one-pixel line's staircase sets a lower bound, and its thin pixels their own margins).
-// The fixtures (bars and dots that came out so: the 45-degree bars lost up to half their
-// centres) lose a third at most.
+// as a polygon and as curves: no shape loses more than one of its ink pixels' centres
+// (farther out than a thin pixel's margin), and the fill of a bar two pixels wide or more
+// covers the ink (IoU at least 0.7), of a dot at least 0.6 (a one-pixel line's staircase
+// sets a lower bound, and its thin pixels their own margins). The fixtures (bars and dots
+// that came out so: the 45-degree bars lost up to half their centres) lose none, IoU at
+// least 0.75.
 TEST(OutlineShape, SlantedBarsAndSmallDotsKeepTheirInk)
 {
     std::vector<std::pair<std::string, Rows>> cases;
@@ -1129,12 +1129,11 @@ TEST(OutlineShape, SlantedBarsAndSmallDotsKeepTheirInk)
         {
             SCOPED_TRACE(name + (bezier ? " as curves" : " as a polygon"));
             const InkCover cover = CoverOf(rows, TraceRows(rows, bezier));
+            EXPECT_LE(cover.outside, 1) << cover.outside << " of " << cover.ink;
             if (name.rfind("dot", 0) == 0)
-                EXPECT_LE(cover.outside * 2, cover.ink) << cover.outside << " of " << cover.ink;
-            else
-                EXPECT_TRUE(cover.outside <= 2 || cover.outside * 5 < cover.ink) << cover.outside << " of " << cover.ink;
-            if (name.rfind("bar 1 ", 0) != 0)
                 EXPECT_GE(cover.iou, 0.6);
+            else if (name.rfind("bar 1 ", 0) != 0)
+                EXPECT_GE(cover.iou, 0.7);
         }
     for (const char* fixture : {"outline-bar-45deg-2px-4long.pbm", "outline-bar-45deg-2px-11long.pbm",
                                 "outline-bar-45deg-2px-100long.pbm", "outline-bar-30deg-2px-8long.pbm",
@@ -1144,8 +1143,8 @@ TEST(OutlineShape, SlantedBarsAndSmallDotsKeepTheirInk)
             SCOPED_TRACE(std::string(fixture) + (bezier ? " as curves" : " as a polygon"));
             const Rows rows = ReadPlainPbm(fixture);
             const InkCover cover = CoverOf(rows, TraceRows(rows, bezier));
-            EXPECT_LE(cover.outside * 3, cover.ink) << cover.outside << " of " << cover.ink;
-            EXPECT_GE(cover.iou, 0.65);
+            EXPECT_EQ(cover.outside, 0) << cover.outside << " of " << cover.ink;
+            EXPECT_GE(cover.iou, 0.75);
         }
 }
 
