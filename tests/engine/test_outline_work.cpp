@@ -73,6 +73,38 @@ void ExpectSame(const CVecCont& a, const CVecCont& b, const char* what, size_t i
         ASSERT_EQ(a.Ctrl()[static_cast<size_t>(i)].y, b.Ctrl()[static_cast<size_t>(i)].y) << what << " outline " << index;
     }
 }
+// The outlines of the chains traced one by one on one thread, without sharing: what any sharing
+// of their work must give.
+struct SoloShapes
+{
+    SoloShapes(const std::vector<CChainCont>& chains, bool curves)
+        : alone(OutlineShapeOptionsFor(1.2, curves)), staircases(chains.size()), thin(chains.size()),
+          expected(chains.size())
+    {
+        alone.shareWalksFrom = alone.shareChecksFrom = std::numeric_limits<int>::max();
+        OutlineShapeWork work;
+        for (size_t i = 0; i < chains.size(); ++i)
+        {
+            chains[i].OutlinePointsTo(staircases[i].Vector(), 1);
+            OwnThinMarks(staircases[i], thin[i]);
+            TraceOutlineShape(staircases[i], &thin[i], alone, expected[i], work);
+        }
+    }
+    // The same options with every outline's walks, joins and checks shared in chunks of a few
+    // positions.
+    OutlineShapeOptions SharingEverything() const
+    {
+        OutlineShapeOptions shared = alone;
+        shared.shareWalksFrom = shared.shareChecksFrom = 1;
+        shared.walkChunk = 7;
+        return shared;
+    }
+
+    OutlineShapeOptions alone;
+    std::vector<C2DPolyline> staircases;
+    std::vector<std::vector<unsigned char>> thin;
+    std::vector<CVecCont> expected;
+};
 } // namespace
 
 // One work area taken through outlines of every size, small ones after the page-wide ring and
@@ -135,21 +167,13 @@ TEST(OutlineWork, SharedWalksAndChecksGiveWhatOneThreadGives)
     ASSERT_GT(chains.size(), 300u);
     for (const bool curves : {false, true})
     {
-        OutlineShapeOptions alone = OutlineShapeOptionsFor(1.2, curves);
-        alone.shareWalksFrom = alone.shareChecksFrom = std::numeric_limits<int>::max();
-        OutlineShapeOptions shared = alone;
-        shared.shareWalksFrom = shared.shareChecksFrom = 1;
-        shared.walkChunk = 7;
-        std::vector<C2DPolyline> staircases(chains.size());
-        std::vector<std::vector<unsigned char>> thin(chains.size());
-        std::vector<CVecCont> expected(chains.size()), got(chains.size());
+        const SoloShapes solo(chains, curves);
+        const OutlineShapeOptions shared = solo.SharingEverything();
+        const std::vector<C2DPolyline>& staircases = solo.staircases;
+        const std::vector<std::vector<unsigned char>>& thin = solo.thin;
+        const std::vector<CVecCont>& expected = solo.expected;
+        std::vector<CVecCont> got(chains.size());
         OutlineShapeWork work;
-        for (size_t i = 0; i < chains.size(); ++i)
-        {
-            chains[i].OutlinePointsTo(staircases[i].Vector(), 1);
-            OwnThinMarks(staircases[i], thin[i]);
-            TraceOutlineShape(staircases[i], &thin[i], alone, expected[i], work);
-        }
 #pragma omp parallel num_threads(3)
 #pragma omp single
         for (size_t i = 0; i < chains.size(); ++i)
@@ -168,21 +192,12 @@ TEST(OutlineWork, ChunksTakenBetweenOutlinesGiveWhatOneThreadGives)
     ASSERT_GT(chains.size(), 300u);
     for (const bool curves : {false, true})
     {
-        OutlineShapeOptions alone = OutlineShapeOptionsFor(1.2, curves);
-        alone.shareWalksFrom = alone.shareChecksFrom = std::numeric_limits<int>::max();
-        OutlineShapeOptions shared = alone;
-        shared.shareWalksFrom = shared.shareChecksFrom = 1;
-        shared.walkChunk = 7;
-        std::vector<C2DPolyline> staircases(chains.size());
-        std::vector<std::vector<unsigned char>> thin(chains.size());
-        std::vector<CVecCont> expected(chains.size()), got(chains.size());
-        OutlineShapeWork work;
-        for (size_t i = 0; i < chains.size(); ++i)
-        {
-            chains[i].OutlinePointsTo(staircases[i].Vector(), 1);
-            OwnThinMarks(staircases[i], thin[i]);
-            TraceOutlineShape(staircases[i], &thin[i], alone, expected[i], work);
-        }
+        const SoloShapes solo(chains, curves);
+        const OutlineShapeOptions shared = solo.SharingEverything();
+        const std::vector<C2DPolyline>& staircases = solo.staircases;
+        const std::vector<std::vector<unsigned char>>& thin = solo.thin;
+        const std::vector<CVecCont>& expected = solo.expected;
+        std::vector<CVecCont> got(chains.size());
         std::vector<std::unique_ptr<OutlineShapeWork>> works;
         for (int t = 0; t < 3; ++t)
             works.push_back(std::make_unique<OutlineShapeWork>());
