@@ -120,12 +120,20 @@ void ComputeReach(const Staircase& s, double r, bool integers, int passOver, Rea
     else
     {
         // Each chunk gathers its holes apart; they are laid end to end in order after.
-        std::vector<std::vector<int>> chunkHoles(static_cast<size_t>(chunks));
+        std::vector<std::vector<int>>& chunkHoles = out.chunkHoles;
+        if (chunkHoles.size() < static_cast<size_t>(chunks))
+            chunkHoles.resize(static_cast<size_t>(chunks));
+        for (std::vector<int>& h : chunkHoles)
+            h.clear();
         ShareChunks(chunks, 1, [&](int from, int to) {
             for (int c = from; c < to; ++c)
                 for (int i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i)
                     walk(i, chunkHoles[static_cast<size_t>(c)]);
         });
+        size_t total = 0;
+        for (int c = 0; c < chunks; ++c)
+            total += chunkHoles[static_cast<size_t>(c)].size();
+        holes.reserve(total);
         for (int c = 0; c < chunks; ++c)
         {
             const int base = static_cast<int>(holes.size());

@@ -36,6 +36,10 @@ struct Reach
     std::vector<int> holes, holeAt;
     // Whether reach[i] was cut to the reach of position i + 1 (see ComputeReach).
     bool capped = false;
+    // The holes of each task of a long outline's walks, gathered apart before they are laid
+    // end to end in `holes`: kept from one outline to the next, so that a thread's walks
+    // reuse the memory of its earlier outlines instead of growing fresh tables each time.
+    std::vector<std::vector<int>> chunkHoles;
 
     // Whether the segment from position i (< n) to position j within its reach ends at a
     // vertex (positions j in i's own numbering, i + 1 on).

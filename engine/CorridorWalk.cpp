@@ -8,6 +8,16 @@
 namespace outline_shape
 {
 
+// static_cast<int>(std::ceil(v)) without the library's rounding sequence where v lies well
+// within the range of int; outside it, or for a NaN, that expression itself.
+inline int CeilToInt(double v)
+{
+    if (!(v > -2147483647.0 && v < 2147483647.0))
+        return static_cast<int>(std::ceil(v));
+    const int i = static_cast<int>(v);
+    return i + (static_cast<double>(i) < v ? 1 : 0);
+}
+
 // The walk from o = q[i] on to its end, run by run: the points of each run must lie in the
 // cone, and a run taken whole narrows the cone to its end corner's square.
 void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit, int origin, ReachWalk& w,
@@ -111,7 +121,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         // bounds, which keep the wider pixels inside where the walk stops there: from the
         // first such segment on every ink pixel beside the walk's edges is kept too.
         int last = std::min(t, static_cast<int>(thi + 1e-12));
-        int first = static_cast<int>(std::ceil(tlo - 1e-12));
+        int first = CeilToInt(tlo - 1e-12);
         if (w.clean && !(first == 1 && last == t))
         {
             w.clean = false;
@@ -141,7 +151,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             {
                 facing(ink, tlo, thi);
                 last = std::min(t, static_cast<int>(thi + 1e-12));
-                first = static_cast<int>(std::ceil(tlo - 1e-12));
+                first = CeilToInt(tlo - 1e-12);
                 if (first <= last && start + first - 1 - w.best > passOver)
                 {
                     w.cut = true;

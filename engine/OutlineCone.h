@@ -48,6 +48,19 @@ struct Cone
     // within the margin of the point.
     void KeepSide(const V& c, int side, double margin)
     {
+        if (!any && !empty && BoundsWellInside(c, side, margin))
+        {
+            // Add would keep the cone as it is and only test it again.
+            if (Cross(lo, hi) < 0.0 || (Cross(lo, hi) == 0.0 && Dot(lo, hi) < 0.0))
+                empty = true;
+            return;
+        }
+        NarrowBy(c, side, margin);
+    }
+
+    // KeepSide computed in full: the pixel's own cone, added. A test holds KeepSide to it.
+    void NarrowBy(const V& c, int side, double margin)
+    {
         const double len = Norm(c);
         if (len <= margin)
         {
@@ -61,6 +74,23 @@ struct Cone
             Add(Rotate(c, -cb, -sb), Rotate(c, cb, -sb));
         else
             Add(Rotate(c, cb, sb), Rotate(c, -cb, sb));
+    }
+
+    // Whether both bounds keep c on their side by the margin with a turn of more than kClear
+    // radians to spare, side Cross(d, c) > |d| (margin + kClear |c|) for d = lo and hi: the
+    // pixel's cone then holds this one, and Add would find so however the pixel's bounds
+    // round, since their directions are off by less than kClear / 1e5 (by 1e-16 / cos(beta)
+    // or so, and where cos(beta) is small the spare turn is kClear / cos(beta)). Most pixels
+    // beside a walk narrow its cone by nothing: this spares them the roots and the quotient.
+    // Tested in squares, by (a + b)^2 <= (1 + e) a^2 + (1 + 1 / e) b^2 with e = 1e-3.
+    bool BoundsWellInside(const V& c, int side, double margin) const
+    {
+        constexpr double kClear = 1e-10;
+        const double xl = side * Cross(lo, c), xh = side * Cross(hi, c);
+        if (!(xl > 0.0 && xh > 0.0))
+            return false;
+        const double need = 1.001 * margin * margin + 1001.0 * kClear * kClear * Dot(c, c);
+        return xl * xl > Dot(lo, lo) * need && xh * xh > Dot(hi, hi) * need;
     }
 };
 
