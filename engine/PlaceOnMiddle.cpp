@@ -84,6 +84,7 @@ struct CPiece
     bool measured = false;
     bool collapsed = false;  // a spur inside a junction's blob: nothing of it is kept
     int junction = -1;       // the node of that blob, which the spur shrinks to
+    int freeEnd = -1;        // the free end of a leg from a sharp corner, which tells its width
     CArm arm[2];
 };
 
@@ -311,6 +312,12 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
     const int count = static_cast<int>(pc.samples.size());
     thread_local std::vector<double> widths;
     widths.clear();
+    // Next to a sharp corner the runs cross the wedge or reach into the other leg, two
+    // or three times too long, and on a leg a few widths long they are most of its
+    // runs: the width of a leg from a corner to a free end is told by the half at that
+    // end, which the end's cap is placed by.
+    const int widthFrom = pc.freeEnd == 1 ? count / 2 : 0;
+    const int widthTo = pc.freeEnd == 0 ? count / 2 : count - 1;
     size_t here = 1;
     for (int k = 0; k < count; ++k)
     {
@@ -333,7 +340,7 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
             continue;
         s.width = static_cast<float>(hi - lo);
         s.mid = at + n * (0.5 * (lo + hi));
-        if (survey)
+        if (survey && k >= widthFrom && k <= widthTo)
             widths.push_back(hi - lo);
     }
     if (survey)
@@ -988,11 +995,6 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
         }
         owners.push_back({&c, {begin, pieces.size()}});
     }
-    const long long count = static_cast<long long>(pieces.size());
-#pragma omp parallel for schedule(dynamic, 16)
-    for (long long i = 0; i < count; ++i)
-        Measure(pieces[static_cast<size_t>(i)], ink, true);
-
     std::vector<size_t> firstArm(nodes.size() + 1, 0);
     for (const CPiece& pc : pieces)
         for (int end = 0; end < 2; ++end)
@@ -1008,6 +1010,19 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
             CArmSpan& arms = nodes[static_cast<size_t>(pieces[i].node[end])].arms;
             allArms[static_cast<size_t>(arms.p - allArms.data()) + arms.n++] = {static_cast<int>(i), end};
         }
+    for (CPiece& pc : pieces)
+    {
+        const CNode& a = nodes[static_cast<size_t>(pc.node[0])];
+        const CNode& b = nodes[static_cast<size_t>(pc.node[1])];
+        if (a.corner && b.arms.size() == 1)
+            pc.freeEnd = 1;
+        else if (b.corner && a.arms.size() == 1)
+            pc.freeEnd = 0;
+    }
+    const long long count = static_cast<long long>(pieces.size());
+#pragma omp parallel for schedule(dynamic, 16)
+    for (long long i = 0; i < count; ++i)
+        Measure(pieces[static_cast<size_t>(i)], ink, true);
     // Short pieces between two junctions are bridges of one split junction.
     std::vector<int> root(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)

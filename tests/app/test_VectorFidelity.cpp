@@ -1518,7 +1518,9 @@ TEST_F(VectorFidelity, ThickZigzagsWithSharpCornersKeepToTheirMiddles) {
 // one leg; next to a flat end the leg beyond a corner is as short as the end's own
 // spurs, and the spur was taken for one of those. Where marked, each flat end is
 // reached within a pixel and a half of its middle (the staircase of a slanted end once
-// had it taken for a round cap, and the line stopped half a width short).
+// had it taken for a round cap, and the line stopped half a width short; on legs of 2-2.5
+// widths the runs across the corners made the leg seem twice as wide, and the end was
+// left where the thinning stopped).
 TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
   if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
     GTEST_SKIP() << "ezdxf missing";
@@ -1536,7 +1538,7 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
       {"mitred-zigzag-14px-50deg.pbm", 14.0, true,
        {{18.0, 71.3166}, {41.6666, 20.5634}, {65.3332, 71.3166}, {88.9999, 20.5634}, {112.6665, 71.3166},
         {136.3331, 20.5634}}},
-      {"mitred-zigzag-10px-40deg.pbm", 10.0, false,
+      {"mitred-zigzag-10px-40deg.pbm", 10.0, true,
        {{14.0, 42.1113}, {22.5505, 18.6190}, {31.1010, 42.1113}, {39.6515, 18.6190}, {48.2020, 42.1113},
         {56.7525, 18.6190}}},
       {"mitred-zigzag-10px-60deg.pbm", 10.0, false,
@@ -1550,15 +1552,15 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
       {"mitred-zigzag-8px-40deg-short-legs.pbm", 8.0, false,
        {{12.0, 34.4891}, {18.8404, 15.6952}, {25.6808, 34.4891}, {32.5212, 15.6952}, {39.3616, 34.4891},
         {46.202, 15.6952}}},
-      {"mitred-zigzag-12px-40deg-short-legs.pbm", 12.0, false,
+      {"mitred-zigzag-12px-40deg-short-legs.pbm", 12.0, true,
        {{16.0, 49.7336}, {26.2606, 21.5428}, {36.5212, 49.7336}, {46.7818, 21.5428}, {57.0424, 49.7336},
         {67.303, 21.5428}}},
-      {"mitred-zigzag-12px-50deg-short-legs.pbm", 12.0, false,
+      {"mitred-zigzag-12px-50deg-short-legs.pbm", 12.0, true,
        {{16.0, 45.3864}, {28.6785, 18.1972}, {41.3571, 45.3864}, {54.0356, 18.1972}, {66.7142, 45.3864},
         {79.3927, 18.1972}}},
       {"mitred-zigzag-7px-45deg-3-legs.pbm", 7.0, false,
        {{11.0, 26.0803}, {16.3576, 13.1459}, {21.7151, 26.0803}, {27.0727, 13.1459}}},
-      {"mitred-zigzag-7px-60deg-3-legs.pbm", 7.0, false,
+      {"mitred-zigzag-7px-60deg-3-legs.pbm", 7.0, true,
        {{11.0, 23.1244}, {18.0, 11.0}, {25.0, 23.1244}, {32.0, 11.0}}},
       {"mitred-zigzag-8px-45deg-3-legs.pbm", 8.0, false,
        {{12.0, 29.2346}, {18.1229, 14.4525}, {24.2459, 29.2346}, {30.3688, 14.4525}}},
