@@ -160,32 +160,40 @@ bool IsWedgeSpur(CRibData& spur, int freeEnd, const CStrokeCheck& ink, CWedge& w
 // A flat end of a thick stroke thins to a fork: two short spurs into the end's
 // corners, inside the end's own ink. Both go into `spurs` when the top holds two ribs
 // with free far ends, each no longer than one and a half times the clearance at the
-// top (three quarters of the stroke's width), and a third that is longer than the
-// stroke is wide: the stroke then ends at the top, and the placing on the middle takes
-// the end on to the end's edge or a round cap's centre.
+// top (three quarters of the stroke's width), and a third, the longest, that is longer
+// than the stroke is wide: the stroke then ends at the top, and the placing on the
+// middle takes the end on to the end's edge or a round cap's centre. The stroke's own
+// far end may be free as well, as a lone stroke's is.
 void FindEndFork(const CTopData& top, const CStrokeCheck& ink, std::vector<CRibData*>& spurs)
 {
+    int legAt = -1;
+    for (int i = 0; i < top.ribCount; ++i)
+    {
+        const CRibData* rib = top.ribs[i];
+        if (rib->IsClosedLoop() || !CContGraf::HasGeometry(*rib))
+            return;
+        if (legAt < 0 || rib->contour->GetLength() > top.ribs[legAt]->contour->GetLength())
+            legAt = i;
+    }
     CRibData* free[2] = {};
-    const CRibData* leg = nullptr;
     int k = 0;
     double longest = 0.0;
     for (int i = 0; i < top.ribCount; ++i)
     {
+        if (i == legAt)
+            continue;
         CRibData* rib = top.ribs[i];
-        if (rib->IsClosedLoop() || !CContGraf::HasGeometry(*rib))
-            return;
         const CTopData* far = rib->TopAt(1 - top.ends[i]);
-        if (far && far->ribCount == 1 && k < 2)
-        {
-            free[k++] = rib;
-            longest = std::max(longest, rib->contour->GetLength());
-        }
-        else
-            leg = rib;
+        if (!far || far->ribCount != 1 || k == 2)
+            return;
+        free[k++] = rib;
+        longest = std::max(longest, rib->contour->GetLength());
     }
-    if (k != 2 || !leg)
+    if (k != 2 || legAt < 0)
         return;
-    const double clearance = Clearance(ink, C2DPoint(top.x, top.y), 1.5 * longest + 1.0);
+    const CRibData* leg = top.ribs[legAt];
+    // Searched far enough to tell the least clearance judged here, however short the spurs.
+    const double clearance = Clearance(ink, C2DPoint(top.x, top.y), std::max(1.5 * longest, kMinClearance) + 1.0);
     if (clearance < kMinClearance || longest > 1.5 * clearance || leg->contour->GetLength() <= 2.0 * clearance)
         return;
     spurs.push_back(free[0]);

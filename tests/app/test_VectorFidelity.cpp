@@ -1186,6 +1186,45 @@ TEST_F(VectorFidelity, FreeEndsLieAtTheEndsOfTheirStrokes) {
   }
 }
 
+// Lone strokes of 10-16 px, 40 px long at a slant, with flat ends: the thinning forks
+// into each end's two corners, and the fork goes, so that the stroke is one line. The
+// stroke's own far end is free as well, and the stroke once passed for one of the
+// fork's spurs; a fork of one-pixel spurs was left for want of clearance searched round
+// it. Where marked, both ends lie within a pixel of the ends' middles.
+TEST_F(VectorFidelity, LoneThickStrokesLoseTheForksIntoTheirFlatEnds) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  struct Case {
+    int width;
+    int degrees;
+    bool endsReached;
+  };
+  const std::vector<Case> cases = {{14, 14, false}, {14, 28, false}, {16, 35, true},
+                                   {10, 21, true},  {12, 56, true},  {16, 56, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.width) + " px at " + std::to_string(k.degrees) + " degrees");
+    const double a = k.degrees * 3.141592653589793 / 180.0;
+    const Seg seg = {70.0 - 20.0 * std::cos(a), 60.0 - 20.0 * std::sin(a), 70.0 + 20.0 * std::cos(a),
+                     60.0 + 20.0 * std::sin(a)};
+    const QImage image = StrokeImage(180, 120, {seg}, k.width);
+    const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "lone"), 120);
+    ASSERT_EQ(lines.size(), 1u);
+    double reach[2] = {1e300, 1e300};
+    for (const Pt& p : lines.front().samples) {
+      EXPECT_LE(Distance({seg}, p.x, p.y), 0.5 * k.width) << p.x << "," << p.y;
+      reach[0] = std::min(reach[0], std::hypot(p.x - seg.x0, p.y - seg.y0));
+      reach[1] = std::min(reach[1], std::hypot(p.x - seg.x1, p.y - seg.y1));
+    }
+    if (k.endsReached) {
+      EXPECT_LE(reach[0], 1.0) << "first end";
+      EXPECT_LE(reach[1], 1.0) << "last end";
+    }
+  }
+}
+
 // A capital A of 5-px strokes as lettering draws it: its crossbar meets each leg at a
 // fork whose arms (the leg above and below) run one way. Placing the forks where those
 // arms' lines meet put them below the bar, and the bar's line cut across the paper
