@@ -312,12 +312,6 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
     const int count = static_cast<int>(pc.samples.size());
     thread_local std::vector<double> widths;
     widths.clear();
-    // Next to a sharp corner the runs cross the wedge or reach into the other leg, two
-    // or three times too long, and on a leg a few widths long they are most of its
-    // runs: the width of a leg from a corner to a free end is told by the half at that
-    // end, which the end's cap is placed by.
-    const int widthFrom = pc.freeEnd == 1 ? count / 2 : 0;
-    const int widthTo = pc.freeEnd == 0 ? count / 2 : count - 1;
     size_t here = 1;
     for (int k = 0; k < count; ++k)
     {
@@ -340,8 +334,20 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
             continue;
         s.width = static_cast<float>(hi - lo);
         s.mid = at + n * (0.5 * (lo + hi));
-        if (survey && k >= widthFrom && k <= widthTo)
+        if (survey)
             widths.push_back(hi - lo);
+    }
+    if (survey && pc.freeEnd >= 0)
+    {
+        // Next to a sharp corner the runs cross the wedge or reach into the other leg,
+        // two or three times too long, and on a leg a few widths long they are most of
+        // its runs: the width of a leg from a corner to a free end is told by the half
+        // at that end, which the end's cap is placed by.
+        widths.clear();
+        const int from = pc.freeEnd == 1 ? count / 2 : 0, to = pc.freeEnd == 0 ? count / 2 : count - 1;
+        for (int k = from; k <= to; ++k)
+            if (pc.samples[static_cast<size_t>(k)].width >= 0.0f)
+                widths.push_back(pc.samples[static_cast<size_t>(k)].width);
     }
     if (survey)
     {
