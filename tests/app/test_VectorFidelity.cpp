@@ -1188,9 +1188,10 @@ TEST_F(VectorFidelity, FreeEndsLieAtTheEndsOfTheirStrokes) {
 
 // Lone strokes of 10-16 px, 40 px long at a slant, with flat ends: the thinning forks
 // into each end's two corners, and the fork goes, so that the stroke is one line. The
-// stroke's own far end is free as well, and the stroke once passed for one of the
-// fork's spurs; a fork of one-pixel spurs was left for want of clearance searched round
-// it. Where marked, both ends lie within a pixel of the ends' middles.
+// stroke's own far end is free as well, and the stroke must not pass for one of the
+// fork's spurs; a fork of one-pixel spurs shows its clearance only when it is searched
+// beyond the spurs' length. Where marked, both ends lie within a pixel of the ends'
+// middles.
 TEST_F(VectorFidelity, LoneThickStrokesLoseTheForksIntoTheirFlatEnds) {
   if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
     GTEST_SKIP() << "ezdxf missing";
@@ -1555,11 +1556,11 @@ TEST_F(VectorFidelity, ThickZigzagsWithSharpCornersKeepToTheirMiddles) {
 // stroke's width of the middle line. The skeleton runs a spur along each corner's
 // bisector into its tip, 1.46 widths long at 40 degrees, which the tracing joined to
 // one leg; next to a flat end the leg beyond a corner is as short as the end's own
-// spurs, and the spur was taken for one of those. Where marked, each flat end is
-// reached within a pixel and a half of its middle (the staircase of a slanted end once
-// had it taken for a round cap, and the line stopped half a width short; on legs of 2-2.5
-// widths the runs across the corners made the leg seem twice as wide, and the end was
-// left where the thinning stopped).
+// spurs, and must not make the spur pass for one of those. Where marked, each flat end
+// is reached within a pixel and a half of its middle (the staircase of a slanted end
+// once had it taken for a round cap, and the line stopped half a width short; on legs
+// of 2-2.5 widths the runs across the corners make a leg seem twice as wide, and its
+// width is taken at the end).
 TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
   if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
     GTEST_SKIP() << "ezdxf missing";
