@@ -84,6 +84,7 @@ struct CPiece
     bool measured = false;
     bool collapsed = false;  // a spur inside a junction's blob: nothing of it is kept
     int junction = -1;       // the node of that blob, which the spur shrinks to
+    int freeEnd = -1;        // the free end of a leg from a sharp corner, which tells its width
     CArm arm[2];
 };
 
@@ -335,6 +336,18 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
         s.mid = at + n * (0.5 * (lo + hi));
         if (survey)
             widths.push_back(hi - lo);
+    }
+    if (survey && pc.freeEnd >= 0)
+    {
+        // Next to a sharp corner the runs cross the wedge or reach into the other leg,
+        // two or three times too long, and on a leg a few widths long they are most of
+        // its runs: the width of a leg from a corner to a free end is told by the half
+        // at that end, which the end's cap is placed by.
+        widths.clear();
+        const int from = pc.freeEnd == 1 ? count / 2 : 0, to = pc.freeEnd == 0 ? count / 2 : count - 1;
+        for (int k = from; k <= to; ++k)
+            if (pc.samples[static_cast<size_t>(k)].width >= 0.0f)
+                widths.push_back(pc.samples[static_cast<size_t>(k)].width);
     }
     if (survey)
     {
@@ -988,11 +1001,6 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
         }
         owners.push_back({&c, {begin, pieces.size()}});
     }
-    const long long count = static_cast<long long>(pieces.size());
-#pragma omp parallel for schedule(dynamic, 16)
-    for (long long i = 0; i < count; ++i)
-        Measure(pieces[static_cast<size_t>(i)], ink, true);
-
     std::vector<size_t> firstArm(nodes.size() + 1, 0);
     for (const CPiece& pc : pieces)
         for (int end = 0; end < 2; ++end)
@@ -1008,6 +1016,19 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
             CArmSpan& arms = nodes[static_cast<size_t>(pieces[i].node[end])].arms;
             allArms[static_cast<size_t>(arms.p - allArms.data()) + arms.n++] = {static_cast<int>(i), end};
         }
+    for (CPiece& pc : pieces)
+    {
+        const CNode& a = nodes[static_cast<size_t>(pc.node[0])];
+        const CNode& b = nodes[static_cast<size_t>(pc.node[1])];
+        if (a.corner && b.arms.size() == 1)
+            pc.freeEnd = 1;
+        else if (b.corner && a.arms.size() == 1)
+            pc.freeEnd = 0;
+    }
+    const long long count = static_cast<long long>(pieces.size());
+#pragma omp parallel for schedule(dynamic, 16)
+    for (long long i = 0; i < count; ++i)
+        Measure(pieces[static_cast<size_t>(i)], ink, true);
     // Short pieces between two junctions are bridges of one split junction.
     std::vector<int> root(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)

@@ -21,6 +21,10 @@ constexpr double kMaxHalfAngle = 62.5 * kDegree;
 // How far the spur may turn from the outer bisector of its legs. The legs' own
 // directions near a fork are bent by the thinning, the more so the shorter they are.
 constexpr double kBisectorSlack = 25.0 * kDegree;
+// A flat end's two spurs part at about a right angle; a leg leaves its corner's spur
+// at 180 degrees less half the corner, 117 degrees or more (the thinning bends short
+// legs by a few degrees).
+constexpr double kMinLegTurn = 110.0 * kDegree;
 
 // Distance from p to the edge of the nearest paper pixel, searched up to the limit, in
 // square rings round p's pixel: a ring r cells out lies at least r - 1 from that edge,
@@ -81,6 +85,7 @@ struct CWedge
     CRibData* spur = nullptr;
     CTopData* fork = nullptr;
     C2DPoint corner;
+    double misfit = 0.0;  // the most the clearance strays from the even taper
 };
 
 // Whether the rib, free at one end and meeting two legs at its top, is a wedge's spur;
@@ -103,10 +108,12 @@ bool IsWedgeSpur(CRibData& spur, int freeEnd, const CStrokeCheck& ink, CWedge& w
     if (half < kMinHalfAngle || half > kMaxHalfAngle)
         return false;
     const double slack = 1.0 + 0.15 * clearance;
+    double misfit = 0.0;
     for (double t : {0.25, 0.5, 0.75})
     {
         const C2DPoint p = tip + (fork - tip) * t;
-        if (std::fabs(Clearance(ink, p, clearance + slack) - taper * t * length) > slack)
+        misfit = std::max(misfit, std::fabs(Clearance(ink, p, clearance + slack) - taper * t * length));
+        if (misfit > slack)
             return false;
     }
     C2DPoint legs[2];
@@ -119,12 +126,15 @@ bool IsWedgeSpur(CRibData& spur, int freeEnd, const CStrokeCheck& ink, CWedge& w
             continue;
         if (k == 2 || leg->IsClosedLoop() || !CContGraf::HasGeometry(*leg))
             return false;
-        // A short free leg is the other spur of a flat end's fork, no leg.
+        // A short free leg is the other spur of a flat end's fork, no leg, when it parts
+        // from the spur as those do; a leg from a corner to a flat end near by is as
+        // short, but runs on the far side of the corner.
         const CTopData* far = leg->TopAt(1 - top.ends[i]);
         const double legLength = leg->contour->GetLength();
-        if ((!far || far->ribCount == 1) && legLength < 2.0 * clearance)
-            return false;
         const C2DPoint away = PointFrom(*leg, top.ends[i], 2.0 * clearance) - fork;
+        if ((!far || far->ribCount == 1) && legLength < 2.0 * clearance &&
+            (legLength < clearance || AngleBetween(tip - fork, away) < kMinLegTurn))
+            return false;
         if (abs(away) == 0.0)
             return false;
         legs[k++] = away / abs(away);
@@ -143,38 +153,47 @@ bool IsWedgeSpur(CRibData& spur, int freeEnd, const CStrokeCheck& ink, CWedge& w
     wedge.spur = &spur;
     wedge.fork = &top;
     wedge.corner = tip + (fork - tip) * (std::min(legHalf / taper, length) / length);
+    wedge.misfit = misfit;
     return true;
 }
 
 // A flat end of a thick stroke thins to a fork: two short spurs into the end's
 // corners, inside the end's own ink. Both go into `spurs` when the top holds two ribs
 // with free far ends, each no longer than one and a half times the clearance at the
-// top (three quarters of the stroke's width), and a third that is longer than the
-// stroke is wide: the stroke then ends at the top, and the placing on the middle takes
-// the end on to the end's edge or a round cap's centre.
+// top (three quarters of the stroke's width), and a third, the longest, that is longer
+// than the stroke is wide: the stroke then ends at the top, and the placing on the
+// middle takes the end on to the end's edge or a round cap's centre. The stroke's own
+// far end may be free as well, as a lone stroke's is.
 void FindEndFork(const CTopData& top, const CStrokeCheck& ink, std::vector<CRibData*>& spurs)
 {
+    int legAt = -1;
+    for (int i = 0; i < top.ribCount; ++i)
+    {
+        const CRibData* rib = top.ribs[i];
+        if (rib->IsClosedLoop() || !CContGraf::HasGeometry(*rib))
+            return;
+        if (legAt < 0 || rib->contour->GetLength() > top.ribs[legAt]->contour->GetLength())
+            legAt = i;
+    }
     CRibData* free[2] = {};
-    const CRibData* leg = nullptr;
     int k = 0;
     double longest = 0.0;
     for (int i = 0; i < top.ribCount; ++i)
     {
+        if (i == legAt)
+            continue;
         CRibData* rib = top.ribs[i];
-        if (rib->IsClosedLoop() || !CContGraf::HasGeometry(*rib))
-            return;
         const CTopData* far = rib->TopAt(1 - top.ends[i]);
-        if (far && far->ribCount == 1 && k < 2)
-        {
-            free[k++] = rib;
-            longest = std::max(longest, rib->contour->GetLength());
-        }
-        else
-            leg = rib;
+        if (!far || far->ribCount != 1 || k == 2)
+            return;
+        free[k++] = rib;
+        longest = std::max(longest, rib->contour->GetLength());
     }
-    if (k != 2 || !leg)
+    if (k != 2 || legAt < 0)
         return;
-    const double clearance = Clearance(ink, C2DPoint(top.x, top.y), 1.5 * longest + 1.0);
+    const CRibData* leg = top.ribs[legAt];
+    // Searched far enough to tell the least clearance judged here, however short the spurs.
+    const double clearance = Clearance(ink, C2DPoint(top.x, top.y), std::max(1.5 * longest, kMinClearance) + 1.0);
     if (clearance < kMinClearance || longest > 1.5 * clearance || leg->contour->GetLength() <= 2.0 * clearance)
         return;
     spurs.push_back(free[0]);
@@ -209,12 +228,18 @@ std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink)
             continue;
         const int tip = freeStart ? 0 : 1;
         const CTopData* fork = rib.TopAt(1 - tip);
-        if (fork->ribCount != 3 ||
-            std::any_of(wedges.begin(), wedges.end(), [&](const CWedge& w) { return w.fork == fork; }))
+        if (fork->ribCount != 3)
             continue;
         CWedge wedge;
-        if (IsWedgeSpur(rib, tip, ink, wedge))
+        if (!IsWedgeSpur(rib, tip, ink, wedge))
+            continue;
+        // A short leg ending free may pass for a spur as well: the rib whose ink
+        // tapers the most evenly is the one.
+        const auto same = std::find_if(wedges.begin(), wedges.end(), [&](const CWedge& w) { return w.fork == fork; });
+        if (same == wedges.end())
             wedges.push_back(wedge);
+        else if (wedge.misfit < same->misfit)
+            *same = wedge;
     }
     std::vector<CRibData*> endSpurs;
     for (CTopData& top : graph.Tops())

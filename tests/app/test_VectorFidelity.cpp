@@ -1186,6 +1186,46 @@ TEST_F(VectorFidelity, FreeEndsLieAtTheEndsOfTheirStrokes) {
   }
 }
 
+// Lone strokes of 10-16 px, 40 px long at a slant, with flat ends: the thinning forks
+// into each end's two corners, and the fork goes, so that the stroke is one line. The
+// stroke's own far end is free as well, and the stroke must not pass for one of the
+// fork's spurs; a fork of one-pixel spurs shows its clearance only when it is searched
+// beyond the spurs' length. Where marked, both ends lie within a pixel of the ends'
+// middles.
+TEST_F(VectorFidelity, LoneThickStrokesLoseTheForksIntoTheirFlatEnds) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  AppSettings().CurrentOptions.VecMode = 0;
+  AppSettings().CurrentOptions.UnitsType = 4;
+  struct Case {
+    int width;
+    int degrees;
+    bool endsReached;
+  };
+  const std::vector<Case> cases = {{14, 14, false}, {14, 28, false}, {16, 35, true},
+                                   {10, 21, true},  {12, 56, true},  {16, 56, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.width) + " px at " + std::to_string(k.degrees) + " degrees");
+    const double a = k.degrees * 3.141592653589793 / 180.0;
+    const Seg seg = {70.0 - 20.0 * std::cos(a), 60.0 - 20.0 * std::sin(a), 70.0 + 20.0 * std::cos(a),
+                     60.0 + 20.0 * std::sin(a)};
+    const QImage image = StrokeImage(180, 120, {seg}, k.width);
+    const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "lone"), 120);
+    ASSERT_EQ(lines.size(), 1u);
+    double reach[2] = {1e300, 1e300};
+    for (const Pt& p : lines.front().samples) {
+      EXPECT_LE(Distance({seg}, p.x, p.y), 0.5 * k.width) << p.x << "," << p.y;
+      reach[0] = std::min(reach[0], std::hypot(p.x - seg.x0, p.y - seg.y0));
+      reach[1] = std::min(reach[1], std::hypot(p.x - seg.x1, p.y - seg.y1));
+    }
+    if (k.endsReached) {
+      EXPECT_LE(reach[0], 1.0) << "first end";
+      EXPECT_LE(reach[1], 1.0) << "last end";
+    }
+  }
+}
+
 // A capital A of 5-px strokes as lettering draws it: its crossbar meets each leg at a
 // fork whose arms (the leg above and below) run one way. Placing the forks where those
 // arms' lines meet put them below the bar, and the bar's line cut across the paper
@@ -1508,16 +1548,19 @@ TEST_F(VectorFidelity, ThickZigzagsWithSharpCornersKeepToTheirMiddles) {
   }
 }
 
-// Zigzags of 8- to 14-px strokes with full mitred corners of 40 to 90 degrees and ends
+// Zigzags of 7- to 14-px strokes with full mitred corners of 40 to 90 degrees and ends
 // cut square to their legs (tests/app/data/mitred-zigzag-*.pbm, drawn by
-// scripts/zigzag_table.py along the middle lines below, five legs of 2.5 or 4 widths),
-// traced with the plain options and with the Drawing preset, read back with ezdxf: no
-// written line crosses itself, and every point lies within half the stroke's width of
-// the middle line. The skeleton runs a spur along each corner's bisector into its tip,
-// 1.46 widths long at 40 degrees, which the tracing joined to one leg. Where a leg is
-// 4 widths long, each flat end is reached within a pixel and a half of its middle
-// (the staircase of a slanted end once had it taken for a round cap, and the line
-// stopped half a width short).
+// scripts/zigzag_table.py along the middle lines below, five legs of 2.5 or 4 widths or
+// three of 2 widths), traced with the plain options and with the Drawing preset, read
+// back with ezdxf: no written line crosses itself, and every point lies within half the
+// stroke's width of the middle line. The skeleton runs a spur along each corner's
+// bisector into its tip, 1.46 widths long at 40 degrees, which the tracing joined to
+// one leg; next to a flat end the leg beyond a corner is as short as the end's own
+// spurs, and must not make the spur pass for one of those. Where marked, each flat end
+// is reached within a pixel and a half of its middle (the staircase of a slanted end
+// once had it taken for a round cap, and the line stopped half a width short; on legs
+// of 2-2.5 widths the runs across the corners make a leg seem twice as wide, and its
+// width is taken at the end).
 TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
   if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
     GTEST_SKIP() << "ezdxf missing";
@@ -1525,7 +1568,7 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
   struct Zigzag {
     const char* file;
     double width;
-    bool longLegs;
+    bool endsReached;
     std::vector<Pt> middle;
   };
   const std::vector<Zigzag> table = {
@@ -1535,7 +1578,7 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
       {"mitred-zigzag-14px-50deg.pbm", 14.0, true,
        {{18.0, 71.3166}, {41.6666, 20.5634}, {65.3332, 71.3166}, {88.9999, 20.5634}, {112.6665, 71.3166},
         {136.3331, 20.5634}}},
-      {"mitred-zigzag-10px-40deg.pbm", 10.0, false,
+      {"mitred-zigzag-10px-40deg.pbm", 10.0, true,
        {{14.0, 42.1113}, {22.5505, 18.6190}, {31.1010, 42.1113}, {39.6515, 18.6190}, {48.2020, 42.1113},
         {56.7525, 18.6190}}},
       {"mitred-zigzag-10px-60deg.pbm", 10.0, false,
@@ -1546,6 +1589,23 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
       {"mitred-zigzag-12px-90deg.pbm", 12.0, true,
        {{16.0, 46.4264}, {49.9411, 12.4853}, {83.8823, 46.4264}, {117.8234, 12.4853}, {151.7645, 46.4264},
         {185.7056, 12.4853}}},
+      {"mitred-zigzag-8px-40deg-short-legs.pbm", 8.0, false,
+       {{12.0, 34.4891}, {18.8404, 15.6952}, {25.6808, 34.4891}, {32.5212, 15.6952}, {39.3616, 34.4891},
+        {46.202, 15.6952}}},
+      {"mitred-zigzag-12px-40deg-short-legs.pbm", 12.0, true,
+       {{16.0, 49.7336}, {26.2606, 21.5428}, {36.5212, 49.7336}, {46.7818, 21.5428}, {57.0424, 49.7336},
+        {67.303, 21.5428}}},
+      {"mitred-zigzag-12px-50deg-short-legs.pbm", 12.0, true,
+       {{16.0, 45.3864}, {28.6785, 18.1972}, {41.3571, 45.3864}, {54.0356, 18.1972}, {66.7142, 45.3864},
+        {79.3927, 18.1972}}},
+      {"mitred-zigzag-7px-45deg-3-legs.pbm", 7.0, false,
+       {{11.0, 26.0803}, {16.3576, 13.1459}, {21.7151, 26.0803}, {27.0727, 13.1459}}},
+      {"mitred-zigzag-7px-60deg-3-legs.pbm", 7.0, true,
+       {{11.0, 23.1244}, {18.0, 11.0}, {25.0, 23.1244}, {32.0, 11.0}}},
+      {"mitred-zigzag-8px-45deg-3-legs.pbm", 8.0, false,
+       {{12.0, 29.2346}, {18.1229, 14.4525}, {24.2459, 29.2346}, {30.3688, 14.4525}}},
+      {"mitred-zigzag-8px-60deg-3-legs.pbm", 8.0, false,
+       {{12.0, 25.8564}, {20.0, 12.0}, {28.0, 25.8564}, {36.0, 12.0}}},
   };
   for (const Zigzag& z : table) {
     const QImage image(QString::fromStdString(std::string(QF_SOURCE_DIR "/tests/app/data/") + z.file));
@@ -1574,7 +1634,7 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
           reach[1] = std::min(reach[1], std::hypot(p.x - z.middle.back().x, p.y - z.middle.back().y));
         }
       }
-      if (z.longLegs) {
+      if (z.endsReached) {
         EXPECT_LE(reach[0], 1.5) << "first end";
         EXPECT_LE(reach[1], 1.5) << "last end";
       }
