@@ -362,6 +362,53 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
     return pieces;
 }
 
+namespace
+{
+// Points by y, then x. Pixel centres of one outline fill a band of rows a few deep each: they
+// are dealt into rows of a pixel first (the row of y - the least y, which ascends with y, and
+// points of equal y share it), and each row sorted on its own. Points that compare equal are
+// the same pixel's centre, alike to the bit, so the order is the one any sort gives.
+void SortByYThenX(std::vector<V>& c)
+{
+    const auto byYThenX = [](const V& a, const V& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
+    constexpr size_t kFew = 64;
+    if (c.size() < kFew)
+    {
+        std::sort(c.begin(), c.end(), byYThenX);
+        return;
+    }
+    double lo = c[0].y, hi = lo;
+    for (const V& p : c)
+    {
+        lo = std::min(lo, p.y);
+        hi = std::max(hi, p.y);
+    }
+    // Rows far outnumbering the points (or not finite): a plain sort.
+    if (!(hi - lo < 4.0 * static_cast<double>(c.size())))
+    {
+        std::sort(c.begin(), c.end(), byYThenX);
+        return;
+    }
+    const size_t rows = static_cast<size_t>(hi - lo) + 1;
+    thread_local std::vector<size_t> at;
+    thread_local std::vector<V> dealt;
+    at.assign(rows + 1, 0);
+    for (const V& p : c)
+        ++at[static_cast<size_t>(p.y - lo) + 1];
+    for (size_t r = 0; r < rows; ++r)
+        at[r + 1] += at[r];
+    dealt.resize(c.size());
+    for (const V& p : c)
+        dealt[at[static_cast<size_t>(p.y - lo)]++] = p;
+    // at[r] is now where row r + 1 starts.
+    for (size_t r = 0, from = 0; r < rows; from = at[r], ++r)
+        if (at[r] - from > 1)
+            std::sort(dealt.begin() + static_cast<std::ptrdiff_t>(from), dealt.begin() + static_cast<std::ptrdiff_t>(at[r]),
+                      byYThenX);
+    c.swap(dealt);
+}
+} // namespace
+
 int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
 {
     const int k = sh.k;
@@ -383,10 +430,9 @@ int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
             break;
         }
     // By y, then x: the checks look a band of y up, and then a stretch of x in each line.
-    const auto byYThenX = [](const V& a, const V& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
-    std::sort(s.thinCentres.begin(), s.thinCentres.end(), byYThenX);
-    std::sort(s.endCentres.begin(), s.endCentres.end(), byYThenX);
-    std::sort(s.inkCentres.begin(), s.inkCentres.end(), byYThenX);
+    SortByYThenX(s.thinCentres);
+    SortByYThenX(s.endCentres);
+    SortByYThenX(s.inkCentres);
     return start;
 }
 
