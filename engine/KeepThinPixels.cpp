@@ -70,6 +70,7 @@ struct LoopRows
     {
         V a, b;
         bool drawn;
+        double x0 = 0.0, x1 = 0.0;  // the x extent
     };
     std::vector<Edge> edges;
     std::vector<std::pair<size_t, size_t>> span;
@@ -115,12 +116,14 @@ struct LoopRows
         fill.assign(rowAt.begin(), rowAt.end() - 1);
         for (size_t i = 0; i < edges.size(); ++i)
         {
-            const double ex0 = std::min(edges[i].a.x, edges[i].b.x), ex1 = std::max(edges[i].a.x, edges[i].b.x);
+            Edge& e = edges[i];
+            e.x0 = std::min(e.a.x, e.b.x);
+            e.x1 = std::max(e.a.x, e.b.x);
             for (size_t r = span[i].first; r <= span[i].second; ++r)
             {
                 byRow[fill[r]++] = static_cast<unsigned>(i);
-                rowX[r].first = std::min(rowX[r].first, ex0);
-                rowX[r].second = std::max(rowX[r].second, ex1);
+                rowX[r].first = std::min(rowX[r].first, e.x0);
+                rowX[r].second = std::max(rowX[r].second, e.x1);
             }
         }
     }
@@ -157,14 +160,17 @@ struct LoopRows
                 const V& c = *it;
                 if (c.x < x0 - margin || c.x > x1 + margin)
                     continue;
+                // A pixel near a drawn edge is lost whatever its winding.
                 bool lost = false;
                 int wind = 0;
                 for (size_t j = rowAt[row]; j < rowAt[row + 1]; ++j)
                 {
                     const Edge& e = edges[byRow[j]];
-                    if (e.drawn && !lost && !(c.x - std::max(e.a.x, e.b.x) >= far || std::min(e.a.x, e.b.x) - c.x >= far) &&
-                        SegmentDistance(c, e.a, e.b) < margin)
+                    if (e.drawn && !(c.x - e.x1 >= far || e.x0 - c.x >= far) && SegmentDistance(c, e.a, e.b) < margin)
+                    {
                         lost = true;
+                        break;
+                    }
                     if (e.a.y <= c.y)
                     {
                         if (e.b.y > c.y && Cross(e.b - e.a, c - e.a) > 0.0)
