@@ -130,8 +130,11 @@ constexpr int kStraightSpan = 96;
 // give; vertices that all turn one way are left to them, which keep their curve. The
 // directions from the first middle that pass every point checked so far within the tolerance
 // narrow as j grows.
-void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::Join>& out)
+void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::Join>& joins)
 {
+    // Gathered on the thread's own list, then copied out at their number: the joins of every
+    // vertex are kept for the rounds, without a list grown step by step for each.
+    thread_local std::vector<Shape::Join> out;
     out.clear();
     const int k = sh.k;
     const V p0 = sh.M(i - 1);
@@ -213,6 +216,7 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
         if (cone.empty)
             break;
     }
+    joins.assign(out.begin(), out.end());
 }
 
 namespace
