@@ -74,9 +74,11 @@ V AdjustedVertex(const OutlineShapeOptions& options, const std::vector<V>& origi
 // instead of its middle. Such a vertex slides along the staircase by a few points, while both
 // its edges stay in their corridors, to where the adjusted polygon lies closest to the
 // staircase points of the edges it moves (the least sum of squared distances).
+// clamped: per vertex, whether its adjustment was clamped (AdjustedVertex); it holds until a
+// slide moves the vertex or refits one of its edges, which are all it reads.
 void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options, const ReachRuns& runs,
                           const Reach& walks, std::vector<int>& poly, std::vector<V>& original, std::vector<V>& centre,
-                          std::vector<V>& normal, std::vector<V>& x)
+                          std::vector<V>& normal, std::vector<V>& x, std::vector<char>& clamped)
 {
     constexpr int kSlide = 3;
     constexpr double kSlideGain = 1.0, kLongEdge = 4.0;
@@ -126,15 +128,21 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
         }
         return c;
     };
+    std::vector<char> known(static_cast<size_t>(k), 1);  // clamped[i] holds
     // A vertex that slides can leave its neighbour clamped in turn: a few passes.
     for (int pass = 0; pass < 3; ++pass)
     {
         bool moved = false;
         for (int i = 0; i < k; ++i)
         {
-            bool clamped = false;
-            AdjustedVertex(options, original, centre, normal, i, &clamped);
-            if (!clamped)
+            if (!known[static_cast<size_t>(i)])
+            {
+                bool c = false;
+                AdjustedVertex(options, original, centre, normal, i, &c);
+                clamped[static_cast<size_t>(i)] = c;
+                known[static_cast<size_t>(i)] = 1;
+            }
+            if (!clamped[static_cast<size_t>(i)])
                 continue;
             const int pb = pos(i - 1), pi = pos(i), pa = pos(i + 1);
             // Only between long edges that bend gently: a corner of a box or a bar's end has
@@ -193,6 +201,10 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
             poly[at(i)] = bestPos;
             if (i == 0)
                 poly[static_cast<size_t>(k)] = bestPos + n;
+            // The vertex moved and both its edges were refitted: it and its neighbours are
+            // judged afresh.
+            for (int v = -1; v <= 1; ++v)
+                known[at(i + v)] = 0;
             moved = true;
         }
         if (!moved)
@@ -432,9 +444,14 @@ void AdjustVertices(const Staircase& s, const OutlineShapeOptions& options, cons
         s.FitLine(poly[static_cast<size_t>(i)], poly[static_cast<size_t>(i + 1)], centre[static_cast<size_t>(i)],
                   normal[static_cast<size_t>(i)]);
     x.resize(static_cast<size_t>(k));
+    std::vector<char> clamped(static_cast<size_t>(k));
     for (int i = 0; i < k; ++i)
-        x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i);
-    SlideClampedVertices(s, options, runs, walks, poly, original, centre, normal, x);
+    {
+        bool c = false;
+        x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i, &c);
+        clamped[static_cast<size_t>(i)] = c;
+    }
+    SlideClampedVertices(s, options, runs, walks, poly, original, centre, normal, x, clamped);
     SplitInkLosingEdges(s, options, poly, original, centre, normal, x);
     KeepOffPinches(s, poly, original, x);
     if (s.anyThin)
