@@ -301,29 +301,47 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
 {
     // Each round splits every edge that loses a pixel: a few settle any real outline.
     constexpr int kRounds = 6;
+    // An edge found to keep its pixels keeps them in the next round unless a split came near:
+    // InkOutside reads the edge's positions and ends and, through ThinAcross, the vertices
+    // kThinInkWindow edges on either side (fewer on a ring under twice that many edges, whose
+    // window changes with its size: there every edge is looked at again).
+    constexpr int kSettledFrom = 4 * kThinInkWindow + 4, kNear = kThinInkWindow + 3;
+    std::vector<char> settled(x.size(), 0);
     for (int round = 0; round < kRounds; ++round)
     {
         bool split = false;
         for (int i = 0; i < static_cast<int>(x.size()); ++i)
         {
+            if (settled[static_cast<size_t>(i)])
+                continue;
             const int k = static_cast<int>(x.size());
             const int from = poly[static_cast<size_t>(i)], to = poly[static_cast<size_t>(i + 1)];
-            if (to - from < 2)
-                continue;
-            const int at = InkOutside(s, x, i, from, to, x[static_cast<size_t>(i)], x[static_cast<size_t>((i + 1) % k)], false);
+            const int at =
+                to - from < 2 ? -1 : InkOutside(s, x, i, from, to, x[static_cast<size_t>(i)], x[static_cast<size_t>((i + 1) % k)], false);
             if (at < 0)
+            {
+                settled[static_cast<size_t>(i)] = k >= kSettledFrom;
                 continue;
+            }
             const int p = at + 1 < to ? at + 1 : at;
             poly.insert(poly.begin() + i + 1, p);
             original.insert(original.begin() + i + 1, s.q[static_cast<size_t>(p)]);
             centre.insert(centre.begin() + i + 1, V());
             normal.insert(normal.begin() + i + 1, V());
             x.insert(x.begin() + i + 1, V());
+            settled.insert(settled.begin() + i + 1, 0);
             s.FitLine(from, p, centre[static_cast<size_t>(i)], normal[static_cast<size_t>(i)]);
             s.FitLine(p, to, centre[static_cast<size_t>(i + 1)], normal[static_cast<size_t>(i + 1)]);
             const int m = k + 1;
             for (const int v : {i, i + 1, (i + 2) % m})
                 x[static_cast<size_t>(v)] = AdjustedVertex(options, original, centre, normal, v);
+            // Vertices i to i + 2 moved, and one came between: every edge whose window
+            // reaches them is looked at again.
+            if (m < kSettledFrom)
+                std::fill(settled.begin(), settled.end(), 0);
+            else
+                for (int e = i - kNear - 2; e <= i + kNear + 3; ++e)
+                    settled[static_cast<size_t>(Wrap(e, m))] = 0;
             split = true;
             ++i;
         }
