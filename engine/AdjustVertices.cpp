@@ -129,6 +129,10 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
         return c;
     };
     std::vector<char> known(static_cast<size_t>(k), 1);  // clamped[i] holds
+    // Vertices found to stay where they are: a vertex's trial reads the vertices, edges and
+    // positions within two of it, which a slide changes within one of the vertex that slid;
+    // it stays until a slide comes within three.
+    std::vector<char> stays(static_cast<size_t>(k), 0);
     // A vertex that slides can leave its neighbour clamped in turn: a few passes.
     for (int pass = 0; pass < 3; ++pass)
     {
@@ -142,8 +146,9 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
                 clamped[static_cast<size_t>(i)] = c;
                 known[static_cast<size_t>(i)] = 1;
             }
-            if (!clamped[static_cast<size_t>(i)])
+            if (!clamped[static_cast<size_t>(i)] || stays[static_cast<size_t>(i)])
                 continue;
+            stays[static_cast<size_t>(i)] = 1;
             const int pb = pos(i - 1), pi = pos(i), pa = pos(i + 1);
             // Only between long edges that bend gently: a corner of a box or a bar's end has
             // its lines meet at the corner, which its vertex stands for already, and a corner
@@ -202,9 +207,11 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
             if (i == 0)
                 poly[static_cast<size_t>(k)] = bestPos + n;
             // The vertex moved and both its edges were refitted: it and its neighbours are
-            // judged afresh.
+            // judged afresh, and the vertices whose trials reach them tried again.
             for (int v = -1; v <= 1; ++v)
                 known[at(i + v)] = 0;
+            for (int v = -3; v <= 3; ++v)
+                stays[at(i + v)] = 0;
             moved = true;
         }
         if (!moved)
