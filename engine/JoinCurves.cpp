@@ -18,6 +18,28 @@ namespace outline_shape
 // such a vertex a corner though its rounding follows the staircase. A vertex that is a
 // corner by that test alone is rounded when the rounding stays within `reach` of every
 // staircase point between its edges' middles.
+namespace
+{
+// Whether p lies within `reach` of the polyline (DistanceToPolyline(p, line) <= reach): the
+// first segment within reach answers, and a segment whose box lies farther than reach from p
+// on an axis (by a slack far above any rounding of the distance) is passed over.
+bool WithinReach(const V& p, const std::vector<V>& line, double reach)
+{
+    const double far = reach + 1e-6;
+    for (size_t j = 0; j + 1 < line.size(); ++j)
+    {
+        const V& a = line[j];
+        const V& b = line[j + 1];
+        if (p.x - std::max(a.x, b.x) > far || std::min(a.x, b.x) - p.x > far || p.y - std::max(a.y, b.y) > far ||
+            std::min(a.y, b.y) - p.y > far)
+            continue;
+        if (std::sqrt(SegmentDistance2(p, a, b)) <= reach)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void RoundEasyCorners(Shape& sh, double reach)
 {
     std::vector<V> drawn;
@@ -29,12 +51,8 @@ void RoundEasyCorners(Shape& sh, double reach)
         const int a = (sh.Pos(i - 1) + sh.Pos(i)) / 2, b = (sh.Pos(i) + sh.Pos(i + 1)) / 2;
         Flatten(sh.Single(i), 32, drawn);
         bool fits = b > a;
-        double worst = 0.0;
         for (int j = a; j <= b && fits; ++j)
-        {
-            worst = std::max(worst, DistanceToPolyline(sh.Q(j), drawn));
-            fits = worst <= reach;
-        }
+            fits = WithinReach(sh.Q(j), drawn, reach);
         sh.corner[static_cast<size_t>(i)] = !fits;
     }
 }
