@@ -61,9 +61,9 @@ namespace
 {
 // The edges of the loop (the drawn line forward, then the polygon back) sorted into rows of
 // a pixel from base = y0 - far, each edge in every row its y range, widened by far, meets:
-// a pixel within far of an edge, or level with it, finds it in its own row. Built once for
-// the three kinds of thin pixel a check looks at (by the widest of their margins), and kept
-// from check to check on each thread, so that its arrays are not allocated anew.
+// a pixel within far of an edge, or level with it, finds it in its own row. Built a single
+// time for the three kinds of thin pixel a check looks at (by the widest of their margins),
+// and kept from check to check on each thread, so that its arrays are not allocated anew.
 struct LoopRows
 {
     struct Edge
@@ -192,7 +192,7 @@ struct LoopRows
 };
 
 // The loop (drawn line and polygon) that the checks of one KeepsAllThin call share: its box,
-// and its rows once one kind of pixel needs them.
+// and its rows as soon as one kind of pixel needs them.
 struct Loop
 {
     const std::vector<V>& drawn;
