@@ -74,9 +74,11 @@ V AdjustedVertex(const OutlineShapeOptions& options, const std::vector<V>& origi
 // instead of its middle. Such a vertex slides along the staircase by a few points, while both
 // its edges stay in their corridors, to where the adjusted polygon lies closest to the
 // staircase points of the edges it moves (the least sum of squared distances).
+// clamped: per vertex, whether its adjustment was clamped (AdjustedVertex); it holds until a
+// slide moves the vertex or refits one of its edges, which are all it reads.
 void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options, const ReachRuns& runs,
                           const Reach& walks, std::vector<int>& poly, std::vector<V>& original, std::vector<V>& centre,
-                          std::vector<V>& normal, std::vector<V>& x)
+                          std::vector<V>& normal, std::vector<V>& x, std::vector<char>& clamped)
 {
     constexpr int kSlide = 3;
     constexpr double kSlideGain = 1.0, kLongEdge = 4.0;
@@ -126,16 +128,27 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
         }
         return c;
     };
+    std::vector<char> known(static_cast<size_t>(k), 1);  // clamped[i] holds
+    // Vertices found to stay where they are: a vertex's trial reads the vertices, edges and
+    // positions within two of it, which a slide changes within one of the vertex that slid;
+    // it stays until a slide comes within three.
+    std::vector<char> stays(static_cast<size_t>(k), 0);
     // A vertex that slides can leave its neighbour clamped in turn: a few passes.
     for (int pass = 0; pass < 3; ++pass)
     {
         bool moved = false;
         for (int i = 0; i < k; ++i)
         {
-            bool clamped = false;
-            AdjustedVertex(options, original, centre, normal, i, &clamped);
-            if (!clamped)
+            if (!known[static_cast<size_t>(i)])
+            {
+                bool c = false;
+                AdjustedVertex(options, original, centre, normal, i, &c);
+                clamped[static_cast<size_t>(i)] = c;
+                known[static_cast<size_t>(i)] = 1;
+            }
+            if (!clamped[static_cast<size_t>(i)] || stays[static_cast<size_t>(i)])
                 continue;
+            stays[static_cast<size_t>(i)] = 1;
             const int pb = pos(i - 1), pi = pos(i), pa = pos(i + 1);
             // Only between long edges that bend gently: a corner of a box or a bar's end has
             // its lines meet at the corner, which its vertex stands for already, and a corner
@@ -193,6 +206,12 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
             poly[at(i)] = bestPos;
             if (i == 0)
                 poly[static_cast<size_t>(k)] = bestPos + n;
+            // The vertex moved and both its edges were refitted: it and its neighbours are
+            // judged afresh, and the vertices whose trials reach them tried again.
+            for (int v = -1; v <= 1; ++v)
+                known[at(i + v)] = 0;
+            for (int v = -3; v <= 3; ++v)
+                stays[at(i + v)] = 0;
             moved = true;
         }
         if (!moved)
@@ -289,29 +308,47 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
 {
     // Each round splits every edge that loses a pixel: a few settle any real outline.
     constexpr int kRounds = 6;
+    // An edge found to keep its pixels keeps them in the next round unless a split came near:
+    // InkOutside reads the edge's positions and ends and, through ThinAcross, the vertices
+    // kThinInkWindow edges on either side (fewer on a ring under twice that many edges, whose
+    // window changes with its size: there every edge is looked at again).
+    constexpr int kSettledFrom = 4 * kThinInkWindow + 4, kNear = kThinInkWindow + 3;
+    std::vector<char> settled(x.size(), 0);
     for (int round = 0; round < kRounds; ++round)
     {
         bool split = false;
         for (int i = 0; i < static_cast<int>(x.size()); ++i)
         {
+            if (settled[static_cast<size_t>(i)])
+                continue;
             const int k = static_cast<int>(x.size());
             const int from = poly[static_cast<size_t>(i)], to = poly[static_cast<size_t>(i + 1)];
-            if (to - from < 2)
-                continue;
-            const int at = InkOutside(s, x, i, from, to, x[static_cast<size_t>(i)], x[static_cast<size_t>((i + 1) % k)], false);
+            const int at =
+                to - from < 2 ? -1 : InkOutside(s, x, i, from, to, x[static_cast<size_t>(i)], x[static_cast<size_t>((i + 1) % k)], false);
             if (at < 0)
+            {
+                settled[static_cast<size_t>(i)] = k >= kSettledFrom;
                 continue;
+            }
             const int p = at + 1 < to ? at + 1 : at;
             poly.insert(poly.begin() + i + 1, p);
             original.insert(original.begin() + i + 1, s.q[static_cast<size_t>(p)]);
             centre.insert(centre.begin() + i + 1, V());
             normal.insert(normal.begin() + i + 1, V());
             x.insert(x.begin() + i + 1, V());
+            settled.insert(settled.begin() + i + 1, 0);
             s.FitLine(from, p, centre[static_cast<size_t>(i)], normal[static_cast<size_t>(i)]);
             s.FitLine(p, to, centre[static_cast<size_t>(i + 1)], normal[static_cast<size_t>(i + 1)]);
             const int m = k + 1;
             for (const int v : {i, i + 1, (i + 2) % m})
                 x[static_cast<size_t>(v)] = AdjustedVertex(options, original, centre, normal, v);
+            // Vertices i to i + 2 moved, and one came between: every edge whose window
+            // reaches them is looked at again.
+            if (m < kSettledFrom)
+                std::fill(settled.begin(), settled.end(), 0);
+            else
+                for (int e = i - kNear - 2; e <= i + kNear + 3; ++e)
+                    settled[static_cast<size_t>(Wrap(e, m))] = 0;
             split = true;
             ++i;
         }
@@ -432,9 +469,14 @@ void AdjustVertices(const Staircase& s, const OutlineShapeOptions& options, cons
         s.FitLine(poly[static_cast<size_t>(i)], poly[static_cast<size_t>(i + 1)], centre[static_cast<size_t>(i)],
                   normal[static_cast<size_t>(i)]);
     x.resize(static_cast<size_t>(k));
+    std::vector<char> clamped(static_cast<size_t>(k));
     for (int i = 0; i < k; ++i)
-        x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i);
-    SlideClampedVertices(s, options, runs, walks, poly, original, centre, normal, x);
+    {
+        bool c = false;
+        x[static_cast<size_t>(i)] = AdjustedVertex(options, original, centre, normal, i, &c);
+        clamped[static_cast<size_t>(i)] = c;
+    }
+    SlideClampedVertices(s, options, runs, walks, poly, original, centre, normal, x, clamped);
     SplitInkLosingEdges(s, options, poly, original, centre, normal, x);
     KeepOffPinches(s, poly, original, x);
     if (s.anyThin)

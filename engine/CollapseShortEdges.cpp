@@ -103,6 +103,24 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
             w.push_back(X(v));
         return whole ? 0 : 3;
     };
+    // An edge that stays keeps staying in the passes after until a merge comes near: its
+    // test reads the vertices from four before it to five after it (the windows above) and
+    // the lines of the edges beside it. A merge marks the edges within kReach of its new
+    // vertex to be looked at again; on a ring of kWhole or fewer vertices (whose windows
+    // take in the whole ring) every edge is.
+    constexpr int kWhole = 16, kReach = 7;
+    std::vector<char> settled(static_cast<size_t>(count), 0);
+    const auto unsettle = [&](int w) {
+        if (k <= kWhole)
+        {
+            std::fill(settled.begin(), settled.end(), 0);
+            return;
+        }
+        for (int t = 0, u = w; t <= kReach; ++t, u = prev[static_cast<size_t>(u)])
+            settled[static_cast<size_t>(u)] = 0;
+        for (int t = 0, u = w; t <= kReach; ++t, u = next[static_cast<size_t>(u)])
+            settled[static_cast<size_t>(u)] = 0;
+    };
     // Passes round the ring from the first vertex, each edge after a merge's new vertex
     // looked at in the next pass, until one merges nothing.
     for (bool merged = true; merged;)
@@ -112,6 +130,11 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
         for (int v = 0; i < k && k > 3; ++i)
         {
             const int j = next[static_cast<size_t>(v)], before = prev[static_cast<size_t>(v)], after = next[static_cast<size_t>(j)];
+            if (settled[static_cast<size_t>(v)])
+            {
+                v = j;
+                continue;
+            }
             // Positions of the vertices from the one before v to the one after j, unrolled so
             // that they ascend (the ring's first vertex is where they turn).
             const int pb = P(before) - (v == 0 ? s.n : 0);
@@ -130,6 +153,7 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
                               normal[static_cast<size_t>(j)], centre[static_cast<size_t>(j)], X(before), X(after), pb, pi, pj,
                               pa, inkKept, met))
             {
+                settled[static_cast<size_t>(v)] = k > kWhole;
                 v = j;
                 continue;
             }
@@ -142,6 +166,7 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
                 X(0) = met;
                 next[static_cast<size_t>(before)] = 0;
                 prev[0] = before;
+                unsettle(0);
                 continue;
             }
             // v takes the meeting point, j's edge (its line), and j goes.
@@ -150,6 +175,7 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
             normal[static_cast<size_t>(v)] = normal[static_cast<size_t>(j)];
             next[static_cast<size_t>(v)] = after;
             prev[static_cast<size_t>(after)] = v;
+            unsettle(v);
             v = after;
         }
     }

@@ -15,9 +15,66 @@ namespace outline_shape
 // farthest from it. Each inner vertex is then moved out so that its chords cross their arcs
 // (half the bulge on either side: the flatness), and kept on the image. Open runs keep their two ends; a closed run
 // (a closed outline with no corner) is a ring whose last point repeats its first.
+namespace
+{
+constexpr int S = 16;
+
+// The samples of a piece's parameter for the integral of the root of its curvature, denser
+// toward the ends, where a piece that rounds a sharp corner turns: each step's ends, its
+// width, and the weights of the first and second derivatives at its middle.
+struct Sample
+{
+    double t0, t1, dt;
+    double d1a, d1b, d1c, d2a, d2b;
+};
+
+const Sample* Samples()
+{
+    static const std::vector<Sample> samples = [] {
+        std::vector<double> ts(S + 1);
+        for (int k = 0; k <= S; ++k)
+            ts[static_cast<size_t>(k)] = 0.5 - 0.5 * std::cos(3.14159265358979 * k / S);
+        std::vector<Sample> v(S);
+        for (int k = 0; k < S; ++k)
+        {
+            Sample& m = v[static_cast<size_t>(k)];
+            m.t0 = ts[static_cast<size_t>(k)];
+            m.t1 = ts[static_cast<size_t>(k + 1)];
+            m.dt = m.t1 - m.t0;
+            const double tm = 0.5 * (m.t0 + m.t1), r = 1.0 - tm;
+            m.d1a = 3.0 * r * r;
+            m.d1b = 6.0 * r * tm;
+            m.d1c = 3.0 * tm * tm;
+            m.d2a = 6.0 * r;
+            m.d2b = 6.0 * tm;
+        }
+        return v;
+    }();
+    return samples.data();
+}
+
+// A chord being refined: its positions along the run and its end points there.
+struct Chord
+{
+    double ga, gb;
+    V a, b;
+};
+
+// The working arrays of FlattenRun, kept from run to run on each thread.
+struct FlattenScratch
+{
+    std::vector<double> gs, mus, g, refined;
+    std::vector<V> at, refinedAt;  // the points at g and at refined
+    std::vector<std::pair<V, double>> kept;
+    std::vector<Chord> stack;
+    std::vector<V> bulge;
+};
+} // namespace
+
 void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed,
                 const OutlineShapeOptions& options, std::vector<V>& out)
 {
+    thread_local FlattenScratch scratch;
     const double flatness = options.flatness;
     // Positions along the run: g = j + t is parameter t of its piece j.
     auto point = [&](double g) {
@@ -26,32 +83,29 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
         const size_t at = first + j < pieces.size() ? first + j : first + j - pieces.size();
         return Bezier(pieces[at].p, std::clamp(g - static_cast<double>(j), 0.0, 1.0));
     };
-    constexpr int S = 16;
-    // Denser toward the ends, where a piece that rounds a sharp corner turns.
-    static const std::vector<double> ts = [] {
-        std::vector<double> v(S + 1);
-        for (int k = 0; k <= S; ++k)
-            v[static_cast<size_t>(k)] = 0.5 - 0.5 * std::cos(3.14159265358979 * k / S);
-        return v;
-    }();
-    std::vector<double> gs, mus;
+    const Sample* samples = Samples();
+    std::vector<double>& gs = scratch.gs;
+    std::vector<double>& mus = scratch.mus;
+    gs.clear();
+    mus.clear();
     gs.reserve(count * S + 1);
     mus.reserve(count * S + 1);
     double mu = 0.0;
     for (size_t j = 0; j < count; ++j)
     {
         const Piece& p = pieces[(first + j) % pieces.size()];
+        const V c10 = p.p[1] - p.p[0], c21 = p.p[2] - p.p[1], c32 = p.p[3] - p.p[2];
+        const V s0 = p.p[2] - p.p[1] * 2.0 + p.p[0], s1 = p.p[3] - p.p[2] * 2.0 + p.p[1];
         for (int k = 0; k < S; ++k)
         {
-            const double t0 = ts[static_cast<size_t>(k)], t1 = ts[static_cast<size_t>(k + 1)];
-            gs.push_back(static_cast<double>(j) + t0);
+            const Sample& m = samples[k];
+            gs.push_back(static_cast<double>(j) + m.t0);
             mus.push_back(mu);
-            const double tm = 0.5 * (t0 + t1), r = 1.0 - tm;
-            const V d1 = (p.p[1] - p.p[0]) * (3.0 * r * r) + (p.p[2] - p.p[1]) * (6.0 * r * tm) + (p.p[3] - p.p[2]) * (3.0 * tm * tm);
-            const V d2 = (p.p[2] - p.p[1] * 2.0 + p.p[0]) * (6.0 * r) + (p.p[3] - p.p[2] * 2.0 + p.p[1]) * (6.0 * tm);
+            const V d1 = c10 * m.d1a + c21 * m.d1b + c32 * m.d1c;
+            const V d2 = s0 * m.d2a + s1 * m.d2b;
             const double speed = Norm(d1);
             if (speed > 0.0)
-                mu += std::sqrt(std::fabs(Cross(d1, d2)) / speed) * (t1 - t0);
+                mu += std::sqrt(std::fabs(Cross(d1, d2)) / speed) * m.dt;
         }
     }
     gs.push_back(static_cast<double>(count));
@@ -65,13 +119,20 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     };
     int n = static_cast<int>(std::ceil(mu / (4.0 * std::sqrt(flatness)) - 1e-9));
     n = std::max(n, closed ? 3 : 1);
-    std::vector<double> g;
+    std::vector<double>& g = scratch.g;
+    std::vector<V>& gAt = scratch.at;
+    g.clear();
+    gAt.clear();
     g.reserve(static_cast<size_t>(n) + 1);
+    gAt.reserve(static_cast<size_t>(n) + 1);
     for (int j = 0; j <= n; ++j)
+    {
         g.push_back(j == 0 ? 0.0 : j == n ? static_cast<double>(count) : gOfMu(mu * j / n));
-    // The point of the arc between two positions farthest from their chord.
-    auto farthest = [&](double ga, double gb, V& far, double& dist) {
-        const V a = point(ga), b = point(gb);
+        gAt.push_back(point(g.back()));
+    }
+    // The point of the arc between two positions (whose points are a and b) farthest from
+    // their chord.
+    auto farthest = [&](double ga, double gb, const V& a, const V& b, V& far, double& dist) {
         dist = -1.0;
         double at = 0.5 * (ga + gb);
         auto consider = [&](double gx) {
@@ -87,41 +148,48 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
             consider(j);
         return at;
     };
-    std::vector<double> refined{g[0]};
+    std::vector<double>& refined = scratch.refined;
+    std::vector<V>& refinedAt = scratch.refinedAt;
+    refined.assign(1, g[0]);
+    refinedAt.assign(1, gAt[0]);
     refined.reserve(2 * g.size());
+    refinedAt.reserve(2 * g.size());
     // The farthest point of each chord kept, and its distance: the bulge below needs them.
-    std::vector<std::pair<V, double>> kept;
+    std::vector<std::pair<V, double>>& kept = scratch.kept;
+    kept.clear();
     kept.reserve(2 * g.size());
-    std::vector<std::pair<double, double>> stack;
+    std::vector<Chord>& stack = scratch.stack;
     for (size_t j = 0; j + 1 < g.size(); ++j)
     {
-        stack.assign(1, {g[j], g[j + 1]});
+        stack.assign(1, Chord{g[j], g[j + 1], gAt[j], gAt[j + 1]});
         while (!stack.empty())
         {
-            auto [ga, gb] = stack.back();
+            const Chord c = stack.back();
             stack.pop_back();
             V far;
             double dist = 0.0;
-            const double at = farthest(ga, gb, far, dist);
-            if (dist > 2.0 * flatness && gb - ga > 1e-6 && refined.size() < 64 * count + 64)
+            const double at = farthest(c.ga, c.gb, c.a, c.b, far, dist);
+            if (dist > 2.0 * flatness && c.gb - c.ga > 1e-6 && refined.size() < 64 * count + 64)
             {
-                stack.emplace_back(at, gb);
-                stack.emplace_back(ga, at);
+                // far is the point at `at`.
+                stack.push_back(Chord{at, c.gb, far, c.b});
+                stack.push_back(Chord{c.ga, at, c.a, far});
                 continue;
             }
-            refined.push_back(gb);
+            refined.push_back(c.gb);
+            refinedAt.push_back(c.b);
             kept.emplace_back(far, dist);
         }
     }
-    g.swap(refined);
-    n = static_cast<int>(g.size()) - 1;
+    n = static_cast<int>(refined.size()) - 1;
     out.clear();
     out.reserve(static_cast<size_t>(n) + 1);
     for (int j = 0; j <= n; ++j)
-        out.push_back(j == 0 ? pieces[first].p[0] : j == n ? pieces[(first + count - 1) % pieces.size()].p[3] : point(g[static_cast<size_t>(j)]));
+        out.push_back(j == 0 ? pieces[first].p[0] : j == n ? pieces[(first + count - 1) % pieces.size()].p[3] : refinedAt[static_cast<size_t>(j)]);
     if (n < 2 && !closed)
         return;
-    std::vector<V> bulge(static_cast<size_t>(n));
+    std::vector<V>& bulge = scratch.bulge;
+    bulge.resize(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j)
     {
         const V far = kept[static_cast<size_t>(j)].first;
@@ -131,16 +199,16 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
         const V foot = l2 > 0.0 ? a + ab * (Dot(far - a, ab) / l2) : a;
         bulge[static_cast<size_t>(j)] = dist > 0.0 ? far - foot : V(0.0, 0.0);
     }
-    std::vector<V> moved = out;
+    // Each point moves by the bulges of its own two chords alone, which are known already:
+    // the points move in place.
     for (int j = closed ? 0 : 1; j < n; ++j)
     {
         // A curve along the image's edge may bulge past it: its chords stay on the image.
         const V m = out[static_cast<size_t>(j)] + (bulge[static_cast<size_t>((j + n - 1) % n)] + bulge[static_cast<size_t>(j)]) * 0.25;
-        moved[static_cast<size_t>(j)] = V(std::clamp(m.x, options.left, options.right), std::clamp(m.y, options.top, options.bottom));
+        out[static_cast<size_t>(j)] = V(std::clamp(m.x, options.left, options.right), std::clamp(m.y, options.top, options.bottom));
     }
     if (closed)
-        moved[static_cast<size_t>(n)] = moved[0];
-    out.swap(moved);
+        out[static_cast<size_t>(n)] = out[0];
 }
 
 std::vector<PieceRun> RunsOf(const std::vector<Piece>& pieces)

@@ -18,6 +18,28 @@ namespace outline_shape
 // such a vertex a corner though its rounding follows the staircase. A vertex that is a
 // corner by that test alone is rounded when the rounding stays within `reach` of every
 // staircase point between its edges' middles.
+namespace
+{
+// Whether p lies within `reach` of the polyline (DistanceToPolyline(p, line) <= reach): the
+// first segment within reach answers, and a segment whose box lies farther than reach from p
+// on an axis (by a slack far above any rounding of the distance) is passed over.
+bool WithinReach(const V& p, const std::vector<V>& line, double reach)
+{
+    const double far = reach + 1e-6;
+    for (size_t j = 0; j + 1 < line.size(); ++j)
+    {
+        const V& a = line[j];
+        const V& b = line[j + 1];
+        if (p.x - std::max(a.x, b.x) > far || std::min(a.x, b.x) - p.x > far || p.y - std::max(a.y, b.y) > far ||
+            std::min(a.y, b.y) - p.y > far)
+            continue;
+        if (std::sqrt(SegmentDistance2(p, a, b)) <= reach)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void RoundEasyCorners(Shape& sh, double reach)
 {
     std::vector<V> drawn;
@@ -29,12 +51,8 @@ void RoundEasyCorners(Shape& sh, double reach)
         const int a = (sh.Pos(i - 1) + sh.Pos(i)) / 2, b = (sh.Pos(i) + sh.Pos(i + 1)) / 2;
         Flatten(sh.Single(i), 32, drawn);
         bool fits = b > a;
-        double worst = 0.0;
         for (int j = a; j <= b && fits; ++j)
-        {
-            worst = std::max(worst, DistanceToPolyline(sh.Q(j), drawn));
-            fits = worst <= reach;
-        }
+            fits = WithinReach(sh.Q(j), drawn, reach);
         sh.corner[static_cast<size_t>(i)] = !fits;
     }
 }
@@ -130,8 +148,11 @@ constexpr int kStraightSpan = 96;
 // give; vertices that all turn one way are left to them, which keep their curve. The
 // directions from the first middle that pass every point checked so far within the tolerance
 // narrow as j grows.
-void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::Join>& out)
+void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::Join>& joins)
 {
+    // Gathered on the thread's own list, then copied out at their number: the joins of every
+    // vertex are kept for the rounds, without a list grown step by step for each.
+    thread_local std::vector<Shape::Join> out;
     out.clear();
     const int k = sh.k;
     const V p0 = sh.M(i - 1);
@@ -213,6 +234,7 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
         if (cone.empty)
             break;
     }
+    joins.assign(out.begin(), out.end());
 }
 
 namespace
@@ -362,6 +384,53 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
     return pieces;
 }
 
+namespace
+{
+// Points by y, then x. Pixel centres of one outline fill a band of rows a few deep each: they
+// are dealt into rows of a pixel first (the row of y - the least y, which ascends with y, and
+// points of equal y share it), and each row sorted on its own. Points that compare equal are
+// the same pixel's centre, alike to the bit, so the order is the one any sort gives.
+void SortByYThenX(std::vector<V>& c)
+{
+    const auto byYThenX = [](const V& a, const V& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
+    constexpr size_t kFew = 64;
+    if (c.size() < kFew)
+    {
+        std::sort(c.begin(), c.end(), byYThenX);
+        return;
+    }
+    double lo = c[0].y, hi = lo;
+    for (const V& p : c)
+    {
+        lo = std::min(lo, p.y);
+        hi = std::max(hi, p.y);
+    }
+    // Rows far outnumbering the points (or not finite): a plain sort.
+    if (!(hi - lo < 4.0 * static_cast<double>(c.size())))
+    {
+        std::sort(c.begin(), c.end(), byYThenX);
+        return;
+    }
+    const size_t rows = static_cast<size_t>(hi - lo) + 1;
+    thread_local std::vector<size_t> at;
+    thread_local std::vector<V> dealt;
+    at.assign(rows + 1, 0);
+    for (const V& p : c)
+        ++at[static_cast<size_t>(p.y - lo) + 1];
+    for (size_t r = 0; r < rows; ++r)
+        at[r + 1] += at[r];
+    dealt.resize(c.size());
+    for (const V& p : c)
+        dealt[at[static_cast<size_t>(p.y - lo)]++] = p;
+    // at[r] is now where row r + 1 starts.
+    for (size_t r = 0, from = 0; r < rows; from = at[r], ++r)
+        if (at[r] - from > 1)
+            std::sort(dealt.begin() + static_cast<std::ptrdiff_t>(from), dealt.begin() + static_cast<std::ptrdiff_t>(at[r]),
+                      byYThenX);
+    c.swap(dealt);
+}
+} // namespace
+
 int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
 {
     const int k = sh.k;
@@ -383,10 +452,9 @@ int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
             break;
         }
     // By y, then x: the checks look a band of y up, and then a stretch of x in each line.
-    const auto byYThenX = [](const V& a, const V& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
-    std::sort(s.thinCentres.begin(), s.thinCentres.end(), byYThenX);
-    std::sort(s.endCentres.begin(), s.endCentres.end(), byYThenX);
-    std::sort(s.inkCentres.begin(), s.inkCentres.end(), byYThenX);
+    SortByYThenX(s.thinCentres);
+    SortByYThenX(s.endCentres);
+    SortByYThenX(s.inkCentres);
     return start;
 }
 

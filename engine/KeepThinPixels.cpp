@@ -57,151 +57,200 @@ size_t LowerY(const std::vector<V>& c, double y)
 // The work (pixels times loop points) above which KeepsThin looks the loop's edges up by rows.
 constexpr size_t kLoopRowsAbove = 4096;
 
-// KeepsThin for the pixels thin[lo .. hi) with the loop's edges sorted into rows of a pixel
-// from y0 - margin: the same answers, edge for edge, as NearPolyline and InsideLoop give.
-bool KeepsThinByRows(const std::vector<V>& drawn, const std::vector<V>& polygon, const std::vector<V>& thin, size_t lo,
-                     size_t hi, double margin, double x0, double x1, double y0, std::vector<V>* failed)
+namespace
 {
-    const double far = margin + 1e-6, base = y0 - far;
+// The edges of the loop (the drawn line forward, then the polygon back) sorted into rows of
+// a pixel from base = y0 - far, each edge in every row its y range, widened by far, meets:
+// a pixel within far of an edge, or level with it, finds it in its own row. Built a single
+// time for the three kinds of thin pixel a check looks at (by the widest of their margins),
+// and kept from check to check on each thread, so that its arrays are not allocated anew.
+struct LoopRows
+{
     struct Edge
     {
         V a, b;
         bool drawn;
+        double x0 = 0.0, x1 = 0.0;  // the x extent
     };
     std::vector<Edge> edges;
-    edges.reserve(drawn.size() + polygon.size() + 1);
-    for (size_t j = 0; j + 1 < drawn.size(); ++j)
-        edges.push_back(Edge{drawn[j], drawn[j + 1], true});
-    edges.push_back(Edge{drawn.back(), polygon.back(), false});
-    for (size_t j = polygon.size() - 1; j > 0; --j)
-        edges.push_back(Edge{polygon[j], polygon[j - 1], false});
-    edges.push_back(Edge{polygon.front(), drawn.front(), false});
-    // Rows of the edges whose y range, widened by the margin, meets them.
-    double top = base;
-    for (const Edge& e : edges)
-        top = std::max(top, std::max(e.a.y, e.b.y) + far);
-    const size_t rows = static_cast<size_t>(top - base) + 1;
+    std::vector<std::pair<size_t, size_t>> span;
     // Laid out flat, row after row: row r's edges are byRow[rowAt[r]] to byRow[rowAt[r + 1]].
-    std::vector<std::pair<size_t, size_t>> span(edges.size());
-    std::vector<size_t> rowAt(rows + 1, 0);
-    for (size_t i = 0; i < edges.size(); ++i)
-    {
-        const Edge& e = edges[i];
-        const double ya = std::min(e.a.y, e.b.y) - far - base, yb = std::max(e.a.y, e.b.y) + far - base;
-        span[i] = {static_cast<size_t>(std::max(0.0, ya)), std::min(rows - 1, static_cast<size_t>(yb))};
-        for (size_t r = span[i].first; r <= span[i].second; ++r)
-            ++rowAt[r + 1];
-    }
-    for (size_t r = 0; r < rows; ++r)
-        rowAt[r + 1] += rowAt[r];
-    std::vector<unsigned> byRow(rowAt[rows]);
-    // The x extent of each row's edges: a pixel beyond it by the margin is neither near an
+    std::vector<size_t> rowAt, fill;
+    std::vector<unsigned> byRow;
+    // The x extent of each row's edges: a pixel beyond it by its margin is neither near an
     // edge nor inside the loop (every edge that crosses its y lies on one side of it, and the
     // loop is closed), so it is not looked at.
-    std::vector<std::pair<double, double>> rowX(
-        rows, {std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()});
+    std::vector<std::pair<double, double>> rowX;
+    double base = 0.0;
+    size_t rows = 0;
+
+    void Build(const std::vector<V>& drawn, const std::vector<V>& polygon, double far, double y0)
     {
-        std::vector<size_t> fill(rowAt.begin(), rowAt.end() - 1);
+        base = y0 - far;
+        edges.clear();
+        edges.reserve(drawn.size() + polygon.size() + 1);
+        for (size_t j = 0; j + 1 < drawn.size(); ++j)
+            edges.push_back(Edge{drawn[j], drawn[j + 1], true});
+        edges.push_back(Edge{drawn.back(), polygon.back(), false});
+        for (size_t j = polygon.size() - 1; j > 0; --j)
+            edges.push_back(Edge{polygon[j], polygon[j - 1], false});
+        edges.push_back(Edge{polygon.front(), drawn.front(), false});
+        double top = base;
+        for (const Edge& e : edges)
+            top = std::max(top, std::max(e.a.y, e.b.y) + far);
+        rows = static_cast<size_t>(top - base) + 1;
+        span.resize(edges.size());
+        rowAt.assign(rows + 1, 0);
         for (size_t i = 0; i < edges.size(); ++i)
         {
-            const double ex0 = std::min(edges[i].a.x, edges[i].b.x), ex1 = std::max(edges[i].a.x, edges[i].b.x);
+            const Edge& e = edges[i];
+            const double ya = std::min(e.a.y, e.b.y) - far - base, yb = std::max(e.a.y, e.b.y) + far - base;
+            span[i] = {static_cast<size_t>(std::max(0.0, ya)), std::min(rows - 1, static_cast<size_t>(yb))};
+            for (size_t r = span[i].first; r <= span[i].second; ++r)
+                ++rowAt[r + 1];
+        }
+        for (size_t r = 0; r < rows; ++r)
+            rowAt[r + 1] += rowAt[r];
+        byRow.resize(rowAt[rows]);
+        rowX.assign(rows, {std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()});
+        fill.assign(rowAt.begin(), rowAt.end() - 1);
+        for (size_t i = 0; i < edges.size(); ++i)
+        {
+            Edge& e = edges[i];
+            e.x0 = std::min(e.a.x, e.b.x);
+            e.x1 = std::max(e.a.x, e.b.x);
             for (size_t r = span[i].first; r <= span[i].second; ++r)
             {
                 byRow[fill[r]++] = static_cast<unsigned>(i);
-                rowX[r].first = std::min(rowX[r].first, ex0);
-                rowX[r].second = std::max(rowX[r].second, ex1);
+                rowX[r].first = std::min(rowX[r].first, e.x0);
+                rowX[r].second = std::max(rowX[r].second, e.x1);
             }
         }
     }
-    // The pixels (sorted by y, then x) a line of equal y at a time: of each, those within the
-    // x extent of its row's edges.
-    const auto beforeX = [](const V& p, double v) { return p.x < v; };
-    for (size_t first = lo; first < hi;)
+
+    // KeepsThin for the pixels thin[lo .. hi) (margin no wider than the rows were built for):
+    // the same answers, edge for edge, as NearPolyline and InsideLoop give.
+    bool Keeps(const std::vector<V>& thin, size_t lo, size_t hi, double margin, double x0, double x1,
+               std::vector<V>* failed) const
     {
-        const double y = thin[first].y;
-        const size_t end = static_cast<size_t>(
-            std::upper_bound(thin.begin() + static_cast<std::ptrdiff_t>(first), thin.begin() + static_cast<std::ptrdiff_t>(hi), y,
-                             [](double v, const V& p) { return v < p.y; }) - thin.begin());
-        const size_t line = first;
-        first = end;
-        const double at = y - base;
-        if (at < 0.0 || at >= static_cast<double>(rows))
-            continue;
-        const size_t row = static_cast<size_t>(at);
-        if (rowAt[row] == rowAt[row + 1])
-            continue;
-        const auto lineBegin = thin.begin() + static_cast<std::ptrdiff_t>(line);
-        const auto lineEnd = thin.begin() + static_cast<std::ptrdiff_t>(end);
-        for (auto it = std::lower_bound(lineBegin, lineEnd, rowX[row].first - far, beforeX);
-             it != lineEnd && it->x <= rowX[row].second + far; ++it)
+        const double far = margin + 1e-6;
+        // The pixels (sorted by y, then x) a line of equal y at a time: of each, those within
+        // the x extent of its row's edges.
+        const auto beforeX = [](const V& p, double v) { return p.x < v; };
+        for (size_t first = lo; first < hi;)
         {
-            const V& c = *it;
+            const double y = thin[first].y;
+            const size_t end = static_cast<size_t>(
+                std::upper_bound(thin.begin() + static_cast<std::ptrdiff_t>(first), thin.begin() + static_cast<std::ptrdiff_t>(hi),
+                                 y, [](double v, const V& p) { return v < p.y; }) -
+                thin.begin());
+            const size_t line = first;
+            first = end;
+            const double at = y - base;
+            if (at < 0.0 || at >= static_cast<double>(rows))
+                continue;
+            const size_t row = static_cast<size_t>(at);
+            if (rowAt[row] == rowAt[row + 1])
+                continue;
+            const auto lineBegin = thin.begin() + static_cast<std::ptrdiff_t>(line);
+            const auto lineEnd = thin.begin() + static_cast<std::ptrdiff_t>(end);
+            for (auto it = std::lower_bound(lineBegin, lineEnd, rowX[row].first - far, beforeX);
+                 it != lineEnd && it->x <= rowX[row].second + far; ++it)
+            {
+                const V& c = *it;
+                if (c.x < x0 - margin || c.x > x1 + margin)
+                    continue;
+                // A pixel near a drawn edge is lost whatever its winding.
+                bool lost = false;
+                int wind = 0;
+                for (size_t j = rowAt[row]; j < rowAt[row + 1]; ++j)
+                {
+                    const Edge& e = edges[byRow[j]];
+                    if (e.drawn && !(c.x - e.x1 >= far || e.x0 - c.x >= far) && SegmentDistance(c, e.a, e.b) < margin)
+                    {
+                        lost = true;
+                        break;
+                    }
+                    if (e.a.y <= c.y)
+                    {
+                        if (e.b.y > c.y && Cross(e.b - e.a, c - e.a) > 0.0)
+                            ++wind;
+                    }
+                    else if (e.b.y <= c.y && Cross(e.b - e.a, c - e.a) < 0.0)
+                        --wind;
+                }
+                if (lost || wind != 0)
+                {
+                    if (!failed)
+                        return false;
+                    failed->push_back(c);
+                }
+            }
+        }
+        return !failed || failed->empty();
+    }
+};
+
+// The loop (drawn line and polygon) that the checks of one KeepsAllThin call share: its box,
+// and its rows as soon as one kind of pixel needs them.
+struct Loop
+{
+    const std::vector<V>& drawn;
+    const std::vector<V>& polygon;
+    double widest;  // the widest margin of the checks
+    double x0, x1, y0, y1;
+    LoopRows& rows;
+    bool rowsBuilt = false;
+
+    Loop(const std::vector<V>& d, const std::vector<V>& p, double w, LoopRows& r)
+        : drawn(d), polygon(p), widest(w), rows(r)
+    {
+        x0 = x1 = drawn[0].x;
+        y0 = y1 = drawn[0].y;
+        for (const std::vector<V>* l : {&drawn, &polygon})
+            for (const V& v : *l)
+            {
+                x0 = std::min(x0, v.x);
+                x1 = std::max(x1, v.x);
+                y0 = std::min(y0, v.y);
+                y1 = std::max(y1, v.y);
+            }
+    }
+
+    bool KeepsThin(const std::vector<V>& thin, double margin, std::vector<V>* failed)
+    {
+        if (thin.empty())
+            return true;
+        const size_t lo = LowerY(thin, y0 - margin);
+        const size_t hi = static_cast<size_t>(
+            std::upper_bound(thin.begin() + static_cast<std::ptrdiff_t>(lo), thin.end(), y1 + margin,
+                             [](double v, const V& p) { return v < p.y; }) -
+            thin.begin());
+        // A long loop with many pixels in its box (a long run of a thin line's outline) is
+        // looked up by rows: each pixel then meets only the edges whose rows it shares.
+        if ((hi - lo) * (drawn.size() + polygon.size()) > kLoopRowsAbove)
+        {
+            if (!rowsBuilt)
+                rows.Build(drawn, polygon, widest + 1e-6, y0);
+            rowsBuilt = true;
+            return rows.Keeps(thin, lo, hi, margin, x0, x1, failed);
+        }
+        for (size_t t = lo; t < hi; ++t)
+        {
+            const V& c = thin[t];
             if (c.x < x0 - margin || c.x > x1 + margin)
                 continue;
-            bool lost = false;
-            int wind = 0;
-            for (size_t j = rowAt[row]; j < rowAt[row + 1]; ++j)
-            {
-                const unsigned i = byRow[j];
-                const Edge& e = edges[i];
-                if (e.drawn && !lost && !(c.x - std::max(e.a.x, e.b.x) >= far || std::min(e.a.x, e.b.x) - c.x >= far) &&
-                    SegmentDistance(c, e.a, e.b) < margin)
-                    lost = true;
-                if (e.a.y <= c.y)
-                {
-                    if (e.b.y > c.y && Cross(e.b - e.a, c - e.a) > 0.0)
-                        ++wind;
-                }
-                else if (e.b.y <= c.y && Cross(e.b - e.a, c - e.a) < 0.0)
-                    --wind;
-            }
-            if (lost || wind != 0)
+            if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
             {
                 if (!failed)
                     return false;
                 failed->push_back(c);
             }
         }
+        return !failed || failed->empty();
     }
-    return !failed || failed->empty();
-}
-
-bool KeepsThin(const std::vector<V>& drawn, const std::vector<V>& polygon, const std::vector<V>& thin, double margin,
-               std::vector<V>* failed)
-{
-    if (thin.empty())
-        return true;
-    double x0 = drawn[0].x, x1 = x0, y0 = drawn[0].y, y1 = y0;
-    for (const std::vector<V>* l : {&drawn, &polygon})
-        for (const V& v : *l)
-        {
-            x0 = std::min(x0, v.x);
-            x1 = std::max(x1, v.x);
-            y0 = std::min(y0, v.y);
-            y1 = std::max(y1, v.y);
-        }
-    const size_t lo = LowerY(thin, y0 - margin);
-    const size_t hi = static_cast<size_t>(
-        std::upper_bound(thin.begin() + static_cast<std::ptrdiff_t>(lo), thin.end(), y1 + margin,
-                         [](double v, const V& p) { return v < p.y; }) - thin.begin());
-    // A long loop with many pixels in its box (a long run of a thin line's outline) is looked
-    // up by rows: each pixel then meets only the edges whose rows it shares.
-    if ((hi - lo) * (drawn.size() + polygon.size()) > kLoopRowsAbove)
-        return KeepsThinByRows(drawn, polygon, thin, lo, hi, margin, x0, x1, y0, failed);
-    for (size_t t = lo; t < hi; ++t)
-    {
-        const V& c = thin[t];
-        if (c.x < x0 - margin || c.x > x1 + margin)
-            continue;
-        if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
-        {
-            if (!failed)
-                return false;
-            failed->push_back(c);
-        }
-    }
-    return !failed || failed->empty();
-}
+};
+} // namespace
 
 constexpr double kInkMargin = 1e-6;
 
@@ -210,15 +259,20 @@ constexpr double kInkMargin = 1e-6;
 bool KeepsAllThin(const Staircase& s, const std::vector<V>& drawn, const std::vector<V>& polygon, double slack,
                   std::vector<V>* failed)
 {
-    const bool along = KeepsThin(drawn, polygon, s.thinCentres, s.drawnMargin + slack, failed);
-    if (!along && !failed)
+    if (!s.AnyKept())
+        return true;
+    thread_local LoopRows rows;
+    const double along = s.drawnMargin + slack, end = s.drawnEndMargin + slack, ink = kInkMargin + slack;
+    Loop loop(drawn, polygon, std::max({along, end, ink}), rows);
+    const bool alongKept = loop.KeepsThin(s.thinCentres, along, failed);
+    if (!alongKept && !failed)
         return false;
-    const bool ends = KeepsThin(drawn, polygon, s.endCentres, s.drawnEndMargin + slack, failed);
-    if (!ends && !failed)
+    const bool endsKept = loop.KeepsThin(s.endCentres, end, failed);
+    if (!endsKept && !failed)
         return false;
     // The ink pixels where the ink is thin across the polygon stay on its side, without a
     // margin: the polygon's own edges pass close to them.
-    return KeepsThin(drawn, polygon, s.inkCentres, kInkMargin + slack, failed) && along && ends;
+    return loop.KeepsThin(s.inkCentres, ink, failed) && alongKept && endsKept;
 }
 
 bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, std::vector<V>& polygon)

@@ -138,6 +138,31 @@ void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& op
     c.done = c.fresh = KeepsAllThin(s, points, polygon, 1e-9, &failed) && near;
 }
 
+// Far above the rounding of a cubic's point (a few units in the last place of coordinates
+// of an image), far below a pixel.
+constexpr double kRoundingSlack = 1e-6;
+
+// Whether a failed pixel lies within `grow` of the box of the piece's control points and the
+// vertices it stands for.
+bool NearControlBox(const Shape& sh, const Piece& p, const std::vector<V>& failed, double grow)
+{
+    double x0 = p.p[0].x, x1 = x0, y0 = p.p[0].y, y1 = y0;
+    auto add = [&](const V& v) {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    };
+    for (int c = 1; c < 4; ++c)
+        add(p.p[c]);
+    for (int v = p.first; v <= p.last; ++v)
+        add(sh.X(v));
+    for (const V& f : failed)
+        if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
+            return true;
+    return false;
+}
+
 // Each run of curved pieces of a round drawn as chords (runPoints), whose chords come far
 // from the ink or lose a thin pixel, gives way where they do; runCache: the runs that kept
 // the thin pixels in an earlier round. False when one did not.
@@ -177,9 +202,15 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
         ok = false;
         // The pieces whose curve and polygon part come near a pixel give way.
         bool any = false;
+        const double grow = kThinMargin + options.flatness + 0.5;
         for (size_t j = 0; j < run.count; ++j)
         {
             const Piece& p = pieces[(run.first + j) % pieces.size()];
+            // The curve's points are weighted means of its control points, within their box
+            // but for rounding: a pixel clear of that box and of the vertices' (by more than
+            // the rounding) is clear of the exact one, which is drawn only for a pixel near.
+            if (!NearControlBox(sh, p, failed, grow + kRoundingSlack))
+                continue;
             Flatten(p, 16, box);
             for (int v = p.first; v <= p.last; ++v)
                 box.push_back(sh.X(v));
@@ -191,7 +222,6 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
                 y0 = std::min(y0, v.y);
                 y1 = std::max(y1, v.y);
             }
-            const double grow = kThinMargin + options.flatness + 0.5;
             for (const V& f : failed)
                 if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
                 {

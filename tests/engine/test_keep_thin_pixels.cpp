@@ -69,20 +69,38 @@ TEST(KeepThinPixels, RowsAnswerPixelForPixelAsTheLiteralCheck)
         std::vector<V> polygon = Wave(rng, 15 + round % 7, length, 20.6, 3.0 + round % 4);
         polygon.front() = drawn.front() + V(0.0, 0.3);
         polygon.back() = drawn.back() + V(0.0, -0.2);
+        // The three kinds of pixel share one row table, built for the widest of their margins:
+        // the widest is the line ends' or (every third round) the thin pixels' own, and every
+        // fourth round the thin pixels are one line of them, few enough to be checked
+        // without rows while the other kinds go by rows.
         Staircase s;
-        s.drawnMargin = round % 2 ? kLineMargin : kCurveMargin;
+        s.drawnMargin = round % 3 == 2 ? 0.45 : round % 2 ? kLineMargin : kCurveMargin;
         s.drawnEndMargin = kThinMargin;
+        const bool fewThin = round % 4 == 3;
         std::bernoulli_distribution pick(0.35);
+        std::uniform_int_distribution<int> kind(0, 5);
         for (int y = 5; y <= 35; ++y)
             for (int x = -3; x <= static_cast<int>(length) + 3; ++x)
                 if (pick(rng))
-                    (pick(rng) && pick(rng) ? s.endCentres : s.thinCentres).push_back(V(x, y));
+                {
+                    const int k = kind(rng);
+                    if (k == 0)
+                        s.endCentres.push_back(V(x, y));
+                    else if (k == 1)
+                        s.inkCentres.push_back(V(x, y));
+                    else if (!fewThin || y == 20)
+                        s.thinCentres.push_back(V(x, y));
+                }
         std::sort(s.thinCentres.begin(), s.thinCentres.end(), ByYThenX());
         std::sort(s.endCentres.begin(), s.endCentres.end(), ByYThenX());
+        std::sort(s.inkCentres.begin(), s.inkCentres.end(), ByYThenX());
+        // The ink pixels where the ink is thin keep their side with no margin to speak of.
+        constexpr double kInkMargin = 1e-6;
         std::vector<V> expected;
-        for (const std::vector<V>* list : {&s.thinCentres, &s.endCentres})
+        for (const std::vector<V>* list : {&s.thinCentres, &s.endCentres, &s.inkCentres})
         {
-            const double margin = list == &s.thinCentres ? s.drawnMargin : s.drawnEndMargin;
+            const double margin =
+                list == &s.thinCentres ? s.drawnMargin : list == &s.endCentres ? s.drawnEndMargin : kInkMargin;
             for (const V& c : *list)
                 if (NearPolyline(c, drawn, margin) || InsideLiteral(c, drawn, polygon))
                     expected.push_back(c);
@@ -97,7 +115,7 @@ TEST(KeepThinPixels, RowsAnswerPixelForPixelAsTheLiteralCheck)
             EXPECT_TRUE(failed[i] == expected[i]) << "round " << round << " pixel " << i;
         EXPECT_FALSE(KeepsAllThin(s, drawn, polygon, 0.0, nullptr));
         // Without the pixels that fail, the run keeps the rest.
-        for (std::vector<V>* list : {&s.thinCentres, &s.endCentres})
+        for (std::vector<V>* list : {&s.thinCentres, &s.endCentres, &s.inkCentres})
             list->erase(std::remove_if(list->begin(), list->end(),
                                        [&](const V& c) {
                                            return std::find_if(expected.begin(), expected.end(), [&](const V& e) {
@@ -107,4 +125,37 @@ TEST(KeepThinPixels, RowsAnswerPixelForPixelAsTheLiteralCheck)
                         list->end());
         EXPECT_TRUE(KeepsAllThin(s, drawn, polygon, 0.0, nullptr)) << "round " << round;
     }
+}
+
+// The row table is built by the first kind of pixel that needs it, for the widest margin of
+// the three: a line end's pixel a fifth of a pixel below the loop's lowest point (beyond the
+// thin pixels' margin, within its own) is found lost though the thin pixels came first.
+TEST(KeepThinPixels, RowsServeTheWidestMarginWhicheverKindComesFirst)
+{
+    // A V of a drawn line, its tip the loop's lowest point, and the polygon a little above.
+    std::vector<V> drawn;
+    for (int i = 0; i <= 40; ++i)
+        drawn.push_back(V(i, std::fabs(20.0 - i) * 0.5));
+    const std::vector<V> polygon = {V(0.0, 10.0), V(20.0, 0.5), V(40.0, 10.0)};
+    Staircase s;
+    s.drawnMargin = kCurveMargin;
+    s.drawnEndMargin = kThinMargin;
+    // Enough pixels level with the loop, though clear of it, for both kinds to go by rows.
+    for (int y = 0; y <= 10; ++y)
+        for (int x = 0; x < 30; ++x)
+        {
+            s.thinCentres.push_back(V(-40.0 + x, y));
+            s.endCentres.push_back(V(50.0 + x, y));
+        }
+    const V tip(20.0, -0.2);
+    s.endCentres.push_back(tip);
+    std::sort(s.thinCentres.begin(), s.thinCentres.end(), ByYThenX());
+    std::sort(s.endCentres.begin(), s.endCentres.end(), ByYThenX());
+    ASSERT_TRUE(NearPolyline(tip, drawn, kThinMargin));
+    ASSERT_FALSE(NearPolyline(tip, drawn, kCurveMargin));
+    std::vector<V> failed;
+    EXPECT_FALSE(KeepsAllThin(s, drawn, polygon, 0.0, &failed));
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_TRUE(failed[0] == tip);
+    EXPECT_FALSE(KeepsAllThin(s, drawn, polygon, 0.0, nullptr));
 }
