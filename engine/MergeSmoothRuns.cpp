@@ -197,7 +197,8 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         drawn.clear();
         for (int j = 0; j <= steps; ++j)
             drawn.push_back(Bezier(c, static_cast<double>(j) / steps));
-        if (!FollowsPolyline(drawn, old, tolerance) || !KeepsAllThin(s, drawn, old, 0.0, nullptr))
+        // Both must hold; the thin pixels, which fail far more often, are judged first.
+        if (!KeepsAllThin(s, drawn, old, 0.0, nullptr) || !FollowsPolyline(drawn, old, tolerance))
             return false;
         result = Seg{c[0], c[1], c[2], c[3], false};
         return true;
