@@ -87,8 +87,8 @@ void FitArms(const Shape& sh, Piece& p)
     std::vector<double> u;
     if (!ChordParameters(pts, u))
         return;
-    // Two steps toward the nearest points first (the second only where the first was
-    // defined), one each time on.
+    // Two steps toward the nearest points first, one each time on (an undefined step leaves
+    // the parameter as it is, as FitCubicTo's do).
     bool twice = true;
     auto newton = [&](const V* c) {
         const CubicPairs cubic(c);
@@ -97,7 +97,8 @@ void FitArms(const Shape& sh, Piece& p)
         {
             const Pair to = PairOf(pts[j]);
             double t = u[j];
-            if (cubic.Step(to, t) && twice)
+            cubic.Step(to, t);
+            if (twice)
                 cubic.Step(to, t);
             u[j] = t;
             const Pair e = cubic.At(t) - to;
@@ -191,14 +192,15 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
     for (int round = 0; round < 12; ++round)
     {
         const CubicPairs cubic(c);
-        // Two steps toward the nearest points first (the second only where the first was
-        // defined), one each round on.
+        // Two steps toward the nearest points first, one each round on. A step that is
+        // undefined leaves the parameter as it is, and so would every later one: the steps
+        // need no count of their own.
         if (round == 0)
             for (size_t j = 0; j < pts.size(); ++j)
             {
                 const Pair to = PairOf(pts[j]);
-                if (cubic.Step(to, u[j]))
-                    cubic.Step(to, u[j]);
+                cubic.Step(to, u[j]);
+                cubic.Step(to, u[j]);
             }
         else
             for (size_t j = 0; j < pts.size(); ++j)
