@@ -87,7 +87,9 @@ void FitArms(const Shape& sh, Piece& p)
     std::vector<double> u;
     if (!ChordParameters(pts, u))
         return;
-    int iterations = 2;
+    // Two steps toward the nearest points first, one each time on (an undefined step leaves
+    // the parameter as it is, as FitCubicTo's do).
+    bool twice = true;
     auto newton = [&](const V* c) {
         const CubicPairs cubic(c);
         double err = 0.0;
@@ -95,8 +97,9 @@ void FitArms(const Shape& sh, Piece& p)
         {
             const Pair to = PairOf(pts[j]);
             double t = u[j];
-            for (int steps = 0; steps < iterations;)
-                steps = cubic.Step(to, t) ? steps + 1 : iterations;
+            cubic.Step(to, t);
+            if (twice)
+                cubic.Step(to, t);
             u[j] = t;
             const Pair e = cubic.At(t) - to;
             err += PairDot(e, e);
@@ -105,7 +108,7 @@ void FitArms(const Shape& sh, Piece& p)
     };
     V best[4] = {p.p[0], p.p[1], p.p[2], p.p[3]};
     double bestErr = newton(best);
-    iterations = 1;
+    twice = false;
     V cur[4] = {best[0], best[1], best[2], best[3]};
     for (int round = 0; round < 3; ++round)
     {
@@ -189,10 +192,19 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
     for (int round = 0; round < 12; ++round)
     {
         const CubicPairs cubic(c);
-        // Two steps toward the nearest points first, one each round on.
-        for (size_t j = 0; j < pts.size(); ++j)
-            for (int steps = round == 0 ? 0 : 1; steps < 2;)
-                steps = cubic.Step(PairOf(pts[j]), u[j]) ? steps + 1 : 2;
+        // Two steps toward the nearest points first, one each round on. A step that is
+        // undefined leaves the parameter as it is, and so would every later one: the steps
+        // need no count of their own.
+        if (round == 0)
+            for (size_t j = 0; j < pts.size(); ++j)
+            {
+                const Pair to = PairOf(pts[j]);
+                cubic.Step(to, u[j]);
+                cubic.Step(to, u[j]);
+            }
+        else
+            for (size_t j = 0; j < pts.size(); ++j)
+                cubic.Step(PairOf(pts[j]), u[j]);
         // Most cubics that cannot stand for the points are far from them after a few rounds.
         if (round == 2)
             for (size_t j = 0; j < pts.size(); ++j)

@@ -171,18 +171,22 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         if (!(Norm(c[3] - c[0]) > 0.0) || !TangentReach(c[0], c[3], u0, u1, reach0, reach1))
             return false;
         // The ends of the segments and a few dozen points between them are fitted (the
-        // drawn cubic is then checked against them all).
+        // drawn cubic is then checked against them all). Both lists are ascending and are
+        // walked together, so that a run of hundreds of points costs only those it gives.
         pts.clear();
         const size_t stride = std::max<size_t>(1, old.size() / kMergeFitPoints);
-        for (size_t j = 1, e = 0, nextStride = stride; j + 1 < old.size(); ++j)
+        const size_t noEnd = old.size();
+        for (size_t e = 0, nextStride = stride;;)
         {
-            while (e < ends.size() && ends[e] < j)
-                ++e;
-            const bool onStride = j == nextStride;
-            if (onStride)
+            const size_t nextEnd = e < ends.size() ? ends[e] : noEnd;
+            const size_t j = std::min(nextStride, nextEnd);
+            if (j + 1 >= old.size())
+                break;
+            pts.push_back(old[j]);
+            if (j == nextStride)
                 nextStride += stride;
-            if (onStride || (e < ends.size() && ends[e] == j))
-                pts.push_back(old[j]);
+            if (j == nextEnd)
+                ++e;
         }
         double sum = 0.0;
         if (pts.size() < 2 || !FitCubicTo(pts, u0, u1, tolerance, c, u, &sum) || !CubicDrawable(c, o) ||
@@ -193,7 +197,8 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         drawn.clear();
         for (int j = 0; j <= steps; ++j)
             drawn.push_back(Bezier(c, static_cast<double>(j) / steps));
-        if (!FollowsPolyline(drawn, old, tolerance) || !KeepsAllThin(s, drawn, old, 0.0, nullptr))
+        // Both must hold; the thin pixels, which fail far more often, are judged first.
+        if (!KeepsAllThin(s, drawn, old, 0.0, nullptr) || !FollowsPolyline(drawn, old, tolerance))
             return false;
         result = Seg{c[0], c[1], c[2], c[3], false};
         return true;

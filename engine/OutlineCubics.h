@@ -58,8 +58,9 @@ inline double DistanceToCubic(const V* c, const V& p, double t)
 {
     const CubicPairs cubic(c);
     const Pair at = PairOf(p);
-    for (int steps = 0; steps < 4;)
-        steps = cubic.Step(at, t) ? steps + 1 : 4;
+    // An undefined step leaves t as it is, and so would every later one.
+    for (int steps = 0; steps < 4; ++steps)
+        cubic.Step(at, t);
     // The root is monotonic and rounded exactly: the least of three distances is the root of
     // the least of their squares.
     const Pair e = cubic.At(t) - at, e0 = cubic.p0 - at, e3 = cubic.p3 - at;
