@@ -16,6 +16,8 @@ namespace
 // A paper pixel's centre this close to a loop's edge counts as held by the loop: a renderer
 // may draw the edge on either side of it.
 constexpr double kEdgeTolerance = 1e-3;
+// A little under half a turn (radians), for rounding.
+constexpr double kHalfTurn = 3.14159;
 // Coordinates beyond this are no traced line's; a line holding one is left as it is.
 constexpr double kMaxCoordinate = 1e6;
 
@@ -52,24 +54,29 @@ bool Judged(const std::vector<C2DPoint>& line)
 
 // Every crossing of two segments of the line that are not neighbours (nor, on a closed line,
 // its first and last, which meet at its start), ordered by the first segment and then the
-// second. The segments are swept in the order of their left ends, so only those whose
-// spans of x overlap are tested.
+// second. The segments are swept along the axis the line spans farther, in the order of
+// their low ends there, so that only those whose spans on that axis overlap are tested.
 std::vector<Crossing> Crossings(const std::vector<C2DPoint>& line, bool closed)
 {
     std::vector<Crossing> found;
     if (line.size() < 4)
         return found;
+    double x0 = line[0].x, x1 = x0, y0 = line[0].y, y1 = y0;
+    for (const C2DPoint& p : line)
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    const bool alongX = x1 - x0 >= y1 - y0;
+    const auto at = [&](size_t k) { return alongX ? line[k].x : line[k].y; };
     const size_t segments = line.size() - 1;
-    const auto left = [&](size_t k) { return std::min(line[k].x, line[k + 1].x); };
-    const auto right = [&](size_t k) { return std::max(line[k].x, line[k + 1].x); };
+    const auto low = [&](size_t k) { return std::min(at(k), at(k + 1)); };
+    const auto high = [&](size_t k) { return std::max(at(k), at(k + 1)); };
     std::vector<size_t> order(segments);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left(a) < left(b) || (left(a) == left(b) && a < b); });
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return low(a) < low(b) || (low(a) == low(b) && a < b); });
     for (size_t u = 0; u < segments; ++u)
     {
         const size_t p = order[u];
-        const double reach = right(p);
-        for (size_t v = u + 1; v < segments && left(order[v]) <= reach; ++v)
+        const double reach = high(p);
+        for (size_t v = u + 1; v < segments && low(order[v]) <= reach; ++v)
         {
             const size_t i = std::min(p, order[v]), j = std::max(p, order[v]);
             if (j < i + 2 || (closed && i == 0 && j + 1 == segments))
@@ -84,6 +91,28 @@ std::vector<Crossing> Crossings(const std::vector<C2DPoint>& line, bool closed)
     std::sort(found.begin(), found.end(),
               [](const Crossing& a, const Crossing& b) { return a.i < b.i || (a.i == b.i && a.j < b.j); });
     return found;
+}
+
+// Whether the path through the points turns less than half a turn in all: its directions
+// then all lie in an open half-plane, so it runs one way along some direction and cannot
+// cross itself. A spline's curve turns no more than the path through its points and
+// controls (its tangent at each parameter lies in the cone of its span's control legs).
+bool TurnsLessThanHalfATurn(const std::vector<C2DPoint>& path)
+{
+    double turned = 0.0;
+    C2DPoint last(0.0, 0.0);
+    for (size_t k = 0; k + 1 < path.size(); ++k)
+    {
+        const C2DPoint leg = path[k + 1] - path[k];
+        if (leg.x == 0.0 && leg.y == 0.0)
+            continue;
+        if (last.x != 0.0 || last.y != 0.0)
+            turned += std::fabs(std::atan2(last.Cross(leg), last.x * leg.x + last.y * leg.y));
+        if (!(turned < kHalfTurn))
+            return false;
+        last = leg;
+    }
+    return true;
 }
 
 // Beyond the image lies paper.
@@ -166,16 +195,46 @@ bool FirstLoopOverInk(const std::vector<C2DPoint>& line, bool closed, const CIma
     return false;
 }
 
+// A loop round no paper is ink the line ran over twice, out and back: a spur or a stroke's
+// end traced there and back, a hook at a junction. The first passage out to the loop's
+// point farthest from the crossing stays as a line of its own (a spur from the crossing)
+// when that point lies this far from the crossing or farther; a nearer one is a hook.
+constexpr double kShortestSpur = 1.0;
+
+// The drawn point of the loop from crossing c farthest from the crossing (the first of
+// equals), and its distance.
+size_t FarthestOfLoop(const std::vector<C2DPoint>& line, const Crossing& c, double& distance)
+{
+    size_t far = c.i + 1;
+    distance = -1.0;
+    for (size_t k = c.i + 1; k <= c.j; ++k)
+    {
+        const double d = abs(line[k] - c.at);
+        if (d > distance)
+            distance = d, far = k;
+    }
+    return far;
+}
+
 // The line keeps its points up to the first passage's segment, the crossing, and its points
-// after the second passage's segment. Each cut leaves fewer points than before, so the
-// cutting ends.
-bool CutPolyline(std::vector<C2DPoint>& line, const CImageInk& image)
+// after the second passage's segment; spurs receives the spurs kept (cut of their own loops
+// in turn). Each cut leaves fewer points than before, so the cutting ends.
+bool CutPolyline(std::vector<C2DPoint>& line, const CImageInk& image, std::vector<std::vector<C2DPoint>>& spurs)
 {
     const bool closed = line.front() == line.back();
     bool cut = false;
     Crossing c;
     while (FirstLoopOverInk(line, closed, image, c))
     {
+        double reach = 0.0;
+        const size_t far = FarthestOfLoop(line, c, reach);
+        if (reach >= kShortestSpur)
+        {
+            std::vector<C2DPoint> spur(1, c.at);
+            spur.insert(spur.end(), line.begin() + static_cast<long>(c.i + 1), line.begin() + static_cast<long>(far + 1));
+            CutPolyline(spur, image, spurs);
+            spurs.push_back(std::move(spur));
+        }
         std::vector<C2DPoint> kept(line.begin(), line.begin() + static_cast<long>(c.i + 1));
         if (c.at != kept.back() && c.at != line[c.j + 1])
             kept.push_back(c.at);
@@ -186,14 +245,15 @@ bool CutPolyline(std::vector<C2DPoint>& line, const CImageInk& image)
     return cut;
 }
 
-// A spline as it is drawn: chords no farther than this from its spans (as finely as the ink
-// checks of the engine's fuzz target draw it), each chord with its span and the span's
-// parameters at its ends.
-constexpr double kChordTolerance = 1e-4;
+// A spline as it is drawn: chords no farther than this from its spans, each chord with its
+// span and the span's parameters at its ends. A crossing shallower than a hundredth of a
+// pixel goes unseen; chords a hundred times closer would nearly double the time of the
+// Bezier route.
+constexpr double kChordTolerance = 1e-2;
 // A spline's span is never cut into more chords than this.
 constexpr double kMostChords = 4096.0;
-// Loops cut out of one spline at most: each cut shortens the curve by its loop, but a span
-// cut at both ends of a loop inside it becomes two.
+// Loops cut out of one spline and its spurs at most: each cut shortens the curve by its
+// loop, but a span cut at both ends of a loop inside it becomes two.
 constexpr int kMostSplineCuts = 64;
 
 struct Chord
@@ -234,27 +294,78 @@ void SplitSpan(const C2DPoint* q, double t, C2DPoint* before, C2DPoint* after)
     after[0] = f, after[1] = e, after[2] = c, after[3] = q[3];
 }
 
+C2DPoint Span(const CVecCont& c, size_t k, int at)
+{
+    return at == 0 ? c[k] : at == 3 ? c[k + 1] : c.Ctrl()[2 * k + static_cast<size_t>(at) - 1];
+}
+
+// A spline of the spans of c from parameter t0 of span s0 to parameter t1 of span s1 (s0 <=
+// s1; t0 < t1 on one span), starting exactly at `from`.
+CVecCont SplinePart(const CVecCont& c, const C2DPoint& from, size_t s0, double t0, size_t s1, double t1)
+{
+    CVecCont part;
+    part.SetSpline(true);
+    part.push_back(from);
+    for (size_t k = s0; k <= s1; ++k)
+    {
+        C2DPoint q[4] = {Span(c, k, 0), Span(c, k, 1), Span(c, k, 2), Span(c, k, 3)};
+        C2DPoint before[4], after[4];
+        double end = k == s1 ? t1 : 1.0;
+        if (k == s0 && t0 > 0.0)
+        {
+            SplitSpan(q, t0, before, after);
+            std::copy(after, after + 4, q);
+            end = k == s1 ? (t1 - t0) / (1.0 - t0) : 1.0;
+        }
+        if (end < 1.0)
+        {
+            SplitSpan(q, end, before, after);
+            std::copy(before, before + 4, q);
+        }
+        part.Ctrl().push_back(q[1]);
+        part.Ctrl().push_back(q[2]);
+        part.push_back(q[3]);
+    }
+    return part;
+}
+
 // The spline keeps its spans before the first passage's, that span up to the crossing,
 // the second passage's span from the crossing, and the spans after it. Both parts of the
 // cut spans end exactly at the crossing, which lies within the chords' tolerance of both.
-bool CutSpline(CVecCont& c, const CImageInk& image)
+// The spurs kept (see kShortestSpur) are the first passage from the crossing to the loop's
+// farthest point, cut of their own loops in turn.
+bool CutSpline(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& spurs, int& budget)
 {
     bool cut = false;
     std::vector<Chord> chords;
-    for (int round = 0; round < kMostSplineCuts; ++round)
+    while (budget > 0)
     {
         const std::vector<C2DPoint> line = DrawnSpline(c, chords);
         Crossing x;
         if (!FirstLoopOverInk(line, line.size() > 3 && line.front() == line.back(), image, x))
             break;
-        const Chord& first = chords[x.i];
-        const Chord& second = chords[x.j];
+        --budget;
+        const Chord first = chords[x.i];
+        const Chord second = chords[x.j];
+        const double t1 = first.t0 + (first.t1 - first.t0) * x.u;
+        const double t2 = second.t0 + (second.t1 - second.t0) * x.v;
+        double reach = 0.0;
+        const size_t far = FarthestOfLoop(line, x, reach);
+        if (reach >= kShortestSpur)
+        {
+            // Drawn point far ends chord far - 1; the loop's first point after the
+            // crossing ends chord x.i, so far - 1 >= x.i and the spur runs forward.
+            const Chord& end = chords[far - 1];
+            CVecCont spur = SplinePart(c, x.at, first.span, t1, end.span, end.t1);
+            CutSpline(spur, image, spurs, budget);
+            spurs.push_back(std::move(spur));
+        }
         const size_t s = first.span, u = second.span;
         const C2DPoint qs[4] = {c[s], c.Ctrl()[2 * s], c.Ctrl()[2 * s + 1], c[s + 1]};
         const C2DPoint qu[4] = {c[u], c.Ctrl()[2 * u], c.Ctrl()[2 * u + 1], c[u + 1]};
         C2DPoint before[4], after[4], unused[4];
-        SplitSpan(qs, first.t0 + (first.t1 - first.t0) * x.u, before, unused);
-        SplitSpan(qu, second.t0 + (second.t1 - second.t0) * x.v, unused, after);
+        SplitSpan(qs, t1, before, unused);
+        SplitSpan(qu, t2, unused, after);
         std::vector<C2DPoint> pts(c.begin(), c.begin() + static_cast<long>(s + 1));
         std::vector<C2DPoint> ctrl(c.Ctrl().begin(), c.Ctrl().begin() + static_cast<long>(2 * s));
         pts.push_back(x.at);
@@ -270,7 +381,8 @@ bool CutSpline(CVecCont& c, const CImageInk& image)
     return cut;
 }
 
-void CutContour(CVecCont& c, const CImageInk& image)
+// Cuts the contour's loops; the spurs kept are appended to `more` with its colour and width.
+void CutContour(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& more)
 {
     const int n = c.Size();
     const bool spline = c.IsSpline();
@@ -278,20 +390,41 @@ void CutContour(CVecCont& c, const CImageInk& image)
         return;
     std::vector<C2DPoint> line(c.begin(), c.end());
     if (spline)
-        line.insert(line.end(), c.Ctrl().begin(), c.Ctrl().end());
-    if (!Judged(line))
+    {
+        // The path through the points and controls in drawing order.
+        line.assign(1, c[0]);
+        for (int k = 0; k + 1 < n; ++k)
+            line.insert(line.end(), {c.Ctrl()[2 * k], c.Ctrl()[2 * k + 1], c[k + 1]});
+    }
+    if (!Judged(line) || TurnsLessThanHalfATurn(line))
         return;
     if (spline)
     {
-        if (CutSpline(c, image))
-            c.UpdateBox();
-        return;
+        int budget = kMostSplineCuts;
+        if (!CutSpline(c, image, more, budget))
+            return;
     }
-    if (n < 4 || !CutPolyline(line, image))
-        return;
-    c.clear();
-    c.insert(c.end(), line.begin(), line.end());
+    else
+    {
+        std::vector<std::vector<C2DPoint>> spurs;
+        if (n < 4 || !CutPolyline(line, image, spurs))
+            return;
+        c.clear();
+        c.insert(c.end(), line.begin(), line.end());
+        for (const std::vector<C2DPoint>& spur : spurs)
+        {
+            more.emplace_back();
+            more.back().insert(more.back().end(), spur.begin(), spur.end());
+        }
+    }
     c.UpdateBox();
+    for (CVecCont& spur : more)
+    {
+        spur.color = c.color;
+        spur.widthCount = c.widthCount;
+        spur.widthSum = c.widthSum;
+        spur.UpdateBox();
+    }
 }
 } // namespace
 
@@ -304,7 +437,12 @@ void CutLoopsOverInk(std::list<CVecCont>& contours, const CImageInk& image)
     for (CVecCont& c : contours)
         index.push_back(&c);
     const long long n = static_cast<long long>(index.size());
+    // Spurs kept per contour, so that the order of the list does not depend on the threads.
+    std::vector<std::vector<CVecCont>> more(index.size());
 #pragma omp parallel for schedule(dynamic, 16)
     for (long long i = 0; i < n; ++i)
-        CutContour(*index[static_cast<size_t>(i)], image);
+        CutContour(*index[static_cast<size_t>(i)], image, more[static_cast<size_t>(i)]);
+    for (std::vector<CVecCont>& list : more)
+        for (CVecCont& c : list)
+            contours.push_back(std::move(c));
 }

@@ -7,8 +7,11 @@
 // one piece lies beside a neighbour's, and the ink check's detour along ink pixels round a
 // sliver of paper, which can hook back across the line it mends.
 // This pass cuts each such loop out at its crossing: the line runs up to the crossing on
-// its first passage and on from there along its second. Both passages were drawn on the
-// ink, so what is left keeps to it and crosses itself nowhere new.
+// its first passage and on from there along its second. The ink the loop ran over twice
+// keeps a line: the first passage from the crossing out to the loop's farthest point
+// becomes a line of its own (a spur from the crossing) unless it is under a pixel long.
+// Everything written was drawn on the ink before, so it keeps to it and crosses itself
+// nowhere new.
 #include <list>
 
 class CImageInk;
@@ -16,7 +19,7 @@ class CVecCont;
 
 // Cuts the loops round no paper out of the contours in place: polylines at the crossing of
 // two segments, splines at the crossing of their spans as drawn (each cut span split
-// there). Paper is the image's own, and beyond the image: a pinhole the route's cleaning
+// there). The spurs kept are appended to the list, each with its contour's colour. Paper is the image's own, and beyond the image: a pinhole the route's cleaning
 // filled is still paper a loop may go round. The result does not depend on the thread
 // count.
 void CutLoopsOverInk(std::list<CVecCont>& contours, const CImageInk& image);

@@ -76,6 +76,9 @@ struct Case
     const char* what;
     CVecCont line;
     bool cut;
+    // Spurs kept, and the length of the longest.
+    size_t spurs;
+    double spurLength;
 };
 } // namespace
 
@@ -88,22 +91,29 @@ TEST(CutInkLoops, CutsLoopsOverSolidInkAndKeepsLoopsRoundPaper)
     const std::vector<Case> cases = {
         // A hook back across the line over solid ink, as a detour round a sliver of paper
         // or a middle placed beside a junction's makes it.
-        {"hook over solid ink", Polyline({{1, 1}, {6, 1}, {7, 4}, {5, 3}, {4, 0.5}, {3, 4.5}, {9, 4.5}}), true},
-        {"two hooks over solid ink",
-         Polyline({{1, 2}, {5, 2}, {5, 4}, {3, 3}, {6, 1.5}, {9, 1}, {10, 4}, {8, 3}, {11, 1}, {14, 1}}), true},
-        {"closed line with a hook over solid ink",
-         Polyline({{2, 1}, {8, 1}, {8, 4}, {6, 3}, {7, 0.5}, {7, 5}, {2, 5}, {2, 1}}), true},
+        {"hook over solid ink", Polyline({{1, 1}, {4.3, 1}, {4.6, 1.6}, {4, 1.4}, {3.8, 0.7}, {3, 4.5}, {9, 4.5}}), true, 0,
+         0.0},
+        {"loop over solid ink", Polyline({{1, 1}, {6, 1}, {7, 4}, {5, 3}, {4, 0.5}, {3, 4.5}, {9, 4.5}}), true, 1,
+         abs(C2DPoint(6, 1) - C2DPoint(4.2, 1)) + abs(C2DPoint(7, 4) - C2DPoint(6, 1))},
+        // A stroke's end traced out and back, the two passages crossing on the way.
+        {"spur traced out and back", Polyline({{1, 2}, {10, 2.4}, {17, 2.2}, {10, 2.1}, {1, 2.6}}), true, 1, 10.0},
+        {"two loops over solid ink",
+         Polyline({{1, 2}, {5, 2}, {5, 4}, {3, 3.5}, {6, 1.5}, {9, 1}, {10, 4}, {8, 3}, {11, 1}, {14, 1}}), true, 2,
+         0.0},
+        {"closed line with a loop over solid ink",
+         Polyline({{2, 1}, {8, 1}, {8, 4}, {6, 3}, {7, 0.5}, {7, 5}, {2, 5}, {2, 1}}), true, 1, 0.0},
         {"spline loop over solid ink",
-         Spline({{{1, 4}, {5, 4}, {9, 1}, {7, 0.5}}, {{7, 0.5}, {5, 0}, {5, 4}, {10, 4.5}}}), true},
-        {"spline span looping on itself over solid ink", Spline({{{1, 2}, {13, 5}, {-3, 5}, {9, 2}}}), true},
+         Spline({{{1, 4}, {5, 4}, {9, 1}, {7, 0.5}}, {{7, 0.5}, {5, 0}, {5, 4}, {10, 4.5}}}), true, 1, 0.0},
+        {"spline span looping on itself over solid ink", Spline({{{1, 2}, {13, 5}, {-3, 5}, {9, 2}}}), true, 1, 0.0},
         // The same shapes round paper stay: an eye of the ink, a pinhole the cleaning
         // fills, a pixel centre on the loop's very edge, the paper beyond the image.
-        {"loop round an eye", Polyline({{17, 4}, {23, 4}, {23, 1}, {19, 1}, {19, 5}}), false},
-        {"loop round a pinhole", Polyline({{10, 4.5}, {14, 4.5}, {13, 2}, {11, 2}, {12, 5}}), false},
-        {"paper on the loop's edge", Polyline({{10, 4}, {14, 4}, {13, 3}, {12, 3}, {12.5, 5}}), false},
-        {"loop round paper beyond the image", Polyline({{25, 1}, {30, 1}, {30, -0.4}, {27, -0.4}, {27, 3}}), false},
+        {"loop round an eye", Polyline({{17, 4}, {23, 4}, {23, 1}, {19, 1}, {19, 5}}), false, 0, 0.0},
+        {"loop round a pinhole", Polyline({{10, 4.5}, {14, 4.5}, {13, 2}, {11, 2}, {12, 5}}), false, 0, 0.0},
+        {"paper on the loop's edge", Polyline({{10, 4}, {14, 4}, {13, 3}, {12, 3}, {12.5, 5}}), false, 0, 0.0},
+        {"loop round paper beyond the image", Polyline({{25, 1}, {30, 1}, {30, -0.4}, {27, -0.4}, {27, 3}}), false, 0,
+         0.0},
         {"spline loop round an eye", Spline({{{17, 4}, {25, 4}, {23, 0}, {20, 1}}, {{20, 1}, {18, 2}, {19, 5}, {19, 5}}}),
-         false},
+         false, 0, 0.0},
     };
     for (const Case& c : cases)
     {
@@ -111,14 +121,8 @@ TEST(CutInkLoops, CutsLoopsOverSolidInkAndKeepsLoopsRoundPaper)
         ASSERT_EQ(!testloops::LoopsOverInk(c.line, kBar).empty(), c.cut) << "the case is not what it says";
         std::list<CVecCont> contours = {c.line};
         CutLoopsOverInk(contours, ink);
-        ASSERT_EQ(contours.size(), 1u);
+        ASSERT_EQ(contours.size(), 1 + c.spurs);
         const CVecCont& out = contours.front();
-        EXPECT_TRUE(testloops::LoopsOverInk(out, kBar).empty());
-        EXPECT_EQ(out.IsSpline(), c.line.IsSpline());
-        if (out.IsSpline())
-        {
-            EXPECT_EQ(out.Ctrl().size(), static_cast<size_t>(2 * (out.Size() - 1)));
-        }
         EXPECT_EQ(out.front(), c.line.front());
         EXPECT_EQ(out.back(), c.line.back());
         if (!c.cut)
@@ -127,9 +131,28 @@ TEST(CutInkLoops, CutsLoopsOverSolidInkAndKeepsLoopsRoundPaper)
             EXPECT_TRUE(std::equal(out.begin(), out.end(), c.line.begin()));
             continue;
         }
-        // What is left runs along the line as it was: it keeps to the ink the line kept to.
-        EXPECT_LT(FarthestFromBefore(c.line, out), 1e-3);
-        EXPECT_LT(testloops::Length(out), testloops::Length(c.line) - 1.0);
+        // Whatever is left runs along the line as it was (a spline within the hundredth of
+        // a pixel its crossing is found to): it keeps to the ink the line kept to, and the
+        // line and its spurs together are shorter by at least a pixel.
+        double length = 0.0, longestSpur = 0.0;
+        for (const CVecCont& piece : contours)
+        {
+            EXPECT_TRUE(testloops::LoopsOverInk(piece, kBar).empty());
+            EXPECT_EQ(piece.IsSpline(), c.line.IsSpline());
+            if (piece.IsSpline())
+            {
+                EXPECT_EQ(piece.Ctrl().size(), static_cast<size_t>(2 * (piece.Size() - 1)));
+            }
+            EXPECT_LT(FarthestFromBefore(c.line, piece), c.line.IsSpline() ? 0.02 : 1e-9);
+            length += testloops::Length(piece);
+            if (&piece != &out)
+                longestSpur = std::max(longestSpur, testloops::Length(piece));
+        }
+        EXPECT_LT(length, testloops::Length(c.line) - 1.0);
+        if (c.spurLength > 0.0)
+        {
+            EXPECT_NEAR(longestSpur, c.spurLength, 0.5);
+        }
     }
 }
 
