@@ -11,6 +11,7 @@
 #include "engine/CContGraf.h"
 #include "engine/CVecEngine.h"
 #include "engine/CentreOnStroke.h"
+#include "engine/CutInkLoops.h"
 #include "engine/FullStops.h"
 #include "engine/ImageInk.h"
 #include "engine/KeepOnInk.h"
@@ -160,11 +161,13 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     // the gaps smart tracing closed. The ortho stage below moves lines onto the axes
     // the user asked for, as the snap does. The paper is the image's: the cleaning
     // inked some of it (dents, and on a noisy page the majority vote), and a line
-    // that keeps to the matrix alone may cross it.
+    // that keeps to the matrix alone may cross it. Then no line may cross itself in a
+    // loop round no paper: ink that crosses itself goes round paper.
     if (onMiddle)
     {
         const CImageInk drawn(image);
         KeepPiecesOnInk(contours, engine.m_arcs, stroke.AlsoInkOf(drawn), o.IsSmartTrace);
+        CutLoopsOverInk(contours, drawn);
     }
     if (!CloseStage(progress))
         return false;

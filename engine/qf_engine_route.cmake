@@ -10,4 +10,5 @@ target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FullStops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WedgeSpurs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepOnInk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CutInkLoops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CenterlineRouteMembers.cpp)

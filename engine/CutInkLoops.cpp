@@ -1,0 +1,448 @@
+#include "engine/CutInkLoops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "engine/ImageInk.h"
+#include "geometry/C2DPointArr.h"
+#include "geometry/CVecCont.h"
+#include "geometry/CubicBezier.h"
+#include "geometry/SegmentDistance.h"
+
+namespace
+{
+// A paper pixel's centre this close to a loop's edge counts as held by the loop: a renderer
+// may draw the edge on either side of it.
+constexpr double kEdgeTolerance = 1e-3;
+// A little under half a turn (radians), for rounding.
+constexpr double kHalfTurn = 3.14159;
+// Coordinates beyond this are no traced line's; a line holding one is left as it is.
+constexpr double kMaxCoordinate = 1e6;
+
+// Segments i and j of a line (i < j) cross at `at`, a point inside both, the fractions u
+// and v along them.
+struct Crossing
+{
+    size_t i = 0, j = 0;
+    C2DPoint at;
+    double u = 0.0, v = 0.0;
+};
+
+double Side(const C2DPoint& o, const C2DPoint& a, const C2DPoint& b) { return (a - o).Cross(b - o); }
+
+// Whether the segments a-b and c-d cross at a point inside both (each has its ends strictly
+// on both sides of the other's line), and where. Touching and overlapping are no crossing.
+bool SegmentsCross(const C2DPoint& a, const C2DPoint& b, const C2DPoint& c, const C2DPoint& d, Crossing& x)
+{
+    const double s1 = Side(a, b, c), s2 = Side(a, b, d), s3 = Side(c, d, a), s4 = Side(c, d, b);
+    if (!(((s1 > 0.0 && s2 < 0.0) || (s1 < 0.0 && s2 > 0.0)) && ((s3 > 0.0 && s4 < 0.0) || (s3 < 0.0 && s4 > 0.0))))
+        return false;
+    x.u = s3 / (s3 - s4);
+    x.v = s1 / (s1 - s2);
+    x.at = a + (b - a) * x.u;
+    return true;
+}
+
+bool Judged(const std::vector<C2DPoint>& line)
+{
+    return std::all_of(line.begin(), line.end(), [](const C2DPoint& p) {
+        return std::fabs(p.x) < kMaxCoordinate && std::fabs(p.y) < kMaxCoordinate;
+    });
+}
+
+// Every crossing of two segments of the line that are not neighbours (nor, on a closed line,
+// its first and last, which meet at its start), ordered by the first segment and then the
+// second. The segments are swept along the axis the line spans farther, in the order of
+// their low ends there, so that only those whose spans on that axis overlap are tested.
+std::vector<Crossing> Crossings(const std::vector<C2DPoint>& line, bool closed)
+{
+    std::vector<Crossing> found;
+    if (line.size() < 4)
+        return found;
+    double x0 = line[0].x, x1 = x0, y0 = line[0].y, y1 = y0;
+    for (const C2DPoint& p : line)
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    const bool alongX = x1 - x0 >= y1 - y0;
+    const auto at = [&](size_t k) { return alongX ? line[k].x : line[k].y; };
+    const size_t segments = line.size() - 1;
+    const auto low = [&](size_t k) { return std::min(at(k), at(k + 1)); };
+    const auto high = [&](size_t k) { return std::max(at(k), at(k + 1)); };
+    std::vector<size_t> order(segments);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return low(a) < low(b) || (low(a) == low(b) && a < b); });
+    for (size_t u = 0; u < segments; ++u)
+    {
+        const size_t p = order[u];
+        const double reach = high(p);
+        for (size_t v = u + 1; v < segments && low(order[v]) <= reach; ++v)
+        {
+            const size_t i = std::min(p, order[v]), j = std::max(p, order[v]);
+            if (j < i + 2 || (closed && i == 0 && j + 1 == segments))
+                continue;
+            Crossing c;
+            c.i = i;
+            c.j = j;
+            if (SegmentsCross(line[i], line[i + 1], line[j], line[j + 1], c))
+                found.push_back(c);
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Crossing& a, const Crossing& b) { return a.i < b.i || (a.i == b.i && a.j < b.j); });
+    return found;
+}
+
+// Whether the path through the points turns less than half a turn in all: its directions
+// then all lie in an open half-plane, so it runs one way along some direction and cannot
+// cross itself. A spline's curve turns no more than the path through its points and
+// controls (its tangent at each parameter lies in the cone of its span's control legs).
+bool TurnsLessThanHalfATurn(const std::vector<C2DPoint>& path)
+{
+    double turned = 0.0;
+    C2DPoint last(0.0, 0.0);
+    for (size_t k = 0; k + 1 < path.size(); ++k)
+    {
+        const C2DPoint leg = path[k + 1] - path[k];
+        if (leg.x == 0.0 && leg.y == 0.0)
+            continue;
+        if (last.x != 0.0 || last.y != 0.0)
+            turned += std::fabs(std::atan2(last.Cross(leg), last.x * leg.x + last.y * leg.y));
+        if (!(turned < kHalfTurn))
+            return false;
+        last = leg;
+    }
+    return true;
+}
+
+// Beyond the image lies paper.
+bool IsPaper(const CImageInk& image, long long x, long long y)
+{
+    return x < 0 || y < 0 || x >= image.Width() || y >= image.Height() || !image.At(x, y);
+}
+
+// A paper pixel's centre within the tolerance of the segment. Along the segment's longer
+// axis every whole coordinate in its reach is tried with the whole coordinates next to the
+// segment's point there: a pixel centre that near the segment is one of them.
+bool PaperOnEdge(const C2DPoint& a, const C2DPoint& b, const CImageInk& image)
+{
+    const bool alongX = std::fabs(b.x - a.x) >= std::fabs(b.y - a.y);
+    const double u0 = alongX ? a.x : a.y, u1 = alongX ? b.x : b.y;
+    const double v0 = alongX ? a.y : a.x, v1 = alongX ? b.y : b.x;
+    const long long first = static_cast<long long>(std::ceil(std::min(u0, u1) - kEdgeTolerance));
+    const long long last = static_cast<long long>(std::floor(std::max(u0, u1) + kEdgeTolerance));
+    for (long long u = first; u <= last; ++u)
+    {
+        const double t = u1 != u0 ? std::clamp((u - u0) / (u1 - u0), 0.0, 1.0) : 0.0;
+        const double v = v0 + (v1 - v0) * t;
+        for (long long w = static_cast<long long>(std::floor(v)); w <= static_cast<long long>(std::ceil(v)); ++w)
+        {
+            const long long x = alongX ? u : w, y = alongX ? w : u;
+            if (IsPaper(image, x, y) &&
+                SegmentDistance(C2DPoint(static_cast<double>(x), static_cast<double>(y)), a, b) <= kEdgeTolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the loop (closed by an edge from its last point back to its first) holds a paper
+// pixel's centre inside it (even-odd, row by row) or on its edge.
+bool HoldsPaper(const std::vector<C2DPoint>& loop, const CImageInk& image)
+{
+    const size_t n = loop.size();
+    for (size_t k = 0; k < n; ++k)
+        if (PaperOnEdge(loop[k], loop[(k + 1) % n], image))
+            return true;
+    double y0 = loop[0].y, y1 = loop[0].y;
+    for (const C2DPoint& p : loop)
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    std::vector<double> xs;
+    for (long long y = static_cast<long long>(std::ceil(y0)); y <= static_cast<long long>(std::floor(y1)); ++y)
+    {
+        const double row = static_cast<double>(y);
+        xs.clear();
+        for (size_t k = 0; k < n; ++k)
+        {
+            const C2DPoint& a = loop[k];
+            const C2DPoint& b = loop[(k + 1) % n];
+            if ((a.y > row) != (b.y > row))
+                xs.push_back(a.x + (row - a.y) * (b.x - a.x) / (b.y - a.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t k = 0; k + 1 < xs.size(); k += 2)
+            for (long long x = static_cast<long long>(std::ceil(xs[k])); x <= static_cast<long long>(std::floor(xs[k + 1])); ++x)
+                if (IsPaper(image, x, y))
+                    return true;
+    }
+    return false;
+}
+
+// The first crossing of the drawn line whose loop (from the crossing along the line back to
+// it) holds no paper; false when there is none.
+bool FirstLoopOverInk(const std::vector<C2DPoint>& line, bool closed, const CImageInk& image, Crossing& found)
+{
+    thread_local std::vector<C2DPoint> loop;
+    for (const Crossing& c : Crossings(line, closed))
+    {
+        loop.assign(1, c.at);
+        loop.insert(loop.end(), line.begin() + static_cast<long>(c.i + 1), line.begin() + static_cast<long>(c.j + 1));
+        if (HoldsPaper(loop, image))
+            continue;
+        found = c;
+        return true;
+    }
+    return false;
+}
+
+// A loop round no paper is ink the line ran over twice, out and back: a spur or a stroke's
+// end traced there and back, a hook at a junction. The first passage out to the loop's
+// point farthest from the crossing stays as a line of its own (a spur from the crossing)
+// when that point lies this far from the crossing or farther; a nearer one is a hook.
+constexpr double kShortestSpur = 1.0;
+
+// The drawn point of the loop from crossing c farthest from the crossing (the first of
+// equals), and its distance.
+size_t FarthestOfLoop(const std::vector<C2DPoint>& line, const Crossing& c, double& distance)
+{
+    size_t far = c.i + 1;
+    distance = -1.0;
+    for (size_t k = c.i + 1; k <= c.j; ++k)
+    {
+        const double d = abs(line[k] - c.at);
+        if (d > distance)
+            distance = d, far = k;
+    }
+    return far;
+}
+
+// The line keeps its points up to the first passage's segment, the crossing, and its points
+// after the second passage's segment; spurs receives the spurs kept (cut of their own loops
+// in turn). Each cut leaves fewer points than before, so the cutting ends.
+bool CutPolyline(std::vector<C2DPoint>& line, const CImageInk& image, std::vector<std::vector<C2DPoint>>& spurs)
+{
+    const bool closed = line.front() == line.back();
+    bool cut = false;
+    Crossing c;
+    while (FirstLoopOverInk(line, closed, image, c))
+    {
+        double reach = 0.0;
+        const size_t far = FarthestOfLoop(line, c, reach);
+        if (reach >= kShortestSpur)
+        {
+            std::vector<C2DPoint> spur(1, c.at);
+            spur.insert(spur.end(), line.begin() + static_cast<long>(c.i + 1), line.begin() + static_cast<long>(far + 1));
+            CutPolyline(spur, image, spurs);
+            spurs.push_back(std::move(spur));
+        }
+        std::vector<C2DPoint> kept(line.begin(), line.begin() + static_cast<long>(c.i + 1));
+        if (c.at != kept.back() && c.at != line[c.j + 1])
+            kept.push_back(c.at);
+        kept.insert(kept.end(), line.begin() + static_cast<long>(c.j + 1), line.end());
+        line.swap(kept);
+        cut = true;
+    }
+    return cut;
+}
+
+// A spline as it is drawn: chords no farther than this from its spans, each chord with its
+// span and the span's parameters at its ends. A crossing shallower than a hundredth of a
+// pixel goes unseen; chords a hundred times closer would nearly double the time of the
+// Bezier route.
+constexpr double kChordTolerance = 1e-2;
+// A spline's span is never cut into more chords than this.
+constexpr double kMostChords = 4096.0;
+// Loops cut out of one spline and its spurs at most: each cut shortens the curve by its
+// loop, but a span cut at both ends of a loop inside it becomes two.
+constexpr int kMostSplineCuts = 64;
+
+struct Chord
+{
+    size_t span = 0;
+    double t0 = 0.0, t1 = 0.0;
+};
+
+std::vector<C2DPoint> DrawnSpline(const CVecCont& c, std::vector<Chord>& chords)
+{
+    std::vector<C2DPoint> line(1, c[0]);
+    chords.clear();
+    for (size_t k = 0; k + 1 < static_cast<size_t>(c.Size()); ++k)
+    {
+        const C2DPoint q[4] = {c[k], c.Ctrl()[2 * k], c.Ctrl()[2 * k + 1], c[k + 1]};
+        // A chord over a parameter step h lies within h^2/8 of the largest second
+        // derivative from the curve, at most six times the larger second difference of
+        // the control points.
+        const double bend = 6.0 * std::max(abs(q[0] - q[1] * 2.0 + q[2]), abs(q[1] - q[2] * 2.0 + q[3]));
+        const double count = std::ceil(std::sqrt(bend / (8.0 * kChordTolerance)));
+        const int n = count >= 1.0 ? static_cast<int>(std::min(count, kMostChords)) : 1;
+        for (int i = 1; i <= n; ++i)
+        {
+            line.push_back(i == n ? q[3] : BernsteinPointAt(q, static_cast<double>(i) / n));
+            chords.push_back(Chord{k, static_cast<double>(i - 1) / n, static_cast<double>(i) / n});
+        }
+    }
+    return line;
+}
+
+// The span q split at parameter t (de Casteljau): its part before t and its part after.
+void SplitSpan(const C2DPoint* q, double t, C2DPoint* before, C2DPoint* after)
+{
+    const C2DPoint a = q[0] + (q[1] - q[0]) * t, b = q[1] + (q[2] - q[1]) * t, c = q[2] + (q[3] - q[2]) * t;
+    const C2DPoint d = a + (b - a) * t, e = b + (c - b) * t;
+    const C2DPoint f = d + (e - d) * t;
+    before[0] = q[0], before[1] = a, before[2] = d, before[3] = f;
+    after[0] = f, after[1] = e, after[2] = c, after[3] = q[3];
+}
+
+C2DPoint Span(const CVecCont& c, size_t k, int at)
+{
+    return at == 0 ? c[k] : at == 3 ? c[k + 1] : c.Ctrl()[2 * k + static_cast<size_t>(at) - 1];
+}
+
+// A spline of the spans of c from parameter t0 of span s0 to parameter t1 of span s1 (s0 <=
+// s1; t0 < t1 on one span), starting exactly at `from`.
+CVecCont SplinePart(const CVecCont& c, const C2DPoint& from, size_t s0, double t0, size_t s1, double t1)
+{
+    CVecCont part;
+    part.SetSpline(true);
+    part.push_back(from);
+    for (size_t k = s0; k <= s1; ++k)
+    {
+        C2DPoint q[4] = {Span(c, k, 0), Span(c, k, 1), Span(c, k, 2), Span(c, k, 3)};
+        C2DPoint before[4], after[4];
+        double end = k == s1 ? t1 : 1.0;
+        if (k == s0 && t0 > 0.0)
+        {
+            SplitSpan(q, t0, before, after);
+            std::copy(after, after + 4, q);
+            end = k == s1 ? (t1 - t0) / (1.0 - t0) : 1.0;
+        }
+        if (end < 1.0)
+        {
+            SplitSpan(q, end, before, after);
+            std::copy(before, before + 4, q);
+        }
+        part.Ctrl().push_back(q[1]);
+        part.Ctrl().push_back(q[2]);
+        part.push_back(q[3]);
+    }
+    return part;
+}
+
+// The spline keeps its spans before the first passage's, that span up to the crossing,
+// the second passage's span from the crossing, and the spans after it. Both parts of the
+// cut spans end exactly at the crossing, which lies within the chords' tolerance of both.
+// The spurs kept (see kShortestSpur) are the first passage from the crossing to the loop's
+// farthest point, cut of their own loops in turn.
+bool CutSpline(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& spurs, int& budget)
+{
+    bool cut = false;
+    std::vector<Chord> chords;
+    while (budget > 0)
+    {
+        const std::vector<C2DPoint> line = DrawnSpline(c, chords);
+        Crossing x;
+        if (!FirstLoopOverInk(line, line.size() > 3 && line.front() == line.back(), image, x))
+            break;
+        --budget;
+        const Chord first = chords[x.i];
+        const Chord second = chords[x.j];
+        const double t1 = first.t0 + (first.t1 - first.t0) * x.u;
+        const double t2 = second.t0 + (second.t1 - second.t0) * x.v;
+        double reach = 0.0;
+        const size_t far = FarthestOfLoop(line, x, reach);
+        if (reach >= kShortestSpur)
+        {
+            // Drawn point far ends chord far - 1; the loop's first point after the
+            // crossing ends chord x.i, so far - 1 >= x.i and the spur runs forward.
+            const Chord& end = chords[far - 1];
+            CVecCont spur = SplinePart(c, x.at, first.span, t1, end.span, end.t1);
+            CutSpline(spur, image, spurs, budget);
+            spurs.push_back(std::move(spur));
+        }
+        const size_t s = first.span, u = second.span;
+        const C2DPoint qs[4] = {c[s], c.Ctrl()[2 * s], c.Ctrl()[2 * s + 1], c[s + 1]};
+        const C2DPoint qu[4] = {c[u], c.Ctrl()[2 * u], c.Ctrl()[2 * u + 1], c[u + 1]};
+        C2DPoint before[4], after[4], unused[4];
+        SplitSpan(qs, t1, before, unused);
+        SplitSpan(qu, t2, unused, after);
+        std::vector<C2DPoint> pts(c.begin(), c.begin() + static_cast<long>(s + 1));
+        std::vector<C2DPoint> ctrl(c.Ctrl().begin(), c.Ctrl().begin() + static_cast<long>(2 * s));
+        pts.push_back(x.at);
+        ctrl.insert(ctrl.end(), {before[1], before[2], after[1], after[2]});
+        pts.insert(pts.end(), c.begin() + static_cast<long>(u + 1), c.end());
+        ctrl.insert(ctrl.end(), c.Ctrl().begin() + static_cast<long>(2 * u + 2), c.Ctrl().end());
+        c.clear();
+        c.insert(c.end(), pts.begin(), pts.end());
+        c.Ctrl().clear();
+        c.Ctrl().insert(c.Ctrl().end(), ctrl.begin(), ctrl.end());
+        cut = true;
+    }
+    return cut;
+}
+
+// Cuts the contour's loops; the spurs kept are appended to `more` with its colour and width.
+void CutContour(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& more)
+{
+    const int n = c.Size();
+    const bool spline = c.IsSpline();
+    if (n < 2 || (spline && c.Ctrl().size() != static_cast<size_t>(2 * (n - 1))))
+        return;
+    std::vector<C2DPoint> line(c.begin(), c.end());
+    if (spline)
+    {
+        // The path through the points and controls in drawing order.
+        line.assign(1, c[0]);
+        for (int k = 0; k + 1 < n; ++k)
+            line.insert(line.end(), {c.Ctrl()[2 * k], c.Ctrl()[2 * k + 1], c[k + 1]});
+    }
+    if (!Judged(line) || TurnsLessThanHalfATurn(line))
+        return;
+    if (spline)
+    {
+        int budget = kMostSplineCuts;
+        if (!CutSpline(c, image, more, budget))
+            return;
+    }
+    else
+    {
+        std::vector<std::vector<C2DPoint>> spurs;
+        if (n < 4 || !CutPolyline(line, image, spurs))
+            return;
+        c.clear();
+        c.insert(c.end(), line.begin(), line.end());
+        for (const std::vector<C2DPoint>& spur : spurs)
+        {
+            more.emplace_back();
+            more.back().insert(more.back().end(), spur.begin(), spur.end());
+        }
+    }
+    c.UpdateBox();
+    for (CVecCont& spur : more)
+    {
+        spur.color = c.color;
+        spur.widthCount = c.widthCount;
+        spur.widthSum = c.widthSum;
+        spur.UpdateBox();
+    }
+}
+} // namespace
+
+void CutLoopsOverInk(std::list<CVecCont>& contours, const CImageInk& image)
+{
+    if (image.Empty())
+        return;
+    std::vector<CVecCont*> index;
+    index.reserve(contours.size());
+    for (CVecCont& c : contours)
+        index.push_back(&c);
+    const long long n = static_cast<long long>(index.size());
+    // Spurs kept per contour, so that the order of the list does not depend on the threads.
+    std::vector<std::vector<CVecCont>> more(index.size());
+#pragma omp parallel for schedule(dynamic, 16)
+    for (long long i = 0; i < n; ++i)
+        CutContour(*index[static_cast<size_t>(i)], image, more[static_cast<size_t>(i)]);
+    for (std::vector<CVecCont>& list : more)
+        for (CVecCont& c : list)
+            contours.push_back(std::move(c));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// A centre line crosses itself only where its ink does. Ink that crosses itself goes round
+// paper (the eye of an alpha or of a figure eight, however small), so a loop of a line that
+// holds no paper pixel's centre, inside it or on its edge, is one the ink does not make: the
+// line doubles back over solid ink. The stages that move lines make such loops in tangles of
+// short pieces: placing a line on its stroke's middle next to a junction, where the middle of
+// one piece lies beside a neighbour's, and the ink check's detour along ink pixels round a
+// sliver of paper, which can hook back across the line it mends.
+// This pass cuts each such loop out at its crossing: the line runs up to the crossing on
+// its first passage and on from there along its second. The ink the loop ran over twice
+// keeps a line: the first passage from the crossing out to the loop's farthest point
+// becomes a line of its own (a spur from the crossing) unless it is under a pixel long.
+// Everything written was drawn on the ink before, so it keeps to it and crosses itself
+// nowhere new.
+#include <list>
+
+class CImageInk;
+class CVecCont;
+
+// Cuts the loops round no paper out of the contours in place: polylines at the crossing of
+// two segments, splines at the crossing of their spans as drawn (each cut span split
+// there). The spurs kept are appended to the list, each with its contour's colour. Paper is the image's own, and beyond the image: a pinhole the route's cleaning
+// filled is still paper a loop may go round. The result does not depend on the thread
+// count.
+void CutLoopsOverInk(std::list<CVecCont>& contours, const CImageInk& image);

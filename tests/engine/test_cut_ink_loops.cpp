@@ -1,0 +1,258 @@
+// A centre line crosses itself only where its ink does, and ink that crosses itself goes
+// round paper: the route's last pass cuts every loop of a line that holds no paper out at
+// its crossing, and keeps every loop round paper, however small.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "engine/CVecEngine.h"
+#include "engine/CenterlineRoute.h"
+#include "engine/CutInkLoops.h"
+#include "engine/ImageInk.h"
+#include "geometry/C2DPointArr.h"
+#include "geometry/CVecCont.h"
+#include "geometry/CubicBezier.h"
+#include "geometry/SegmentDistance.h"
+#include "imagecore/CxRaster.h"
+#include "tests/engine/EngineTestRasters.h"
+#include "tests/engine/LineLoops.h"
+
+namespace
+{
+// A solid bar 6 px high with a one-pixel pinhole at (12, 3) and an eye of 2 x 2 px at
+// (20..21, 2..3); beyond the image lies paper.
+const std::vector<std::string> kBar = {
+    "##############################", "##############################", "####################..########",
+    "############.#######..########", "##############################", "##############################",
+};
+
+CVecCont Polyline(const std::vector<C2DPoint>& pts)
+{
+    CVecCont c;
+    for (const C2DPoint& p : pts)
+        c.push_back(p);
+    c.UpdateBox();
+    return c;
+}
+
+// A spline whose spans are given by their four points each, joined end to start.
+CVecCont Spline(const std::vector<std::vector<C2DPoint>>& spans)
+{
+    CVecCont c;
+    c.push_back(spans[0][0]);
+    for (const std::vector<C2DPoint>& q : spans)
+    {
+        c.Ctrl().push_back(q[1]);
+        c.Ctrl().push_back(q[2]);
+        c.push_back(q[3]);
+    }
+    c.SetSpline(true);
+    c.UpdateBox();
+    return c;
+}
+
+// Every drawn point of `after` lies on the drawing of `before` (within `slack`): the cut
+// only leaves parts of the line out.
+double FarthestFromBefore(const CVecCont& before, const CVecCont& after)
+{
+    const std::vector<C2DPoint> was = testloops::Drawn(before, 4096);
+    double worst = 0.0;
+    for (const C2DPoint& p : testloops::Drawn(after))
+    {
+        double best = 1e100;
+        for (size_t k = 0; k + 1 < was.size(); ++k)
+            best = std::min(best, SegmentDistance(p, was[k], was[k + 1]));
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+struct Case
+{
+    const char* what;
+    CVecCont line;
+    bool cut;
+    // Spurs kept, and the length of the longest.
+    size_t spurs;
+    double spurLength;
+};
+} // namespace
+
+TEST(CutInkLoops, CutsLoopsOverSolidInkAndKeepsLoopsRoundPaper)
+{
+    CxRaster image;
+    MakeBw(image, kBar);
+    ASSERT_TRUE(image.IsValid());
+    const CImageInk ink(image);
+    const std::vector<Case> cases = {
+        // A hook back across the line over solid ink, as a detour round a sliver of paper
+        // or a middle placed beside a junction's makes it.
+        {"hook over solid ink", Polyline({{1, 1}, {4.3, 1}, {4.6, 1.6}, {4, 1.4}, {3.8, 0.7}, {3, 4.5}, {9, 4.5}}), true, 0,
+         0.0},
+        {"loop over solid ink", Polyline({{1, 1}, {6, 1}, {7, 4}, {5, 3}, {4, 0.5}, {3, 4.5}, {9, 4.5}}), true, 1,
+         abs(C2DPoint(6, 1) - C2DPoint(4.2, 1)) + abs(C2DPoint(7, 4) - C2DPoint(6, 1))},
+        // A stroke's end traced out and back, the two passages crossing on the way.
+        {"spur traced out and back", Polyline({{1, 2}, {10, 2.4}, {17, 2.2}, {10, 2.1}, {1, 2.6}}), true, 1, 10.0},
+        {"two loops over solid ink",
+         Polyline({{1, 2}, {5, 2}, {5, 4}, {3, 3.5}, {6, 1.5}, {9, 1}, {10, 4}, {8, 3}, {11, 1}, {14, 1}}), true, 2,
+         0.0},
+        {"closed line with a loop over solid ink",
+         Polyline({{2, 1}, {8, 1}, {8, 4}, {6, 3}, {7, 0.5}, {7, 5}, {2, 5}, {2, 1}}), true, 1, 0.0},
+        {"spline loop over solid ink",
+         Spline({{{1, 4}, {5, 4}, {9, 1}, {7, 0.5}}, {{7, 0.5}, {5, 0}, {5, 4}, {10, 4.5}}}), true, 1, 0.0},
+        {"spline span looping on itself over solid ink", Spline({{{1, 2}, {13, 5}, {-3, 5}, {9, 2}}}), true, 1, 0.0},
+        // The same shapes round paper stay: an eye of the ink, a pinhole the cleaning
+        // fills, a pixel centre on the loop's very edge, the paper beyond the image.
+        {"loop round an eye", Polyline({{17, 4}, {23, 4}, {23, 1}, {19, 1}, {19, 5}}), false, 0, 0.0},
+        {"loop round a pinhole", Polyline({{10, 4.5}, {14, 4.5}, {13, 2}, {11, 2}, {12, 5}}), false, 0, 0.0},
+        {"paper on the loop's edge", Polyline({{10, 4}, {14, 4}, {13, 3}, {12, 3}, {12.5, 5}}), false, 0, 0.0},
+        {"loop round paper beyond the image", Polyline({{25, 1}, {30, 1}, {30, -0.4}, {27, -0.4}, {27, 3}}), false, 0,
+         0.0},
+        {"spline loop round an eye", Spline({{{17, 4}, {25, 4}, {23, 0}, {20, 1}}, {{20, 1}, {18, 2}, {19, 5}, {19, 5}}}),
+         false, 0, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(!testloops::LoopsOverInk(c.line, kBar).empty(), c.cut) << "the case is not what it says";
+        std::list<CVecCont> contours = {c.line};
+        CutLoopsOverInk(contours, ink);
+        ASSERT_EQ(contours.size(), 1 + c.spurs);
+        const CVecCont& out = contours.front();
+        EXPECT_EQ(out.front(), c.line.front());
+        EXPECT_EQ(out.back(), c.line.back());
+        if (!c.cut)
+        {
+            EXPECT_EQ(out.Size(), c.line.Size());
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), c.line.begin()));
+            continue;
+        }
+        // Whatever is left runs along the line as it was (a spline within the hundredth of
+        // a pixel its crossing is found to): it keeps to the ink the line kept to, and the
+        // line and its spurs together are shorter by at least a pixel.
+        double length = 0.0, longestSpur = 0.0;
+        for (const CVecCont& piece : contours)
+        {
+            EXPECT_TRUE(testloops::LoopsOverInk(piece, kBar).empty());
+            EXPECT_EQ(piece.IsSpline(), c.line.IsSpline());
+            if (piece.IsSpline())
+            {
+                EXPECT_EQ(piece.Ctrl().size(), static_cast<size_t>(2 * (piece.Size() - 1)));
+            }
+            EXPECT_LT(FarthestFromBefore(c.line, piece), c.line.IsSpline() ? 0.02 : 1e-9);
+            length += testloops::Length(piece);
+            if (&piece != &out)
+                longestSpur = std::max(longestSpur, testloops::Length(piece));
+        }
+        EXPECT_LT(length, testloops::Length(c.line) - 1.0);
+        if (c.spurLength > 0.0)
+        {
+            EXPECT_NEAR(longestSpur, c.spurLength, 0.5);
+        }
+    }
+}
+
+// The pass works contour by contour: a line that only touches another, or crosses
+// another, is no loop, and dots stay as they are.
+TEST(CutInkLoops, LeavesCrossingsOfTwoLinesAndDotsAlone)
+{
+    CxRaster image;
+    MakeBw(image, kBar);
+    const CImageInk ink(image);
+    CVecCont dot;
+    dot.push_back(C2DPoint(3, 3));
+    dot.closed = true;
+    std::list<CVecCont> contours = {Polyline({{1, 1}, {8, 4}}), Polyline({{1, 4}, {8, 1}}), dot};
+    const std::list<CVecCont> before = contours;
+    CutLoopsOverInk(contours, ink);
+    ASSERT_EQ(contours.size(), before.size());
+    auto b = before.begin();
+    for (const CVecCont& c : contours)
+    {
+        EXPECT_EQ(c.Size(), b->Size());
+        EXPECT_TRUE(std::equal(c.begin(), c.end(), b->begin()));
+        ++b;
+    }
+}
+
+namespace
+{
+// Farthest a drawn line strays from the squares of the ink pixels.
+double FarthestOffInk(const CVecCont& c, const std::vector<std::string>& rows)
+{
+    const std::vector<C2DPoint> d = testloops::Drawn(c);
+    double worst = 0.0;
+    for (size_t k = 0; k + 1 < d.size() || k == 0; ++k)
+        for (int i = 0; i <= 16; ++i)
+        {
+            const C2DPoint p = k + 1 < d.size() ? d[k] + (d[k + 1] - d[k]) * (i / 16.0) : d[k];
+            double best = 1e100;
+            for (long y = std::lround(p.y) - 2; y <= std::lround(p.y) + 2; ++y)
+                for (long x = std::lround(p.x) - 2; x <= std::lround(p.x) + 2; ++x)
+                    if (!testloops::IsPaper(rows, x, y))
+                        best = std::min(best, std::hypot(std::max(0.0, std::fabs(p.x - x) - 0.5),
+                                                         std::max(0.0, std::fabs(p.y - y) - 0.5)));
+            worst = std::max(worst, best);
+        }
+    return worst;
+}
+} // namespace
+
+// A tangle of 1-px strokes (found by the engine's fuzz target) whose centre lines, under
+// every option set, looped over solid ink: placed on their middles beside a junction,
+// mended round slivers of paper, curves fitted through both.
+TEST(CutInkLoops, TangleOfThinStrokesGivesNoLoopOverInkUnderAnyOptions)
+{
+    const std::vector<std::string> rows = ReadPlainPbm("centre-tangle-of-1px-strokes-18x18.pbm");
+    CxRaster image;
+    MakeBw(image, rows);
+    ASSERT_TRUE(image.IsValid());
+    struct Options
+    {
+        const char* name;
+        bool smooth, bezier, arcs, smart;
+    };
+    for (const Options& set : {Options{"plain", false, false, false, false}, Options{"smooth", true, false, false, false},
+                               Options{"Bezier", true, true, false, false}, Options{"arcs", true, false, true, false},
+                               Options{"smart trace", true, false, false, true},
+                               Options{"smart trace, Bezier", true, true, false, true}})
+    {
+        SCOPED_TRACE(set.name);
+        CVecEngine engine;
+        CVecOptions& o = engine.m_options;
+        o.VecMode = 0;
+        o.IsSmooth = set.smooth;
+        o.IsBezier = set.bezier;
+        o.IsArcRecognize = set.arcs;
+        o.IsSmartTrace = set.smart;
+        o.SmoothTolerance = 0.3125;
+        o.MinArcLength = 6.0;
+        o.MinAngle = 1.3089969754219055;
+        o.BridgeContLen = 3.0;
+        o.DeadEndContLen = 3.0;
+        o.AzimutBase = 15.0;
+        o.MaxGapLen = 10.0;
+        VectorizeCenterline(engine, image, {}, nullptr);
+        ASSERT_FALSE(engine.m_contours.empty());
+        double length = 0.0;
+        for (const CVecCont& c : engine.m_contours)
+        {
+            const std::vector<std::vector<C2DPoint>> loops = testloops::LoopsOverInk(c, rows);
+            EXPECT_TRUE(loops.empty()) << "a line of " << c.Size() << " points loops over ink at ("
+                                       << (loops.empty() ? 0.0 : loops[0][0].x) << ", "
+                                       << (loops.empty() ? 0.0 : loops[0][0].y) << ")";
+            if (!set.smart)
+            {
+                EXPECT_LE(FarthestOffInk(c, rows), 0.5 + 1e-9);
+            }
+            length += testloops::Length(c);
+        }
+        // The loops are a pixel or two long: cutting them leaves the lines' length within
+        // a few pixels of the 37-42 px (73 px with smart trace) they are drawn with loops.
+        EXPECT_GT(length, set.smart ? 68.0 : 34.0);
+    }
+}
