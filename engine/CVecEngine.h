@@ -211,6 +211,12 @@ private:
     // Sizes the cell array for an image (reusing it when the size is unchanged), sets
     // every cell to 0 and sets the offsets.
     bool ReserveCells(int width, int height);
+    // DetectOutlines on all threads of the region it starts, the rows cut into `bands`, for a
+    // matrix whose edges carry no marks but those of whole boundaries: true when it did the
+    // work (`stopped` when the stop flag ended it), false when it found it could not and
+    // left the matrix and the list as they were.
+    bool DetectOutlinesInBands(std::vector<CChainCont>& list, int holeColor, int color, bool skipHoles,
+                               int connectivity, int bands, bool& stopped);
     bool ResetLabelMap();
     // The fills that label the regions of one class inside the box [x0, x1] x [y0, y1]
     // (which must hold every pixel of the class), in the order they are applied: outer
