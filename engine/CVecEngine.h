@@ -187,6 +187,11 @@ public:
     std::list<CVecCont> m_contours;
     std::vector<CVecArc> m_arcs;
     int m_layer = 0;
+    // DetectOutlines scans a matrix of this many cells or more in bands of rows on all free
+    // threads (a page of 4096 x 4096 pixels or more): on a smaller one the scan on one thread
+    // takes a few hundredths of a second at most, and the bands, at about twice its work in
+    // all, save too little of it to pay for starting the threads.
+    CellIndex m_bandedOutlinesFrom = CellIndex{1} << 24;
 
     CVecOptions& Options() { return m_options; }
     CGeoTransform& Transform() { return m_transform; }

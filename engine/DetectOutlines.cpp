@@ -17,8 +17,7 @@ using ink_runs::SkipWhile;
 
 namespace
 {
-// A matrix from this many cells on is scanned in bands of at least kBandRows rows.
-constexpr CellIndex kBandedFrom = CellIndex{1} << 18;
+// A band holds at least this many rows.
 constexpr int kBandRows = 16;
 
 // The matrix of a trace on one thread.
@@ -47,7 +46,7 @@ bool CVecEngine::DetectOutlines(std::vector<CChainCont>& list, int holeColor, in
     const int threads = omp_in_parallel() ? 1 : omp_get_max_threads();
     const int bands = std::min(4 * threads, m_rows / kBandRows);
     bool stopped = false;
-    if (threads > 1 && bands > 1 && CellCount() >= kBandedFrom &&
+    if (threads > 1 && bands > 1 && CellCount() >= m_bandedOutlinesFrom &&
         DetectOutlinesInBands(list, holeColor, color, skipHoles, connectivity, bands, stopped))
         return !stopped;
     BYTE* cells = m_cells.get();

@@ -314,6 +314,8 @@ Detected DetectOn(int threads, int w, int h, bool (*ink)(int, int), bool skipHol
     DrawBw(image, w, h, ink);
     CVecEngine e;
     EXPECT_TRUE(e.InitMatrix(image));
+    // Bands from a matrix of this page's size on.
+    e.m_bandedOutlinesFrom = e.CellCount();
     Detected d;
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
