@@ -187,6 +187,11 @@ public:
     std::list<CVecCont> m_contours;
     std::vector<CVecArc> m_arcs;
     int m_layer = 0;
+    // DetectOutlines scans a matrix of this many cells or more in bands of rows on all free
+    // threads (a page of 4096 x 4096 pixels or more): on a smaller one the scan on one thread
+    // takes a few hundredths of a second at most, and the bands, at about twice its work in
+    // all, save too little of it to pay for starting the threads.
+    CellIndex m_bandedOutlinesFrom = CellIndex{1} << 24;
 
     CVecOptions& Options() { return m_options; }
     CGeoTransform& Transform() { return m_transform; }
@@ -211,6 +216,12 @@ private:
     // Sizes the cell array for an image (reusing it when the size is unchanged), sets
     // every cell to 0 and sets the offsets.
     bool ReserveCells(int width, int height);
+    // DetectOutlines on all threads of the region it starts, the rows cut into `bands`, for a
+    // matrix whose edges carry no marks but those of whole boundaries: true when it did the
+    // work (`stopped` when the stop flag ended it), false when it found it could not and
+    // left the matrix and the list as they were.
+    bool DetectOutlinesInBands(std::vector<CChainCont>& list, int holeColor, int color, bool skipHoles,
+                               int connectivity, int bands, bool& stopped);
     bool ResetLabelMap();
     // The fills that label the regions of one class inside the box [x0, x1] x [y0, y1]
     // (which must hold every pixel of the class), in the order they are applied: outer

@@ -5,46 +5,35 @@
 // Runs and gaps are skipped eight cells at a time, so the cost is one pass of word
 // reads over the matrix plus the length of the outlines traced.
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
+
+#include <omp.h>
 
 #include "engine/CVecEngine.h"
 #include "engine/ChainDirections.h"
+#include "engine/InkRuns.h"
+#include "engine/OutlineTraceWalk.h"
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the run scan reads cells as little-endian words");
+using ink_runs::SkipWhile;
 
 namespace
 {
-constexpr uint64_t kInkBits = 0x0101010101010101ULL;
+// A band holds at least this many rows.
+constexpr int kBandRows = 16;
 
-inline uint64_t LoadWord(const BYTE* p)
+// The matrix of a trace on one thread.
+struct PlainCells
 {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// First index in [p, end) whose ink bit equals `ink`, or end. Paper, the bulk of most
-// drawings, is passed over four words at a time.
-inline CellIndex SkipWhile(const BYTE* cells, CellIndex p, CellIndex end, bool ink)
-{
-    if (!ink)
-        while (p + 32 <= end &&
-               ((LoadWord(cells + p) | LoadWord(cells + p + 8) | LoadWord(cells + p + 16) | LoadWord(cells + p + 24)) &
-                kInkBits) == 0)
-            p += 32;
-    while (p + 8 <= end)
+    BYTE* cells;
+    bool Ink(CellIndex i) const { return (cells[i] & 1) != 0; }
+    // Marks an edge; false when it was marked already.
+    bool Mark(CellIndex i, BYTE mark) const
     {
-        const uint64_t bits = LoadWord(cells + p) & kInkBits;
-        const uint64_t stop = ink ? (bits ^ kInkBits) : bits;
-        if (stop)
-            return p + (__builtin_ctzll(stop) >> 3);
-        p += 8;
+        if (cells[i] & mark)
+            return false;
+        cells[i] |= mark;
+        return true;
     }
-    while (p < end && ((cells[p] & 1) != 0) == ink)
-        ++p;
-    return p;
-}
+};
 } // namespace
 
 bool CVecEngine::DetectOutlines(std::vector<CChainCont>& list, int holeColor, int color, bool skipHoles,
@@ -52,6 +41,14 @@ bool CVecEngine::DetectOutlines(std::vector<CChainCont>& list, int holeColor, in
 {
     if (!m_cells || m_rows < 3 || m_cols < 3)
         return true;
+    // A large matrix is scanned in bands on all threads, a few bands a thread so that one
+    // band dense with ink does not hold the others up.
+    const int threads = omp_in_parallel() ? 1 : omp_get_max_threads();
+    const int bands = std::min(4 * threads, m_rows / kBandRows);
+    bool stopped = false;
+    if (threads > 1 && bands > 1 && CellCount() >= m_bandedOutlinesFrom &&
+        DetectOutlinesInBands(list, holeColor, color, skipHoles, connectivity, bands, stopped))
+        return !stopped;
     BYTE* cells = m_cells.get();
     const CellIndex end = static_cast<CellIndex>(m_cols) * (m_rows - 1) - 1;
     const double denom = static_cast<double>(end);
@@ -110,62 +107,8 @@ void CVecEngine::TraceOutline(CellIndex start, CChainCont& chain, bool inner, in
 {
     const int sx = static_cast<int>(start % m_cols) - 1;
     const int sy = static_cast<int>(start / m_cols) - 1;
-    chain.Reset(sx, sy, start);
-    chain.inner = inner ? 1 : 0;
-    BYTE* cells = m_cells.get();
-    // For the side h of the current cell (0 left, 1 bottom, 2 right, 3 top) the move
-    // is code 2h + 3; the diagonal candidate lies in direction 2h + 2 and the
-    // straight-on one in direction 2h + 3.
-    CellIndex offD[4], offS[4];
-    for (int h = 0; h < 4; ++h)
-    {
-        offD[h] = m_offsets[Dir8(2 * h + 2)];
-        offS[h] = m_offsets[Dir8(2 * h + 3)];
-    }
-    static const int kStepX[4] = {0, 1, 0, -1};
-    static const int kStepY[4] = {1, 0, -1, 0};
-    std::vector<BYTE>& codes = chain.codes;
-    int x = sx, y = sy, minX = sx, maxX = sx, minY = sy, maxY = sy;
-    CellIndex f = start;
-    int h = inner ? 2 : 0;
-    for (;;)
-    {
-        const BYTE mark = static_cast<BYTE>(0x10 << h);
-        if (cells[f] & mark)
-            break;
-        cells[f] |= mark;
-        codes.push_back(static_cast<BYTE>(Dir8(2 * h + 3)));
-        x += kStepX[h];
-        y += kStepY[h];
-        // Only the coordinate that moved can extend the box.
-        if (h & 1)
-        {
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-        }
-        else
-        {
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-        const bool diag = (cells[f + offD[h]] & 1) != 0;
-        const bool straight = (cells[f + offS[h]] & 1) != 0;
-        if (diag && (connectivity != 0 || straight))
-        {
-            f += offD[h];
-            h = (h + 3) & 3;
-        }
-        else if (straight)
-            f += offS[h];
-        else
-            h = (h + 1) & 3;
-    }
-    chain.curX = x;
-    chain.curY = y;
-    chain.minX = minX;
-    chain.maxX = maxX;
-    chain.minY = minY;
-    chain.maxY = maxY;
+    PlainCells cells{m_cells.get()};
+    OutlineTraceWalk(m_offsets, connectivity).Trace(cells, start, sx, sy, inner, chain);
 }
 
 void CVecEngine::FillChain(const CChainCont& chain, int mode)

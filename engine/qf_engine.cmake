@@ -4,6 +4,7 @@ qf_library(qf_engine SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CChainCont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CVecEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetectOutlines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetectOutlinesInBands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineMatrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FitOutlineCurve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageInk.cpp

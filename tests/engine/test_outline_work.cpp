@@ -280,3 +280,95 @@ TEST(OutlineWork, RouteGivesTheSameContoursOnOneThreadAndOnThree)
             ExpectSame(*a, *b, bezier ? "curves" : "polygon", index);
     }
 }
+
+namespace
+{
+// Noise of about half ink: outlines of every size, the largest winding through every band of
+// rows, so that many walks meet on one boundary.
+bool HalfNoise(int x, int y)
+{
+    const unsigned v = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
+    return ((v * 2654435761u) >> 16) % 100 < 52;
+}
+
+// A spiral of a one-pixel line round the page and a hole-filled disc: two boundaries that pass
+// through every band many times, one of them first met at a hole's edge.
+bool Spiral(int x, int y)
+{
+    const double dx = x - 300.0, dy = y - 300.0, r = std::sqrt(dx * dx + dy * dy);
+    const double turn = std::atan2(dy, dx) / (2.0 * M_PI);
+    const double phase = r / 9.0 - turn;
+    return (r < 280.0 && std::fabs(phase - std::round(phase)) < 0.08) || (r < 20.0 && ((x ^ y) & 4));
+}
+
+struct Detected
+{
+    std::vector<CChainCont> chains;
+    std::vector<BYTE> cells;
+};
+
+// The outlines of the raster found on `threads` threads, and the matrix they leave marked.
+Detected DetectOn(int threads, int w, int h, bool (*ink)(int, int), bool skipHoles, int connectivity, bool twice)
+{
+    CxRaster image;
+    DrawBw(image, w, h, ink);
+    CVecEngine e;
+    EXPECT_TRUE(e.InitMatrix(image));
+    // Bands from a matrix of this page's size on.
+    e.m_bandedOutlinesFrom = e.CellCount();
+    Detected d;
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    EXPECT_TRUE(e.DetectOutlines(d.chains, 0xFFFFFF, 7, skipHoles, connectivity));
+    // A second scan over the marked matrix finds nothing new.
+    if (twice)
+        EXPECT_TRUE(e.DetectOutlines(d.chains, 0xFFFFFF, 7, skipHoles, connectivity));
+    omp_set_num_threads(before);
+    d.cells.assign(e.Cells(), e.Cells() + e.CellCount());
+    return d;
+}
+} // namespace
+
+// A large matrix is scanned in bands of rows on all threads: the chains (codes, start, box, hole
+// flag, colour, in order) and the marks left in the matrix are those the scan on one thread
+// gives, for outlines with and without their holes and in both connectivities.
+TEST(OutlineWork, OutlinesFoundInBandsAreThoseOfOneThread)
+{
+    struct Case
+    {
+        const char* name;
+        bool (*ink)(int, int);
+        bool skipHoles;
+        int connectivity;
+        bool twice;
+    };
+    const Case cases[] = {{"many sizes", ManySizes, false, 1, false},
+                          {"noise", HalfNoise, false, 1, false},
+                          {"noise, 4-connected", HalfNoise, false, 0, false},
+                          {"noise, holes left out", HalfNoise, true, 1, false},
+                          {"spiral", Spiral, false, 1, true},
+                          {"many sizes, twice", ManySizes, false, 0, true}};
+    for (const Case& c : cases)
+    {
+        const Detected one = DetectOn(1, 600, 600, c.ink, c.skipHoles, c.connectivity, c.twice);
+        ASSERT_GT(one.chains.size(), 10u) << c.name;
+        for (const int threads : {3, 8})
+        {
+            const Detected many = DetectOn(threads, 600, 600, c.ink, c.skipHoles, c.connectivity, c.twice);
+            ASSERT_EQ(many.chains.size(), one.chains.size()) << c.name << " on " << threads;
+            for (size_t i = 0; i < one.chains.size(); ++i)
+            {
+                const CChainCont& a = one.chains[i];
+                const CChainCont& b = many.chains[i];
+                ASSERT_EQ(a.startCell, b.startCell) << c.name << " chain " << i;
+                ASSERT_EQ(a.codes, b.codes) << c.name << " chain " << i;
+                ASSERT_EQ(a.inner, b.inner) << c.name << " chain " << i;
+                ASSERT_EQ(a.color, b.color) << c.name << " chain " << i;
+                ASSERT_EQ(std::vector<int>({a.startX, a.startY, a.curX, a.curY, a.minX, a.maxX, a.minY, a.maxY}),
+                          std::vector<int>({b.startX, b.startY, b.curX, b.curY, b.minX, b.maxX, b.minY, b.maxY}))
+                    << c.name << " chain " << i;
+            }
+            EXPECT_TRUE(many.cells == one.cells) << c.name << " on " << threads;
+        }
+    }
+}
