@@ -8,6 +8,52 @@
 namespace outline_shape
 {
 
+namespace
+{
+// The run beside a step of a one-pixel line from which a segment over the step keeps the
+// paper pixel at the step's corner out: a slope of 1 in 7 or gentler.
+constexpr int kLongRun = 7;
+
+// The directions d that keep every one of some points c on the outside of a ray along d
+// (on its side -sideIn or on the ray's line): the half-planes sideIn Cross(d, c) <= 0, each
+// bounded by the line through the origin and its point. Their common part is bounded by two
+// of those lines: it holds d exactly when Cross(lo, d) >= 0 and Cross(d, hi) >= 0.
+struct OutsideOf
+{
+    bool any = true, empty = false;
+    V lo, hi;
+
+    void Add(const V& c, int sideIn)
+    {
+        // The half-plane Cross(b, d) >= 0.
+        const V b = sideIn > 0 ? c : V(-c.x, -c.y);
+        if (empty)
+            return;
+        if (any)
+        {
+            any = false;
+            lo = b;
+            hi = V(-b.x, -b.y);
+            return;
+        }
+        const bool loIn = Cross(b, lo) >= 0.0, hiIn = Cross(b, hi) >= 0.0;
+        if (loIn && hiIn)
+        {
+            // A half-plane so far and the opposite one: their common line.
+            if (Cross(lo, hi) == 0.0 && Dot(lo, hi) < 0.0 && Dot(lo, b) < 0.0)
+                lo = b;
+            return;
+        }
+        if (loIn)
+            hi = V(-b.x, -b.y);
+        else if (hiIn)
+            lo = b;
+        else
+            empty = true;
+    }
+};
+} // namespace
+
 // The walk from o = q[i] on to its end, run by run: the points of each run must lie in the
 // cone, and a run taken whole narrows the cone to its end corner's square.
 void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit, int origin, ReachWalk& w,
@@ -24,6 +70,30 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     // side of every later segment: the first and the last do (a thin one already keeps it
     // by more).
     const int sideIn = s.inside > 0.0 ? 1 : -1;
+    // A segment that passes over a corner where two thin ink pixels touch (a step of a
+    // one-pixel line) keeps the paper pixel both the corner's edges border on its outside, or
+    // on its line, where a run of kLongRun edges or more is beside the step: a segment from
+    // one such step's outer corner to the next one's takes in the paper beside the whole run
+    // between them, a line drawn half again as thick as its ink, and it was found or not
+    // depending on which of the step's two corners the walk met first, that is on the
+    // direction the line is traced in. A gentler slope keeps its one edge a side.
+    OutsideOf notches;
+    auto addNotch = [&](int p) {
+        // The step: the run of one edge that starts or ends at p.
+        const int k = s.runOf[static_cast<size_t>(p)];
+        const int step = s.corner[static_cast<size_t>(k + 1)] - p == 1 ? k : k - 1;
+        auto length = [&](int run) {
+            return s.corner[static_cast<size_t>(run + 1)] - s.corner[static_cast<size_t>(run)];
+        };
+        if (step < 1 || step + 1 >= 2 * s.m || length(step) != 1 ||
+            std::max(length(step - 1), length(step + 1)) < kLongRun)
+            return;
+        const V a = q[p - 1], b = q[p], c = q[p + 1];
+        const V notch = b + ((c - b) - (b - a)) * 0.5;
+        const V out = s.PixelBeside(p - 1, -1.0);
+        if (notch.x == out.x && notch.y == out.y)
+            notches.Add(notch - o, sideIn);
+    };
     auto addInk = [&](int from, int to) {
         for (const int e : {from, to - 1})
             if (!ink.empty && !(s.thinBits[static_cast<size_t>(e)] & 1))
@@ -38,16 +108,43 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         w.mask |= 1u << d;
         if (w.mask == 15u)
             break;
+        if (run.thin && start > origin && s.Pinch(start))
+            addNotch(start);
+        // The run's thin pixels of each kind (inside, outside): the first from `start` on
+        // bounds every point of the run, the last every point past it. A segment to a point
+        // before the last passes only the pixels up to the one beside its own last edge,
+        // which stands at a fixed offset from its end: where the run has thin pixels from
+        // its first edge to its last, that one bounds the points of the run instead ("moving")
+        // and the last joins the cone once the run is taken whole. Bounding the points by the
+        // run's last pixel, which their segments do not pass, stopped walks at a step of a
+        // one-pixel line in one direction of tracing and not in the other.
+        int lastThin[2] = {-1, -1};
+        bool moving[2] = {false, false};
         if (run.thin)
         {
-            bool ok = true;
-            s.RunThin(w.k, start, [&](const V& centre, int side, double need) {
-                if (!ok)
-                    return;
-                thin.KeepSide(centre - o, side, need);
-                ok = !thin.empty;
-            });
-            if (!ok)
+            const int firstOf[2] = {s.nextIn[static_cast<size_t>(start)], s.nextOut[static_cast<size_t>(start)]};
+            const int lastOf[2] = {s.lastIn[static_cast<size_t>(w.k)], s.lastOut[static_cast<size_t>(w.k)]};
+            for (int kind = 0; kind < 2 && !thin.empty; ++kind)
+            {
+                const int fe = firstOf[kind];
+                if (fe < 0)
+                    continue;
+                const double toward = kind == 0 ? 1.0 : -1.0;
+                thin.KeepSide(s.PixelBeside(fe, toward) - o, kind == 0 ? sideIn : -sideIn, s.MarginAt(fe));
+                if (lastOf[kind] != fe)
+                {
+                    lastThin[kind] = lastOf[kind];
+                    moving[kind] = fe == start && lastOf[kind] == run.end - 1;
+                }
+            }
+            for (int kind = 0; kind < 2 && !thin.empty; ++kind)
+                if (lastThin[kind] >= 0 && !moving[kind])
+                {
+                    const int le = lastThin[kind];
+                    thin.KeepSide(s.PixelBeside(le, kind == 0 ? 1.0 : -1.0) - o, kind == 0 ? sideIn : -sideIn,
+                                  s.MarginAt(le));
+                }
+            if (thin.empty)
             {
                 w.cut = true;
                 break;
@@ -105,6 +202,24 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         w.cut = false;
         if (!thin.any)
             facing(thin, tlo, thi);
+        for (int kind = 0; kind < 2; ++kind)
+            if (moving[kind])
+            {
+                // The pixel beside the edge into D(t), at D(t) + off, on its side of the
+                // segment to D(t) by its margin.
+                const double toward = kind == 0 ? 1.0 : -1.0;
+                const V off = s.PixelBeside(start, toward) - q[start + 1];
+                Cone last;
+                last.KeepSide(off, kind == 0 ? sideIn : -sideIn, s.MarginAt(lastThin[kind]));
+                if (last.empty)
+                    thi = -1.0;
+                else
+                    facing(last, tlo, thi);
+            }
+        if (notches.empty)
+            thi = -1.0;
+        else if (!notches.any)
+            bound(Cone{false, false, notches.lo, notches.hi}, tlo, thi);
         // A point whose segment would cross a thin pixel is no vertex, but a later one may
         // be: the chord into a step of a one-pixel line cuts the step's pixel, the chord
         // past it does not. A segment past such a point has left the staircase's own
@@ -182,6 +297,17 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             cone.Add(lo, hi);
             if (cone.empty)
                 break;
+        }
+        for (int kind = 0; kind < 2 && !thin.empty; ++kind)
+            if (moving[kind])
+            {
+                const int le = lastThin[kind];
+                thin.KeepSide(s.PixelBeside(le, kind == 0 ? 1.0 : -1.0) - o, kind == 0 ? sideIn : -sideIn, s.MarginAt(le));
+            }
+        if (thin.empty)
+        {
+            w.cut = true;
+            break;
         }
         w.start = end;
         ++w.k;
