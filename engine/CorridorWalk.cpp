@@ -73,10 +73,10 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     // A segment that passes over a corner where two thin ink pixels touch (a step of a
     // one-pixel line) keeps the paper pixel both the corner's edges border on its outside, or
     // on its line, where a run of kLongRun edges or more is beside the step: a segment from
-    // one such step's outer corner to the next one's takes in the paper beside the whole run
-    // between them, a line drawn half again as thick as its ink, and it was found or not
-    // depending on which of the step's two corners the walk met first, that is on the
-    // direction the line is traced in. A gentler slope keeps its one edge a side.
+    // one such step's outer corner to the next one's would take in the paper beside the
+    // whole run between them, and the vertex adjustment cannot pull such corners in, so the
+    // line would be drawn half again as thick as its ink. A gentler slope keeps its one edge
+    // a side, which the adjustment brings onto the line's middle.
     OutsideOf notches;
     auto addNotch = [&](int p) {
         // The step: the run of one edge that starts or ends at p.
@@ -115,9 +115,10 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         // before the last passes only the pixels up to the one beside its own last edge,
         // which stands at a fixed offset from its end: where the run has thin pixels from
         // its first edge to its last, that one bounds the points of the run instead ("moving")
-        // and the last joins the cone once the run is taken whole. Bounding the points by the
-        // run's last pixel, which their segments do not pass, stopped walks at a step of a
-        // one-pixel line in one direction of tracing and not in the other.
+        // and the last joins the cone once the run is taken whole. Bounded by the run's last
+        // pixel, which their segments do not pass, the points past a step of a one-pixel line
+        // would be vertices when the line is traced one way and not the other, while the
+        // pixels before the origin, which the segments do not pass either, are never read.
         int lastThin[2] = {-1, -1};
         bool moving[2] = {false, false};
         if (run.thin)
