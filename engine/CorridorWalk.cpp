@@ -108,20 +108,40 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         w.mask |= 1u << d;
         if (w.mask == 15u)
             break;
-        if (run.thin && start > origin && s.Pinch(start))
+        // Whether the run starts at a corner where two thin ink pixels touch (thinBits holds
+        // both turns).
+        const bool pinch = run.thin && (s.thinBits[static_cast<size_t>(start)] & kPinchBit);
+        if (pinch && start > origin)
             addNotch(start);
         // The run's thin pixels of each kind (inside, outside): the first from `start` on
         // bounds every point of the run, the last every point past it. A segment to a point
         // before the last passes only the pixels up to the one beside its own last edge,
-        // which stands at a fixed offset from its end: where the run has thin pixels from
-        // its first edge to its last, that one bounds the points of the run instead ("moving")
-        // and the last joins the cone once the run is taken whole. Bounded by the run's last
-        // pixel, which their segments do not pass, the points past a step of a one-pixel line
-        // would be vertices when the line is traced one way and not the other, while the
-        // pixels before the origin, which the segments do not pass either, are never read.
+        // which stands at a fixed offset from its end. Past a step of a one-pixel line (a run
+        // from such a corner with thin pixels from its first edge to its last), that one
+        // bounds the points of the run instead ("moving"), and the last joins the cone once
+        // the run is taken whole: bounded by the run's last pixel, which their segments do
+        // not pass, the points past the step would be vertices when the line is traced one
+        // way and not the other, while the pixels before the origin, which the segments do
+        // not pass either, are never read. Elsewhere the run's last pixel bounds them all,
+        // which keeps an edge off the paper pixel in the corner of a step of a stroke.
         int lastThin[2] = {-1, -1};
         bool moving[2] = {false, false};
-        if (run.thin)
+        if (run.thin && !pinch)
+        {
+            bool ok = true;
+            s.RunThin(w.k, start, [&](const V& centre, int side, double need) {
+                if (!ok)
+                    return;
+                thin.KeepSide(centre - o, side, need);
+                ok = !thin.empty;
+            });
+            if (!ok)
+            {
+                w.cut = true;
+                break;
+            }
+        }
+        else if (run.thin)
         {
             const int firstOf[2] = {s.nextIn[static_cast<size_t>(start)], s.nextOut[static_cast<size_t>(start)]};
             const int lastOf[2] = {s.lastIn[static_cast<size_t>(w.k)], s.lastOut[static_cast<size_t>(w.k)]};
@@ -299,16 +319,20 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             if (cone.empty)
                 break;
         }
-        for (int kind = 0; kind < 2 && !thin.empty; ++kind)
-            if (moving[kind])
-            {
-                const int le = lastThin[kind];
-                thin.KeepSide(s.PixelBeside(le, kind == 0 ? 1.0 : -1.0) - o, kind == 0 ? sideIn : -sideIn, s.MarginAt(le));
-            }
-        if (thin.empty)
+        if (moving[0] || moving[1])
         {
-            w.cut = true;
-            break;
+            for (int kind = 0; kind < 2 && !thin.empty; ++kind)
+                if (moving[kind])
+                {
+                    const int le = lastThin[kind];
+                    thin.KeepSide(s.PixelBeside(le, kind == 0 ? 1.0 : -1.0) - o, kind == 0 ? sideIn : -sideIn,
+                                  s.MarginAt(le));
+                }
+            if (thin.empty)
+            {
+                w.cut = true;
+                break;
+            }
         }
         w.start = end;
         ++w.k;
