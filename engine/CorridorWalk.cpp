@@ -94,6 +94,11 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         if (notch.x == out.x && notch.y == out.y)
             notches.Add(notch - o, sideIn);
     };
+    // The thin pixel beside edge e (kind 0 inside, 1 outside) keeps its side of every later
+    // segment by its margin.
+    auto keepThin = [&](int e, int kind) {
+        thin.KeepSide(s.PixelBeside(e, kind == 0 ? 1.0 : -1.0) - o, kind == 0 ? sideIn : -sideIn, s.MarginAt(e));
+    };
     auto addInk = [&](int from, int to) {
         for (const int e : {from, to - 1})
             if (!ink.empty && !(s.thinBits[static_cast<size_t>(e)] & 1))
@@ -150,8 +155,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
                 const int fe = firstOf[kind];
                 if (fe < 0)
                     continue;
-                const double toward = kind == 0 ? 1.0 : -1.0;
-                thin.KeepSide(s.PixelBeside(fe, toward) - o, kind == 0 ? sideIn : -sideIn, s.MarginAt(fe));
+                keepThin(fe, kind);
                 if (lastOf[kind] != fe)
                 {
                     lastThin[kind] = lastOf[kind];
@@ -160,11 +164,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             }
             for (int kind = 0; kind < 2 && !thin.empty; ++kind)
                 if (lastThin[kind] >= 0 && !moving[kind])
-                {
-                    const int le = lastThin[kind];
-                    thin.KeepSide(s.PixelBeside(le, kind == 0 ? 1.0 : -1.0) - o, kind == 0 ? sideIn : -sideIn,
-                                  s.MarginAt(le));
-                }
+                    keepThin(lastThin[kind], kind);
             if (thin.empty)
             {
                 w.cut = true;
@@ -323,11 +323,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         {
             for (int kind = 0; kind < 2 && !thin.empty; ++kind)
                 if (moving[kind])
-                {
-                    const int le = lastThin[kind];
-                    thin.KeepSide(s.PixelBeside(le, kind == 0 ? 1.0 : -1.0) - o, kind == 0 ? sideIn : -sideIn,
-                                  s.MarginAt(le));
-                }
+                    keepThin(lastThin[kind], kind);
             if (thin.empty)
             {
                 w.cut = true;
