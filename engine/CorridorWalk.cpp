@@ -18,6 +18,52 @@ inline int CeilToInt(double v)
     return i + (static_cast<double>(i) < v ? 1 : 0);
 }
 
+namespace
+{
+// The run beside a step of a one-pixel line from which a segment over the step keeps the
+// paper pixel at the step's corner out: a slope of 1 in 7 or gentler.
+constexpr int kLongRun = 7;
+
+// The directions d that keep every one of some points c on the outside of a ray along d
+// (on its side -sideIn or on the ray's line): the half-planes sideIn Cross(d, c) <= 0, each
+// bounded by the line through the origin and its point. Their common part is bounded by two
+// of those lines: it holds d exactly when Cross(lo, d) >= 0 and Cross(d, hi) >= 0.
+struct OutsideOf
+{
+    bool any = true, empty = false;
+    V lo, hi;
+
+    void Add(const V& c, int sideIn)
+    {
+        // The half-plane Cross(b, d) >= 0.
+        const V b = sideIn > 0 ? c : V(-c.x, -c.y);
+        if (empty)
+            return;
+        if (any)
+        {
+            any = false;
+            lo = b;
+            hi = V(-b.x, -b.y);
+            return;
+        }
+        const bool loIn = Cross(b, lo) >= 0.0, hiIn = Cross(b, hi) >= 0.0;
+        if (loIn && hiIn)
+        {
+            // A half-plane so far and the opposite one: their common line.
+            if (Cross(lo, hi) == 0.0 && Dot(lo, hi) < 0.0 && Dot(lo, b) < 0.0)
+                lo = b;
+            return;
+        }
+        if (loIn)
+            hi = V(-b.x, -b.y);
+        else if (hiIn)
+            lo = b;
+        else
+            empty = true;
+    }
+};
+} // namespace
+
 // The walk from o = q[i] on to its end, run by run: the points of each run must lie in the
 // cone, and a run taken whole narrows the cone to its end corner's square.
 void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit, int origin, ReachWalk& w,
@@ -34,6 +80,35 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     // side of every later segment: the first and the last do (a thin one already keeps it
     // by more).
     const int sideIn = s.inside > 0.0 ? 1 : -1;
+    // A segment that passes over a corner where two thin ink pixels touch (a step of a
+    // one-pixel line) keeps the paper pixel both the corner's edges border on its outside, or
+    // on its line, where a run of kLongRun edges or more is beside the step: a segment from
+    // one such step's outer corner to the next one's would take in the paper beside the
+    // whole run between them, and the vertex adjustment cannot pull such corners in, so the
+    // line would be drawn half again as thick as its ink. A gentler slope keeps its one edge
+    // a side, which the adjustment brings onto the line's middle.
+    OutsideOf notches;
+    auto addNotch = [&](int p) {
+        // The step: the run of one edge that starts or ends at p.
+        const int k = s.runOf[static_cast<size_t>(p)];
+        const int step = s.corner[static_cast<size_t>(k + 1)] - p == 1 ? k : k - 1;
+        auto length = [&](int run) {
+            return s.corner[static_cast<size_t>(run + 1)] - s.corner[static_cast<size_t>(run)];
+        };
+        if (step < 1 || step + 1 >= 2 * s.m || length(step) != 1 ||
+            std::max(length(step - 1), length(step + 1)) < kLongRun)
+            return;
+        const V a = q[p - 1], b = q[p], c = q[p + 1];
+        const V notch = b + ((c - b) - (b - a)) * 0.5;
+        const V out = s.PixelBeside(p - 1, -1.0);
+        if (notch.x == out.x && notch.y == out.y)
+            notches.Add(notch - o, sideIn);
+    };
+    // The thin pixel beside edge e (kind 0 inside, 1 outside) keeps its side of every later
+    // segment by its margin.
+    auto keepThin = [&](int e, int kind) {
+        thin.KeepSide(s.PixelBeside(e, kind == 0 ? 1.0 : -1.0) - o, kind == 0 ? sideIn : -sideIn, s.MarginAt(e));
+    };
     auto addInk = [&](int from, int to) {
         for (const int e : {from, to - 1})
             if (!ink.empty && !(s.thinBits[static_cast<size_t>(e)] & 1))
@@ -48,7 +123,25 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         w.mask |= 1u << d;
         if (w.mask == 15u)
             break;
-        if (run.thin)
+        // Whether the run starts at a corner where two thin ink pixels touch (thinBits holds
+        // both turns).
+        const bool pinch = run.thin && (s.thinBits[static_cast<size_t>(start)] & kPinchBit);
+        if (pinch && start > origin)
+            addNotch(start);
+        // The run's thin pixels of each kind (inside, outside): the first from `start` on
+        // bounds every point of the run, the last every point past it. A segment to a point
+        // before the last passes only the pixels up to the one beside its own last edge,
+        // which stands at a fixed offset from its end. Past a step of a one-pixel line (a run
+        // from such a corner with thin pixels from its first edge to its last), that one
+        // bounds the points of the run instead ("moving"), and the last joins the cone once
+        // the run is taken whole: bounded by the run's last pixel, which their segments do
+        // not pass, the points past the step would be vertices when the line is traced one
+        // way and not the other, while the pixels before the origin, which the segments do
+        // not pass either, are never read. Elsewhere the run's last pixel bounds them all,
+        // which keeps an edge off the paper pixel in the corner of a step of a stroke.
+        int lastThin[2] = {-1, -1};
+        bool moving[2] = {false, false};
+        if (run.thin && !pinch)
         {
             bool ok = true;
             s.RunThin(w.k, start, [&](const V& centre, int side, double need) {
@@ -58,6 +151,31 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
                 ok = !thin.empty;
             });
             if (!ok)
+            {
+                w.cut = true;
+                break;
+            }
+        }
+        else if (run.thin)
+        {
+            const int firstOf[2] = {s.nextIn[static_cast<size_t>(start)], s.nextOut[static_cast<size_t>(start)]};
+            const int lastOf[2] = {s.lastIn[static_cast<size_t>(w.k)], s.lastOut[static_cast<size_t>(w.k)]};
+            for (int kind = 0; kind < 2 && !thin.empty; ++kind)
+            {
+                const int fe = firstOf[kind];
+                if (fe < 0)
+                    continue;
+                keepThin(fe, kind);
+                if (lastOf[kind] != fe)
+                {
+                    lastThin[kind] = lastOf[kind];
+                    moving[kind] = fe == start && lastOf[kind] == run.end - 1;
+                }
+            }
+            for (int kind = 0; kind < 2 && !thin.empty; ++kind)
+                if (lastThin[kind] >= 0 && !moving[kind])
+                    keepThin(lastThin[kind], kind);
+            if (thin.empty)
             {
                 w.cut = true;
                 break;
@@ -115,6 +233,24 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         w.cut = false;
         if (!thin.any)
             facing(thin, tlo, thi);
+        for (int kind = 0; kind < 2; ++kind)
+            if (moving[kind])
+            {
+                // The pixel beside the edge into D(t), at D(t) + off, on its side of the
+                // segment to D(t) by its margin.
+                const double toward = kind == 0 ? 1.0 : -1.0;
+                const V off = s.PixelBeside(start, toward) - q[start + 1];
+                Cone last;
+                last.KeepSide(off, kind == 0 ? sideIn : -sideIn, s.MarginAt(lastThin[kind]));
+                if (last.empty)
+                    thi = -1.0;
+                else
+                    facing(last, tlo, thi);
+            }
+        if (notches.empty)
+            thi = -1.0;
+        else if (!notches.any)
+            bound(Cone{false, false, notches.lo, notches.hi}, tlo, thi);
         // A point whose segment would cross a thin pixel is no vertex, but a later one may
         // be: the chord into a step of a one-pixel line cuts the step's pixel, the chord
         // past it does not. A segment past such a point has left the staircase's own
@@ -192,6 +328,17 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             cone.Add(lo, hi);
             if (cone.empty)
                 break;
+        }
+        if (moving[0] || moving[1])
+        {
+            for (int kind = 0; kind < 2 && !thin.empty; ++kind)
+                if (moving[kind])
+                    keepThin(lastThin[kind], kind);
+            if (thin.empty)
+            {
+                w.cut = true;
+                break;
+            }
         }
         w.start = end;
         ++w.k;

@@ -1150,6 +1150,99 @@ TEST(OutlineShape, SlantedBarsAndSmallDotsKeepTheirInk)
 
 namespace
 {
+// The rows turned a quarter turn (counter-clockwise as drawn) and mirrored left to right.
+Rows Turned(const Rows& rows)
+{
+    const size_t w = rows[0].size(), h = rows.size();
+    Rows out(w, std::string(h, '.'));
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x)
+            out[w - 1 - x][y] = rows[y][x];
+    return out;
+}
+
+Rows Mirrored(Rows rows)
+{
+    for (std::string& r : rows)
+        std::reverse(r.begin(), r.end());
+    return rows;
+}
+
+// The area the even-odd fill of the drawn outlines covers, by their signed areas.
+double FilledArea(const std::list<CVecCont>& contours)
+{
+    double area = 0.0;
+    for (const CVecCont& c : contours)
+    {
+        const std::vector<C2DPoint> p = Drawn(c);
+        double twice = 0.0;
+        for (size_t i = 0; i + 1 < p.size(); ++i)
+            twice += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
+        area += 0.5 * std::fabs(twice);
+    }
+    return area;
+}
+} // namespace
+
+// A one-pixel line at 87 degrees, runs of 19 pixels a step apart, was filled 1.68 times its
+// ink as traced and turned, 1.08 times mirrored: the walks met a step's two corners in the
+// other order, and one direction found the segments from one step's outer corner to the
+// next one's. In all eight orientations (four turns, each mirrored) its fill stays within
+// a tenth of the others' and below 1.2 times the ink, every pixel of the line inside (by the
+// thin pixels' margin, its two end pixels by the polygon's), and no paper pixel away from
+// the ink inside.
+TEST(OutlineShape, OnePixelLineIsAsThickInEveryOrientation)
+{
+    const Rows file = ReadPlainPbm("outline-line-1px-87deg.pbm");
+    for (const bool bezier : {false, true})
+    {
+        double least = 1e9, most = 0.0;
+        Rows rows = file;
+        for (int turn = 0; turn < 4; ++turn, rows = Turned(rows))
+            for (const bool mirror : {false, true})
+            {
+                const Rows r = mirror ? Mirrored(rows) : rows;
+                SCOPED_TRACE(std::to_string(90 * turn) + (mirror ? " mirrored" : "") + (bezier ? " as curves" : " as a polygon"));
+                const std::list<CVecCont> contours = TraceRows(r, bezier);
+                ASSERT_EQ(contours.size(), 1u);
+                std::vector<std::vector<C2DPoint>> drawn;
+                for (const CVecCont& c : contours)
+                    drawn.push_back(Drawn(c));
+                const int w = static_cast<int>(r[0].size()), h = static_cast<int>(r.size());
+                int ink = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                    {
+                        int beside = 0;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                beside += (dx != 0 || dy != 0) && InkAt(r, x + dx, y + dy);
+                        if (!InkAt(r, x, y))
+                        {
+                            if (beside == 0)
+                            {
+                                EXPECT_FALSE(Inside(drawn, x, y)) << x << "," << y;
+                            }
+                            continue;
+                        }
+                        ++ink;
+                        EXPECT_TRUE(Inside(drawn, x, y)) << x << "," << y;
+                        if (beside == 2)
+                        {
+                            EXPECT_GE(DistanceToDrawn(drawn, C2DPoint(x, y)), kLineMargin - 0.01) << x << "," << y;
+                        }
+                    }
+                const double fill = FilledArea(contours) / ink;
+                least = std::min(least, fill);
+                most = std::max(most, fill);
+                EXPECT_LE(fill, 1.2);
+            }
+        EXPECT_LE(most, 1.1 * least) << (bezier ? "curves: " : "polygon: ") << least << " to " << most;
+    }
+}
+
+namespace
+{
 // The rows with their ink edges roughened as a noisy scan's are: each pixel with a pixel
 // unlike it beside it flips with probability 1/4.
 Rows Roughened(const Rows& rows, unsigned seed)
