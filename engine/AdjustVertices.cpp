@@ -303,6 +303,8 @@ int InkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int
 // the farthest), and its parts are fitted and their vertices adjusted afresh, until none
 // does. A straight side's fitted line keeps its pixels' centres inside (the steps' half
 // pixel less its slope's share), so only an edge that spans a turn of the ink gives way.
+// A split whose parts, drawn between their corners, would not keep the thin pixels is not
+// made: the edge stays whole and KeepThinSides keeps its thin pixels instead.
 void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options, std::vector<int>& poly,
                          std::vector<V>& original, std::vector<V>& centre, std::vector<V>& normal, std::vector<V>& x)
 {
@@ -331,6 +333,15 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
                 continue;
             }
             const int p = at + 1 < to ? at + 1 : at;
+            // KeepThinSides can only pull vertices back onto their corners, so the parts must
+            // keep the thin pixels from there: the walks checked the edge, not its parts (a
+            // part from a step's corner can run through the centre of the pixel on the step).
+            if (!s.KeepsThin(from, p, s.q[static_cast<size_t>(from)], s.q[static_cast<size_t>(p)]) ||
+                !s.KeepsThin(p, to, s.q[static_cast<size_t>(p)], s.q[static_cast<size_t>(to)]))
+            {
+                settled[static_cast<size_t>(i)] = k >= kSettledFrom;
+                continue;
+            }
             poly.insert(poly.begin() + i + 1, p);
             original.insert(original.begin() + i + 1, s.q[static_cast<size_t>(p)]);
             centre.insert(centre.begin() + i + 1, V());

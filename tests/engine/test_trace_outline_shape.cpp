@@ -633,7 +633,9 @@ TEST(OutlineShape, CurvesStayOnTheImage)
 // directions from opposite sides, and the cone of directions left must come out empty, not
 // a half turn. The last shape's paper channel ends at such a touch, whose vertex, moved
 // toward the paper pixel across it (beside the outline's other passage), could land on its
-// centre.
+// centre. On a one-pixel line that steps down beside a bar's one-pixel end, the edge that
+// leaves the bar's end pixel out is split at the bar's corner, and the part from there to the
+// line's end must not run through the centre of the pixel on the step.
 TEST(OutlineShape, ThinPixelsKeepTheirMargins)
 {
     const Ink features = [](int x, int y) {
@@ -649,7 +651,11 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
                                                              {"column beside a corner touch",
                                                               {".#..", "#.##", "..##", "..##", "..##", "..##", "..#.", "..#.", "#.#."}},
                                                              {"paper channel ending at a corner touch",
-                                                              {".##....", "##....#", "#....##", "#..###.", ".####..", "##....."}}};
+                                                              {".##....", "##....#", "#....##", "#..###.", ".####..", "##....."}},
+                                                             {"step of a one-pixel line beside a bar's end",
+                                                              {"................", ".........##.....", ".........##...#.",
+                                                               "..####...#.###..", "......#####.....", "..........##....",
+                                                               "........##......"}}};
     for (const auto& [name, rows] : cases)
         for (const bool bezier : {false, true})
         {
