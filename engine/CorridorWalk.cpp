@@ -320,12 +320,9 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         if (std::max(std::fabs(p.x), std::fabs(p.y)) > r)
         {
             // The most clockwise and the most counter-clockwise corner of the square as
-            // seen from the origin; of two equally far round, the nearer one.
-            const double sx = p.x > 0.0 ? 1.0 : p.x < 0.0 ? -1.0 : 0.0;
-            const double sy = p.y > 0.0 ? 1.0 : p.y < 0.0 ? -1.0 : 0.0;
-            const V lo = p + V(sy != 0.0 ? r * sy : -r * sx, sx != 0.0 ? -r * sx : -r * sy);
-            const V hi = p + V(sy != 0.0 ? -r * sy : -r * sx, sx != 0.0 ? r * sx : -r * sy);
-            cone.Add(lo, hi);
+            // seen from the origin (ReachRuns::cornerLo, cornerHi).
+            const int c = 3 * ((p.x > 0.0) - (p.x < 0.0) + 1) + (p.y > 0.0) - (p.y < 0.0) + 1;
+            cone.Add(p + runs.cornerLo[c], p + runs.cornerHi[c]);
             if (cone.empty)
                 break;
         }

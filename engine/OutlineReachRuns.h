@@ -39,6 +39,9 @@ struct ReachRuns
     // end by the signs of its offset from the walk's origin (index 3 (sx + 1) + sy + 1):
     // the most clockwise and the most counter-clockwise corner as seen from the origin.
     IntV offLo[9], offHi[9];
+    // The same corners for any corridor, in doubles, read by the general walk: of two
+    // equally far round, the nearer one.
+    V cornerLo[9], cornerHi[9];
 
     void Build(const Staircase& s, double corridor, bool integers)
     {
@@ -52,6 +55,14 @@ struct ReachRuns
             u.dir = s.dirOf[static_cast<size_t>(s.corner[static_cast<size_t>(k)])];
             u.thin = s.lastIn[static_cast<size_t>(k)] >= 0 || s.lastOut[static_cast<size_t>(k)] >= 0;
         }
+        for (int sx = -1; sx <= 1; ++sx)
+            for (int sy = -1; sy <= 1; ++sy)
+            {
+                const double x = sx, y = sy, r = corridor;
+                const int c = 3 * (sx + 1) + sy + 1;
+                cornerLo[c] = V(y != 0.0 ? r * y : -r * x, x != 0.0 ? -r * x : -r * y);
+                cornerHi[c] = V(y != 0.0 ? -r * y : -r * x, x != 0.0 ? r * x : -r * y);
+            }
         // Whole offsets of at most 2^24 and a whole corridor keep every product of the walk
         // below 2^53, so that the doubles of the general walk are exact and the integers
         // reproduce them.
