@@ -93,7 +93,7 @@ struct RunCheck
 // pieces, the staircase and the runs cached in earlier rounds.
 void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& options, const std::vector<Piece>& pieces,
               const PieceRun& run, const std::map<std::vector<long long>, std::vector<V>>& runCache,
-              std::vector<V>& points, RunCheck& c)
+              FlattenCache& flattenCache, std::vector<V>& points, RunCheck& c)
 {
     // A run whose pieces are those of an earlier round comes out as it did then.
     std::vector<long long>& key = c.key;
@@ -112,7 +112,7 @@ void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& op
         c.done = true;
         return;
     }
-    FlattenRun(pieces, run.first, run.count, run.closed, options, points);
+    FlattenRun(pieces, run.first, run.count, run.closed, options, points, &flattenCache);
     // The chords' points keep within reach of the ink's edge (an open run's ends are middles
     // of edges, which do already).
     const Piece& head = pieces[run.first];
@@ -167,7 +167,7 @@ bool NearControlBox(const Shape& sh, const Piece& p, const std::vector<V>& faile
 // from the ink or lose a thin pixel, gives way where they do; runCache: the runs that kept
 // the thin pixels in an earlier round. False when one did not.
 bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& options, const std::vector<Piece>& pieces,
-                bool atOnce, std::map<std::vector<long long>, std::vector<V>>& runCache,
+                bool atOnce, std::map<std::vector<long long>, std::vector<V>>& runCache, FlattenCache& flattenCache,
                 std::vector<std::vector<V>>& runPoints)
 {
     // Whether a single piece keeps the thin pixels, as its curve.
@@ -183,12 +183,12 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
     if (sh.k >= options.shareChecksFrom)
         ShareChunks(static_cast<int>(runs.size()), 16, [&](int lo, int hi) {
             for (int r = lo; r < hi; ++r)
-                CheckRun(sh, s, options, pieces, runs[static_cast<size_t>(r)], runCache,
+                CheckRun(sh, s, options, pieces, runs[static_cast<size_t>(r)], runCache, flattenCache,
                          runPoints[static_cast<size_t>(r)], checks[static_cast<size_t>(r)]);
         });
     else
         for (size_t r = 0; r < runs.size(); ++r)
-            CheckRun(sh, s, options, pieces, runs[r], runCache, runPoints[r], checks[r]);
+            CheckRun(sh, s, options, pieces, runs[r], runCache, flattenCache, runPoints[r], checks[r]);
     std::vector<V> box;  // a piece's curve and polygon part, kept from piece to piece
     for (size_t r = 0; r < runs.size(); ++r)
     {
@@ -242,6 +242,8 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
 {
     std::map<std::vector<long long>, std::vector<V>> runCache;  // runs that kept the thin pixels
     std::unordered_map<long long, bool> pieceKept;              // the same for single cubics
+    // Pieces are numbered from `start` on, below start + k.
+    FlattenCache flattenCache(options.curves ? 0 : static_cast<size_t>(start + sh.k));
     // Every round splits or sharpens the pieces that lost a thin pixel; a few rounds settle
     // every real outline. Past them a joined piece that still loses one is split and its
     // pieces sharpened in the same round, piece by piece, so that a stubborn feature does not
@@ -256,7 +258,7 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
             if (!p.corner)
                 p = FittedPiece(sh, p);
         const bool ok = options.curves ? MendCurves(sh, s, pieces, atOnce, pieceKept)
-                                       : MendChords(sh, s, options, pieces, atOnce, runCache, runPoints);
+                                       : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints);
         if (ok)
             break;
         if (round == lastRound)
