@@ -1,6 +1,7 @@
 #include "engine/RepairRounds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -142,9 +143,38 @@ void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& op
 // of an image), far below a pixel.
 constexpr double kRoundingSlack = 1e-6;
 
+// The pixels (and chord points) a run lost, by y: each piece of the run looks up those in
+// its box by the box's y range, in the log of their number rather than all of them. A point
+// with a coordinate not a number lies in no box and is left out.
+class FailedByY
+{
+public:
+    void Set(const std::vector<V>& failed)
+    {
+        points_.clear();
+        for (const V& f : failed)
+            if (!std::isnan(f.x) && !std::isnan(f.y))
+                points_.push_back(f);
+        std::sort(points_.begin(), points_.end(), [](const V& a, const V& b) { return a.y < b.y; });
+    }
+
+    // Whether one lies in [x0, x1] x [y0, y1].
+    bool AnyIn(double x0, double x1, double y0, double y1) const
+    {
+        auto it = std::lower_bound(points_.begin(), points_.end(), y0, [](const V& a, double y) { return a.y < y; });
+        for (; it != points_.end() && it->y <= y1; ++it)
+            if (it->x >= x0 && it->x <= x1)
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<V> points_;
+};
+
 // Whether a failed pixel lies within `grow` of the box of the piece's control points and the
 // vertices it stands for.
-bool NearControlBox(const Shape& sh, const Piece& p, const std::vector<V>& failed, double grow)
+bool NearControlBox(const Shape& sh, const Piece& p, const FailedByY& failed, double grow)
 {
     double x0 = p.p[0].x, x1 = x0, y0 = p.p[0].y, y1 = y0;
     auto add = [&](const V& v) {
@@ -157,10 +187,7 @@ bool NearControlBox(const Shape& sh, const Piece& p, const std::vector<V>& faile
         add(p.p[c]);
     for (int v = p.first; v <= p.last; ++v)
         add(sh.X(v));
-    for (const V& f : failed)
-        if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
-            return true;
-    return false;
+    return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
 }
 
 // Each run of curved pieces of a round drawn as chords (runPoints), whose chords come far
@@ -190,6 +217,7 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
         for (size_t r = 0; r < runs.size(); ++r)
             CheckRun(sh, s, options, pieces, runs[r], runCache, flattenCache, runPoints[r], checks[r]);
     std::vector<V> box;  // a piece's curve and polygon part, kept from piece to piece
+    FailedByY failed;
     for (size_t r = 0; r < runs.size(); ++r)
     {
         const PieceRun& run = runs[r];
@@ -198,7 +226,7 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
             runCache.emplace(std::move(c.key), runPoints[r]);
         if (c.done)
             continue;
-        const std::vector<V>& failed = c.failed;
+        failed.Set(c.failed);
         ok = false;
         // The pieces whose curve and polygon part come near a pixel give way.
         bool any = false;
@@ -222,12 +250,8 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
                 y0 = std::min(y0, v.y);
                 y1 = std::max(y1, v.y);
             }
-            for (const V& f : failed)
-                if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
-                {
-                    any = GiveWay(sh, p, atOnce, singleKeeps) || any;
-                    break;
-                }
+            if (failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow))
+                any = GiveWay(sh, p, atOnce, singleKeeps) || any;
         }
         if (!any)
             for (size_t j = 0; j < run.count; ++j)
