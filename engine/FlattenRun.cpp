@@ -71,6 +71,8 @@ struct FlattenScratch
 };
 } // namespace
 
+namespace
+{
 // The integral of the root of the curvature over each sample step of the piece (0 where
 // its speed vanishes).
 void CurvatureSteps(const Piece& p, double* step)
@@ -87,6 +89,7 @@ void CurvatureSteps(const Piece& p, double* step)
         step[k] = speed > 0.0 ? std::sqrt(std::fabs(Cross(d1, d2)) / speed) * m.dt : 0.0;
     }
 }
+} // namespace
 
 const double* FlattenCache::Steps(const Piece& p)
 {

@@ -9,9 +9,10 @@ namespace outline_shape
 
 // The integral of the root of the curvature over each sample step of a piece, kept from
 // round to round of one outline's repairs: a run that gives way is drawn again from mostly
-// the pieces of the round before. Looked up by the piece's first vertex (below `Size`); a
-// run touches only the slots of its own pieces, so that runs checked on several threads at
-// once share it.
+// the pieces of the round before. Looked up by the piece's first vertex (below the size it
+// is made with; others are not kept), and found again only for the same last vertex and
+// control points. A run touches only the slots of its own pieces, so that runs checked on
+// several threads at once share it.
 class FlattenCache
 {
 public:
