@@ -17,7 +17,7 @@ namespace outline_shape
 // (a closed outline with no corner) is a ring whose last point repeats its first.
 namespace
 {
-constexpr int S = 16;
+constexpr int S = FlattenCache::kSteps;
 
 // The samples of a piece's parameter for the integral of the root of its curvature, denser
 // toward the ends, where a piece that rounds a sharp corner turns: each step's ends, its
@@ -71,8 +71,48 @@ struct FlattenScratch
 };
 } // namespace
 
+namespace
+{
+// The integral of the root of the curvature over each sample step of the piece (0 where
+// its speed vanishes).
+void CurvatureSteps(const Piece& p, double* step)
+{
+    const Sample* samples = Samples();
+    const V c10 = p.p[1] - p.p[0], c21 = p.p[2] - p.p[1], c32 = p.p[3] - p.p[2];
+    const V s0 = p.p[2] - p.p[1] * 2.0 + p.p[0], s1 = p.p[3] - p.p[2] * 2.0 + p.p[1];
+    for (int k = 0; k < S; ++k)
+    {
+        const Sample& m = samples[k];
+        const V d1 = c10 * m.d1a + c21 * m.d1b + c32 * m.d1c;
+        const V d2 = s0 * m.d2a + s1 * m.d2b;
+        const double speed = Norm(d1);
+        step[k] = speed > 0.0 ? std::sqrt(std::fabs(Cross(d1, d2)) / speed) * m.dt : 0.0;
+    }
+}
+} // namespace
+
+const double* FlattenCache::Steps(const Piece& p)
+{
+    const auto same = [&p](const Entry& e) {
+        return e.last == p.last && e.p[0] == p.p[0] && e.p[1] == p.p[1] && e.p[2] == p.p[2] && e.p[3] == p.p[3];
+    };
+    const size_t slot = static_cast<size_t>(p.first);
+    if (p.first < 0 || slot >= byFirst_.size())
+        return nullptr;
+    std::vector<Entry>& list = byFirst_[slot];
+    for (const Entry& e : list)
+        if (same(e))
+            return e.step;
+    Entry e;
+    e.last = p.last;
+    std::copy(p.p, p.p + 4, e.p);
+    CurvatureSteps(p, e.step);
+    list.push_back(e);
+    return list.back().step;
+}
+
 void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed,
-                const OutlineShapeOptions& options, std::vector<V>& out)
+                const OutlineShapeOptions& options, std::vector<V>& out, FlattenCache* cache)
 {
     thread_local FlattenScratch scratch;
     const double flatness = options.flatness;
@@ -86,30 +126,29 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     const Sample* samples = Samples();
     std::vector<double>& gs = scratch.gs;
     std::vector<double>& mus = scratch.mus;
-    gs.clear();
-    mus.clear();
-    gs.reserve(count * S + 1);
-    mus.reserve(count * S + 1);
+    gs.resize(count * S + 1);
+    mus.resize(count * S + 1);
     double mu = 0.0;
-    for (size_t j = 0; j < count; ++j)
+    double own[S];
+    for (size_t j = 0, at = 0; j < count; ++j)
     {
         const Piece& p = pieces[(first + j) % pieces.size()];
-        const V c10 = p.p[1] - p.p[0], c21 = p.p[2] - p.p[1], c32 = p.p[3] - p.p[2];
-        const V s0 = p.p[2] - p.p[1] * 2.0 + p.p[0], s1 = p.p[3] - p.p[2] * 2.0 + p.p[1];
-        for (int k = 0; k < S; ++k)
+        const double* step = cache ? cache->Steps(p) : nullptr;
+        if (!step)
         {
-            const Sample& m = samples[k];
-            gs.push_back(static_cast<double>(j) + m.t0);
-            mus.push_back(mu);
-            const V d1 = c10 * m.d1a + c21 * m.d1b + c32 * m.d1c;
-            const V d2 = s0 * m.d2a + s1 * m.d2b;
-            const double speed = Norm(d1);
-            if (speed > 0.0)
-                mu += std::sqrt(std::fabs(Cross(d1, d2)) / speed) * m.dt;
+            CurvatureSteps(p, own);
+            step = own;
+        }
+        // A step of no speed adds 0 to a sum that is never negative: the sum is unchanged.
+        for (int k = 0; k < S; ++k, ++at)
+        {
+            gs[at] = static_cast<double>(j) + samples[k].t0;
+            mus[at] = mu;
+            mu += step[k];
         }
     }
-    gs.push_back(static_cast<double>(count));
-    mus.push_back(mu);
+    gs[count * S] = static_cast<double>(count);
+    mus[count * S] = mu;
     auto gOfMu = [&](double m) {
         size_t i = static_cast<size_t>(std::upper_bound(mus.begin(), mus.end(), m) - mus.begin());
         i = std::clamp<size_t>(i, 1, mus.size() - 1) - 1;

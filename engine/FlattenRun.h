@@ -7,8 +7,33 @@
 namespace outline_shape
 {
 
+// The integral of the root of the curvature over each sample step of a piece, kept from
+// round to round of one outline's repairs: a run that gives way is drawn again from mostly
+// the pieces of the round before. Looked up by the piece's first vertex (below the size it
+// is made with; others are not kept), and found again only for the same last vertex and
+// control points. A run touches only the slots of its own pieces, so that runs checked on
+// several threads at once share it.
+class FlattenCache
+{
+public:
+    static constexpr int kSteps = 16;
+    explicit FlattenCache(size_t size) : byFirst_(size) {}
+    // The steps of the piece, found once.
+    const double* Steps(const Piece& p);
+
+private:
+    struct Entry
+    {
+        int last;
+        V p[4];
+        double step[kSteps];
+    };
+    std::vector<std::vector<Entry>> byFirst_;
+};
+
+// With `cache`, the steps of its pieces are read from it (the same figures, found once).
 void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed,
-                const OutlineShapeOptions& options, std::vector<V>& out);
+                const OutlineShapeOptions& options, std::vector<V>& out, FlattenCache* cache = nullptr);
 
 // A run of curved pieces between corners, as [first, first + count) of the pieces; a
 // closed outline without a corner is one closed run.

@@ -59,6 +59,30 @@ constexpr size_t kLoopRowsAbove = 4096;
 
 namespace
 {
+// The first index in [from, to) whose point fails `before` (which holds for a prefix of
+// them), found by steps that double from `from`, then halve.
+template <class Before>
+size_t Gallop(const std::vector<V>& c, size_t from, size_t to, Before&& before)
+{
+    size_t step = 1, lo = from;
+    while (lo + step < to && before(c[lo + step - 1]))
+    {
+        lo += step;
+        step *= 2;
+    }
+    // Every point before lo holds; the answer lies in [lo, min(lo + step, to)].
+    size_t hi = std::min(lo + step, to);
+    while (lo < hi)
+    {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (before(c[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 // The edges of the loop (the drawn line forward, then the polygon back) sorted into rows of
 // a pixel from base = y0 - far, each edge in every row its y range, widened by far, meets:
 // a pixel within far of an edge, or level with it, finds it in its own row. Built a single
@@ -135,15 +159,14 @@ struct LoopRows
     {
         const double far = margin + 1e-6;
         // The pixels (sorted by y, then x) a line of equal y at a time: of each, those within
-        // the x extent of its row's edges.
-        const auto beforeX = [](const V& p, double v) { return p.x < v; };
+        // the x extent of its row's edges. A line holds a few pixels of the band (a row of an
+        // outline's thin pixels), so its end, and its first pixel within the extent, are
+        // found by steps that double from where the search stands, in the log of the
+        // pixels passed over rather than of the band's.
         for (size_t first = lo; first < hi;)
         {
             const double y = thin[first].y;
-            const size_t end = static_cast<size_t>(
-                std::upper_bound(thin.begin() + static_cast<std::ptrdiff_t>(first), thin.begin() + static_cast<std::ptrdiff_t>(hi),
-                                 y, [](double v, const V& p) { return v < p.y; }) -
-                thin.begin());
+            const size_t end = Gallop(thin, first, hi, [y](const V& p) { return p.y <= y; });
             const size_t line = first;
             first = end;
             const double at = y - base;
@@ -152,10 +175,9 @@ struct LoopRows
             const size_t row = static_cast<size_t>(at);
             if (rowAt[row] == rowAt[row + 1])
                 continue;
-            const auto lineBegin = thin.begin() + static_cast<std::ptrdiff_t>(line);
-            const auto lineEnd = thin.begin() + static_cast<std::ptrdiff_t>(end);
-            for (auto it = std::lower_bound(lineBegin, lineEnd, rowX[row].first - far, beforeX);
-                 it != lineEnd && it->x <= rowX[row].second + far; ++it)
+            const double left = rowX[row].first - far;
+            for (auto it = thin.begin() + static_cast<std::ptrdiff_t>(Gallop(thin, line, end, [left](const V& p) { return p.x < left; }));
+                 it != thin.begin() + static_cast<std::ptrdiff_t>(end) && it->x <= rowX[row].second + far; ++it)
             {
                 const V& c = *it;
                 if (c.x < x0 - margin || c.x > x1 + margin)

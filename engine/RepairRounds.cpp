@@ -1,6 +1,7 @@
 #include "engine/RepairRounds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -93,7 +94,7 @@ struct RunCheck
 // pieces, the staircase and the runs cached in earlier rounds.
 void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& options, const std::vector<Piece>& pieces,
               const PieceRun& run, const std::map<std::vector<long long>, std::vector<V>>& runCache,
-              std::vector<V>& points, RunCheck& c)
+              FlattenCache& flattenCache, std::vector<V>& points, RunCheck& c)
 {
     // A run whose pieces are those of an earlier round comes out as it did then.
     std::vector<long long>& key = c.key;
@@ -112,7 +113,7 @@ void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& op
         c.done = true;
         return;
     }
-    FlattenRun(pieces, run.first, run.count, run.closed, options, points);
+    FlattenRun(pieces, run.first, run.count, run.closed, options, points, &flattenCache);
     // The chords' points keep within reach of the ink's edge (an open run's ends are middles
     // of edges, which do already).
     const Piece& head = pieces[run.first];
@@ -142,9 +143,38 @@ void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& op
 // of an image), far below a pixel.
 constexpr double kRoundingSlack = 1e-6;
 
+// The pixels (and chord points) a run lost, by y: each piece of the run looks up those in
+// its box by the box's y range, in the log of their number rather than all of them. A point
+// with a coordinate not a number lies in no box and is left out.
+class FailedByY
+{
+public:
+    void Set(const std::vector<V>& failed)
+    {
+        points_.clear();
+        for (const V& f : failed)
+            if (!std::isnan(f.x) && !std::isnan(f.y))
+                points_.push_back(f);
+        std::sort(points_.begin(), points_.end(), [](const V& a, const V& b) { return a.y < b.y; });
+    }
+
+    // Whether one lies in [x0, x1] x [y0, y1].
+    bool AnyIn(double x0, double x1, double y0, double y1) const
+    {
+        auto it = std::lower_bound(points_.begin(), points_.end(), y0, [](const V& a, double y) { return a.y < y; });
+        for (; it != points_.end() && it->y <= y1; ++it)
+            if (it->x >= x0 && it->x <= x1)
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<V> points_;
+};
+
 // Whether a failed pixel lies within `grow` of the box of the piece's control points and the
 // vertices it stands for.
-bool NearControlBox(const Shape& sh, const Piece& p, const std::vector<V>& failed, double grow)
+bool NearControlBox(const Shape& sh, const Piece& p, const FailedByY& failed, double grow)
 {
     double x0 = p.p[0].x, x1 = x0, y0 = p.p[0].y, y1 = y0;
     auto add = [&](const V& v) {
@@ -157,17 +187,14 @@ bool NearControlBox(const Shape& sh, const Piece& p, const std::vector<V>& faile
         add(p.p[c]);
     for (int v = p.first; v <= p.last; ++v)
         add(sh.X(v));
-    for (const V& f : failed)
-        if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
-            return true;
-    return false;
+    return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
 }
 
 // Each run of curved pieces of a round drawn as chords (runPoints), whose chords come far
 // from the ink or lose a thin pixel, gives way where they do; runCache: the runs that kept
 // the thin pixels in an earlier round. False when one did not.
 bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& options, const std::vector<Piece>& pieces,
-                bool atOnce, std::map<std::vector<long long>, std::vector<V>>& runCache,
+                bool atOnce, std::map<std::vector<long long>, std::vector<V>>& runCache, FlattenCache& flattenCache,
                 std::vector<std::vector<V>>& runPoints)
 {
     // Whether a single piece keeps the thin pixels, as its curve.
@@ -183,13 +210,14 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
     if (sh.k >= options.shareChecksFrom)
         ShareChunks(static_cast<int>(runs.size()), 16, [&](int lo, int hi) {
             for (int r = lo; r < hi; ++r)
-                CheckRun(sh, s, options, pieces, runs[static_cast<size_t>(r)], runCache,
+                CheckRun(sh, s, options, pieces, runs[static_cast<size_t>(r)], runCache, flattenCache,
                          runPoints[static_cast<size_t>(r)], checks[static_cast<size_t>(r)]);
         });
     else
         for (size_t r = 0; r < runs.size(); ++r)
-            CheckRun(sh, s, options, pieces, runs[r], runCache, runPoints[r], checks[r]);
+            CheckRun(sh, s, options, pieces, runs[r], runCache, flattenCache, runPoints[r], checks[r]);
     std::vector<V> box;  // a piece's curve and polygon part, kept from piece to piece
+    FailedByY failed;
     for (size_t r = 0; r < runs.size(); ++r)
     {
         const PieceRun& run = runs[r];
@@ -198,7 +226,7 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
             runCache.emplace(std::move(c.key), runPoints[r]);
         if (c.done)
             continue;
-        const std::vector<V>& failed = c.failed;
+        failed.Set(c.failed);
         ok = false;
         // The pieces whose curve and polygon part come near a pixel give way.
         bool any = false;
@@ -222,12 +250,8 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
                 y0 = std::min(y0, v.y);
                 y1 = std::max(y1, v.y);
             }
-            for (const V& f : failed)
-                if (f.x >= x0 - grow && f.x <= x1 + grow && f.y >= y0 - grow && f.y <= y1 + grow)
-                {
-                    any = GiveWay(sh, p, atOnce, singleKeeps) || any;
-                    break;
-                }
+            if (failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow))
+                any = GiveWay(sh, p, atOnce, singleKeeps) || any;
         }
         if (!any)
             for (size_t j = 0; j < run.count; ++j)
@@ -242,6 +266,8 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
 {
     std::map<std::vector<long long>, std::vector<V>> runCache;  // runs that kept the thin pixels
     std::unordered_map<long long, bool> pieceKept;              // the same for single cubics
+    // Pieces are numbered from `start` on, below start + k.
+    FlattenCache flattenCache(options.curves ? 0 : static_cast<size_t>(start + sh.k));
     // Every round splits or sharpens the pieces that lost a thin pixel; a few rounds settle
     // every real outline. Past them a joined piece that still loses one is split and its
     // pieces sharpened in the same round, piece by piece, so that a stubborn feature does not
@@ -256,7 +282,7 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
             if (!p.corner)
                 p = FittedPiece(sh, p);
         const bool ok = options.curves ? MendCurves(sh, s, pieces, atOnce, pieceKept)
-                                       : MendChords(sh, s, options, pieces, atOnce, runCache, runPoints);
+                                       : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints);
         if (ok)
             break;
         if (round == lastRound)

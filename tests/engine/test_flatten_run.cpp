@@ -1,0 +1,83 @@
+// A run of pieces drawn as chords reads each piece's curvature steps from a cache kept over
+// the repair rounds of one outline. The chords must come out as they do without it, to the
+// bit: when a piece is met again, and when a piece of the same first and last vertex comes
+// back with other control points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/FlattenRun.h"
+#include "engine/TraceOutlineShape.h"
+
+using namespace outline_shape;
+
+namespace
+{
+// `count` curved pieces end to end from vertex `first` on, bending by random amounts.
+std::vector<Piece> CurvedRun(std::mt19937& rng, int first, int count)
+{
+    std::uniform_real_distribution<double> bend(-2.5, 2.5), step(2.0, 9.0);
+    std::vector<Piece> pieces;
+    V at(10.0, 50.0);
+    for (int i = 0; i < count; ++i)
+    {
+        Piece p;
+        p.first = p.last = first + i;
+        const V end = at + V(step(rng), bend(rng));
+        p.p[0] = at;
+        p.p[1] = at + (end - at) * (1.0 / 3.0) + V(0.0, bend(rng));
+        p.p[2] = at + (end - at) * (2.0 / 3.0) + V(0.0, bend(rng));
+        p.p[3] = end;
+        pieces.push_back(p);
+        at = end;
+    }
+    return pieces;
+}
+
+bool SameBits(const std::vector<V>& a, const std::vector<V>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST(FlattenRun, CachedCurvatureDrawsTheSameChords)
+{
+    std::mt19937 rng(44);
+    OutlineShapeOptions options;
+    options.curves = false;
+    options.left = options.top = 0.0;
+    options.right = options.bottom = 1000.0;
+    for (int round = 0; round < 20; ++round)
+    {
+        const int first = 3 + round;
+        std::vector<Piece> pieces = CurvedRun(rng, first, 4 + round);
+        FlattenCache cache(static_cast<size_t>(first + pieces.size()));
+        const bool closed = round % 3 == 0;
+        std::vector<V> plain, cached;
+        FlattenRun(pieces, 0, pieces.size(), closed, options, plain);
+        // Found, then met again.
+        for (int again = 0; again < 2; ++again)
+        {
+            FlattenRun(pieces, 0, pieces.size(), closed, options, cached, &cache);
+            EXPECT_TRUE(SameBits(plain, cached)) << "round " << round << " pass " << again;
+        }
+        // A piece over the same vertices, fitted otherwise, and a part of the run.
+        Piece& moved = pieces[pieces.size() / 2];
+        moved.p[1] = moved.p[1] + V(0.0, 1.5);
+        moved.p[2] = moved.p[2] + V(0.0, -0.75);
+        FlattenRun(pieces, 0, pieces.size(), closed, options, plain);
+        FlattenRun(pieces, 0, pieces.size(), closed, options, cached, &cache);
+        EXPECT_TRUE(SameBits(plain, cached)) << "round " << round << " moved";
+        const size_t from = pieces.size() / 3, count = pieces.size() - from;
+        FlattenRun(pieces, from, count, false, options, plain);
+        FlattenRun(pieces, from, count, false, options, cached, &cache);
+        EXPECT_TRUE(SameBits(plain, cached)) << "round " << round << " part";
+    }
+}
