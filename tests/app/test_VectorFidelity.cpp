@@ -1562,7 +1562,9 @@ TEST_F(VectorFidelity, ThickZigzagsWithSharpCornersKeepToTheirMiddles) {
 // is reached within a pixel and a half of its middle (the staircase of a slanted end
 // once had it taken for a round cap, and the line stopped half a width short; on legs
 // of 2-2.5 widths the runs across the corners make a leg seem twice as wide, and its
-// width is taken at the end).
+// width is taken at the end; on legs of 2 widths at 60-80 degrees and of 2.5 at 40 it
+// still came out half a pixel too wide, and an 8-px flat end's full chords were taken
+// for a round cap's: the cap is judged against the run half a width inside the end).
 TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
   if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
     GTEST_SKIP() << "ezdxf missing";
@@ -1591,7 +1593,7 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
       {"mitred-zigzag-12px-90deg.pbm", 12.0, true,
        {{16.0, 46.4264}, {49.9411, 12.4853}, {83.8823, 46.4264}, {117.8234, 12.4853}, {151.7645, 46.4264},
         {185.7056, 12.4853}}},
-      {"mitred-zigzag-8px-40deg-short-legs.pbm", 8.0, false,
+      {"mitred-zigzag-8px-40deg-short-legs.pbm", 8.0, true,
        {{12.0, 34.4891}, {18.8404, 15.6952}, {25.6808, 34.4891}, {32.5212, 15.6952}, {39.3616, 34.4891},
         {46.202, 15.6952}}},
       {"mitred-zigzag-12px-40deg-short-legs.pbm", 12.0, true,
@@ -1609,8 +1611,10 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
        {{11.0, 23.1244}, {18.0, 11.0}, {25.0, 23.1244}, {32.0, 11.0}}},
       {"mitred-zigzag-8px-45deg-3-legs.pbm", 8.0, false,
        {{12.0, 29.2346}, {18.1229, 14.4525}, {24.2459, 29.2346}, {30.3688, 14.4525}}},
-      {"mitred-zigzag-8px-60deg-3-legs.pbm", 8.0, false,
+      {"mitred-zigzag-8px-60deg-3-legs.pbm", 8.0, true,
        {{12.0, 25.8564}, {20.0, 12.0}, {28.0, 25.8564}, {36.0, 12.0}}},
+      {"mitred-zigzag-8px-80deg-3-legs.pbm", 8.0, true,
+       {{12.0, 22.4796}, {22.2846, 10.2229}, {32.5692, 22.4796}, {42.8538, 10.2229}}},
   };
   for (const Zigzag& z : table) {
     const QImage image(QString::fromStdString(std::string(QF_SOURCE_DIR "/tests/app/data/") + z.file));
