@@ -405,11 +405,21 @@ C2DPoint EndOfStroke(const CArm& arm, double width, const C2DPoint& old, const C
     // cut aslant the pixel grid is a staircase, and the march along the middle reaches
     // the step that juts out farthest, where the chords just inside are short as a
     // disc's.
-    const double r = 0.5 * width;
+    // A piece's width is the median of its runs; on legs of two widths between sharp
+    // corners most runs cross a corner and come out too long. The stroke's width next
+    // to the end is the run half that width inside it, where a round cap is as wide
+    // as its stroke too.
+    const C2DPoint n = Normal(arm.d);
+    double r = 0.5 * width;
+    {
+        double lo = 0.0, hi = 0.0;
+        if (ink.Chord(q0 + arm.d * (edge - r), n, 0.0, 2.0 * width + 2.0, lo, hi) && hi - lo < width &&
+            hi - lo >= 0.75 * width)
+            r = 0.5 * (hi - lo);
+    }
     bool round = width <= kAmbiguousCap;
     if (!round)
     {
-        const C2DPoint n = Normal(arm.d);
         double flatError = 0.0, roundError = 0.0;
         for (double inside = kEdgeSteps; inside <= r; inside += 0.5)
         {
@@ -417,7 +427,7 @@ C2DPoint EndOfStroke(const CArm& arm, double width, const C2DPoint& old, const C
             const double chord =
                 ink.Chord(q0 + arm.d * (edge - inside), n, 0.0, 2.0 * width + 2.0, lo, hi) ? hi - lo : 0.0;
             const double disc = 2.0 * std::sqrt(std::max(0.0, 2.0 * r * inside - inside * inside));
-            flatError += (chord - width) * (chord - width);
+            flatError += (chord - 2.0 * r) * (chord - 2.0 * r);
             roundError += (chord - disc) * (chord - disc);
         }
         round = roundError < flatError;

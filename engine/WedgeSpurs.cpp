@@ -8,6 +8,7 @@
 #include "engine/StrokeCheck.h"
 #include "geometry/C2DPoint.h"
 #include "geometry/CVecCont.h"
+#include "geometry/SegmentDistance.h"
 
 namespace
 {
@@ -214,6 +215,188 @@ void MoveTop(CTopData& top, const C2DPoint& p)
     top.x = p.x;
     top.y = p.y;
 }
+
+// Two sharp corners of a thick zigzag one short leg apart may thin to a single
+// four-way junction halfway along that leg: the spurs into both corners' wedges meet
+// the two outer legs there, and the leg between the corners thins to nothing. Found
+// here: where the corners' middles lie, and which outer leg goes to which corner.
+struct CCornerPair
+{
+    CTopData* junction = nullptr;
+    CRibData* spur[2] = {};
+    CRibData* leg[2] = {};  // leg[i] meets the middle leg at corner[i]
+    C2DPoint corner[2];
+};
+
+// Where a wedge becomes as wide as its legs, the middle of its corner: the ink eroded
+// by the legs' half width ends in that point. Searched in rings half a pixel apart
+// round the tip, out to the radius: the mean of the points of the first ring whose
+// clearance reaches the given one (a few neighbours about the bisector). False when
+// no point within the radius is that wide.
+bool NearestWide(const CStrokeCheck& ink, const C2DPoint& tip, double radius, double need, C2DPoint& found)
+{
+    for (double r = 0.5; r <= radius; r += 0.5)
+    {
+        const int n = static_cast<int>(std::ceil(4.0 * 3.141592653589793 * r));
+        C2DPoint sum;
+        int hits = 0;
+        for (int k = 0; k < n; ++k)
+        {
+            const double a = 2.0 * 3.141592653589793 * k / n;
+            const C2DPoint p(tip.x + r * std::cos(a), tip.y + r * std::sin(a));
+            if (Clearance(ink, p, need + 1.0) >= need)
+            {
+                sum = sum + p;
+                ++hits;
+            }
+        }
+        if (hits > 0)
+        {
+            found = sum / hits;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the free rib from the junction ends in a wedge's tip whose corner's middle
+// lies on the way to the junction: the clearance grows evenly from nothing at the tip
+// to the legs' half width at the corner, at the rate of a corner of 25 to 125 degrees,
+// and keeps that width on to the junction, along the middle leg.
+bool IsCornerSpur(const CRibData& spur, int freeEnd, double legHalf, const CStrokeCheck& ink, C2DPoint& corner)
+{
+    const CTopData& top = *spur.TopAt(1 - freeEnd);
+    const C2DPoint tip = CContGraf::RibEndPoint(spur, freeEnd);
+    const C2DPoint fork(top.x, top.y);
+    const double length = Distance(tip, fork);
+    if (length <= 0.0 || spur.contour->GetLength() > 1.15 * length + 1.0)
+        return false;
+    // The legs' half width is measured on skeletons a pixel off the middle.
+    const double need = legHalf - 0.25;
+    // A corner sharper than those judged here reaches farther from its tip.
+    if (!NearestWide(ink, tip, std::min(length, need / std::sin(kMinHalfAngle)), need, corner))
+        return false;
+    const double reach = Distance(tip, corner);
+    const double taper = need / reach;
+    if (taper >= 1.0)
+        return false;
+    const double half = std::asin(taper);
+    if (half < kMinHalfAngle || half > kMaxHalfAngle)
+        return false;
+    const double slack = 1.0 + 0.15 * legHalf;
+    for (double t : {0.25, 0.5, 0.75})
+    {
+        const C2DPoint p = tip + (corner - tip) * t;
+        if (std::fabs(Clearance(ink, p, need + slack) - taper * t * reach) > slack)
+            return false;
+    }
+    // From the corner on, the middle leg: as wide as the legs all the way.
+    for (double t : {0.5, 1.0})
+        if (Clearance(ink, corner + (fork - corner) * t, need) < need - slack)
+            return false;
+    return true;
+}
+
+// Whether the leg and the middle leg meet at the corner as a mitred corner's legs do:
+// its spur runs out along their outer bisector, and the middle leg turns off the spur's
+// line by at least the least half corner judged here (the ribs of an X run straight
+// on). The outer leg's own direction is bent by the thinning and only checked
+// through the bisector.
+bool LegsMeetAtCorner(const C2DPoint& corner, const C2DPoint& tip, const C2DPoint& onLeg, const C2DPoint& other)
+{
+    const C2DPoint a = onLeg - corner, b = other - corner, out = tip - corner;
+    if (abs(a) == 0.0 || abs(b) == 0.0 || abs(out) == 0.0)
+        return false;
+    const C2DPoint inward = a / abs(a) + b / abs(b);
+    if (abs(inward) == 0.0 || AngleBetween(out, inward * -1.0) > kBisectorSlack)
+        return false;
+    return AngleBetween(out * -1.0, b) >= kMinHalfAngle;
+}
+
+// Whether the four-way top is such a junction: two of its ribs are corner spurs whose
+// corners lie on either side of the top along one straight middle leg, and the other
+// two ribs each meet that leg at one of the corners. Two strokes crossing in an X
+// keep their four arms: an arm's ink does not taper like a wedge, and two arms'
+// corners would lie across the crossing with no corner between them and a leg.
+bool FindCornerPair(CTopData& top, const CStrokeCheck& ink, CCornerPair& pair)
+{
+    const C2DPoint fork(top.x, top.y);
+    int spurs[2], legs[2];
+    int ns = 0, nl = 0;
+    for (int i = 0; i < top.ribCount; ++i)
+    {
+        const CRibData* rib = top.ribs[i];
+        if (rib->IsClosedLoop() || !CContGraf::HasGeometry(*rib))
+            return false;
+        const CTopData* far = rib->TopAt(1 - top.ends[i]);
+        const bool free = far && far->ribCount == 1;
+        if (free && ns < 2)
+            spurs[ns++] = i;
+        else if (nl < 2)
+            legs[nl++] = i;
+        else
+            return false;
+    }
+    if (ns != 2 || nl != 2)
+        return false;
+    // The top lies on the middle leg, whose half width it tells; the outer legs'
+    // skeletons cut across the corners' insides and tell nothing.
+    const double legHalf = Clearance(ink, fork, 2.0 * kMinClearance + 16.0);
+    if (legHalf < kMinClearance)
+        return false;
+    C2DPoint corners[2], tips[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const CRibData& spur = *top.ribs[spurs[k]];
+        const int freeEnd = 1 - top.ends[spurs[k]];
+        if (!IsCornerSpur(spur, freeEnd, legHalf, ink, corners[k]))
+            return false;
+        tips[k] = CContGraf::RibEndPoint(spur, freeEnd);
+    }
+    // The top lies on the middle leg between the corners.
+    const double span = Distance(corners[0], corners[1]);
+    if (span < legHalf || SegmentDistance(fork, corners[0], corners[1]) > std::max(1.0, 0.25 * legHalf))
+        return false;
+    for (int k = 0; k < 2; ++k)
+        if (Distance(fork, corners[k]) < 0.25 * span)
+            return false;
+    // Each outer leg goes to the corner at which it meets the middle leg as a corner's
+    // legs meet; the other way round must fail, or the legs tell nothing.
+    C2DPoint away[2];
+    for (int k = 0; k < 2; ++k)
+        away[k] = PointFrom(*top.ribs[legs[k]], top.ends[legs[k]], 2.0 * legHalf);
+    auto fits = [&](int first) {
+        return LegsMeetAtCorner(corners[0], tips[0], away[first], corners[1]) &&
+               LegsMeetAtCorner(corners[1], tips[1], away[1 - first], corners[0]);
+    };
+    const bool straight = fits(0), crossed = fits(1);
+    if (straight == crossed)
+        return false;
+    const int first = straight ? 0 : 1;
+    pair.junction = &top;
+    for (int k = 0; k < 2; ++k)
+    {
+        pair.spur[k] = top.ribs[spurs[k]];
+        pair.corner[k] = corners[k];
+    }
+    pair.leg[0] = top.ribs[legs[first]];
+    pair.leg[1] = top.ribs[legs[1 - first]];
+    return true;
+}
+
+// Cuts the pair's spurs and runs the first outer leg on through both corners: the
+// junction moves onto the second corner, where the second outer leg starts.
+void MendCornerPair(CContGraf& graph, CCornerPair& pair)
+{
+    CTopData& top = *pair.junction;
+    graph.RemoveRib(*pair.spur[0]);
+    graph.RemoveRib(*pair.spur[1]);
+    MoveTop(top, pair.corner[1]);
+    CRibData& leg = *pair.leg[0];
+    const int end = CContGraf::EndAt(leg, &top);
+    CVecCont& c = *leg.contour;
+    c.InsertNode(end ? c.GetSize() - 1 : 1, pair.corner[0]);
+}
 } // namespace
 
 std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink)
@@ -241,6 +424,13 @@ std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink)
         else if (wedge.misfit < same->misfit)
             *same = wedge;
     }
+    std::vector<CCornerPair> pairs;
+    for (CTopData& top : graph.Tops())
+    {
+        CCornerPair pair;
+        if (top.alive && top.ribCount == 4 && FindCornerPair(top, ink, pair))
+            pairs.push_back(pair);
+    }
     std::vector<CRibData*> endSpurs;
     for (CTopData& top : graph.Tops())
         if (top.alive && top.ribCount == 3 &&
@@ -254,6 +444,12 @@ std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink)
         graph.RemoveRib(*w.spur);
         MoveTop(*w.fork, w.corner);
         corners.push_back(w.corner);
+    }
+    for (CCornerPair& pair : pairs)
+    {
+        MendCornerPair(graph, pair);
+        corners.push_back(pair.corner[0]);
+        corners.push_back(pair.corner[1]);
     }
     for (CRibData* spur : endSpurs)
         graph.RemoveRib(*spur);

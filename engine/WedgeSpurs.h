@@ -20,6 +20,11 @@ class CStrokeCheck;
 // alone: the junction moves onto the corner's middle, the point of the spur where the
 // wedge is as wide as the legs (the thinning forks farther in, where the ink is
 // widest). Strokes under 6 px keep every spur (the dead-end rules judge those).
+// Two such corners one short leg apart (a zigzag of sharp corners and legs of two or
+// three widths) may thin to one four-way junction halfway along the leg between them,
+// where both spurs meet the two outer legs: both spurs go, and the line runs from one
+// outer leg through both corners' middles to the other (FindCornerPair in the source).
+// A crossing of two strokes keeps its four arms.
 // The flat end of a thick stroke thins to a short fork into its two corners, which
 // goes too (FindEndFork in the source), so that the stroke ends where it ends.
 // Answers the corners, which the tracing may join through: the placing on the middle

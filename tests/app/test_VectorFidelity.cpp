@@ -1556,11 +1556,15 @@ TEST_F(VectorFidelity, ThickZigzagsWithSharpCornersKeepToTheirMiddles) {
 // stroke's width of the middle line. The skeleton runs a spur along each corner's
 // bisector into its tip, 1.46 widths long at 40 degrees, which the tracing joined to
 // one leg; next to a flat end the leg beyond a corner is as short as the end's own
-// spurs, and must not make the spur pass for one of those. Where marked, each flat end
+// spurs, and must not make the spur pass for one of those. At 50 degrees on legs of
+// 2.5 widths the two middle corners' spurs meet the outer legs at one junction halfway
+// along the middle leg, which thins to nothing. Where marked, each flat end
 // is reached within a pixel and a half of its middle (the staircase of a slanted end
 // once had it taken for a round cap, and the line stopped half a width short; on legs
 // of 2-2.5 widths the runs across the corners make a leg seem twice as wide, and its
-// width is taken at the end).
+// width is taken at the end; on legs of 2 widths at 60-80 degrees and of 2.5 at 40 it
+// still came out half a pixel too wide, and an 8-px flat end's full chords were taken
+// for a round cap's: the cap is judged against the run half a width inside the end).
 TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
   if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
     GTEST_SKIP() << "ezdxf missing";
@@ -1589,7 +1593,7 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
       {"mitred-zigzag-12px-90deg.pbm", 12.0, true,
        {{16.0, 46.4264}, {49.9411, 12.4853}, {83.8823, 46.4264}, {117.8234, 12.4853}, {151.7645, 46.4264},
         {185.7056, 12.4853}}},
-      {"mitred-zigzag-8px-40deg-short-legs.pbm", 8.0, false,
+      {"mitred-zigzag-8px-40deg-short-legs.pbm", 8.0, true,
        {{12.0, 34.4891}, {18.8404, 15.6952}, {25.6808, 34.4891}, {32.5212, 15.6952}, {39.3616, 34.4891},
         {46.202, 15.6952}}},
       {"mitred-zigzag-12px-40deg-short-legs.pbm", 12.0, true,
@@ -1598,14 +1602,19 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
       {"mitred-zigzag-12px-50deg-short-legs.pbm", 12.0, true,
        {{16.0, 45.3864}, {28.6785, 18.1972}, {41.3571, 45.3864}, {54.0356, 18.1972}, {66.7142, 45.3864},
         {79.3927, 18.1972}}},
+      {"mitred-zigzag-10px-50deg-short-legs.pbm", 10.0, true,
+       {{14.0, 38.4887}, {24.5655, 15.8310}, {35.1309, 38.4887}, {45.6964, 15.8310}, {56.2618, 38.4887},
+        {66.8273, 15.8310}}},
       {"mitred-zigzag-7px-45deg-3-legs.pbm", 7.0, false,
        {{11.0, 26.0803}, {16.3576, 13.1459}, {21.7151, 26.0803}, {27.0727, 13.1459}}},
       {"mitred-zigzag-7px-60deg-3-legs.pbm", 7.0, true,
        {{11.0, 23.1244}, {18.0, 11.0}, {25.0, 23.1244}, {32.0, 11.0}}},
       {"mitred-zigzag-8px-45deg-3-legs.pbm", 8.0, false,
        {{12.0, 29.2346}, {18.1229, 14.4525}, {24.2459, 29.2346}, {30.3688, 14.4525}}},
-      {"mitred-zigzag-8px-60deg-3-legs.pbm", 8.0, false,
+      {"mitred-zigzag-8px-60deg-3-legs.pbm", 8.0, true,
        {{12.0, 25.8564}, {20.0, 12.0}, {28.0, 25.8564}, {36.0, 12.0}}},
+      {"mitred-zigzag-8px-80deg-3-legs.pbm", 8.0, true,
+       {{12.0, 22.4796}, {22.2846, 10.2229}, {32.5692, 22.4796}, {42.8538, 10.2229}}},
   };
   for (const Zigzag& z : table) {
     const QImage image(QString::fromStdString(std::string(QF_SOURCE_DIR "/tests/app/data/") + z.file));
@@ -1637,6 +1646,92 @@ TEST_F(VectorFidelity, MitredZigzagsKeepToTheirMiddles) {
       if (z.endsReached) {
         EXPECT_LE(reach[0], 1.5) << "first end";
         EXPECT_LE(reach[1], 1.5) << "last end";
+      }
+    }
+  }
+}
+
+// Two 10- and 14-px strokes crossing in an X at 40 to 90 degrees, their arms 2.5
+// widths long with flat ends, or tapering to a point over their last 1.2 widths as a
+// mitred corner's wedge does, traced with the plain options and with the Drawing
+// preset, read back with ezdxf: each of the four arms keeps its line to at least three
+// quarters of its length, and every written point lies within half the width and half
+// a pixel of the strokes' middle lines (beside a crossing at 40 or 50 degrees the arms
+// merge into one blob, whose middle lies between them). A pointed arm's ink tapers as
+// a corner's spur does, and two arms lie on either side of the crossing as two corners
+// of a zigzag do.
+TEST_F(VectorFidelity, ThickCrossingsKeepTheirFourArms) {
+  if (!HaveTool("/usr/bin/python3 -c 'import ezdxf'")) {
+    GTEST_SKIP() << "ezdxf missing";
+  }
+  struct Cross {
+    double width;
+    double angle;  // between the strokes, degrees
+    bool pointed;
+  };
+  const std::vector<Cross> table = {{10, 40, false}, {10, 50, false}, {10, 90, false}, {14, 50, false},
+                                    {14, 60, false}, {14, 90, false}, {10, 40, true},  {10, 50, true},
+                                    {10, 60, true},  {14, 50, true},  {14, 60, true}};
+  for (const Cross& x : table) {
+    const double arm = 2.5 * x.width, taper = 1.2 * x.width;
+    const int size = static_cast<int>(2.0 * arm) + 16;
+    const double c = size / 2.0;
+    std::vector<Pt> dirs;
+    for (double th : {-x.angle / 2.0, x.angle / 2.0}) {
+      const double r = th * 3.141592653589793 / 180.0;
+      dirs.push_back({std::cos(r), std::sin(r)});
+      dirs.push_back({-std::cos(r), -std::sin(r)});
+    }
+    auto inside = [&](double px, double py) {
+      for (const Pt& d : dirs) {
+        const double t = (px - c) * d.x + (py - c) * d.y, n = std::fabs((py - c) * d.x - (px - c) * d.y);
+        const double half = x.pointed && t > arm - taper ? 0.5 * x.width * (arm - t) / taper : 0.5 * x.width;
+        if (t >= 0.0 && t <= arm && n <= half) {
+          return true;
+        }
+      }
+      return false;
+    };
+    // A pixel is ink when at least half of its 4 x 4 samples are.
+    const QImage image = MonoImage(size, size, [&](int px, int py) {
+      int in = 0;
+      for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+          in += inside(px + (i + 0.5) / 4.0, py + (j + 0.5) / 4.0);
+        }
+      }
+      return in >= 8;
+    });
+    std::vector<Seg> segs;
+    for (const Pt& d : dirs) {
+      segs.push_back({c, c, c + arm * d.x, c + arm * d.y});
+    }
+    for (bool drawing : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(x.width)) + " px, " + std::to_string(static_cast<int>(x.angle)) +
+                   " degrees" + (x.pointed ? ", pointed" : ", flat") + (drawing ? ", Drawing" : ", plain"));
+      CVecOptions& o = AppSettings().CurrentOptions;
+      o = CVecOptions();
+      if (drawing) {
+        DrawingPreset(o);
+      }
+      o.VecMode = 0;
+      o.UnitsType = 4;
+      const auto lines = DxfCentreLines(RunAndSave(image, SaveFormatDxf, "cross"), size);
+      ASSERT_FALSE(lines.empty());
+      std::vector<double> reach(dirs.size(), 0.0);
+      for (const DxfLine& line : lines) {
+        for (const Pt& p : line.samples) {
+          EXPECT_LE(Distance(segs, p.x, p.y), 0.5 * x.width + 0.5) << p.x << "," << p.y;
+          for (size_t k = 0; k < dirs.size(); ++k) {
+            const double t = (p.x - c) * dirs[k].x + (p.y - c) * dirs[k].y;
+            if (std::fabs((p.y - c) * dirs[k].x - (p.x - c) * dirs[k].y) <= 0.5 * x.width) {
+              reach[k] = std::max(reach[k], t);
+            }
+          }
+        }
+      }
+      for (size_t k = 0; k < dirs.size(); ++k) {
+        EXPECT_GE(reach[k], 0.75 * arm) << "arm " << k;
       }
     }
   }
