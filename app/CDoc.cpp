@@ -1,5 +1,7 @@
 #include "app/CDoc.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 
 #include "app/StoredResolution.h"
@@ -29,10 +31,43 @@ void KeepStoredResolution(const QString& path, QImage& image) {
   image.setDotsPerMeterY(y > 0 ? y : kFallbackDotsPerMetre);
 }
 
+// The format of a file whose first bytes mark one Qt reads itself (the PNM family, PNG,
+// BMP), or nothing. A reader left to find the format asks every image-format plugin whether
+// it can read the file before it tries its own formats, and so loads them all and the
+// libraries they need: on a small drawing that costs more than reading it.
+QByteArray OwnFormatOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  const QByteArray head = file.read(8);
+  if (head.size() >= 3 && head[0] == 'P' && QByteArray(" \t\r\n").contains(head[2])) {
+    switch (head[1]) {
+      case '1':
+      case '4':
+        return "pbm";
+      case '2':
+      case '5':
+        return "pgm";
+      case '3':
+      case '6':
+        return "ppm";
+      default:
+        break;
+    }
+  }
+  if (head.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+  if (head.startsWith("BM")) return "bmp";
+  return QByteArray();
+}
+
 }  // namespace
 
 int CDoc::Load(const QString& path) {
   QImageReader reader(path);
+  const QByteArray own = OwnFormatOf(path);
+  if (!own.isEmpty()) {
+    reader.setFormat(own);
+    reader.setAutoDetectImageFormat(false);
+  }
   // The readers fill an image of the file's size and format in place. Made here first, a
   // large picture's block is asked for huge pages before the reader's first touch, which
   // page by page costs a fault every 4 KiB (on a virtual machine, as much as the reading).

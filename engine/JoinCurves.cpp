@@ -318,7 +318,7 @@ void JoinsFrom(const Shape& sh, int start, int a, double tolerance, Reach&& reac
 
 // Pieces over the k vertices from vertex `start` on, with the fewest pieces (joins of runs
 // of smooth vertices that turn one way by less than 179 degrees), least penalty among them.
-std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
+void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>& pieces)
 {
     const int k = sh.k;
     // The joins of a long outline are found ahead of the search, as tasks that threads that
@@ -361,8 +361,10 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
         JoinsFrom(sh, start, a, tolerance,
                   [&](int b, unsigned char byKind, int index, double extra) { relax(a, b, byKind, index, extra); });
     }
-    std::vector<Piece> pieces;
-    pieces.reserve(static_cast<size_t>(count[static_cast<size_t>(k)]));
+    // Room for the most pieces there can be (one a vertex): a later round, with more pieces,
+    // then refills the memory of the one before instead of mapping fresh pages.
+    pieces.clear();
+    pieces.reserve(static_cast<size_t>(k));
     for (int b = k; b > 0; b = from[static_cast<size_t>(b)])
     {
         const int a = from[static_cast<size_t>(b)], index = via[static_cast<size_t>(b)];
@@ -381,7 +383,6 @@ std::vector<Piece> JoinCurves(const Shape& sh, int start, double tolerance)
         }
     }
     std::reverse(pieces.begin(), pieces.end());
-    return pieces;
 }
 
 namespace

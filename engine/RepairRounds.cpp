@@ -277,7 +277,7 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
     for (int round = 0; round <= lastRound; ++round)
     {
         const bool atOnce = round >= options.repairRounds;
-        pieces = JoinCurves(sh, start, options.joinTolerance);
+        JoinCurves(sh, start, options.joinTolerance, pieces);
         for (Piece& p : pieces)
             if (!p.corner)
                 p = FittedPiece(sh, p);
@@ -289,7 +289,7 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
         {
             // Every vertex a corner: the polygon itself, which keeps the thin pixels.
             std::fill(sh.corner.begin(), sh.corner.end(), true);
-            pieces = JoinCurves(sh, start, options.joinTolerance);
+            JoinCurves(sh, start, options.joinTolerance, pieces);
             runPoints.clear();
         }
     }

@@ -1,6 +1,7 @@
 #include "engine/ShareChunks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -10,7 +11,9 @@ thread_local ChunkSharing* t_sharing = nullptr;
 thread_local bool t_inChunk = false;
 
 // A thread that waits on others polls a while, then gives its core way: the machine may hold
-// more threads than cores, and a yield at every poll is a system call.
+// more threads than cores, and a yield at every poll is a system call. Past a few hundred
+// polls (some tens of microseconds), Patient says so: a wait that long may go on for the
+// rest of a long outline, and a thread that can sleep should.
 class Waiting
 {
 public:
@@ -24,11 +27,14 @@ public:
             return;
         }
         m_polls = 0;
+        ++m_yields;
         std::this_thread::yield();
     }
+    bool Patient() const { return m_yields < 16; }
+    void Reset() { m_polls = m_yields = 0; }
 
 private:
-    int m_polls = 0;
+    int m_polls = 0, m_yields = 0;
 };
 
 // Sets a thread-local value for a scope and puts the old one back after.
@@ -56,13 +62,50 @@ void ChunkSharing::Work(const std::function<void(size_t)>& item)
         if (i >= m_items)
             break;
         item(i);
-        m_done.fetch_add(1);
+        if (m_done.fetch_add(1) + 1 == m_items)
+            Wake();
     }
-    // Out of items: the others' published work is taken until every item is done.
+    // Out of items: the others' published work is taken until every item is done. A thread
+    // left waiting on a long item sleeps: spinning, it would take time from the long item's
+    // own thread wherever the cores are shared.
     Waiting waiting;
     while (m_done.load() < m_items)
-        if (!Help())
+    {
+        if (Help())
+            waiting.Reset();
+        else if (waiting.Patient())
             waiting.Pause();
+        else
+            Sleep();
+    }
+}
+
+bool ChunkSharing::WorkOrEnd() const
+{
+    return (m_open.load() && m_nextChunk.load() < m_chunks) || m_done.load() >= m_items;
+}
+
+void ChunkSharing::Sleep()
+{
+    // A sleeper counts itself before it reads the state, and a waker changes the state before
+    // it reads the count: either the sleeper sees the change or the waker sees the sleeper.
+    // The timeout bounds the wait should that ever fail.
+    std::unique_lock<std::mutex> lock(m_sleepLock);
+    m_sleepers.fetch_add(1);
+    m_wake.wait_for(lock, std::chrono::milliseconds(1), [this] { return WorkOrEnd(); });
+    m_sleepers.fetch_sub(1);
+}
+
+void ChunkSharing::Wake()
+{
+    if (m_sleepers.load() == 0)
+        return;
+    // Taken and let go: a sleeper between its check and its wait holds the lock, so the
+    // notice cannot fall between the two.
+    {
+        std::lock_guard<std::mutex> lock(m_sleepLock);
+    }
+    m_wake.notify_all();
 }
 
 void ChunkSharing::RunChunk(int c)
@@ -102,6 +145,7 @@ void ChunkSharing::Publish(int count, int grain, const std::function<void(int, i
     m_nextChunk.store(0);
     m_doneChunks.store(0);
     m_open.store(true);
+    Wake();
     for (int c = m_nextChunk.fetch_add(1); c < m_chunks; c = m_nextChunk.fetch_add(1))
         RunChunk(c);
     // Only the chunks other threads have in hand are waited for.

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 
 // The threads of one parallel region take items (outlines) from a common counter. An item
 // with much work of its own publishes it as chunks (ShareChunks); a thread takes chunks of
@@ -31,6 +33,12 @@ private:
     void Publish(int count, int grain, const std::function<void(int, int)>& body);
     // Runs chunk c of the published work.
     void RunChunk(int c);
+    // Whether chunks of published work are left to take, or every item is done.
+    bool WorkOrEnd() const;
+    // Waits, without using its core, until WorkOrEnd or a short while has passed.
+    void Sleep();
+    // Wakes the threads that sleep (the state WorkOrEnd reads has changed).
+    void Wake();
 
     const size_t m_items;
     std::atomic<size_t> m_next{0}, m_done{0};
@@ -38,8 +46,14 @@ private:
     std::atomic<bool> m_owned{false}, m_open{false};
     std::atomic<int> m_visitors{0};
     const std::function<void(int, int)>* m_body = nullptr;
-    int m_count = 0, m_grain = 1, m_chunks = 0;
+    int m_count = 0, m_grain = 1;
+    // Atomic: a sleeper's check reads it outside the visitors' count.
+    std::atomic<int> m_chunks{0};
     std::atomic<int> m_nextChunk{0}, m_doneChunks{0};
+    // Threads out of items sleep here while the long item has nothing published.
+    std::mutex m_sleepLock;
+    std::condition_variable m_wake;
+    std::atomic<int> m_sleepers{0};
 };
 
 // body(lo, hi) over [0, count) in chunks of `grain` (and the last one shorter). On a thread of

@@ -160,13 +160,18 @@ OutlineShapeOptions OutlineShapeOptionsFor(double tolerance, bool curves)
     return o;
 }
 
-// What a thread keeps from one outline to the next: the staircase's tables and the corridor's.
+// What a thread keeps from one outline to the next: the staircase's tables, the corridor's,
+// and the vertices' and pieces' (refilled for each outline; kept, their pages are mapped once
+// rather than for every outline).
 struct OutlineShapeWork::Tables
 {
     Staircase staircase;
     ReachRuns runs;
     Reach walks;
     PolygonTables polygon;
+    std::vector<V> centre, normal, corners;
+    std::vector<Piece> pieces;
+    std::vector<std::vector<V>> runPoints;
 };
 
 OutlineShapeWork::OutlineShapeWork() : m_tables(std::make_unique<Tables>()) {}
@@ -210,10 +215,12 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     sh.s = &s;
     sh.options = &options;
     sh.judgeJoins = options.curves && thinOutline;
-    std::vector<V> centre, normal;
+    std::vector<V>& centre = tables.centre;
+    std::vector<V>& normal = tables.normal;
     AdjustVertices(s, options, tables.runs, tables.walks, poly, sh.x, centre, normal);
     // The optimal polygon on the staircase's corners, the fallback of last resort but one.
-    std::vector<V> corners;
+    std::vector<V>& corners = tables.corners;
+    corners.clear();
     for (size_t i = 0; i + 1 < poly.size(); ++i)
         corners.push_back(s.q[static_cast<size_t>(poly[i])]);
     CollapseShortEdges(s, options, poly, centre, normal, sh.x);
@@ -229,8 +236,9 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
 
     MarkThinInk(s, poly, sh.x);
     const int start = PrepareJoins(sh, s, options);
-    std::vector<Piece> pieces;
-    std::vector<std::vector<V>> runPoints;
+    std::vector<Piece>& pieces = tables.pieces;
+    std::vector<std::vector<V>>& runPoints = tables.runPoints;
+    runPoints.clear();
     JoinKeepingThin(sh, s, options, start, pieces, runPoints);
     if (!options.curves)
     {

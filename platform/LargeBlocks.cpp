@@ -10,6 +10,9 @@
 #if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
 #define MADV_POPULATE_WRITE 23
 #endif
+#if defined(__linux__) && !defined(MADV_COLLAPSE)
+#define MADV_COLLAPSE 25
+#endif
 
 namespace {
 #if defined(__linux__)
@@ -47,6 +50,11 @@ void AdviseLargeBlock(void* block, size_t bytes) {
     Prefault(start, end);
     return;
   }
+  // A block that starts in the first page of a huge page (a table the allocator mapped for
+  // it alone) has had that page mapped small already, by the allocator's header written
+  // before the advice, and a fault fills a huge page only where no page is mapped: that huge
+  // page is made whole in one call, contents kept, rather than left to a fault a small page.
+  if (first == start) madvise(reinterpret_cast<void*>(first), huge, MADV_COLLAPSE);
   Prefault(start, first);
   Prefault(last, end);
 #else

@@ -25,6 +25,15 @@ rgb = Image.new("RGB", (64, 48))
 rgb.putdata([((x * 4) & 255, (y * 5) & 255, (x * y) & 255) for y in range(48) for x in range(64)])
 rgb.save(f"{out}/colour.webp", lossless=True)
 
-for name in ("drawing_g4.tif", "grey_lzw.tif", "colour.webp"):
+# The formats the document names from their first bytes (read without the plugins): a
+# 1-bit PBM, an 8-bit PGM, a PNG, a BMP, and a PNG under a PBM's name.
+bw.save(f"{out}/drawing.pbm")
+grey.save(f"{out}/grey.pgm")
+rgb.save(f"{out}/colour.png")
+rgb.save(f"{out}/colour.bmp")
+rgb.save(f"{out}/png_named.pbm", format="PNG")
+
+for name in ("drawing_g4.tif", "grey_lzw.tif", "colour.webp", "drawing.pbm", "grey.pgm", "colour.png",
+             "colour.bmp", "png_named.pbm"):
     im = Image.open(f"{out}/{name}")
     im.convert("RGB").save(f"{out}/{name}.ppm")

@@ -1,6 +1,7 @@
-// Scans arrive as TIFF (1-bit G4 most often) and WebP through Qt's image-format plugins;
-// the document must hold them pixel for pixel and keep a 1-bit scan 1-bit, since only a
-// 1-bit image can be vectorised.
+// Scans arrive as TIFF (1-bit G4 most often) and WebP through Qt's image-format plugins, and
+// as PBM, PGM, PNG and BMP through Qt's own readers (named from the file's first bytes, not
+// its name); the document must hold them pixel for pixel and keep a 1-bit scan 1-bit, since
+// only a 1-bit image can be vectorised.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -63,7 +64,12 @@ TEST_P(OpenScans, DocumentHoldsWhatTheEncoderWrote) {
 INSTANTIATE_TEST_SUITE_P(Formats, OpenScans,
                          ::testing::Values(ScanCase{"drawing_g4.tif", 1},
                                            ScanCase{"grey_lzw.tif", 8},
-                                           ScanCase{"colour.webp", 32}),
+                                           ScanCase{"colour.webp", 32},
+                                           ScanCase{"drawing.pbm", 1},
+                                           ScanCase{"grey.pgm", 8},
+                                           ScanCase{"colour.png", 32},
+                                           ScanCase{"colour.bmp", 32},
+                                           ScanCase{"png_named.pbm", 32}),
                          [](const auto& info) {
                            std::string n = info.param.file;
                            for (char& c : n) {

@@ -11,6 +11,8 @@
 #include <list>
 #include <memory>
 #include <random>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "engine/CVecEngine.h"
@@ -250,6 +252,37 @@ TEST(OutlineWork, ChunkSharingRunsEveryItemAndIndexOnce)
                           a < count ? 1 : 0)
                     << "item " << i << " index " << a << "." << b;
     }
+}
+
+// Threads out of items go to sleep while a long item works alone; the work it publishes
+// after they sleep (and again later) is still run once an index, whoever takes it, and the
+// region ends when its last item does.
+TEST(OutlineWork, SleepingThreadsTakeWorkPublishedLate)
+{
+    constexpr int kCount = 4000;
+    std::vector<std::atomic<int>> runs(3 * kCount);
+    for (auto& a : runs)
+        a = 0;
+    ChunkSharing sharing(4);
+#pragma omp parallel num_threads(4)
+    sharing.Work([&](size_t i) {
+        if (i != 0)
+            return;
+        for (int round = 0; round < 3; ++round)
+        {
+            // Long enough alone for the others to stop polling and sleep.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ShareChunks(kCount, 50, [&](int lo, int hi) {
+                for (int a = lo; a < hi; ++a)
+                {
+                    runs[static_cast<size_t>(round * kCount + a)].fetch_add(1);
+                    std::this_thread::sleep_for(std::chrono::microseconds(2));
+                }
+            });
+        }
+    });
+    for (size_t a = 0; a < runs.size(); ++a)
+        ASSERT_EQ(runs[a].load(), 1) << "index " << a;
 }
 
 // The route shares its outlines out to the threads, each with its own kept tables: one thread

@@ -28,7 +28,8 @@ bool HoldsPattern(const unsigned char* block, size_t bytes) {
   return true;
 }
 
-// Advice and prefaulting change no byte of a block, at any size and alignment.
+// Advice and prefaulting change no byte of a block, at any size and alignment (a block at the
+// start of its own mapping has its first huge page made whole, contents copied).
 TEST(LargeBlocks, AdviceAndPrefaultKeepTheContents) {
   const struct {
     size_t bytes, offset;
