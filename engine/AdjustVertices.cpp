@@ -228,8 +228,12 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
 // a little way out, an end cut off leaves its pixels half a pixel or more out. Where the ink
 // is thin across the edge (a stroke's end, a small dot), no way out at all: there a pixel
 // a little way out is a good share of the shape's ink, where on a wide shape's clamped
-// corner it is one pixel of many, and keeping it would cost the corner an edge.
-constexpr double kInkSlack = 0.2, kThinInkSlack = 1e-9;
+// corner it is one pixel of many, and keeping it would cost the corner an edge. Nor on the
+// edge: there the centre must lie inside by kThinInkInside. Vertices clamped half a pixel
+// from their corners lie on a line of pixel centres, and the edge between two of them (a
+// dot 7-9 px across drawn with four edges) can run through a whole column of them, on the
+// fill's boundary, which a renderer may leave out.
+constexpr double kInkSlack = 0.2, kThinInkInside = 1e-3;
 // How wide the ink may be across an edge (from the centre out of it to the polygon's other
 // side) to count as thin, and how many edges on either side of it are looked at: a dot of up
 // to eight pixels across, a stroke's end; a bar of a dozen pixels, a bend of a stroke of
@@ -272,7 +276,7 @@ int InkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int
         return -1;
     const int shift = turns - from;
     const V inward = V(-d.y, d.x) * (s.inside / len);
-    double worst = -kInkSlack * len, thinWorst = -kThinInkSlack * len;
+    double worst = -kInkSlack * len, thinWorst = kThinInkInside * len;
     int at = -1, thinAt = -1;
     // The centres beside a run lie on a line: its first and last edge's bound the rest.
     for (int e = from; e < to;)

@@ -1068,11 +1068,12 @@ Rows TrueShape(double width, double length, double degrees, double cx, double cy
 }
 
 // How the traced fill covers the ink: ink pixel centres outside it by more than a thin
-// pixel's margin (kLineMargin), and the intersection over the union of fill and ink sampled
-// at 2 x 2 points a pixel.
+// pixel's margin (kLineMargin); those not inside it by a thousandth of a pixel at least (on
+// its edge, a renderer may leave them out); and the intersection over the union of fill and
+// ink sampled at 2 x 2 points a pixel.
 struct InkCover
 {
-    int ink = 0, outside = 0;
+    int ink = 0, outside = 0, notInside = 0;
     double iou = 0.0;
 };
 
@@ -1091,7 +1092,9 @@ InkCover CoverOf(const Rows& rows, const std::list<CVecCont>& contours)
             if (ink)
             {
                 ++cover.ink;
-                cover.outside += !Inside(drawn, x, y) && DistanceToDrawn(drawn, C2DPoint(x, y)) > kLineMargin;
+                const double distance = DistanceToDrawn(drawn, C2DPoint(x, y));
+                cover.outside += !Inside(drawn, x, y) && distance > kLineMargin;
+                cover.notInside += !Inside(drawn, x, y) || distance < 1e-3;
             }
             for (const double sy : {-0.25, 0.25})
                 for (const double sx : {-0.25, 0.25})
@@ -1114,9 +1117,15 @@ InkCover CoverOf(const Rows& rows, const std::list<CVecCont>& contours)
 // as a polygon and as curves: no shape loses more than one of its ink pixels' centres
 // (farther out than a thin pixel's margin), and the fill of a bar two pixels wide or more
 // covers the ink (IoU at least 0.7), of a dot at least 0.6 (a one-pixel line's staircase
-// sets a lower bound, and its thin pixels their own margins). The fixtures (bars and dots
-// that came out so: the 45-degree bars lost up to half their centres) lose none, IoU at
-// least 0.75.
+// sets a lower bound, and its thin pixels their own margins). Round dots 5.25-9 px across
+// drawn with a few edges: vertices clamped half a pixel from their corners lie on a line
+// of pixel centres, and an edge between two of them can run through a whole
+// column of the dot's centres (a dot 8 px across as four edges, 8 of its 54 centres on its
+// outline); fewer than a tenth of any dot's centres lie outside the fill or on its edge
+// (within a thousandth of a pixel), and the IoU of those dots is at least 0.75. Dots are
+// traced at the program's default tolerance too. The fixtures (bars and dots that came out
+// so: the 45-degree bars lost up to half their centres) lose none, fewer than a tenth on
+// the edge, IoU at least 0.75.
 TEST(OutlineShape, SlantedBarsAndSmallDotsKeepTheirInk)
 {
     std::vector<std::pair<std::string, Rows>> cases;
@@ -1126,32 +1135,51 @@ TEST(OutlineShape, SlantedBarsAndSmallDotsKeepTheirInk)
                 cases.push_back({"bar " + std::to_string(static_cast<int>(width)) + " by " +
                                      std::to_string(static_cast<int>(length)) + " at " + std::to_string(degrees),
                                  TrueShape(width, length, degrees, 24.37, 24.21, 50)});
-    for (double diameter = 3.0; diameter <= 5.0; diameter += 0.25)
+    for (double diameter = 3.0; diameter <= 9.0; diameter += 0.25)
         for (const double offset : {0.13, 0.38, 0.62, 0.87})
-            cases.push_back({"dot " + std::to_string(diameter) + " offset " + std::to_string(offset),
+            cases.push_back({(diameter <= 5.0 ? "dot " : "round dot ") + std::to_string(diameter) + " offset " +
+                                 std::to_string(offset),
                              TrueShape(diameter, 0.0, 0.0, 8.0 + offset, 8.0 + 0.5 * offset, 17)});
+    // Dots at the program's default tolerance too (1.5).
+    auto tolerances = [](const std::string& name) {
+        return name.find("dot") != std::string::npos ? std::vector<double>{1.2, 1.5} : std::vector<double>{1.2};
+    };
     for (const auto& [name, rows] : cases)
-        for (const bool bezier : {false, true})
-        {
-            SCOPED_TRACE(name + (bezier ? " as curves" : " as a polygon"));
-            const InkCover cover = CoverOf(rows, TraceRows(rows, bezier));
-            EXPECT_LE(cover.outside, 1) << cover.outside << " of " << cover.ink;
-            if (name.rfind("dot", 0) == 0)
-                EXPECT_GE(cover.iou, 0.6);
-            else if (name.rfind("bar 1 ", 0) != 0)
-                EXPECT_GE(cover.iou, 0.7);
-        }
+        for (const double tolerance : tolerances(name))
+            for (const bool bezier : {false, true})
+            {
+                SCOPED_TRACE(name + (bezier ? " as curves" : " as a polygon") + " at " + std::to_string(tolerance));
+                const InkCover cover = CoverOf(rows, TraceRows(rows, bezier, tolerance));
+                if (name.rfind("round dot", 0) == 0)
+                {
+                    EXPECT_LT(10 * cover.notInside, cover.ink) << cover.notInside << " of " << cover.ink;
+                    EXPECT_GE(cover.iou, 0.75);
+                    continue;
+                }
+                EXPECT_LE(cover.outside, 1) << cover.outside << " of " << cover.ink;
+                if (name.rfind("dot", 0) == 0)
+                {
+                    EXPECT_GE(cover.iou, 0.6);
+                    EXPECT_LT(10 * cover.notInside, cover.ink) << cover.notInside << " of " << cover.ink;
+                }
+                else if (name.rfind("bar 1 ", 0) != 0)
+                    EXPECT_GE(cover.iou, 0.7);
+            }
     for (const char* fixture : {"outline-bar-45deg-2px-4long.pbm", "outline-bar-45deg-2px-11long.pbm",
                                 "outline-bar-45deg-2px-100long.pbm", "outline-bar-30deg-2px-8long.pbm",
-                                "outline-round-dot-3px-across.pbm", "outline-round-dot-4px-across.pbm"})
-        for (const bool bezier : {false, true})
-        {
-            SCOPED_TRACE(std::string(fixture) + (bezier ? " as curves" : " as a polygon"));
-            const Rows rows = ReadPlainPbm(fixture);
-            const InkCover cover = CoverOf(rows, TraceRows(rows, bezier));
-            EXPECT_EQ(cover.outside, 0) << cover.outside << " of " << cover.ink;
-            EXPECT_GE(cover.iou, 0.75);
-        }
+                                "outline-round-dot-3px-across.pbm", "outline-round-dot-4px-across.pbm",
+                                "outline-round-dot-7px-across.pbm", "outline-round-dot-8px-across.pbm"})
+        for (const double tolerance : tolerances(fixture))
+            for (const bool bezier : {false, true})
+            {
+                SCOPED_TRACE(std::string(fixture) + (bezier ? " as curves" : " as a polygon") + " at " +
+                             std::to_string(tolerance));
+                const Rows rows = ReadPlainPbm(fixture);
+                const InkCover cover = CoverOf(rows, TraceRows(rows, bezier, tolerance));
+                EXPECT_EQ(cover.outside, 0) << cover.outside << " of " << cover.ink;
+                EXPECT_LT(10 * cover.notInside, cover.ink) << cover.notInside << " of " << cover.ink;
+                EXPECT_GE(cover.iou, 0.75);
+            }
 }
 
 namespace
