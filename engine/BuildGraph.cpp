@@ -4,7 +4,9 @@
 // into one four-way crossing).
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
+#include <utility>
 
 #include "engine/CChainCont.h"
 #include "engine/CContGraf.h"
@@ -18,6 +20,45 @@ struct CEndChunk
     size_t begin = 0;   // position of its first end in the point order
     size_t count = 0;
 };
+
+// Two ribs closer than this everywhere draw one line: a plotter would go over it twice.
+constexpr double kSameLine = 0.5;
+
+// Every point of a's polyline (its vertices and samples at most kSameLine apart
+// between them) lies within kSameLine of b's.
+bool RunsAlong(const CVecCont& a, const CVecCont& b)
+{
+    const int n = a.Size();
+    for (int k = 0; k < n; ++k)
+    {
+        const C2DPoint p = a[static_cast<size_t>(k)];
+        if (b.DistanceToContour(p) > kSameLine)
+            return false;
+        if (k + 1 == n)
+            break;
+        const C2DPoint d = a[static_cast<size_t>(k + 1)] - p;
+        const int steps = static_cast<int>(std::ceil(abs(d) / kSameLine));
+        for (int i = 1; i < steps; ++i)
+            if (b.DistanceToContour(p + d * (static_cast<double>(i) / steps)) > kSameLine)
+                return false;
+    }
+    return true;
+}
+
+bool IsFinite(const C2DPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool EndsFree(const CRibData& rib)
+{
+    return (rib.startTop && rib.startTop->ribCount == 1) || (rib.endTop && rib.endTop->ribCount == 1);
+}
+
+// A rib's two end points, the smaller first: ribs between the same two points share it
+// whichever way they run and whichever tops (at one place) they end on.
+std::pair<C2DPoint, C2DPoint> EndKey(const CVecCont& c)
+{
+    const C2DPoint a = c.front(), b = c.back();
+    return b < a ? std::make_pair(b, a) : std::make_pair(a, b);
+}
 
 bool TopIsCleanJunction(const CContGraf& g, const CTopData* top)
 {
@@ -235,6 +276,34 @@ void CContGraf::CleanJunctions()
             continue;
         r.contour->Simplify(tol, nullptr);
         r.contour->UpdateBox();
+    }
+    RemoveDoubledRibs();
+}
+
+// Two strokes a pixel apart thin to a ladder where the cleaning bridged their gap: two
+// rails with short rungs between them. Collapsing the rungs puts both rails between
+// the same two tops, and on a short stretch both become the one straight line between
+// them (or the one middle they are centred on); written twice it is drawn twice. One
+// of them goes, and the tops it leaves with two ribs are joined through by the tracing.
+void CContGraf::RemoveDoubledRibs()
+{
+    std::map<std::pair<C2DPoint, C2DPoint>, std::vector<CRibData*>> byEnds;
+    for (CRibData& r : m_ribs)
+        if (HasGeometry(r) && IsFinite(r.contour->front()) && IsFinite(r.contour->back()))
+            byEnds[EndKey(*r.contour)].push_back(&r);
+    for (auto& entry : byEnds)
+    {
+        std::vector<CRibData*>& ribs = entry.second;
+        for (size_t i = 0; i < ribs.size(); ++i)
+            for (size_t j = i + 1; j < ribs.size() && ribs[i]->alive; ++j)
+            {
+                CRibData* a = ribs[i];
+                CRibData* b = ribs[j];
+                if (!b->alive || !RunsAlong(*a->contour, *b->contour) || !RunsAlong(*b->contour, *a->contour))
+                    continue;
+                // A spur laid along its neighbour goes rather than a line that leads on.
+                RemoveRib(EndsFree(*b) || !EndsFree(*a) ? *b : *a);
+            }
     }
 }
 

@@ -103,6 +103,10 @@ public:
     bool IsShortBridge(const CRibData& rib) const;
     void RefineJunction(CTopData& top);
     void CollapseRib(CRibData& rib);
+    // Of two ribs between the same two end points that run within half a pixel of each
+    // other all along, drops one (a spur rather than a line that leads on): written
+    // both, one line would be drawn twice.
+    void RemoveDoubledRibs();
 
     // ---- grid snap ----
     void ToWorld(const CGeoTransform& transform);

@@ -116,6 +116,8 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     TakeCompactPieces(graph, check, o.MinIsoContLen);
     // Before the snap, which works on where the lines really are.
     CentreGraphOnStroke(engine.Cells(), engine.Cols(), engine.Rows(), graph);
+    // Two rails of a ladder a pixel apart can come to lie on one middle.
+    graph.RemoveDoubledRibs();
     // Before any joining: a spur into a mitred corner's tip is no line of the drawing.
     const std::vector<C2DPoint> corners = check ? CutWedgeSpurs(graph, stroke) : std::vector<C2DPoint>();
     if (!CloseStage(progress))
@@ -124,6 +126,8 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     if (o.IsSnapToGrid)
     {
         graph.SnapGraphToGrid(engine.m_transform, o.GridStep);
+        // Lines closer than a grid step come to lie on one grid line.
+        graph.RemoveDoubledRibs();
         if (!CloseStage(progress))
             return false;
     }
@@ -147,7 +151,11 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     // Snapped lines keep the grid the user asked for instead of the middle.
     const bool onMiddle = check && !o.IsSnapToGrid;
     if (onMiddle)
+    {
         PlaceLinesOnMiddle(contours, graph, stroke, o.SmoothTolerance, o.IsSmooth, corners);
+        // Two lines through one stroke are both placed on its middle.
+        graph.RemoveDoubledRibs();
+    }
     if (o.IsArcRecognize && !o.IsBezier)
     {
         RecognizeArcs(contours, o.MinAngle, o.MinArcLength, 0.0, kArcTolerance, kArcMissLimit, engine.m_arcs,
