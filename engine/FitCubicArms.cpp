@@ -166,6 +166,71 @@ bool PointOffTriangle(const std::vector<V>& pts, const V& a, const V& m, const V
     return false;
 }
 
+// The fit alternates between the points' parameters (Newton's steps toward the nearest point
+// of the cubic) and the arms that bring the cubic nearest the points at those parameters.
+// Once near the answer the alternation creeps: the arms move by a nearly constant share of
+// what they moved the round before (often 0.95-0.99), along a valley where the cubic barely
+// changes while its arms do, and twelve rounds end far from the least squares. Rounds that
+// shrink their moves by the share rho are a geometric series whose end lies rho / (1 - rho)
+// of the last move farther on: the fit leaps there once (with the parameters found again on
+// the cubic it lands on), and keeps the leap only where the points then lie nearer to it
+// than to the cubic of the round before. Six rounds with the leap end nearer the least
+// squares than twelve without.
+namespace
+{
+constexpr int kFitRounds = 6;
+// The first round that may leap (the moves of the rounds before show whether they creep);
+// a leap is tried once, and two rounds at least follow it.
+constexpr int kLeapRound = 3;
+// Shares of the moves below this are no creep (the alternation converges by itself), and a
+// leap goes at most this many times the last move.
+constexpr double kLeapShareMin = 0.5, kLeapMaxMoves = 100.0;
+// The moves of two rounds run the same way (the cosine of their angle) when they creep.
+constexpr double kLeapAlignCos = 0.99;
+// Newton's steps that find the points' parameters again on the cubic a leap lands on.
+constexpr int kLeapSteps = 3;
+
+// The sum of the squared distances from the points to the cubic c, with their parameters
+// `u` moved toward the nearest points by kLeapSteps steps: the last step measures them, at
+// the parameters of the step before.
+double MissAfterSteps(const std::vector<V>& pts, const V* c, std::vector<double>& u)
+{
+    const CubicPairs cubic(c);
+    double total = 0.0;
+    for (size_t j = 0; j < pts.size(); ++j)
+    {
+        const Pair to = PairOf(pts[j]);
+        for (int k = 1; k < kLeapSteps; ++k)
+            cubic.Step(to, u[j]);
+        double miss = 0.0;
+        cubic.Step(to, u[j], miss);
+        total += miss;
+    }
+    return total;
+}
+
+// Newton's steps toward the nearest point converge quadratically: once a step moves the
+// parameter by less than this, the next would move it by about its square, and the
+// distance by far less than its rounding.
+constexpr double kSettledStep = 1e-6;
+
+// Distance from p to the cubic, by Newton's steps from the parameter guessed (as
+// DistanceToCubic), stopped once a step moves the parameter by less than kSettledStep.
+double SettledDistance(const CubicPairs& cubic, const V& p, double t)
+{
+    const Pair at = PairOf(p);
+    for (int steps = 0; steps < 4; ++steps)
+    {
+        const double before = t;
+        cubic.Step(at, t);
+        if (std::fabs(t - before) < kSettledStep)
+            break;
+    }
+    const Pair e = cubic.At(t) - at, e0 = cubic.p0 - at, e3 = cubic.p3 - at;
+    return std::sqrt(std::min({PairDot(e, e), PairDot(e0, e0), PairDot(e3, e3)}));
+}
+} // namespace
+
 // The cubic from c[0] to c[3] that leaves along u0 and arrives along -u1 (unit vectors),
 // its arms fitted by least squares to the points `pts`, whose parameters (`u`, scratch) are
 // found again each round; false when no such cubic lies within `tolerance` of every point
@@ -185,16 +250,23 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
         return false;
     if (!ChordParameters(pts, u))
         return false;
+    // Each arm at least 2% of the chord and no farther than the tangents' meeting point;
+    // where they meet nearer than that, the meeting point: the arm stays in the triangle.
+    auto arm0 = [&](double x) { return std::min(std::max(x, shortest), reach0); };
+    auto arm1 = [&](double x) { return std::min(std::max(x, shortest), reach1); };
     // Arms at two thirds of the way to the tangents' meeting point: a start for the search.
     c[1] = c[0] + u0 * (reach0 * 2.0 / 3.0);
     c[2] = c[3] + u1 * (reach1 * 2.0 / 3.0);
-    double x1 = -1.0, x2 = -1.0;
-    for (int round = 0; round < 12; ++round)
+    double x1 = -1.0, x2 = -1.0, move1 = 0.0, move2 = 0.0;
+    bool leapt = false;
+    thread_local std::vector<double> leapU;
+    for (int round = 0; round < kFitRounds; ++round)
     {
         const CubicPairs cubic(c);
         // Two steps toward the nearest points first, one each round on. A step that is
         // undefined leaves the parameter as it is, and so would every later one: the steps
         // need no count of their own.
+        double miss = 0.0;
         if (round == 0)
             for (size_t j = 0; j < pts.size(); ++j)
             {
@@ -204,7 +276,11 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
             }
         else
             for (size_t j = 0; j < pts.size(); ++j)
-                cubic.Step(PairOf(pts[j]), u[j]);
+            {
+                double m = 0.0;
+                cubic.Step(PairOf(pts[j]), u[j], m);
+                miss += m;
+            }
         // Most cubics that cannot stand for the points are far from them after a few rounds.
         if (round == 2)
             for (size_t j = 0; j < pts.size(); ++j)
@@ -216,22 +292,44 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
         double n1 = 0.0, n2 = 0.0;
         if (!ArmLengths(pts, u, c[0], c[3], u0, u1, n1, n2))
             return false;
-        // Each arm at least 2% of the chord and no farther than the tangents' meeting point;
-        // where they meet nearer than that, the meeting point: the arm stays in the triangle.
-        n1 = std::min(std::max(n1, shortest), reach0);
-        n2 = std::min(std::max(n2, shortest), reach1);
+        n1 = arm0(n1);
+        n2 = arm1(n2);
+        const double d1 = n1 - x1, d2 = n2 - x2;
+        const bool settled = std::fabs(d1) + std::fabs(d2) < 1e-3;
+        if (!leapt && round >= kLeapRound && round + 2 <= kFitRounds && !settled)
+        {
+            const double before = move1 * move1 + move2 * move2, now = d1 * d1 + d2 * d2;
+            const double along = d1 * move1 + d2 * move2;
+            const double share = before > 0.0 ? along / before : 0.0;
+            if (share > kLeapShareMin && share < 1.0 && along > kLeapAlignCos * std::sqrt(before * now))
+            {
+                leapt = true;
+                const double reach = std::min(share / (1.0 - share), kLeapMaxMoves);
+                const double l1 = arm0(n1 + d1 * reach), l2 = arm1(n2 + d2 * reach);
+                const V leap[4] = {c[0], c[0] + u0 * l1, c[3] + u1 * l2, c[3]};
+                leapU = u;
+                if (MissAfterSteps(pts, leap, leapU) < miss)
+                {
+                    n1 = l1;
+                    n2 = l2;
+                    u.swap(leapU);
+                }
+            }
+        }
+        move1 = d1;
+        move2 = d2;
         c[1] = c[0] + u0 * n1;
         c[2] = c[3] + u1 * n2;
-        const bool settled = std::fabs(n1 - x1) + std::fabs(n2 - x2) < 1e-3;
         x1 = n1;
         x2 = n2;
         if (settled)
             break;
     }
+    const CubicPairs cubic(c);
     double total = 0.0;
     for (size_t j = 0; j < pts.size(); ++j)
     {
-        const double d = DistanceToCubic(c, pts[j], u[j]);
+        const double d = SettledDistance(cubic, pts[j], u[j]);
         if (d > tolerance)
             return false;
         total += d;

@@ -41,11 +41,18 @@ struct CubicPairs
     // One step of t toward the parameter nearest `to`; false where the step is undefined.
     bool Step(const Pair& to, double& t) const
     {
+        double miss = 0.0;
+        return Step(to, t, miss);
+    }
+    // The same step, with the squared distance from `to` to the point at t before it in `miss`.
+    bool Step(const Pair& to, double& t, double& miss) const
+    {
         const double r = 1.0 - t;
         const Pair e = At(t) - to;
         const Pair d1 = c10 * Both(3.0 * r * r) + c21 * Both(6.0 * r * t) + c32 * Both(3.0 * t * t);
         const Pair d2 = s0 * Both(6.0 * r) + s1 * Both(6.0 * t);
         const double den = PairDot(d1, d1) + PairDot(e, d2);
+        miss = PairDot(e, e);
         if (!(den > 1e-12))
             return false;
         t = std::clamp(t - PairDot(e, d1) / den, 0.0, 1.0);

@@ -1,7 +1,18 @@
+
+
+
+
+
+
+
+
+
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -88,8 +99,10 @@ namespace
 {
 // FitCubicTo as its steps read, one loop each: every point's Newton steps toward its nearest
 // parameter (two in the first round, one later, fewer where a step is undefined), the check
-// at the third round, the arms by ArmLengths, and the distances at the end. The fit's own
-// loops are arranged for speed; they must give the same cubic to the last bit.
+// at the third round, the arms by ArmLengths, the one leap along the rounds' creeping moves
+// (tried from the fourth round on, kept where the points lie nearer after three steps each),
+// and the distances at the end. The fit's own loops are arranged for speed; they must give
+// the same cubic to the last bit.
 bool PlainFit(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
               double& sum)
 {
@@ -104,17 +117,32 @@ bool PlainFit(const std::vector<V>& pts, const V& u0, const V& u1, double tolera
         return false;
     c[1] = c[0] + u0 * (reach0 * 2.0 / 3.0);
     c[2] = c[3] + u1 * (reach1 * 2.0 / 3.0);
-    double x1 = -1.0, x2 = -1.0;
-    for (int round = 0; round < 12; ++round)
-    {
-        const CubicPairs cubic(c);
+    // The squared distances from the points to the cubic at their parameters.
+    auto misses = [&](const V* cubic, const std::vector<double>& at) {
+        double total = 0.0;
         for (size_t j = 0; j < pts.size(); ++j)
-            for (int steps = round == 0 ? 0 : 1; steps < 2;)
-                steps = cubic.Step(PairOf(pts[j]), u[j]) ? steps + 1 : 2;
+        {
+            const Pair e = CubicPairs(cubic).At(at[j]) - PairOf(pts[j]);
+            total += PairDot(e, e);
+        }
+        return total;
+    };
+    auto steps = [&](const V* cubic, std::vector<double>& at, int count) {
+        for (size_t j = 0; j < pts.size(); ++j)
+            for (int k = 0; k < count && CubicPairs(cubic).Step(PairOf(pts[j]), at[j]); ++k)
+            {
+            }
+    };
+    double x1 = -1.0, x2 = -1.0, move1 = 0.0, move2 = 0.0;
+    bool leapt = false;
+    for (int round = 0; round < 6; ++round)
+    {
+        const double miss = misses(c, u);
+        steps(c, u, round == 0 ? 2 : 1);
         if (round == 2)
             for (size_t j = 0; j < pts.size(); ++j)
             {
-                const Pair e = cubic.At(u[j]) - PairOf(pts[j]);
+                const Pair e = CubicPairs(c).At(u[j]) - PairOf(pts[j]);
                 if (PairDot(e, e) > 4.0 * tolerance * tolerance)
                     return false;
             }
@@ -123,9 +151,32 @@ bool PlainFit(const std::vector<V>& pts, const V& u0, const V& u1, double tolera
             return false;
         n1 = std::min(std::max(n1, shortest), reach0);
         n2 = std::min(std::max(n2, shortest), reach1);
+        const double d1 = n1 - x1, d2 = n2 - x2;
+        const bool settled = std::fabs(d1) + std::fabs(d2) < 1e-3;
+        const double before = move1 * move1 + move2 * move2, along = d1 * move1 + d2 * move2;
+        const double share = before > 0.0 ? along / before : 0.0;
+        if (!leapt && round >= 3 && round <= 4 && !settled && share > 0.5 && share < 1.0 &&
+            along > 0.99 * std::sqrt(before * (d1 * d1 + d2 * d2)))
+        {
+            leapt = true;
+            const double reach = std::min(share / (1.0 - share), 100.0);
+            const double l1 = std::min(std::max(n1 + d1 * reach, shortest), reach0);
+            const double l2 = std::min(std::max(n2 + d2 * reach, shortest), reach1);
+            const V leap[4] = {c[0], c[0] + u0 * l1, c[3] + u1 * l2, c[3]};
+            std::vector<double> leapU = u;
+            steps(leap, leapU, 2);
+            if (misses(leap, leapU) < miss)
+            {
+                steps(leap, leapU, 1);
+                n1 = l1;
+                n2 = l2;
+                u = leapU;
+            }
+        }
+        move1 = d1;
+        move2 = d2;
         c[1] = c[0] + u0 * n1;
         c[2] = c[3] + u1 * n2;
-        const bool settled = std::fabs(n1 - x1) + std::fabs(n2 - x2) < 1e-3;
         x1 = n1;
         x2 = n2;
         if (settled)
@@ -137,8 +188,12 @@ bool PlainFit(const std::vector<V>& pts, const V& u0, const V& u1, double tolera
     {
         double t = u[j];
         const Pair at = PairOf(pts[j]);
-        for (int steps = 0; steps < 4;)
-            steps = cubic.Step(at, t) ? steps + 1 : 4;
+        for (int k = 0; k < 4; ++k)
+        {
+            const double before = t;
+            if (!cubic.Step(at, t) || std::fabs(t - before) < 1e-6)
+                break;
+        }
         const Pair e = cubic.At(t) - at, e0 = cubic.p0 - at, e3 = cubic.p3 - at;
         const double d = std::sqrt(std::min({PairDot(e, e), PairDot(e0, e0), PairDot(e3, e3)}));
         if (d > tolerance)
@@ -196,4 +251,110 @@ TEST(FitCubicArms, FitGivesWhatItsPlainStepsGive)
     }
     EXPECT_GT(fitted, 100) << refused;
     EXPECT_GT(refused, 100) << fitted;
+}
+
+namespace
+{
+// The mean squared distance from the points to the cubic drawn as 200 chords.
+double MeanSquareFrom(const V* c, const std::vector<V>& pts)
+{
+    std::vector<V> drawn;
+    for (int j = 0; j <= 200; ++j)
+        drawn.push_back(Bezier(c, j / 200.0));
+    double total = 0.0;
+    for (const V& p : pts)
+    {
+        double near = HUGE_VAL;
+        for (size_t j = 0; j + 1 < drawn.size(); ++j)
+            near = std::min(near, SegmentDistance2(p, drawn[j], drawn[j + 1]));
+        total += near;
+    }
+    return total / static_cast<double>(pts.size());
+}
+
+// The arms by `rounds` rounds of plain alternation (a Newton step for every point's
+// parameter, then the arms by least squares), from the fit's start, with no leap.
+bool Alternation(const std::vector<V>& pts, const V& u0, const V& u1, int rounds, V* c)
+{
+    double reach0 = 0.0, reach1 = 0.0;
+    std::vector<double> u;
+    if (!TangentReach(c[0], c[3], u0, u1, reach0, reach1) || !ChordParameters(pts, u))
+        return false;
+    const double shortest = 0.02 * Norm(c[3] - c[0]);
+    c[1] = c[0] + u0 * (reach0 * 2.0 / 3.0);
+    c[2] = c[3] + u1 * (reach1 * 2.0 / 3.0);
+    for (int round = 0; round < rounds; ++round)
+    {
+        for (size_t j = 0; j < pts.size(); ++j)
+            CubicPairs(c).Step(PairOf(pts[j]), u[j]);
+        double n1 = 0.0, n2 = 0.0;
+        if (!ArmLengths(pts, u, c[0], c[3], u0, u1, n1, n2))
+            return false;
+        c[1] = c[0] + u0 * std::min(std::max(n1, shortest), reach0);
+        c[2] = c[3] + u1 * std::min(std::max(n2, shortest), reach1);
+    }
+    return true;
+}
+} // namespace
+
+// The alternation between parameters and arms creeps along a valley where the cubic barely
+// changes while its arms do, as on runs that are straight for much of their length: the
+// fit's one leap along its moves lands nearer the least squares than as many rounds of
+// creeping, and nearer than twice as many. Runs as the half edges' take-over gives them (a
+// cubic's points, then a straight edge on along its end direction every half pixel, with
+// a little noise): the cubics it fits lie nearer their points (mean squared distance,
+// measured on the drawn cubic) than six or twelve plain rounds' in most runs and on the
+// whole.
+TEST(FitCubicArms, LeapLandsNearerTheLeastSquares)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double tolerance = 0.3;
+    int fitted = 0, both = 0, nearer = 0, nearer12 = 0;
+    double sumFit = 0.0, sum6 = 0.0, sum12 = 0.0, sum200 = 0.0;
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const double length = 3.0 + 15.0 * unit(rng), bend = 0.1 + 0.8 * unit(rng);
+        const V end(std::cos(bend), std::sin(bend));
+        const V piece[4] = {V(0.0, 0.0), V((0.2 + 0.5 * unit(rng)) * length, 0.0),
+                            V(length, 0.45 * length * std::tan(bend / 2.0)) - end * ((0.2 + 0.5 * unit(rng)) * length),
+                            V(length, 0.45 * length * std::tan(bend / 2.0))};
+        std::vector<V> pts;
+        for (int j = 0; j < 8; ++j)
+            pts.push_back(Bezier(piece, j / 8.0));
+        const double edge = 4.0 + 20.0 * unit(rng);
+        const int steps = static_cast<int>(std::ceil(2.0 * edge));
+        for (int j = 0; j <= steps; ++j)
+            pts.push_back(piece[3] + end * (edge * j / steps));
+        for (V& p : pts)
+            p = p + V(0.05 * (unit(rng) - 0.5), 0.05 * (unit(rng) - 0.5));
+        const V u0(1.0, 0.0), u1 = end * -1.0;
+        const std::vector<V>& inner = pts;
+        V c[4] = {pts.front(), V(), V(), pts.back()};
+        std::vector<double> u;
+        if (!FitCubicTo(inner, u0, u1, tolerance, c, u))
+            continue;
+        ++fitted;
+        V c6[4] = {pts.front(), V(), V(), pts.back()}, c12[4] = {pts.front(), V(), V(), pts.back()},
+          c200[4] = {pts.front(), V(), V(), pts.back()};
+        if (!Alternation(inner, u0, u1, 6, c6) || !Alternation(inner, u0, u1, 12, c12) ||
+            !Alternation(inner, u0, u1, 200, c200))
+            continue;
+        ++both;
+        const double fit = MeanSquareFrom(c, inner), six = MeanSquareFrom(c6, inner);
+        const double twelve = MeanSquareFrom(c12, inner);
+        nearer += fit <= six * (1.0 + 1e-9);
+        nearer12 += fit <= twelve * (1.0 + 1e-9);
+        sumFit += fit;
+        sum6 += six;
+        sum12 += twelve;
+        sum200 += MeanSquareFrom(c200, inner);
+    }
+    std::printf("fitted %d, both %d, nearer than 6 rounds %d, than 12 %d; mean squares %.6g, plain 6 %.6g, 12 %.6g, "
+                "200 %.6g\n",
+                fitted, both, nearer, nearer12, sumFit, sum6, sum12, sum200);
+    EXPECT_GT(both, 60);
+    EXPECT_GT(nearer, both * 9 / 10);
+    EXPECT_GT(nearer12, both * 3 / 4);
+    EXPECT_LT(sumFit, 0.8 * sum12);
 }
