@@ -45,6 +45,60 @@ bool SegmentsCross(const C2DPoint& a, const C2DPoint& b, const C2DPoint& c, cons
     return true;
 }
 
+// A point this close to the line of a fold lies on it: a spline's span drawn along a row
+// strays from it by rounding.
+constexpr double kFoldTolerance = 1e-6;
+
+// Whether the line folds back on itself at its point k (0 < k < last): it runs out along a
+// line and back along the same line, the two passages overlapping without crossing. The
+// crossing is then where the shorter passage ends on the longer: the start of the way out
+// (on segment i at u = 0) when the way back reaches it, else the end of the way back (at
+// v = 0 of the segment after it, or v = 1 of its last where the line ends there).
+bool FoldAt(const std::vector<C2DPoint>& line, size_t k, Crossing& x)
+{
+    const C2DPoint out = line[k] - line[k - 1];
+    const double length = abs(out);
+    if (!(length > 0.0))
+        return false;
+    // Distance from the fold point back along the way out, and off that line.
+    const C2DPoint dir = out * (-1.0 / length);
+    const auto along = [&](size_t p) { return (line[p] - line[k]).x * dir.x + (line[p] - line[k]).y * dir.y; };
+    const auto on = [&](size_t p) { return std::fabs((line[p] - line[k]).Cross(dir)) <= kFoldTolerance; };
+    if (!on(k + 1) || !(along(k + 1) > 0.0))
+        return false;
+    size_t first = k - 1;
+    while (first > 0 && on(first - 1) && along(first - 1) > along(first))
+        --first;
+    size_t last = k + 1;
+    while (last + 1 < line.size() && on(last + 1) && along(last + 1) > along(last))
+        ++last;
+    // A closed line that is all one out-and-back has no part to keep but a point.
+    if (first == 0 && last + 1 == line.size() && line.front() == line.back())
+        return false;
+    const double reachOut = along(first), reachBack = along(last);
+    if (reachBack >= reachOut)
+    {
+        size_t j = k;
+        while (along(j + 1) < reachOut)
+            ++j;
+        x.i = first;
+        x.u = 0.0;
+        x.j = j;
+        x.v = std::clamp((reachOut - along(j)) / (along(j + 1) - along(j)), 0.0, 1.0);
+        x.at = line[first];
+        return true;
+    }
+    size_t i = first;
+    while (along(i + 1) > reachBack)
+        ++i;
+    x.i = i;
+    x.u = std::clamp((along(i) - reachBack) / (along(i) - along(i + 1)), 0.0, 1.0);
+    x.j = last + 1 < line.size() ? last : last - 1;
+    x.v = last + 1 < line.size() ? 0.0 : 1.0;
+    x.at = line[last];
+    return true;
+}
+
 bool Judged(const std::vector<C2DPoint>& line)
 {
     return std::all_of(line.begin(), line.end(), [](const C2DPoint& p) {
@@ -53,9 +107,10 @@ bool Judged(const std::vector<C2DPoint>& line)
 }
 
 // Every crossing of two segments of the line that are not neighbours (nor, on a closed line,
-// its first and last, which meet at its start), ordered by the first segment and then the
-// second. The segments are swept along the axis the line spans farther, in the order of
-// their low ends there, so that only those whose spans on that axis overlap are tested.
+// its first and last, which meet at its start), and every fold (see FoldAt), ordered by the
+// first segment and then the second. The segments are swept along the axis the line spans
+// farther, in the order of their low ends there, so that only those whose spans on that
+// axis overlap are tested.
 std::vector<Crossing> Crossings(const std::vector<C2DPoint>& line, bool closed)
 {
     std::vector<Crossing> found;
@@ -87,6 +142,12 @@ std::vector<Crossing> Crossings(const std::vector<C2DPoint>& line, bool closed)
             if (SegmentsCross(line[i], line[i + 1], line[j], line[j + 1], c))
                 found.push_back(c);
         }
+    }
+    for (size_t k = 1; k < segments; ++k)
+    {
+        Crossing c;
+        if (FoldAt(line, k, c))
+            found.push_back(c);
     }
     std::sort(found.begin(), found.end(),
               [](const Crossing& a, const Crossing& b) { return a.i < b.i || (a.i == b.i && a.j < b.j); });
@@ -238,7 +299,10 @@ bool CutPolyline(std::vector<C2DPoint>& line, const CImageInk& image, std::vecto
         std::vector<C2DPoint> kept(line.begin(), line.begin() + static_cast<long>(c.i + 1));
         if (c.at != kept.back() && c.at != line[c.j + 1])
             kept.push_back(c.at);
-        kept.insert(kept.end(), line.begin() + static_cast<long>(c.j + 1), line.end());
+        // A fold whose passages are as long as each other comes back to the very point it
+        // left.
+        const size_t next = line[c.j + 1] == kept.back() ? c.j + 2 : c.j + 1;
+        kept.insert(kept.end(), line.begin() + static_cast<long>(next), line.end());
         line.swap(kept);
         cut = true;
     }
@@ -306,6 +370,8 @@ CVecCont SplinePart(const CVecCont& c, const C2DPoint& from, size_t s0, double t
     CVecCont part;
     part.SetSpline(true);
     part.push_back(from);
+    if (t0 >= 1.0 && s0 < s1)
+        ++s0, t0 = 0.0;
     for (size_t k = s0; k <= s1; ++k)
     {
         C2DPoint q[4] = {Span(c, k, 0), Span(c, k, 1), Span(c, k, 2), Span(c, k, 3)};
@@ -366,11 +432,20 @@ bool CutSpline(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& spurs
         C2DPoint before[4], after[4], unused[4];
         SplitSpan(qs, t1, before, unused);
         SplitSpan(qu, t2, unused, after);
+        // A fold's crossing may lie at the very start of the first passage's span or the
+        // very end of the second's: that span's part is then no span at all.
+        const bool keepBefore = t1 > 0.0, keepAfter = t2 < 1.0;
         std::vector<C2DPoint> pts(c.begin(), c.begin() + static_cast<long>(s + 1));
         std::vector<C2DPoint> ctrl(c.Ctrl().begin(), c.Ctrl().begin() + static_cast<long>(2 * s));
-        pts.push_back(x.at);
-        ctrl.insert(ctrl.end(), {before[1], before[2], after[1], after[2]});
-        pts.insert(pts.end(), c.begin() + static_cast<long>(u + 1), c.end());
+        if (keepBefore)
+        {
+            pts.push_back(x.at);
+            ctrl.insert(ctrl.end(), {before[1], before[2]});
+        }
+        // Without the second's part the crossing stands for the end of its span.
+        if (keepAfter)
+            ctrl.insert(ctrl.end(), {after[1], after[2]});
+        pts.insert(pts.end(), c.begin() + static_cast<long>(keepAfter ? u + 1 : u + 2), c.end());
         ctrl.insert(ctrl.end(), c.Ctrl().begin() + static_cast<long>(2 * u + 2), c.Ctrl().end());
         c.clear();
         c.insert(c.end(), pts.begin(), pts.end());

@@ -11,7 +11,8 @@
 // keeps a line: the first passage from the crossing out to the loop's farthest point
 // becomes a line of its own (a spur from the crossing) unless it is under a pixel long.
 // Everything written was drawn on the ink before, so it keeps to it and crosses itself
-// nowhere new.
+// nowhere new. A line that runs out and back along one line, its passages overlapping
+// without crossing, is cut the same way where the shorter passage ends on the longer.
 #include <list>
 
 class CImageInk;

@@ -79,6 +79,8 @@ struct Case
     // Spurs kept, and the length of the longest.
     size_t spurs;
     double spurLength;
+    // The line runs out and back along one line, the passages overlapping without crossing.
+    bool fold = false;
 };
 } // namespace
 
@@ -105,6 +107,21 @@ TEST(CutInkLoops, CutsLoopsOverSolidInkAndKeepsLoopsRoundPaper)
         {"spline loop over solid ink",
          Spline({{{1, 4}, {5, 4}, {9, 1}, {7, 0.5}}, {{7, 0.5}, {5, 0}, {5, 4}, {10, 4.5}}}), true, 1, 0.0},
         {"spline span looping on itself over solid ink", Spline({{{1, 2}, {13, 5}, {-3, 5}, {9, 2}}}), true, 1, 0.0},
+        // Out and back along one row: the passages overlap but never cross. The shorter
+        // passage is cut and the longer keeps its part beyond the other as a spur.
+        {"out and back along a row, back shorter", Polyline({{1, 1}, {6, 1}, {9, 1}, {4, 1}, {4, 4}, {9, 4}}), true, 1,
+         5.0, true},
+        {"out and back along a row, passages as long", Polyline({{1, 4}, {1, 1}, {6, 1}, {1, 1}, {4, 4}}), true, 1, 5.0,
+         true},
+        {"out and back along a row, back longer", Polyline({{3, 4}, {3, 1}, {8, 1}, {1, 1}, {1, 4}}), true, 1, 5.0, true},
+        // As the centre-line route's Bezier fit draws a stroke's end: a straight span out
+        // along the row and a span with uneven controls back over it.
+        {"spline spans out and back along a row",
+         Spline({{{1, 4}, {1, 2}, {2, 1}, {3, 1}},
+                 {{3, 1}, {5, 1}, {7, 1}, {9, 1}},
+                 {{9, 1}, {6, 1}, {2.5, 1}, {2.5, 1}},
+                 {{2.5, 1}, {1, 1.5}, {0.5, 3}, {0.5, 4.5}}}),
+         true, 1, 6.0, true},
         // The same shapes round paper stay: an eye of the ink, a pinhole the cleaning
         // fills, a pixel centre on the loop's very edge, the paper beyond the image.
         {"loop round an eye", Polyline({{17, 4}, {23, 4}, {23, 1}, {19, 1}, {19, 5}}), false, 0, 0.0},
@@ -112,13 +129,18 @@ TEST(CutInkLoops, CutsLoopsOverSolidInkAndKeepsLoopsRoundPaper)
         {"paper on the loop's edge", Polyline({{10, 4}, {14, 4}, {13, 3}, {12, 3}, {12.5, 5}}), false, 0, 0.0},
         {"loop round paper beyond the image", Polyline({{25, 1}, {30, 1}, {30, -0.4}, {27, -0.4}, {27, 3}}), false, 0,
          0.0},
+        {"out and back along a row over a pinhole", Polyline({{9, 4.5}, {9, 3}, {14, 3}, {10, 3}, {10, 5}}), false, 0, 0.0,
+         true},
         {"spline loop round an eye", Spline({{{17, 4}, {25, 4}, {23, 0}, {20, 1}}, {{20, 1}, {18, 2}, {19, 5}, {19, 5}}}),
          false, 0, 0.0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(!testloops::LoopsOverInk(c.line, kBar).empty(), c.cut) << "the case is not what it says";
+        if (!c.fold)
+        {
+            ASSERT_EQ(!testloops::LoopsOverInk(c.line, kBar).empty(), c.cut) << "the case is not what it says";
+        }
         std::list<CVecCont> contours = {c.line};
         CutLoopsOverInk(contours, ink);
         ASSERT_EQ(contours.size(), 1 + c.spurs);
@@ -144,6 +166,10 @@ TEST(CutInkLoops, CutsLoopsOverSolidInkAndKeepsLoopsRoundPaper)
                 EXPECT_EQ(piece.Ctrl().size(), static_cast<size_t>(2 * (piece.Size() - 1)));
             }
             EXPECT_LT(FarthestFromBefore(c.line, piece), c.line.IsSpline() ? 0.02 : 1e-9);
+            for (int k = 0; k + 1 < piece.Size(); ++k)
+            {
+                EXPECT_NE(piece[k], piece[k + 1]) << "a point repeated at " << k;
+            }
             length += testloops::Length(piece);
             if (&piece != &out)
                 longestSpur = std::max(longestSpur, testloops::Length(piece));
