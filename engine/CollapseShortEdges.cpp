@@ -19,6 +19,15 @@ namespace outline_shape
 // far out, beyond the ink).
 namespace
 {
+// p onto the line through c with normal n when that line runs along an axis.
+void OntoAxisLine(const V& n, const V& c, V& p)
+{
+    if (n.y == 0.0)
+        p.x = c.x;
+    else if (n.x == 0.0)
+        p.y = c.y;
+}
+
 // The point that replaces the short edge from a to b, whose neighbours' fitted lines are
 // (n1, c1) before it and (n2, c2) after it, between the vertices prevV and nextV; the
 // positions pb, pi, pj, pa of the four vertices ascend; inkKept(q) says whether the ink pixels
@@ -35,7 +44,13 @@ bool MeetingPoint(const Staircase& s, const OutlineShapeOptions& options, const 
     if (std::fabs(det) < kMinSine)
         return false;
     const double d1 = Dot(n1, c1), d2 = Dot(n2, c2);
-    const V p((d1 * n2.y - d2 * n1.y) / det, (n1.x * d2 - n2.x * d1) / det);
+    V p((d1 * n2.y - d2 * n1.y) / det, (n1.x * d2 - n2.x * d1) / det);
+    // A line along a pixel line (a run of the staircase) holds the point exactly: the
+    // division can leave it an ulp off, on which the exact crossing test would pass an
+    // outline that runs back along that pixel line, and writing the point (a shift by half
+    // a pixel, a scale) would round it onto the line.
+    OntoAxisLine(n1, c1, p);
+    OntoAxisLine(n2, c2, p);
     if (!(Norm(p - Mid(a, b)) <= kNear))
         return false;
     // The pixels at a corner's tip (of a wedge of ink or of paper) are thin but no

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1306,34 +1307,47 @@ Rows Roughened(const Rows& rows, unsigned seed)
 // outline's other passage through that corner (a thin ink pixel outside, a paper pixel
 // inside); and on random drawings of discs, rings and strokes with rough edges, where moving
 // vertices off their corners and cutting corners pushed edges across the other side of
-// one-pixel gaps.
+// one-pixel gaps; and on a strip of a noisy drawing where a short edge's two corners merge
+// into the point where its neighbours' lines meet, one of them a pixel line the outline runs
+// back along a little later: a point a rounding off that line passes here but lands on it
+// when written (a file's transform moves points by roundings), so the outlines are checked
+// with their points rounded to a millionth of a pixel too. The small drawings are traced at the engine's tolerance and at the program's
+// (1.5), the random ones at the engine's.
 TEST(OutlineShape, OutlinesNeverCrossThemselves)
 {
-    std::vector<std::pair<std::string, Rows>> cases;
+    std::vector<std::tuple<std::string, Rows, double>> cases;
     for (const std::string fixture : {"outline-diagonal-lines-touching-at-corners-8x7.pbm",
                                       "outline-strokes-touching-at-corners-9x5.pbm",
-                                      "outline-loop-touching-at-corners-6x7.pbm"})
-    {
-        // As the file draws it (its first row on top: the raster's last), and upside down.
-        const Rows file = ReadPlainPbm(fixture);
-        cases.emplace_back(fixture, Rows(file.rbegin(), file.rend()));
-        cases.emplace_back(fixture + " upside down", file);
-    }
+                                      "outline-loop-touching-at-corners-6x7.pbm",
+                                      "outline-corner-on-own-pixel-line-121x7.pbm"})
+        for (const double tolerance : {1.2, 1.5})
+        {
+            // As the file draws it (its first row on top: the raster's last), and upside down.
+            const Rows file = ReadPlainPbm(fixture);
+            const std::string name = fixture + " at " + std::to_string(tolerance);
+            cases.emplace_back(name, Rows(file.rbegin(), file.rend()), tolerance);
+            cases.emplace_back(name + " upside down", file, tolerance);
+        }
     for (unsigned seed = 1; seed <= 3; ++seed)
         cases.emplace_back("rough random " + std::to_string(seed),
-                           Roughened(RowsOf(150, 120, RandomDrawing(seed, 150, 120)), seed));
+                           Roughened(RowsOf(150, 120, RandomDrawing(seed, 150, 120)), seed), 1.2);
+    constexpr double kWritten = 1 << 20;
     int outlines = 0;
-    for (const auto& [name, rows] : cases)
+    for (const auto& [name, rows, tolerance] : cases)
         for (const bool bezier : {false, true})
         {
             SCOPED_TRACE(name + (bezier ? " as curves" : " as a polygon"));
             const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
             std::vector<std::vector<C2DPoint>> drawn;
-            for (const CVecCont& c : TraceRows(rows, bezier))
+            for (const CVecCont& c : TraceRows(rows, bezier, tolerance))
             {
                 drawn.push_back(Drawn(c));
                 ++outlines;
                 EXPECT_FALSE(ClosedPolylineCrossesItself(drawn.back())) << "outline from " << c[0].x << "," << c[0].y;
+                std::vector<C2DPoint> written = drawn.back();
+                for (C2DPoint& p : written)
+                    p = C2DPoint(std::round(p.x * kWritten) / kWritten, std::round(p.y * kWritten) / kWritten);
+                EXPECT_FALSE(ClosedPolylineCrossesItself(written)) << "written outline from " << c[0].x << "," << c[0].y;
             }
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
