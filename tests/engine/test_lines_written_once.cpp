@@ -101,7 +101,7 @@ class LinesWrittenOnce : public ::testing::TestWithParam<OptionSet>
 TEST_P(LinesWrittenOnce, TwoStrokesAPixelApartGiveNoDoubledLine)
 {
     const OptionSet& set = GetParam();
-    const std::vector<std::string> rows = ReadPlainPbm("centre-two-strokes-a-pixel-apart-19x22.pbm");
+    const std::vector<std::string> rows = ReadPlainPbm("centre-two-strokes-one-pixel-between-19x22.pbm");
     CxRaster image;
     MakeBw(image, rows);
     ASSERT_TRUE(image.IsValid());
