@@ -24,8 +24,10 @@ ReachWalk WalkFrom(const Staircase& s, const ReachRuns& runs, double r, int pass
     w.start = i;
     w.k = s.runOf[static_cast<size_t>(i)];
     const V& o = s.q[static_cast<size_t>(i)];
-    const bool ended = runs.exact && ExactWalk(runs, static_cast<int>(o.x - s.q[0].x),
-                                               static_cast<int>(o.y - s.q[0].y), limit, RunEndingFrom(s, limit), w);
+    // From a run with thin pixels beside it the integer walk takes no step.
+    const bool ended = runs.exact && runs.nextThin[static_cast<size_t>(w.k)] != w.k &&
+                       ExactWalk(runs, static_cast<int>(o.x - s.q[0].x), static_cast<int>(o.y - s.q[0].y), limit,
+                                 RunEndingFrom(s, limit), w);
     if (!ended)
         GeneralWalk(s, runs, r, limit, i, w, holes, passOver);
     return w;

@@ -74,7 +74,9 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     Cone& cone = w.cone;
     // The thin pixels' directions, and (once the walk has passed a position of no vertex, see
     // below) the ink pixels'.
-    Cone thin, ink;
+    KeptCone keptThin, keptInk;
+    Cone& thin = keptThin.cone;
+    Cone& ink = keptInk.cone;
     bool inked = false;
     // Ink pixels beside the edges from position `from` to `to` (within one run) keep their
     // side of every later segment: the first and the last do (a thin one already keeps it
@@ -107,12 +109,12 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     // The thin pixel beside edge e (kind 0 inside, 1 outside) keeps its side of every later
     // segment by its margin.
     auto keepThin = [&](int e, int kind) {
-        thin.KeepSide(s.PixelBeside(e, kind == 0 ? 1.0 : -1.0) - o, kind == 0 ? sideIn : -sideIn, s.MarginAt(e));
+        keptThin.KeepSide(s.PixelBeside(e, kind == 0 ? 1.0 : -1.0), o, kind == 0 ? sideIn : -sideIn, s.MarginAt(e));
     };
     auto addInk = [&](int from, int to) {
         for (const int e : {from, to - 1})
             if (!ink.empty && !(s.thinBits[static_cast<size_t>(e)] & 1))
-                ink.KeepSide(s.PixelBeside(e, 1.0) - o, sideIn, kCornerTipMargin);
+                keptInk.KeepSide(s.PixelBeside(e, 1.0), o, sideIn, kCornerTipMargin);
     };
     while (w.start < limit)
     {
@@ -147,7 +149,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             s.RunThin(w.k, start, [&](const V& centre, int side, double need) {
                 if (!ok)
                     return;
-                thin.KeepSide(centre - o, side, need);
+                keptThin.KeepSide(centre, o, side, need);
                 ok = !thin.empty;
             });
             if (!ok)

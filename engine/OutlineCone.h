@@ -94,4 +94,29 @@ struct Cone
     }
 };
 
+// A cone of pixels that skips a pixel kept again right after itself: a walk meets the pixel
+// in the corner of a turn as the last of one run and the first of the next. Keeping it again
+// changes nothing: a pixel centre lies at least half a diagonal from the origin (a corner of
+// the staircase), so its cone's bounds l and h (a turn of pi - 2 beta apart, the margin
+// positive) have Cross(l, h) > 0 by far more than rounding; Add then finds each bound it
+// left either its own (Cross zero) or one it already held against l and h, moves neither,
+// and tests the same cone for closing. KeepSide's shortcut tests the same cone again too.
+struct KeptCone
+{
+    Cone cone;
+    V last;
+    double margin = 0.0;
+    int side = 0;
+
+    void KeepSide(const V& centre, const V& o, int towards, double need)
+    {
+        if (centre.x == last.x && centre.y == last.y && towards == side && need == margin && need > 0.0)
+            return;
+        cone.KeepSide(centre - o, towards, need);
+        last = centre;
+        side = towards;
+        margin = need;
+    }
+};
+
 } // namespace outline_shape

@@ -118,3 +118,49 @@ TEST(OutlineCone, KeepSideOpensAndKeepsEmptyConesAsTheFullNarrowing)
     EXPECT_TRUE(closed.empty);
     EXPECT_TRUE(SameCone(closed, closedFull));
 }
+
+// A walk meets the pixel in the corner of a turn twice in a row, as the last of one run and
+// the first of the next, and KeptCone keeps it once: keeping a pixel centre (at least half
+// a diagonal from the origin, a lattice point) again right after itself must leave the cone
+// as it is, to the bit, whether the first time narrowed it, opened it or left it alone.
+TEST(OutlineCone, KeepingThePixelKeptLastAgainChangesNothing)
+{
+    std::mt19937 rng(977);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const double margins[] = {0.05, 0.1, 0.3, 0.5};
+    const double scales[] = {2.0, 40.0, 3000.0, 4.0e6};
+    int narrowed = 0, opened = 0;
+    for (int round = 0; round < 40000; ++round)
+    {
+        const double scale = scales[round % 4];
+        const Cone start = round % 10 == 0 ? Cone() : NarrowedCone(rng, scale);
+        if (start.empty)
+            continue;
+        const double margin = margins[rng() % 4];
+        const int side = rng() % 2 ? 1 : -1;
+        // A pixel centre near the cone (or anywhere near the origin for an open cone).
+        const V mid = start.any ? V(u(rng), u(rng)) * scale
+                                : (start.lo + start.hi) * (scale / std::max(1e-300, Norm(start.lo + start.hi)));
+        const V p = mid * (0.1 + 2.0 * std::fabs(u(rng))) + V(u(rng), u(rng)) * (0.2 * scale + 2.0);
+        const V c(std::floor(p.x) + 0.5, std::floor(p.y) + 0.5);
+        Cone once = start;
+        once.KeepSide(c, side, margin);
+        if (once.empty)
+            continue;
+        narrowed += !start.any && !SameCone(once, start);
+        opened += start.any;
+        Cone twice = once;
+        twice.KeepSide(c, side, margin);
+        ASSERT_TRUE(SameCone(once, twice)) << "round " << round << " c " << c.x << " " << c.y << " side " << side
+                                           << " margin " << margin;
+
+        outline_shape::KeptCone kept;
+        kept.cone = start;
+        kept.KeepSide(c, V(0.0, 0.0), side, margin);
+        kept.KeepSide(c, V(0.0, 0.0), side, margin);
+        ASSERT_TRUE(SameCone(kept.cone, once));
+    }
+    // The first keeping narrowed the cone, or opened it, often.
+    EXPECT_GT(narrowed, 3000);
+    EXPECT_GT(opened, 1000);
+}
