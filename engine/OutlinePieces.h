@@ -131,8 +131,15 @@ struct Shape
         Piece piece;
         double penalty = 0.0;
     };
-    mutable std::vector<std::vector<Join>> joins;  // per first vertex a, for b = a + 1 on
-    mutable std::vector<std::vector<Join>> lines;  // the same for straight joins (StraightJoins)
+    // A straight join keeps its penalty alone: its piece is the segment between the middles
+    // of the edges at its ends, drawn again from them (LinePiece) when chosen.
+    struct LineJoin
+    {
+        bool ok = false;
+        double penalty = 0.0;
+    };
+    mutable std::vector<std::vector<Join>> joins;      // per first vertex a, for b = a + 1 on
+    mutable std::vector<std::vector<LineJoin>> lines;  // the same for straight joins (StraightJoins)
     mutable std::vector<unsigned char> linesKnown;  // bytes: the joins may be found on several threads
     mutable bool joinsFound = false;                // JoinCurves has found every join it tries
     bool straightJoins = true;  // whether JoinCurves offers them
@@ -144,6 +151,8 @@ struct Shape
         joins.assign(static_cast<size_t>(k), {});
         lines.assign(static_cast<size_t>(k), {});
         linesKnown.assign(static_cast<size_t>(k), 0);
+        // Most vertices start a piece that is fitted: the table is sized for them at once.
+        fitCache.reserve(static_cast<size_t>(k));
         joinsFound = false;
         area0.assign(static_cast<size_t>(k), 0.0);
         apex.assign(static_cast<size_t>(k), V());
@@ -160,6 +169,22 @@ struct Shape
             area0[static_cast<size_t>(i)] = BezierArea(rel);
             apex[static_cast<size_t>(i)] = Bezier(p.p, 0.5);
         }
+    }
+
+    // The straight piece over vertices i .. j: from the middle of the edge before i to the
+    // middle of the edge after j.
+    Piece LinePiece(int i, int j) const
+    {
+        Piece p;
+        const V p0 = M(i - 1), p3 = M(j), d = p3 - p0;
+        p.first = i;
+        p.last = j;
+        p.straight = true;
+        p.p[0] = p0;
+        p.p[1] = p0 + d * (1.0 / 3.0);
+        p.p[2] = p0 + d * (2.0 / 3.0);
+        p.p[3] = p3;
+        return p;
     }
 
     Piece Single(int i) const
