@@ -47,8 +47,9 @@ struct Shape
     std::vector<V> x;       // adjusted vertices, cyclic, k of them
     std::vector<int> pos;   // their positions in s->q (ascending, unrolled)
     std::vector<double> alpha;
-    std::vector<bool> corner, noJoin;
-    std::vector<bool> byAlpha;  // corners by the alpha test alone
+    // Flags a byte each: the joins read them for every vertex of every join they try.
+    std::vector<unsigned char> corner, noJoin;
+    std::vector<unsigned char> byAlpha;  // corners by the alpha test alone
     int k = 0;
 
     const V& X(int i) const { return x[static_cast<size_t>(Wrap(i, k))]; }
