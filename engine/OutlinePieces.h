@@ -3,7 +3,7 @@
 // the curve steps share.
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/OutlineStaircase.h"
@@ -39,6 +39,69 @@ inline bool AlongAxis(const V& d)
 {
     return std::min(std::fabs(d.x), std::fabs(d.y)) <= kBoxAxisSlope * std::max(std::fabs(d.x), std::fabs(d.y));
 }
+
+// The fitted pieces by key (FittedPiece): a table of its own, each piece kept in one list
+// and found through slots probed in turn, rather than a node of its own for each.
+class PieceCache
+{
+public:
+    using Entry = std::pair<long long, Piece>;
+    // The entry of the key, or end().
+    Entry* find(long long key)
+    {
+        if (slots_.empty())
+            return end();
+        for (size_t at = Slot(key);; at = (at + 1) & (slots_.size() - 1))
+        {
+            const int e = slots_[at];
+            if (e < 0)
+                return end();
+            if (entries_[static_cast<size_t>(e)].first == key)
+                return &entries_[static_cast<size_t>(e)];
+        }
+    }
+    Entry* end() { return nullptr; }
+    // Adds the piece of a key not yet kept.
+    void emplace(long long key, const Piece& piece)
+    {
+        if (2 * (entries_.size() + 1) > slots_.size())
+            Grow(std::max<size_t>(64, 2 * slots_.size()));
+        size_t at = Slot(key);
+        while (slots_[at] >= 0)
+            at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = static_cast<int>(entries_.size());
+        entries_.emplace_back(key, piece);
+    }
+    void reserve(size_t count)
+    {
+        entries_.reserve(count);
+        size_t size = 64;
+        while (size < 2 * count)
+            size *= 2;
+        if (size > slots_.size())
+            Grow(size);
+    }
+
+private:
+    size_t Slot(long long key) const
+    {
+        return static_cast<size_t>((static_cast<unsigned long long>(key) * 0x9E3779B97F4A7C15ull) >> 32) &
+               (slots_.size() - 1);
+    }
+    void Grow(size_t size)
+    {
+        slots_.assign(size, -1);
+        for (size_t e = 0; e < entries_.size(); ++e)
+        {
+            size_t at = Slot(entries_[e].first);
+            while (slots_[at] >= 0)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = static_cast<int>(e);
+        }
+    }
+    std::vector<Entry> entries_;
+    std::vector<int> slots_;  // an entry's index, or -1; a power of two of them
+};
 
 struct Shape
 {
@@ -144,7 +207,7 @@ struct Shape
     mutable std::vector<unsigned char> linesKnown;  // bytes: the joins may be found on several threads
     mutable bool joinsFound = false;                // JoinCurves has found every join it tries
     bool straightJoins = true;  // whether JoinCurves offers them
-    mutable std::unordered_map<long long, Piece> fitCache;  // FittedPiece
+    mutable PieceCache fitCache;  // FittedPiece
     mutable std::vector<V> drawnScratch, polygonScratch;
     bool judgeJoins = false;  // whether JoinCurves judges its joins' thin pixels
     void Prepare()
@@ -152,8 +215,6 @@ struct Shape
         joins.assign(static_cast<size_t>(k), {});
         lines.assign(static_cast<size_t>(k), {});
         linesKnown.assign(static_cast<size_t>(k), 0);
-        // Most vertices start a piece that is fitted: the table is sized for them at once.
-        fitCache.reserve(static_cast<size_t>(k));
         joinsFound = false;
         area0.assign(static_cast<size_t>(k), 0.0);
         apex.assign(static_cast<size_t>(k), V());
