@@ -94,28 +94,38 @@ void CurvatureSteps(const Piece& p, double* step)
 const double* FlattenCache::Steps(const Piece& p)
 {
     const auto same = [&p](const Entry& e) {
-        return e.last == p.last && e.p[0] == p.p[0] && e.p[1] == p.p[1] && e.p[2] == p.p[2] && e.p[3] == p.p[3];
+        for (int c = 0; c < 4; ++c)
+            if (!(e.p[2 * c] == p.p[c].x && e.p[2 * c + 1] == p.p[c].y))
+                return false;
+        return e.last == p.last;
     };
-    if (p.first < 0 || static_cast<size_t>(p.first) < from_ || static_cast<size_t>(p.first) - from_ >= first_.size())
+    const auto fill = [&p](Entry& e) {
+        e.last = p.last;
+        for (int c = 0; c < 4; ++c)
+        {
+            e.p[2 * c] = p.p[c].x;
+            e.p[2 * c + 1] = p.p[c].y;
+        }
+        CurvatureSteps(p, e.step);
+        return e.step;
+    };
+    if (p.first < 0 || static_cast<size_t>(p.first) < from_ || static_cast<size_t>(p.first) - from_ >= last_.size())
         return nullptr;
     const size_t slot = static_cast<size_t>(p.first) - from_;
     Entry& head = first_[slot];
-    if (head.last != kNone && same(head))
+    if (last_[slot] == kNone)
+    {
+        last_[slot] = p.last;
+        return fill(head);
+    }
+    if (last_[slot] == p.last && same(head))
         return head.step;
     std::vector<Entry>& list = more_[slot];
     for (const Entry& e : list)
         if (same(e))
             return e.step;
-    Entry* e = &head;
-    if (head.last != kNone)
-    {
-        list.emplace_back();
-        e = &list.back();
-    }
-    e->last = p.last;
-    std::copy(p.p, p.p + 4, e->p);
-    CurvatureSteps(p, e->step);
-    return e->step;
+    list.emplace_back();
+    return fill(list.back());
 }
 
 void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed,

@@ -2,6 +2,7 @@
 // A polygon that follows the curve: a run of pieces drawn as chords spaced by curvature.
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/OutlinePieces.h"
@@ -21,7 +22,8 @@ class FlattenCache
 public:
     static constexpr int kSteps = 16;
     explicit FlattenCache(size_t size, size_t from = 0)
-        : from_(std::min(from, size)), first_(size - from_), more_(size - from_)
+        : from_(std::min(from, size)), last_(size - from_, kNone), first_(new Entry[size - from_]),
+          more_(size - from_)
     {
     }
     // The steps of the piece, found once.
@@ -29,14 +31,17 @@ public:
 
 private:
     static constexpr int kNone = std::numeric_limits<int>::min();
+    // Plain figures, so that a slot's first entry is written only when it is filled: the
+    // slots of a long outline's vertices are not cleared ahead.
     struct Entry
     {
-        int last = kNone;  // kNone: an empty slot
-        V p[4];
+        int last;
+        double p[8];  // the control points, x then y
         double step[kSteps];
     };
     size_t from_;
-    std::vector<Entry> first_;
+    std::vector<int> last_;  // per slot, its first entry's last vertex, or kNone
+    std::unique_ptr<Entry[]> first_;
     std::vector<std::vector<Entry>> more_;
 };
 
