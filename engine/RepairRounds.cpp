@@ -287,9 +287,9 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
 void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& options, int start,
                      std::vector<Piece>& pieces, std::vector<std::vector<V>>& runPoints)
 {
-    RunCache runCache;  // runs that kept the thin pixels
-    std::vector<RunCheck> checks;       // a round's checks of its runs, their lists kept
-    std::unordered_map<long long, bool> pieceKept;              // the same for single cubics
+    RunCache runCache;                              // runs that kept the thin pixels
+    std::unordered_map<long long, bool> pieceKept;  // the same for single cubics
+    std::vector<RunCheck> checks;                   // a round's checks of its runs, their lists kept
     // Pieces are numbered from `start` on, below start + k.
     FlattenCache flattenCache(options.curves ? 0 : static_cast<size_t>(start + sh.k), static_cast<size_t>(start));
     // Every round splits or sharpens the pieces that lost a thin pixel; a few rounds settle
