@@ -94,21 +94,38 @@ void CurvatureSteps(const Piece& p, double* step)
 const double* FlattenCache::Steps(const Piece& p)
 {
     const auto same = [&p](const Entry& e) {
-        return e.last == p.last && e.p[0] == p.p[0] && e.p[1] == p.p[1] && e.p[2] == p.p[2] && e.p[3] == p.p[3];
+        for (int c = 0; c < 4; ++c)
+            if (!(e.p[2 * c] == p.p[c].x && e.p[2 * c + 1] == p.p[c].y))
+                return false;
+        return e.last == p.last;
     };
-    const size_t slot = static_cast<size_t>(p.first);
-    if (p.first < 0 || slot >= byFirst_.size())
+    const auto fill = [&p](Entry& e) {
+        e.last = p.last;
+        for (int c = 0; c < 4; ++c)
+        {
+            e.p[2 * c] = p.p[c].x;
+            e.p[2 * c + 1] = p.p[c].y;
+        }
+        CurvatureSteps(p, e.step);
+        return e.step;
+    };
+    if (p.first < 0 || static_cast<size_t>(p.first) < from_ || static_cast<size_t>(p.first) - from_ >= last_.size())
         return nullptr;
-    std::vector<Entry>& list = byFirst_[slot];
+    const size_t slot = static_cast<size_t>(p.first) - from_;
+    Entry& head = first_[slot];
+    if (last_[slot] == kNone)
+    {
+        last_[slot] = p.last;
+        return fill(head);
+    }
+    if (last_[slot] == p.last && same(head))
+        return head.step;
+    std::vector<Entry>& list = more_[slot];
     for (const Entry& e : list)
         if (same(e))
             return e.step;
-    Entry e;
-    e.last = p.last;
-    std::copy(p.p, p.p + 4, e.p);
-    CurvatureSteps(p, e.step);
-    list.push_back(e);
-    return list.back().step;
+    list.emplace_back();
+    return fill(list.back());
 }
 
 void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed,
@@ -174,11 +191,17 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     auto farthest = [&](double ga, double gb, const V& a, const V& b, V& far, double& dist) {
         dist = -1.0;
         double at = 0.5 * (ga + gb);
+        // The root is taken only of a square above the farthest one's: one no larger has a
+        // root no larger, which would not be taken either.
+        double dist2 = -1.0;
         auto consider = [&](double gx) {
             const V p = point(gx);
-            const double d = SegmentDistance(p, a, b);
+            const double d2 = SegmentDistance2(p, a, b);
+            if (!(d2 > dist2))
+                return;
+            const double d = std::sqrt(d2);
             if (d > dist)
-                dist = d, far = p, at = gx;
+                dist = d, dist2 = d2, far = p, at = gx;
         };
         constexpr int kSamples = 8;
         for (int k = 1; k < kSamples; ++k)

@@ -1,5 +1,8 @@
 #pragma once
 // A polygon that follows the curve: a run of pieces drawn as chords spaced by curvature.
+#include <algorithm>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/OutlinePieces.h"
@@ -9,26 +12,37 @@ namespace outline_shape
 
 // The integral of the root of the curvature over each sample step of a piece, kept from
 // round to round of one outline's repairs: a run that gives way is drawn again from mostly
-// the pieces of the round before. Looked up by the piece's first vertex (below the size it
-// is made with; others are not kept), and found again only for the same last vertex and
-// control points. A run touches only the slots of its own pieces, so that runs checked on
-// several threads at once share it.
+// the pieces of the round before. Looked up by the piece's first vertex (from `from` up to
+// the size it is made with; others are not kept), and found again only for the same last
+// vertex and control points. A run touches only the slots of its own pieces, so that runs
+// checked on several threads at once share it. Most first vertices start one piece or two
+// over all the rounds: each slot holds its first piece in place, and the others in a list.
 class FlattenCache
 {
 public:
     static constexpr int kSteps = 16;
-    explicit FlattenCache(size_t size) : byFirst_(size) {}
+    explicit FlattenCache(size_t size, size_t from = 0)
+        : from_(std::min(from, size)), last_(size - from_, kNone), first_(new Entry[size - from_]),
+          more_(size - from_)
+    {
+    }
     // The steps of the piece, found once.
     const double* Steps(const Piece& p);
 
 private:
+    static constexpr int kNone = std::numeric_limits<int>::min();
+    // Plain figures, so that a slot's first entry is written only when it is filled: the
+    // slots of a long outline's vertices are not cleared ahead.
     struct Entry
     {
         int last;
-        V p[4];
+        double p[8];  // the control points, x then y
         double step[kSteps];
     };
-    std::vector<std::vector<Entry>> byFirst_;
+    size_t from_;
+    std::vector<int> last_;  // per slot, its first entry's last vertex, or kNone
+    std::unique_ptr<Entry[]> first_;
+    std::vector<std::vector<Entry>> more_;
 };
 
 // With `cache`, the steps of its pieces are read from it (the same figures, found once).

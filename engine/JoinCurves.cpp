@@ -148,11 +148,11 @@ constexpr int kStraightSpan = 96;
 // give; vertices that all turn one way are left to them, which keep their curve. The
 // directions from the first middle that pass every point checked so far within the tolerance
 // narrow as j grows.
-void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::Join>& joins)
+void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::LineJoin>& joins)
 {
     // Gathered on the thread's own list, then copied out at their number: the joins of every
     // vertex are kept for the rounds, without a list grown step by step for each.
-    thread_local std::vector<Shape::Join> out;
+    thread_local std::vector<Shape::LineJoin> out;
     out.clear();
     const int k = sh.k;
     const V p0 = sh.M(i - 1);
@@ -214,19 +214,12 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
             break;
         const V p3 = sh.M(j), d = p3 - p0;
         const double len2 = Dot(d, d);
-        Shape::Join join;
+        Shape::LineJoin join;
         // The points run along the segment, the first and the last within its ends.
         if (inflects && len2 > 0.0 && cone.Contains(d) && Dot(first, d) >= 0.0 && Dot(top - p0, d) <= len2)
         {
             join.ok = true;
             join.penalty = (d.x * d.x * syy - 2.0 * d.x * d.y * sxy + d.y * d.y * sxx) / len2;
-            join.piece.first = i;
-            join.piece.last = j;
-            join.piece.straight = true;
-            join.piece.p[0] = p0;
-            join.piece.p[1] = p0 + d * (1.0 / 3.0);
-            join.piece.p[2] = p0 + d * (2.0 / 3.0);
-            join.piece.p[3] = p3;
         }
         out.push_back(join);
         narrow(p3);
@@ -299,7 +292,7 @@ void JoinsFrom(const Shape& sh, int start, int a, double tolerance, Reach&& reac
     // for them.
     if (!sh.straightJoins || !(sh.turnAt[static_cast<size_t>(va)] * sh.turnAt[static_cast<size_t>(idx(a + 1))] < 0.0))
         return;
-    std::vector<Shape::Join>& lines = sh.lines[static_cast<size_t>(va)];
+    std::vector<Shape::LineJoin>& lines = sh.lines[static_cast<size_t>(va)];
     if (!sh.linesKnown[static_cast<size_t>(va)])
     {
         StraightJoins(sh, start + a, tolerance, lines);
@@ -332,14 +325,19 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
         });
     sh.joinsFound = true;
     const double inf = std::numeric_limits<double>::max();
-    std::vector<int> count(static_cast<size_t>(k) + 1, std::numeric_limits<int>::max());
-    std::vector<double> pen(static_cast<size_t>(k) + 1, inf);
+    // The search's tables, kept from round to round on each thread (a search finds no joins of
+    // another outline while it runs: those are found above).
+    thread_local std::vector<int> count, via, from;
+    thread_local std::vector<double> pen;
+    thread_local std::vector<unsigned char> kind;
+    count.assign(static_cast<size_t>(k) + 1, std::numeric_limits<int>::max());
+    pen.assign(static_cast<size_t>(k) + 1, inf);
     // The piece that reaches b is named, not copied (most are replaced by better ones): vertex
     // a's single piece (kSingle), its join of index `via` in sh.joins (kJoin), or its
     // straight join of index `via` in sh.lines (kLine).
-    std::vector<unsigned char> kind(static_cast<size_t>(k) + 1, kSingle);
-    std::vector<int> via(static_cast<size_t>(k) + 1, 0);
-    std::vector<int> from(static_cast<size_t>(k) + 1, -1);
+    kind.assign(static_cast<size_t>(k) + 1, kSingle);
+    via.assign(static_cast<size_t>(k) + 1, 0);
+    from.assign(static_cast<size_t>(k) + 1, -1);
     count[0] = 0;
     pen[0] = 0.0;
     auto relax = [&](int a, int b, unsigned char byKind, int index, double extra) {
@@ -354,7 +352,6 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
             from[static_cast<size_t>(b)] = a;
         }
     };
-    auto idx = [&](int v) { return (start + v) % k; };
     for (int a = 0; a < k; ++a)
     {
         relax(a, a + 1, kSingle, 0, 0.0);
@@ -377,9 +374,7 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
             pieces.push_back(sh.joins[static_cast<size_t>(a)][static_cast<size_t>(index)].piece);
             break;
         default:
-            pieces.push_back(sh.lines[static_cast<size_t>(idx(a))][static_cast<size_t>(index)].piece);
-            pieces.back().first = start + a;
-            pieces.back().last = start + a + index;
+            pieces.push_back(sh.LinePiece(start + a, start + a + index));
         }
     }
     std::reverse(pieces.begin(), pieces.end());

@@ -3,7 +3,7 @@
 // the curve steps share.
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/OutlineStaircase.h"
@@ -40,6 +40,69 @@ inline bool AlongAxis(const V& d)
     return std::min(std::fabs(d.x), std::fabs(d.y)) <= kBoxAxisSlope * std::max(std::fabs(d.x), std::fabs(d.y));
 }
 
+// The fitted pieces by key (FittedPiece): a table of its own, each piece kept in one list
+// and found through slots probed in turn, rather than a node of its own for each.
+class PieceCache
+{
+public:
+    using Entry = std::pair<long long, Piece>;
+    // The entry of the key, or end().
+    Entry* find(long long key)
+    {
+        if (slots_.empty())
+            return end();
+        for (size_t at = Slot(key);; at = (at + 1) & (slots_.size() - 1))
+        {
+            const int e = slots_[at];
+            if (e < 0)
+                return end();
+            if (entries_[static_cast<size_t>(e)].first == key)
+                return &entries_[static_cast<size_t>(e)];
+        }
+    }
+    Entry* end() { return nullptr; }
+    // Adds the piece of a key not yet kept.
+    void emplace(long long key, const Piece& piece)
+    {
+        if (2 * (entries_.size() + 1) > slots_.size())
+            Grow(std::max<size_t>(64, 2 * slots_.size()));
+        size_t at = Slot(key);
+        while (slots_[at] >= 0)
+            at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = static_cast<int>(entries_.size());
+        entries_.emplace_back(key, piece);
+    }
+    void reserve(size_t count)
+    {
+        entries_.reserve(count);
+        size_t size = 64;
+        while (size < 2 * count)
+            size *= 2;
+        if (size > slots_.size())
+            Grow(size);
+    }
+
+private:
+    size_t Slot(long long key) const
+    {
+        return static_cast<size_t>((static_cast<unsigned long long>(key) * 0x9E3779B97F4A7C15ull) >> 32) &
+               (slots_.size() - 1);
+    }
+    void Grow(size_t size)
+    {
+        slots_.assign(size, -1);
+        for (size_t e = 0; e < entries_.size(); ++e)
+        {
+            size_t at = Slot(entries_[e].first);
+            while (slots_[at] >= 0)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = static_cast<int>(e);
+        }
+    }
+    std::vector<Entry> entries_;
+    std::vector<int> slots_;  // an entry's index, or -1; a power of two of them
+};
+
 struct Shape
 {
     const Staircase* s = nullptr;
@@ -47,8 +110,9 @@ struct Shape
     std::vector<V> x;       // adjusted vertices, cyclic, k of them
     std::vector<int> pos;   // their positions in s->q (ascending, unrolled)
     std::vector<double> alpha;
-    std::vector<bool> corner, noJoin;
-    std::vector<bool> byAlpha;  // corners by the alpha test alone
+    // Flags a byte each: the joins read them for every vertex of every join they try.
+    std::vector<unsigned char> corner, noJoin;
+    std::vector<unsigned char> byAlpha;  // corners by the alpha test alone
     int k = 0;
 
     const V& X(int i) const { return x[static_cast<size_t>(Wrap(i, k))]; }
@@ -131,12 +195,19 @@ struct Shape
         Piece piece;
         double penalty = 0.0;
     };
-    mutable std::vector<std::vector<Join>> joins;  // per first vertex a, for b = a + 1 on
-    mutable std::vector<std::vector<Join>> lines;  // the same for straight joins (StraightJoins)
+    // A straight join keeps its penalty alone: its piece is the segment between the middles
+    // of the edges at its ends, drawn again from them (LinePiece) when chosen.
+    struct LineJoin
+    {
+        bool ok = false;
+        double penalty = 0.0;
+    };
+    mutable std::vector<std::vector<Join>> joins;      // per first vertex a, for b = a + 1 on
+    mutable std::vector<std::vector<LineJoin>> lines;  // the same for straight joins (StraightJoins)
     mutable std::vector<unsigned char> linesKnown;  // bytes: the joins may be found on several threads
     mutable bool joinsFound = false;                // JoinCurves has found every join it tries
     bool straightJoins = true;  // whether JoinCurves offers them
-    mutable std::unordered_map<long long, Piece> fitCache;  // FittedPiece
+    mutable PieceCache fitCache;  // FittedPiece
     mutable std::vector<V> drawnScratch, polygonScratch;
     bool judgeJoins = false;  // whether JoinCurves judges its joins' thin pixels
     void Prepare()
@@ -160,6 +231,22 @@ struct Shape
             area0[static_cast<size_t>(i)] = BezierArea(rel);
             apex[static_cast<size_t>(i)] = Bezier(p.p, 0.5);
         }
+    }
+
+    // The straight piece over vertices i .. j: from the middle of the edge before i to the
+    // middle of the edge after j.
+    Piece LinePiece(int i, int j) const
+    {
+        Piece p;
+        const V p0 = M(i - 1), p3 = M(j), d = p3 - p0;
+        p.first = i;
+        p.last = j;
+        p.straight = true;
+        p.p[0] = p0;
+        p.p[1] = p0 + d * (1.0 / 3.0);
+        p.p[2] = p0 + d * (2.0 / 3.0);
+        p.p[3] = p3;
+        return p;
     }
 
     Piece Single(int i) const

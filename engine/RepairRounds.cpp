@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <unordered_map>
 
 #include "engine/FitCubicArms.h"
@@ -80,6 +79,20 @@ bool MendCurves(Shape& sh, const Staircase& s, const std::vector<Piece>& pieces,
     return ok;
 }
 
+// The runs that kept the thin pixels, by their pieces (closed, then each piece's first and
+// last vertex), with their chords.
+struct RunKeyHash
+{
+    size_t operator()(const std::vector<long long>& key) const
+    {
+        size_t h = key.size();
+        for (const long long v : key)
+            h = (h ^ static_cast<size_t>(v)) * 0x100000001b3ull;
+        return h;
+    }
+};
+using RunCache = std::unordered_map<std::vector<long long>, std::vector<V>, RunKeyHash>;
+
 // What the check of a run's chords found: done when they came from the cache of earlier
 // rounds (key) or kept to the ink's edge and kept the thin pixels (fresh: found so now),
 // else the pixels they lost or the chords' points far from the ink (failed).
@@ -93,11 +106,12 @@ struct RunCheck
 // Draws a run of the round's pieces as chords (points) and checks them. Reads only the
 // pieces, the staircase and the runs cached in earlier rounds.
 void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& options, const std::vector<Piece>& pieces,
-              const PieceRun& run, const std::map<std::vector<long long>, std::vector<V>>& runCache,
+              const PieceRun& run, const RunCache& runCache,
               FlattenCache& flattenCache, std::vector<V>& points, RunCheck& c)
 {
     // A run whose pieces are those of an earlier round comes out as it did then.
     std::vector<long long>& key = c.key;
+    key.clear();
     key.reserve(2 * run.count + 1);
     key.push_back(run.closed);
     for (size_t j = 0; j < run.count; ++j)
@@ -126,7 +140,9 @@ void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& op
         c.done = c.fresh = true;
         return;
     }
-    std::vector<V> polygon;
+    // Kept from run to run on each thread.
+    thread_local std::vector<V> polygon;
+    polygon.clear();
     polygon.push_back(pieces[run.first].p[0]);
     for (size_t j = 0; j < run.count; ++j)
     {
@@ -194,19 +210,26 @@ bool NearControlBox(const Shape& sh, const Piece& p, const FailedByY& failed, do
 // from the ink or lose a thin pixel, gives way where they do; runCache: the runs that kept
 // the thin pixels in an earlier round. False when one did not.
 bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& options, const std::vector<Piece>& pieces,
-                bool atOnce, std::map<std::vector<long long>, std::vector<V>>& runCache, FlattenCache& flattenCache,
-                std::vector<std::vector<V>>& runPoints)
+                bool atOnce, RunCache& runCache, FlattenCache& flattenCache,
+                std::vector<std::vector<V>>& runPoints, std::vector<RunCheck>& checks)
 {
     // Whether a single piece keeps the thin pixels, as its curve.
     auto singleKeeps = [&](const Piece& p) { return CurveKeepsThin(sh, p); };
     bool ok = true;
     const std::vector<PieceRun> runs = RunsOf(pieces);
-    runPoints.assign(runs.size(), {});
+    // Each run's chords are written afresh: the lists of the round before lend their memory.
+    runPoints.resize(runs.size());
     // The runs are checked first, and the pieces of those that fail give way after, in
     // order. Runs share no pieces (so none finds another's chords in the cache), and the
     // checks change nothing: those of a long outline go out as tasks, which threads that
     // have run out of outlines of their own take.
-    std::vector<RunCheck> checks(runs.size());
+    checks.resize(runs.size());
+    for (RunCheck& c : checks)
+    {
+        c.key.clear();
+        c.failed.clear();
+        c.done = c.fresh = false;
+    }
     if (sh.k >= options.shareChecksFrom)
         ShareChunks(static_cast<int>(runs.size()), 16, [&](int lo, int hi) {
             for (int r = lo; r < hi; ++r)
@@ -264,10 +287,11 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
 void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& options, int start,
                      std::vector<Piece>& pieces, std::vector<std::vector<V>>& runPoints)
 {
-    std::map<std::vector<long long>, std::vector<V>> runCache;  // runs that kept the thin pixels
-    std::unordered_map<long long, bool> pieceKept;              // the same for single cubics
+    RunCache runCache;                              // runs that kept the thin pixels
+    std::unordered_map<long long, bool> pieceKept;  // the same for single cubics
+    std::vector<RunCheck> checks;                   // a round's checks of its runs, their lists kept
     // Pieces are numbered from `start` on, below start + k.
-    FlattenCache flattenCache(options.curves ? 0 : static_cast<size_t>(start + sh.k));
+    FlattenCache flattenCache(options.curves ? 0 : static_cast<size_t>(start + sh.k), static_cast<size_t>(start));
     // Every round splits or sharpens the pieces that lost a thin pixel; a few rounds settle
     // every real outline. Past them a joined piece that still loses one is split and its
     // pieces sharpened in the same round, piece by piece, so that a stubborn feature does not
@@ -282,7 +306,7 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
             if (!p.corner)
                 p = FittedPiece(sh, p);
         const bool ok = options.curves ? MendCurves(sh, s, pieces, atOnce, pieceKept)
-                                       : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints);
+                                       : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints, checks);
         if (ok)
             break;
         if (round == lastRound)

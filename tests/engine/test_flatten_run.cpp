@@ -81,3 +81,39 @@ TEST(FlattenRun, CachedCurvatureDrawsTheSameChords)
         EXPECT_TRUE(SameBits(plain, cached)) << "round " << round << " part";
     }
 }
+
+// A cache that keeps the pieces from vertex `from` on (those of an outline numbered from its
+// first corner) draws the same chords as none, whether every piece of the run is kept, only
+// those from the middle on, or none of them; met again and with a piece refitted over the
+// same vertices (the slot's second entry).
+TEST(FlattenRun, CacheKeptFromAVertexOnDrawsTheSameChords)
+{
+    std::mt19937 rng(7);
+    OutlineShapeOptions options;
+    options.flatness = 0.1;
+    options.left = options.top = 0.0;
+    options.right = options.bottom = 1000.0;
+    constexpr int kFirst = 40, kCount = 9;
+    struct Case
+    {
+        const char* name;
+        size_t from;
+    };
+    const Case cases[] = {{"every piece kept", kFirst},
+                          {"from the middle on", kFirst + kCount / 2},
+                          {"none kept", kFirst + kCount}};
+    for (const Case& c : cases)
+    {
+        std::vector<Piece> pieces = CurvedRun(rng, kFirst, kCount);
+        FlattenCache cache(static_cast<size_t>(kFirst + kCount), c.from);
+        std::vector<V> plain, cached;
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            if (pass == 2)
+                pieces[kCount - 2].p[1] = pieces[kCount - 2].p[1] + V(0.5, -1.0);
+            FlattenRun(pieces, 0, pieces.size(), false, options, plain);
+            FlattenRun(pieces, 0, pieces.size(), false, options, cached, &cache);
+            EXPECT_TRUE(SameBits(plain, cached)) << c.name << " pass " << pass;
+        }
+    }
+}

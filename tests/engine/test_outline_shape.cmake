@@ -6,5 +6,6 @@ qf_test(test_outline_shape
     ${CMAKE_CURRENT_LIST_DIR}/test_fit_cubic_arms.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_outline_cone.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_flatten_run.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_outline_pieces.cpp
   DEPS qf_engine
   TIMEOUT 60)
