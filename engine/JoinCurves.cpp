@@ -239,8 +239,8 @@ namespace
 // (joins do not change from one round of the thin-pixel check to the next; vertices only
 // become corners or stop joining).
 enum : unsigned char { kSingle, kJoin, kLine };
-template <class Reach>
-void JoinsFrom(const Shape& sh, int start, int a, double tolerance, Reach&& reach)
+template <class Wanted, class Reach>
+void JoinsFrom(const Shape& sh, int start, int a, double tolerance, Wanted&& wanted, Reach&& reach)
 {
     const int k = sh.k;
     auto idx = [&](int v) { return (start + v) % k; };
@@ -267,18 +267,24 @@ void JoinsFrom(const Shape& sh, int start, int a, double tolerance, Reach&& reac
         {
             Shape::Join made;
             made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
-            // Curves are drawn as fitted, and a join that loses a thin pixel so would
-            // only be split again: the fewest pieces are counted among those that keep
-            // them. (A polygon's chords are judged a run at a time.)
-            if (made.ok && sh.judgeJoins)
-            {
-                made.piece = FittedPiece(sh, made.piece);
-                made.lost = !CurveKeepsNearThin(sh, made.piece);
-                made.ok = !made.lost;
-            }
+            made.judged = !(made.ok && sh.judgeJoins);
             tried.push_back(made);
         }
-        const Shape::Join& found = tried[at];
+        Shape::Join& found = tried[at];
+        // Curves are drawn as fitted, and a join that loses a thin pixel so would only be
+        // split again: the fewest pieces are counted among those that keep them. (A
+        // polygon's chords are judged a run at a time.) Either way the joins after it are
+        // tried, so a join is fitted and judged only when the search would take it (a later
+        // round, with other corners, judges it the same way should it be wanted then).
+        if (!found.judged)
+        {
+            if (!wanted(b + 1, found.penalty))
+                continue;
+            found.piece = FittedPiece(sh, found.piece);
+            found.lost = !CurveKeepsNearThin(sh, found.piece);
+            found.ok = !found.lost;
+            found.judged = true;
+        }
         // A longer join may keep the pixel this one loses (it bends elsewhere).
         if (found.lost)
             continue;
@@ -321,7 +327,8 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
     if (!sh.joinsFound && !sh.judgeJoins && k >= sh.options->shareChecksFrom)
         ShareChunks(k, 256, [&](int lo, int hi) {
             for (int a = lo; a < hi; ++a)
-                JoinsFrom(sh, start, a, tolerance, [](int, unsigned char, int, double) {});
+                JoinsFrom(sh, start, a, tolerance, [](int, double) { return false; },
+                          [](int, unsigned char, int, double) {});
         });
     sh.joinsFound = true;
     const double inf = std::numeric_limits<double>::max();
@@ -340,23 +347,29 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
     from.assign(static_cast<size_t>(k) + 1, -1);
     count[0] = 0;
     pen[0] = 0.0;
-    auto relax = [&](int a, int b, unsigned char byKind, int index, double extra) {
+    // Whether a piece from a to b of the penalty `extra` would replace what reaches b: the
+    // fewest pieces, then the least penalty. What reaches b only gets better as the search
+    // goes on, so a piece that would not replace it now never will.
+    auto improves = [&](int a, int b, double extra) {
         const int c = count[static_cast<size_t>(a)] + 1;
         const double q = pen[static_cast<size_t>(a)] + extra;
-        if (c < count[static_cast<size_t>(b)] || (c == count[static_cast<size_t>(b)] && q < pen[static_cast<size_t>(b)]))
-        {
-            count[static_cast<size_t>(b)] = c;
-            pen[static_cast<size_t>(b)] = q;
-            kind[static_cast<size_t>(b)] = byKind;
-            via[static_cast<size_t>(b)] = index;
-            from[static_cast<size_t>(b)] = a;
-        }
+        return c < count[static_cast<size_t>(b)] || (c == count[static_cast<size_t>(b)] && q < pen[static_cast<size_t>(b)]);
+    };
+    auto relax = [&](int a, int b, unsigned char byKind, int index, double extra) {
+        if (!improves(a, b, extra))
+            return;
+        count[static_cast<size_t>(b)] = count[static_cast<size_t>(a)] + 1;
+        pen[static_cast<size_t>(b)] = pen[static_cast<size_t>(a)] + extra;
+        kind[static_cast<size_t>(b)] = byKind;
+        via[static_cast<size_t>(b)] = index;
+        from[static_cast<size_t>(b)] = a;
     };
     for (int a = 0; a < k; ++a)
     {
         relax(a, a + 1, kSingle, 0, 0.0);
-        JoinsFrom(sh, start, a, tolerance,
-                  [&](int b, unsigned char byKind, int index, double extra) { relax(a, b, byKind, index, extra); });
+        JoinsFrom(
+            sh, start, a, tolerance, [&](int b, double extra) { return improves(a, b, extra); },
+            [&](int b, unsigned char byKind, int index, double extra) { relax(a, b, byKind, index, extra); });
     }
     // Room for the most pieces there can be (one a vertex): a later round, with more pieces,
     // then refills the memory of the one before instead of mapping fresh pages.

@@ -73,9 +73,10 @@ constexpr double kMergeTurnCos = 0.7071067811865476;  // 45 degrees
 // The direction of the outline where two merged runs meet: the chord of its points this far
 // along each way, so that both runs leave and arrive along it.
 constexpr double kMergeTangentReach = 2.0;
-// A run is given up after this many longer tries that found no cubic in a row, and it
-// spans at most this many points of the outline (about every half pixel).
-constexpr int kMergeMisses = 8;
+// A run is given up after this many longer tries that found no cubic in a row (a run that
+// finds one after more misses than this is rare: the tries past it are nearly all spent in
+// vain), and it spans at most this many points of the outline (about every half pixel).
+constexpr int kMergeMisses = 4;
 constexpr size_t kMergeSpanPoints = 600;
 constexpr size_t kMergeFitPoints = 32;
 
