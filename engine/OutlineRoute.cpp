@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include "engine/CVecEngine.h"
+#include "engine/ChainDirections.h"
 #include "engine/FitOutlineCurve.h"
 #include "engine/ShareChunks.h"
 #include "engine/SimplifyOutline.h"
@@ -111,10 +112,9 @@ struct InkMatrix
             return false;
         return (cells[static_cast<CellIndex>(y + 1) * cols + (x + 1)] & 1) != 0;
     }
-    // Starts loading the rows of cells next to an outline corner.
-    void Prefetch(const C2DPoint& corner) const
+    // Starts loading the rows of cells next to the outline corner (x + 0.5, y + 0.5).
+    void Prefetch(int x, int y) const
     {
-        const int x = static_cast<int>(corner.x), y = static_cast<int>(corner.y);
         if (x < 0 || y < 1 || x > cols - 3 || y > rows - 4)
             return;
         const BYTE* row = cells + static_cast<CellIndex>(y + 1) * cols + (x + 1);
@@ -160,31 +160,63 @@ inline int FloorToInt(double v)
 }
 
 // Per edge of the staircase: bit 0 when the pixel inside it is thin, bit 1 the outside one.
-void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<unsigned char>& thin)
+// The staircase is the chain's corners (x + 0.5, y + 0.5) with whole x and y, one per code,
+// so the cells beside each edge and the corners are followed in integers from the codes:
+// the pixel whose centre lies half a pixel across the middle of the edge from corner
+// (x + 0.5, y + 0.5) along step (sx, sy) on side s (+1 left of the walk, -1 right) is
+// (x + 1 + floor((sx - s sy) / 2), y + 1 + floor((sy + s sx) / 2)).
+void ThinEdges(const CChainCont& chain, const C2DPolyline& staircase, const InkMatrix& ink,
+               std::vector<unsigned char>& thin)
 {
     const int n = staircase.GetSize();
     thin.assign(n > 1 ? static_cast<size_t>(n - 1) : 0, 0);
-    const double inside = TwiceSignedArea(staircase.data(), n) >= 0.0 ? 1.0 : -1.0;
+    if (n < 2)
+        return;
+    const int inside = TwiceSignedArea(staircase.data(), n) >= 0.0 ? 1 : -1;
+    // Per code: the offsets of the inside and the outside pixel from (x + 1, y + 1).
+    int inX[8], inY[8], outX[8], outY[8];
+    for (int c = 0; c < 8; ++c)
+    {
+        const int sx = g_Directions.step[c][0], sy = g_Directions.step[c][1];
+        inX[c] = (sx - inside * sy) >> 1;
+        inY[c] = (sy + inside * sx) >> 1;
+        outX[c] = (sx + inside * sy) >> 1;
+        outY[c] = (sy - inside * sx) >> 1;
+    }
+    const BYTE* codes = chain.codes.data();
     // The cells around an outline that runs up or down are a row apart each, and the
     // matrix is far larger than any cache: the rows a few edges ahead are asked for early.
     constexpr int kAhead = 16;
+    int x = FloorToInt(staircase[0].x), y = FloorToInt(staircase[0].y);
+    int aheadX = x, aheadY = y;
+    for (int k = 0; k < kAhead && k + 1 < n; ++k)
+    {
+        aheadX += g_Directions.step[codes[k]][0];
+        aheadY += g_Directions.step[codes[k]][1];
+    }
+    // The step across x of the edge before the first: the closing one of the staircase.
+    double beforeDx = staircase[0].x - staircase[n > 2 ? n - 2 : 0].x;
     for (int k = 0; k + 1 < n; ++k)
     {
+        // (aheadX, aheadY): the corner kAhead points on, while there is one.
         if (k + kAhead < n)
-            ink.Prefetch(staircase[k + kAhead]);
-        const C2DPoint& a = staircase[k];
-        const C2DPoint& b = staircase[k + 1];
-        const double mx = 0.5 * (a.x + b.x), my = 0.5 * (a.y + b.y);
-        const double nx = -0.5 * inside * (b.y - a.y), ny = 0.5 * inside * (b.x - a.x);
-        // Pixel centres are whole numbers here: the nearest one is the cell.
-        const int ix = FloorToInt(mx + nx + 0.5), iy = FloorToInt(my + ny + 0.5);
-        const int ox = FloorToInt(mx - nx + 0.5), oy = FloorToInt(my - ny + 0.5);
-        unsigned char marks = static_cast<unsigned char>((ink.Thin(ix, iy) ? 1 : 0) | (ink.Thin(ox, oy) ? 2 : 0));
+            ink.Prefetch(aheadX, aheadY);
+        if (k + kAhead + 1 < n)
+        {
+            aheadX += g_Directions.step[codes[k + kAhead]][0];
+            aheadY += g_Directions.step[codes[k + kAhead]][1];
+        }
+        const int c = codes[k];
+        const int sx = g_Directions.step[c][0];
+        unsigned char marks = static_cast<unsigned char>((ink.Thin(x + 1 + inX[c], y + 1 + inY[c]) ? 1 : 0) |
+                                                         (ink.Thin(x + 1 + outX[c], y + 1 + outY[c]) ? 2 : 0));
         // Only a turn can be a corner the outline passes twice.
-        const C2DPoint& before = staircase[k > 0 ? k - 1 : n - 2];
-        if ((b.x - a.x) != (a.x - before.x) && ink.Pinch(FloorToInt(a.x), FloorToInt(a.y)))
+        if (static_cast<double>(sx) != beforeDx && ink.Pinch(x, y))
             marks |= kPinchBit;
         thin[static_cast<size_t>(k)] = marks;
+        beforeDx = sx;
+        x += sx;
+        y += g_Directions.step[c][1];
     }
 }
 
@@ -228,7 +260,7 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const O
     // per-colour route), from the outline itself.
     std::vector<unsigned char>& thin = work.thin;
     if (ink.cells)
-        ThinEdges(staircase, ink, thin);
+        ThinEdges(chain, staircase, ink, thin);
     else
         OwnThinMarks(staircase, thin);
     TraceOutlineShape(staircase, &thin, shape, out, work.shape);
