@@ -159,6 +159,94 @@ inline int FloorToInt(double v)
     return i - (static_cast<double>(i) > v ? 1 : 0);
 }
 
+// The thin and pinch tests of InkMatrix at engine position (x, y), whose matrix index is i.
+// Straight from the matrix, for an outline whose cells and their four neighbours all lie on
+// it (any outline that keeps off the image's border): bitwise, without bounds.
+struct DirectCells
+{
+    const BYTE* cells;
+    CellIndex cols;
+
+    bool Thin(int, int, CellIndex i) const
+    {
+        const unsigned v = cells[i];
+        return ((((cells[i - 1] ^ v) & (cells[i + 1] ^ v)) | ((cells[i - cols] ^ v) & (cells[i + cols] ^ v))) & 1) != 0;
+    }
+    bool Pinch(int, int, CellIndex i) const
+    {
+        const unsigned a = cells[i], b = cells[i + 1];
+        return ((a ^ b) & ~(cells[i + cols + 1] ^ a) & ~(cells[i + cols] ^ b) & 1) != 0;
+    }
+};
+
+// The same through InkMatrix's bounds, for an outline along the border.
+struct CheckedCells
+{
+    const InkMatrix& ink;
+
+    bool Thin(int x, int y, CellIndex) const { return ink.Thin(x, y); }
+    bool Pinch(int x, int y, CellIndex) const { return ink.Pinch(x, y); }
+};
+
+// The marks of ThinEdges from corner (x + 0.5, y + 0.5) on. firstTurn: whether the first
+// corner is a turn.
+template <class Cells>
+void MarkEdges(const Cells& cells, const InkMatrix& ink, const BYTE* codes, int edges, int inside, int x, int y,
+               bool firstTurn, unsigned char* thin)
+{
+    // Per code: the offsets of the inside and the outside pixel from (x + 1, y + 1), and
+    // their matrix offsets from the cell at (x, y).
+    const CellIndex cols = ink.cols;
+    int inX[8], inY[8], outX[8], outY[8];
+    CellIndex inCell[8], outCell[8], step[8];
+    for (int c = 0; c < 8; ++c)
+    {
+        const int sx = g_Directions.step[c][0], sy = g_Directions.step[c][1];
+        inX[c] = (sx - inside * sy) >> 1;
+        inY[c] = (sy + inside * sx) >> 1;
+        outX[c] = (sx + inside * sy) >> 1;
+        outY[c] = (sy - inside * sx) >> 1;
+        inCell[c] = (1 + inY[c]) * cols + 1 + inX[c];
+        outCell[c] = (1 + outY[c]) * cols + 1 + outX[c];
+        step[c] = sy * cols + sx;
+    }
+    // The cells around an outline that runs up or down are a row apart each, and the
+    // matrix is far larger than any cache: the rows a few edges ahead are asked for early.
+    constexpr int kAhead = 16;
+    int aheadX = x, aheadY = y;
+    for (int k = 0; k < kAhead && k < edges; ++k)
+    {
+        aheadX += g_Directions.step[codes[k]][0];
+        aheadY += g_Directions.step[codes[k]][1];
+    }
+    CellIndex i = (static_cast<CellIndex>(y) + 1) * cols + x + 1;
+    int beforeSx = 0;
+    for (int k = 0; k < edges; ++k)
+    {
+        // (aheadX, aheadY): the corner kAhead points on, while there is one.
+        if (k + kAhead <= edges)
+            ink.Prefetch(aheadX, aheadY);
+        if (k + kAhead < edges)
+        {
+            aheadX += g_Directions.step[codes[k + kAhead]][0];
+            aheadY += g_Directions.step[codes[k + kAhead]][1];
+        }
+        const int c = codes[k];
+        const int sx = g_Directions.step[c][0];
+        unsigned char marks =
+            static_cast<unsigned char>((cells.Thin(x + 1 + inX[c], y + 1 + inY[c], i + inCell[c]) ? 1 : 0) |
+                                       (cells.Thin(x + 1 + outX[c], y + 1 + outY[c], i + outCell[c]) ? 2 : 0));
+        // Only a turn can be a corner the outline passes twice.
+        if ((k == 0 ? firstTurn : sx != beforeSx) && cells.Pinch(x, y, i))
+            marks |= kPinchBit;
+        thin[k] = marks;
+        beforeSx = sx;
+        x += sx;
+        y += g_Directions.step[c][1];
+        i += step[c];
+    }
+}
+
 // Per edge of the staircase: bit 0 when the pixel inside it is thin, bit 1 the outside one.
 // The staircase is the chain's corners (x + 0.5, y + 0.5) with whole x and y, one per code,
 // so the cells beside each edge and the corners are followed in integers from the codes:
@@ -173,51 +261,26 @@ void ThinEdges(const CChainCont& chain, const C2DPolyline& staircase, const InkM
     if (n < 2)
         return;
     const int inside = TwiceSignedArea(staircase.data(), n) >= 0.0 ? 1 : -1;
-    // Per code: the offsets of the inside and the outside pixel from (x + 1, y + 1).
-    int inX[8], inY[8], outX[8], outY[8];
-    for (int c = 0; c < 8; ++c)
-    {
-        const int sx = g_Directions.step[c][0], sy = g_Directions.step[c][1];
-        inX[c] = (sx - inside * sy) >> 1;
-        inY[c] = (sy + inside * sx) >> 1;
-        outX[c] = (sx + inside * sy) >> 1;
-        outY[c] = (sy - inside * sx) >> 1;
-    }
     const BYTE* codes = chain.codes.data();
-    // The cells around an outline that runs up or down are a row apart each, and the
-    // matrix is far larger than any cache: the rows a few edges ahead are asked for early.
-    constexpr int kAhead = 16;
-    int x = FloorToInt(staircase[0].x), y = FloorToInt(staircase[0].y);
-    int aheadX = x, aheadY = y;
-    for (int k = 0; k < kAhead && k + 1 < n; ++k)
+    const int x = FloorToInt(staircase[0].x), y = FloorToInt(staircase[0].y);
+    // The corner before the first closes the staircase: whether the first is a turn.
+    const bool firstTurn = staircase[1].x - staircase[0].x != staircase[0].x - staircase[n > 2 ? n - 2 : 0].x;
+    // The corners' box: the pixels beside the edges lie from (minX, minY) to (maxX + 1,
+    // maxY + 1), and with their neighbours on the matrix when those are pixels.
+    int minX = x, maxX = x, minY = y, maxY = y;
+    for (int k = 0, cx = x, cy = y; k + 1 < n; ++k)
     {
-        aheadX += g_Directions.step[codes[k]][0];
-        aheadY += g_Directions.step[codes[k]][1];
+        cx += g_Directions.step[codes[k]][0];
+        cy += g_Directions.step[codes[k]][1];
+        minX = std::min(minX, cx);
+        maxX = std::max(maxX, cx);
+        minY = std::min(minY, cy);
+        maxY = std::max(maxY, cy);
     }
-    // The step across x of the edge before the first: the closing one of the staircase.
-    double beforeDx = staircase[0].x - staircase[n > 2 ? n - 2 : 0].x;
-    for (int k = 0; k + 1 < n; ++k)
-    {
-        // (aheadX, aheadY): the corner kAhead points on, while there is one.
-        if (k + kAhead < n)
-            ink.Prefetch(aheadX, aheadY);
-        if (k + kAhead + 1 < n)
-        {
-            aheadX += g_Directions.step[codes[k + kAhead]][0];
-            aheadY += g_Directions.step[codes[k + kAhead]][1];
-        }
-        const int c = codes[k];
-        const int sx = g_Directions.step[c][0];
-        unsigned char marks = static_cast<unsigned char>((ink.Thin(x + 1 + inX[c], y + 1 + inY[c]) ? 1 : 0) |
-                                                         (ink.Thin(x + 1 + outX[c], y + 1 + outY[c]) ? 2 : 0));
-        // Only a turn can be a corner the outline passes twice.
-        if (static_cast<double>(sx) != beforeDx && ink.Pinch(x, y))
-            marks |= kPinchBit;
-        thin[static_cast<size_t>(k)] = marks;
-        beforeDx = sx;
-        x += sx;
-        y += g_Directions.step[c][1];
-    }
+    if (minX >= 0 && minY >= 0 && maxX + 1 <= ink.cols - 3 && maxY + 1 <= ink.rows - 3)
+        MarkEdges(DirectCells{ink.cells, ink.cols}, ink, codes, n - 1, inside, x, y, firstTurn, thin.data());
+    else
+        MarkEdges(CheckedCells{ink}, ink, codes, n - 1, inside, x, y, firstTurn, thin.data());
 }
 
 // What a thread keeps from one outline to the next: the staircase, its thin-pixel marks and
