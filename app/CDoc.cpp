@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "app/ReadBinaryPbm.h"
 #include "app/StoredResolution.h"
 #include "platform/LargeBlocks.h"
 
@@ -62,21 +63,28 @@ QByteArray OwnFormatOf(const QString& path) {
 }  // namespace
 
 int CDoc::Load(const QString& path) {
-  QImageReader reader(path);
   const QByteArray own = OwnFormatOf(path);
+  QImage image;
+  // A plain binary PBM, the common form of a scanned drawing, is read without the reader.
+  if (own == "pbm" && ReadBinaryPbm(path, image)) {
+    KeepStoredResolution(path, image);
+    Image = image;
+    return 0;
+  }
+  QImageReader reader(path);
   if (!own.isEmpty()) {
     reader.setFormat(own);
     reader.setAutoDetectImageFormat(false);
   }
-  // The readers fill an image of the file's size and format in place. Made here first, a
-  // large picture's block is asked for huge pages before the reader's first touch, which
-  // page by page costs a fault every 4 KiB (on a virtual machine, as much as the reading).
-  QImage image;
+  // The readers fill an image of the file's size and format in place. Made here first, the
+  // picture's block is asked for huge pages or mapped in one call before the reader's
+  // first touch, which page by page costs a fault every 4 KiB (on a virtual machine, as
+  // much as the reading).
   const QSize size = reader.size();
   const QImage::Format format = reader.imageFormat();
   if (size.isValid() && format != QImage::Format_Invalid) {
     image = QImage(size, format);
-    if (!image.isNull()) AdviseLargeBlock(image.bits(), static_cast<size_t>(image.sizeInBytes()));
+    if (!image.isNull()) PrepareFilledBlock(image.bits(), static_cast<size_t>(image.sizeInBytes()));
   }
   if (!reader.read(&image)) {
     Image = QImage();

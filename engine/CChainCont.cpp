@@ -258,19 +258,24 @@ void CChainCont::OutlinePointsTo(std::vector<C2DPoint>& pts, int mode) const
     default: dx = dy = inner ? 0.5 : -0.5; break;
     }
     double x = startX + dx, y = startY + dy;
-    pts.reserve(mode == 1 ? codes.size() + 1 : 16);
-    pts.emplace_back(x, y);
     const size_t n = codes.size();
     if (mode == 1)
     {
+        // Every point is written: sized first and filled through a pointer, the loop has no
+        // capacity check (or call) per point.
+        pts.resize(n + 1);
+        C2DPoint* p = pts.data();
+        p[0] = C2DPoint(x, y);
         for (size_t i = 0; i < n; ++i)
         {
             x += g_Directions.stepD[codes[i]][0];
             y += g_Directions.stepD[codes[i]][1];
-            pts.emplace_back(x, y);
+            p[i + 1] = C2DPoint(x, y);
         }
         return;
     }
+    pts.reserve(16);
+    pts.emplace_back(x, y);
     // Corners only: a point where the move changes, then the end point. Runs of equal
     // moves are added up as integers so long edges cost one multiply, not a loop of adds.
     size_t i = 0;

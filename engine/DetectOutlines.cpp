@@ -5,6 +5,8 @@
 // Runs and gaps are skipped eight cells at a time, so the cost is one pass of word
 // reads over the matrix plus the length of the outlines traced.
 #include <algorithm>
+#include <deque>
+#include <vector>
 
 #include <omp.h>
 
@@ -55,6 +57,19 @@ bool CVecEngine::DetectOutlines(std::vector<CChainCont>& list, int holeColor, in
     const int width = m_cols - 2;
     m_lastReported = -1.0;
     CChainCont scratch;
+    // The chains are gathered in blocks and moved into the list once, at its final size, and
+    // each outline is traced into one buffer that keeps its room from outline to outline and
+    // is then copied at its exact size: grown by doubling, the list and every chain's codes
+    // would be fresh memory a few times over (a page fault every 4 KiB) and keep up to twice
+    // their room.
+    std::deque<CChainCont> found;
+    std::vector<BYTE> codes;
+    const auto trace = [&](CellIndex start, CChainCont& chain, bool inner) {
+        chain.codes.swap(codes);
+        TraceOutline(start, chain, inner, connectivity);
+        chain.codes.swap(codes);
+        chain.codes.assign(codes.begin(), codes.end());
+    };
     CellIndex p = m_cols + 1;
     while (p < end)
     {
@@ -70,9 +85,9 @@ bool CVecEngine::DetectOutlines(std::vector<CChainCont>& list, int holeColor, in
                 Clear();
                 return false;
             }
-            list.emplace_back();
-            TraceOutline(p, list.back(), false, connectivity);
-            list.back().color = color;
+            found.emplace_back();
+            trace(p, found.back(), false);
+            found.back().color = color;
         }
         // The run's last cell, whose right neighbour is not ink (the frame guarantees one).
         const CellIndex last = SkipWhile(cells, p + 1, end, true) - 1;
@@ -91,15 +106,18 @@ bool CVecEngine::DetectOutlines(std::vector<CChainCont>& list, int holeColor, in
             }
             else
             {
-                list.emplace_back();
-                CChainCont& hole = list.back();
-                TraceOutline(last, hole, true, connectivity);
+                found.emplace_back();
+                CChainCont& hole = found.back();
+                trace(last, hole, true);
                 hole.NormalizeHoleStart(width);
                 hole.color = holeColor;
             }
         }
         p = last + 1;
     }
+    list.reserve(list.size() + found.size());
+    for (CChainCont& chain : found)
+        list.push_back(std::move(chain));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include "engine/CVecEngine.h"
+#include "engine/ChainDirections.h"
 #include "engine/FitOutlineCurve.h"
 #include "engine/ShareChunks.h"
 #include "engine/SimplifyOutline.h"
@@ -111,10 +112,9 @@ struct InkMatrix
             return false;
         return (cells[static_cast<CellIndex>(y + 1) * cols + (x + 1)] & 1) != 0;
     }
-    // Starts loading the rows of cells next to an outline corner.
-    void Prefetch(const C2DPoint& corner) const
+    // Starts loading the rows of cells next to the outline corner (x + 0.5, y + 0.5).
+    void Prefetch(int x, int y) const
     {
-        const int x = static_cast<int>(corner.x), y = static_cast<int>(corner.y);
         if (x < 0 || y < 1 || x > cols - 3 || y > rows - 4)
             return;
         const BYTE* row = cells + static_cast<CellIndex>(y + 1) * cols + (x + 1);
@@ -159,33 +159,128 @@ inline int FloorToInt(double v)
     return i - (static_cast<double>(i) > v ? 1 : 0);
 }
 
-// Per edge of the staircase: bit 0 when the pixel inside it is thin, bit 1 the outside one.
-void ThinEdges(const C2DPolyline& staircase, const InkMatrix& ink, std::vector<unsigned char>& thin)
+// The thin and pinch tests of InkMatrix at engine position (x, y), whose matrix index is i.
+// Straight from the matrix, for an outline whose cells and their four neighbours all lie on
+// it (any outline that keeps off the image's border): bitwise, without bounds.
+struct DirectCells
 {
-    const int n = staircase.GetSize();
-    thin.assign(n > 1 ? static_cast<size_t>(n - 1) : 0, 0);
-    const double inside = TwiceSignedArea(staircase.data(), n) >= 0.0 ? 1.0 : -1.0;
+    const BYTE* cells;
+    CellIndex cols;
+
+    bool Thin(int, int, CellIndex i) const
+    {
+        const unsigned v = cells[i];
+        return ((((cells[i - 1] ^ v) & (cells[i + 1] ^ v)) | ((cells[i - cols] ^ v) & (cells[i + cols] ^ v))) & 1) != 0;
+    }
+    bool Pinch(int, int, CellIndex i) const
+    {
+        const unsigned a = cells[i], b = cells[i + 1];
+        return ((a ^ b) & ~(cells[i + cols + 1] ^ a) & ~(cells[i + cols] ^ b) & 1) != 0;
+    }
+};
+
+// The same through InkMatrix's bounds, for an outline along the border.
+struct CheckedCells
+{
+    const InkMatrix& ink;
+
+    bool Thin(int x, int y, CellIndex) const { return ink.Thin(x, y); }
+    bool Pinch(int x, int y, CellIndex) const { return ink.Pinch(x, y); }
+};
+
+// The marks of ThinEdges from corner (x + 0.5, y + 0.5) on. firstTurn: whether the first
+// corner is a turn.
+template <class Cells>
+void MarkEdges(const Cells& cells, const InkMatrix& ink, const BYTE* codes, int edges, int inside, int x, int y,
+               bool firstTurn, unsigned char* thin)
+{
+    // Per code: the offsets of the inside and the outside pixel from (x + 1, y + 1), and
+    // their matrix offsets from the cell at (x, y).
+    const CellIndex cols = ink.cols;
+    int inX[8], inY[8], outX[8], outY[8];
+    CellIndex inCell[8], outCell[8], step[8];
+    for (int c = 0; c < 8; ++c)
+    {
+        const int sx = g_Directions.step[c][0], sy = g_Directions.step[c][1];
+        inX[c] = (sx - inside * sy) >> 1;
+        inY[c] = (sy + inside * sx) >> 1;
+        outX[c] = (sx + inside * sy) >> 1;
+        outY[c] = (sy - inside * sx) >> 1;
+        inCell[c] = (1 + inY[c]) * cols + 1 + inX[c];
+        outCell[c] = (1 + outY[c]) * cols + 1 + outX[c];
+        step[c] = sy * cols + sx;
+    }
     // The cells around an outline that runs up or down are a row apart each, and the
     // matrix is far larger than any cache: the rows a few edges ahead are asked for early.
     constexpr int kAhead = 16;
-    for (int k = 0; k + 1 < n; ++k)
+    int aheadX = x, aheadY = y;
+    for (int k = 0; k < kAhead && k < edges; ++k)
     {
-        if (k + kAhead < n)
-            ink.Prefetch(staircase[k + kAhead]);
-        const C2DPoint& a = staircase[k];
-        const C2DPoint& b = staircase[k + 1];
-        const double mx = 0.5 * (a.x + b.x), my = 0.5 * (a.y + b.y);
-        const double nx = -0.5 * inside * (b.y - a.y), ny = 0.5 * inside * (b.x - a.x);
-        // Pixel centres are whole numbers here: the nearest one is the cell.
-        const int ix = FloorToInt(mx + nx + 0.5), iy = FloorToInt(my + ny + 0.5);
-        const int ox = FloorToInt(mx - nx + 0.5), oy = FloorToInt(my - ny + 0.5);
-        unsigned char marks = static_cast<unsigned char>((ink.Thin(ix, iy) ? 1 : 0) | (ink.Thin(ox, oy) ? 2 : 0));
-        // Only a turn can be a corner the outline passes twice.
-        const C2DPoint& before = staircase[k > 0 ? k - 1 : n - 2];
-        if ((b.x - a.x) != (a.x - before.x) && ink.Pinch(FloorToInt(a.x), FloorToInt(a.y)))
-            marks |= kPinchBit;
-        thin[static_cast<size_t>(k)] = marks;
+        aheadX += g_Directions.step[codes[k]][0];
+        aheadY += g_Directions.step[codes[k]][1];
     }
+    CellIndex i = (static_cast<CellIndex>(y) + 1) * cols + x + 1;
+    int beforeSx = 0;
+    for (int k = 0; k < edges; ++k)
+    {
+        // (aheadX, aheadY): the corner kAhead points on, while there is one.
+        if (k + kAhead <= edges)
+            ink.Prefetch(aheadX, aheadY);
+        if (k + kAhead < edges)
+        {
+            aheadX += g_Directions.step[codes[k + kAhead]][0];
+            aheadY += g_Directions.step[codes[k + kAhead]][1];
+        }
+        const int c = codes[k];
+        const int sx = g_Directions.step[c][0];
+        unsigned char marks =
+            static_cast<unsigned char>((cells.Thin(x + 1 + inX[c], y + 1 + inY[c], i + inCell[c]) ? 1 : 0) |
+                                       (cells.Thin(x + 1 + outX[c], y + 1 + outY[c], i + outCell[c]) ? 2 : 0));
+        // Only a turn can be a corner the outline passes twice.
+        if ((k == 0 ? firstTurn : sx != beforeSx) && cells.Pinch(x, y, i))
+            marks |= kPinchBit;
+        thin[k] = marks;
+        beforeSx = sx;
+        x += sx;
+        y += g_Directions.step[c][1];
+        i += step[c];
+    }
+}
+
+// Per edge of the staircase: bit 0 when the pixel inside it is thin, bit 1 the outside one.
+// The staircase is the chain's corners (x + 0.5, y + 0.5) with whole x and y, one per code,
+// so the cells beside each edge and the corners are followed in integers from the codes:
+// the pixel whose centre lies half a pixel across the middle of the edge from corner
+// (x + 0.5, y + 0.5) along step (sx, sy) on side s (+1 left of the walk, -1 right) is
+// (x + 1 + floor((sx - s sy) / 2), y + 1 + floor((sy + s sx) / 2)).
+void ThinEdges(const CChainCont& chain, const C2DPolyline& staircase, const InkMatrix& ink,
+               std::vector<unsigned char>& thin)
+{
+    const int n = staircase.GetSize();
+    thin.assign(n > 1 ? static_cast<size_t>(n - 1) : 0, 0);
+    if (n < 2)
+        return;
+    const int inside = TwiceSignedArea(staircase.data(), n) >= 0.0 ? 1 : -1;
+    const BYTE* codes = chain.codes.data();
+    const int x = FloorToInt(staircase[0].x), y = FloorToInt(staircase[0].y);
+    // The corner before the first closes the staircase: whether the first is a turn.
+    const bool firstTurn = staircase[1].x - staircase[0].x != staircase[0].x - staircase[n > 2 ? n - 2 : 0].x;
+    // The corners' box: the pixels beside the edges lie from (minX, minY) to (maxX + 1,
+    // maxY + 1), and with their neighbours on the matrix when those are pixels.
+    int minX = x, maxX = x, minY = y, maxY = y;
+    for (int k = 0, cx = x, cy = y; k + 1 < n; ++k)
+    {
+        cx += g_Directions.step[codes[k]][0];
+        cy += g_Directions.step[codes[k]][1];
+        minX = std::min(minX, cx);
+        maxX = std::max(maxX, cx);
+        minY = std::min(minY, cy);
+        maxY = std::max(maxY, cy);
+    }
+    if (minX >= 0 && minY >= 0 && maxX + 1 <= ink.cols - 3 && maxY + 1 <= ink.rows - 3)
+        MarkEdges(DirectCells{ink.cells, ink.cols}, ink, codes, n - 1, inside, x, y, firstTurn, thin.data());
+    else
+        MarkEdges(CheckedCells{ink}, ink, codes, n - 1, inside, x, y, firstTurn, thin.data());
 }
 
 // What a thread keeps from one outline to the next: the staircase, its thin-pixel marks and
@@ -228,7 +323,7 @@ void ConvertOutline(const CChainCont& chain, const CVecOptions& options, const O
     // per-colour route), from the outline itself.
     std::vector<unsigned char>& thin = work.thin;
     if (ink.cells)
-        ThinEdges(staircase, ink, thin);
+        ThinEdges(chain, staircase, ink, thin);
     else
         OwnThinMarks(staircase, thin);
     TraceOutlineShape(staircase, &thin, shape, out, work.shape);

@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr size_t kStreamBuffer = size_t(1) << 20;
+constexpr size_t kStreamBuffer = size_t(64) << 10;
 
 // Mode of a newly created file under the process umask. umask() can only be read by
 // setting it, so it is set back at once.
@@ -73,8 +73,10 @@ bool CSafeOutputFile::Open()
         m_tempPath.clear();
         return false;
     }
-    // Drawings run to many megabytes: a large buffer saves thousands of small writes.
-    // Without it the stream keeps its own, smaller one.
+    // Drawings run to many megabytes: a buffer of 64 KiB saves thousands of small writes
+    // over the stream's own one. A larger one saves no time on the writes but is fresh
+    // memory, a page fault every 4 KiB (on a virtual machine, more than the writes).
+    // Without it the stream keeps its own.
     m_buffer.reset(new (std::nothrow) char[kStreamBuffer]);
     if (m_buffer && setvbuf(m_file, m_buffer.get(), _IOFBF, kStreamBuffer) != 0)
         m_buffer.reset();

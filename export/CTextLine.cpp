@@ -26,12 +26,68 @@ bool ScaledUnits(double magnitude, int decimals, unsigned long long& units)
     const double hi = c - (c - magnitude);
     const double lo = magnitude - hi;
     const double error = (hi * p - r) + lo * p;
-    const double whole = std::floor(r);
+    // r is not negative and below 2^52 here: the conversion is its floor, exactly.
+    const double whole = static_cast<double>(static_cast<unsigned long long>(r));
     const double fraction = r - whole;
     units = static_cast<unsigned long long>(whole);
     if (fraction > 0.5 || (fraction == 0.5 && (error > 0.0 || (error == 0.0 && (units & 1u) != 0))))
         ++units;
     return true;
+}
+// Two decimal digits of every number below 100.
+constexpr char kDigitPairs[] = "0001020304050607080910111213141516171819"
+                               "2021222324252627282930313233343536373839"
+                               "4041424344454647484950515253545556575859"
+                               "6061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// The whole units (value times 10^decimals) as digits with the point before the last
+// `decimals` of them, at `out`; the end of what was written. The fraction's digits are
+// written two at a time from its end.
+template <int Decimals>
+char* WriteUnits(char* out, char* limit, unsigned long long units)
+{
+    constexpr unsigned long long kScale = [] {
+        unsigned long long scale = 1;
+        for (int k = 0; k < Decimals; ++k)
+            scale *= 10;
+        return scale;
+    }();
+    out = std::to_chars(out, limit, units / kScale).ptr;
+    if (Decimals == 0)
+        return out;
+    *out++ = '.';
+    unsigned long long fraction = units % kScale;
+    char* end = out + Decimals;
+    char* digit = end;
+    for (int k = Decimals; k >= 2; k -= 2)
+    {
+        digit -= 2;
+        std::memcpy(digit, kDigitPairs + 2 * (fraction % 100), 2);
+        fraction /= 100;
+    }
+    if (Decimals % 2 != 0)
+        *--digit = static_cast<char>('0' + fraction);
+    return end;
+}
+
+char* WriteUnits(char* out, char* limit, unsigned long long units, int decimals)
+{
+    switch (decimals)
+    {
+    case 0: return WriteUnits<0>(out, limit, units);
+    case 1: return WriteUnits<1>(out, limit, units);
+    case 2: return WriteUnits<2>(out, limit, units);
+    case 3: return WriteUnits<3>(out, limit, units);
+    case 4: return WriteUnits<4>(out, limit, units);
+    case 5: return WriteUnits<5>(out, limit, units);
+    case 6: return WriteUnits<6>(out, limit, units);
+    case 7: return WriteUnits<7>(out, limit, units);
+    case 8: return WriteUnits<8>(out, limit, units);
+    case 9: return WriteUnits<9>(out, limit, units);
+    case 10: return WriteUnits<10>(out, limit, units);
+    default: return WriteUnits<11>(out, limit, units);
+    }
 }
 } // namespace
 
@@ -88,20 +144,7 @@ CTextLine& CTextLine::Number(double value)
         char* out = m_text + m_used;
         if (std::signbit(value))
             *out++ = '-';
-        const unsigned long long scale = static_cast<unsigned long long>(kPow10[m_decimals]);
-        out = std::to_chars(out, m_text + kCapacity, units / scale).ptr;
-        if (m_decimals > 0)
-        {
-            *out++ = '.';
-            unsigned long long fraction = units % scale;
-            for (int k = m_decimals - 1; k >= 0; --k)
-            {
-                out[k] = static_cast<char>('0' + fraction % 10);
-                fraction /= 10;
-            }
-            out += m_decimals;
-        }
-        m_used = static_cast<size_t>(out - m_text);
+        m_used = static_cast<size_t>(WriteUnits(out, m_text + kCapacity, units, m_decimals) - m_text);
         return *this;
     }
     // to_chars is exact and locale-free; it rounds as glibc's printf does.

@@ -72,3 +72,10 @@ void PrefaultBlock(void* block, size_t bytes) {
   (void)bytes;
 #endif
 }
+
+void PrepareFilledBlock(void* block, size_t bytes) {
+  if (bytes >= kLargeBlockBytes)
+    AdviseLargeBlock(block, bytes);
+  else if (bytes >= kPrefaultBytes)
+    PrefaultBlock(block, bytes);
+}

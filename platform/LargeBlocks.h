@@ -20,6 +20,11 @@ void PrefaultBlock(void* block, size_t bytes);
 // Blocks from this size on are worth mapping in one call.
 constexpr size_t kPrefaultBytes = size_t{64} << 10;
 
+// Readies a fresh block that its maker is about to write in whole: a large one as
+// AdviseLargeBlock does, a middling one (a page of 4000 x 4000 one-bit pixels is just
+// short of a huge page) mapped in one call, a small one left to its few faults.
+void PrepareFilledBlock(void* block, size_t bytes);
+
 // Makes room for n elements in a table that is refilled in whole before each use (its
 // contents are dropped when it has to grow) and maps the room for them in one go. A large
 // one is sized to fill whole huge pages and asked for them first: the allocator maps it

@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/CAppSettings.h"
 #include "app/CAppUi.h"
 #include "app/CVecDoc.h"
+#include "app/ReadBinaryPbm.h"
 #include "app/VectorizeImage.h"
 #include "export/SaveFormatCode.h"
 #include "raster/QImageToCxRaster.h"
@@ -227,6 +229,71 @@ TEST_F(DocTest, LoadGivesWhatTheQtImageLoadGives) {
     EXPECT_EQ(doc.Image.isNull(), expected.isNull()) << path.toStdString();
     EXPECT_EQ(doc.Image.format(), expected.format()) << path.toStdString();
     EXPECT_TRUE(doc.Image == expected) << path.toStdString();
+  }
+}
+
+// A binary PBM in its plain form is read without Qt's reader; the document must hold what
+// that reader gives, for row lengths on and off the image's 32-bit stride, every separator
+// the plain header allows, and data past the last row. Every other form (comments, another
+// separator, text PBM, too few rows, no width) is left to Qt's reader, which decides.
+TEST_F(DocTest, PlainBinaryPbmLoadsAsTheQtReaderLoadsIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto rows = [](int width, int height) {
+    QByteArray data;
+    const int rowBytes = (width + 7) / 8;
+    for (int y = 0; y < height; ++y)
+      for (int i = 0; i < rowBytes; ++i) data.append(static_cast<char>((y * 37 + i * 11) ^ (i >> 2) ^ 0x5A));
+    return data;
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool plain;  // read without Qt's reader
+  } cases[] = {
+      {"stride", QByteArray("P4\n32 3\n") + rows(32, 3), true},
+      {"padded", QByteArray("P4 9 2 ") + rows(9, 2), true},
+      {"wide_odd", QByteArray("P4\n4001 50\n") + rows(4001, 50), true},
+      {"crlf_tab", QByteArray("P4\r\n13\t5\r") + rows(13, 5), true},
+      {"leading_zero", QByteArray("P4\n09 2\n") + rows(9, 2), true},
+      {"first_byte_is_a_separator", QByteArray("P4\n16 2\n\n") + rows(16, 2).mid(1), true},
+      {"data_past_the_rows", QByteArray("P4\n9 2\n") + rows(9, 2) + QByteArray("tail"), true},
+      {"comment", QByteArray("P4\n# made here\n9 2\n") + rows(9, 2), false},
+      {"vertical_tab", QByteArray("P4\n8 2\x0b") + rows(8, 2), false},
+      {"text_pbm", QByteArray("P1\n3 2\n1 0 1\n0 1 0\n"), false},
+      {"rows_missing", QByteArray("P4\n100 100\n") + rows(100, 3), false},
+      {"no_width", QByteArray("P4\n0 2\n"), false},
+      {"header_only", QByteArray("P4\n"), false},
+  };
+  for (const auto& c : cases) {
+    const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pbm"));
+    {
+      QFile out(path);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      ASSERT_EQ(out.write(c.bytes), c.bytes.size());
+    }
+    QImage plain;
+    EXPECT_EQ(ReadBinaryPbm(path, plain), c.plain) << c.name;
+    EXPECT_EQ(plain.isNull(), !c.plain) << c.name;
+    QImage expected;
+    const bool loads = expected.load(path, "PBM");
+    CVecDoc doc;
+    EXPECT_EQ(doc.Load(path), loads ? 0 : 1) << c.name;
+    EXPECT_EQ(doc.Image.isNull(), expected.isNull()) << c.name;
+    if (expected.isNull()) continue;
+    EXPECT_EQ(doc.Image.format(), expected.format()) << c.name;
+    EXPECT_EQ(doc.Image.colorTable(), expected.colorTable()) << c.name;
+    EXPECT_TRUE(doc.Image == expected) << c.name;
+    // The file gives no resolution: 72 dots per inch either way.
+    EXPECT_EQ(doc.Image.dotsPerMeterX(), 2835) << c.name;
+    EXPECT_EQ(doc.Image.dotsPerMeterY(), 2835) << c.name;
+    // The bytes of every row as the file holds them, bits past the width included.
+    if (c.plain) {
+      const int rowBytes = (expected.width() + 7) / 8;
+      for (int y = 0; y < expected.height(); ++y)
+        EXPECT_EQ(std::memcmp(doc.Image.constScanLine(y), expected.constScanLine(y), rowBytes), 0)
+            << c.name << " row " << y;
+    }
   }
 }
 

@@ -28,7 +28,7 @@ bool HoldsPattern(const unsigned char* block, size_t bytes) {
   return true;
 }
 
-// Advice and prefaulting change no byte of a block, at any size and alignment (a block at the
+// Advice, prefaulting and their choice by size change no byte of a block, at any size and alignment (a block at the
 // start of its own mapping has its first huge page made whole, contents copied).
 TEST(LargeBlocks, AdviceAndPrefaultKeepTheContents) {
   const struct {
@@ -39,11 +39,13 @@ TEST(LargeBlocks, AdviceAndPrefaultKeepTheContents) {
     auto owner = Patterned(c.bytes, c.offset, block);
     AdviseLargeBlock(block, c.bytes);
     PrefaultBlock(block, c.bytes);
+    PrepareFilledBlock(block, c.bytes);
     EXPECT_TRUE(HoldsPattern(block, c.bytes)) << c.bytes << " bytes at offset " << c.offset;
   }
   // Nothing to do: no crash.
   AdviseLargeBlock(nullptr, kLargeBlockBytes);
   PrefaultBlock(nullptr, 100);
+  PrepareFilledBlock(nullptr, kPrefaultBytes);
   unsigned char byte = 1;
   PrefaultBlock(&byte, 0);
   EXPECT_EQ(byte, 1);
