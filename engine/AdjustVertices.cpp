@@ -346,14 +346,17 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
                 settled[static_cast<size_t>(i)] = k >= kSettledFrom;
                 continue;
             }
+            // The fits read the staircase's sums up to position 2n: an edge that ends past it
+            // is fitted on the turn before, where its points are the same.
+            const int back = to > 2 * s.n ? s.n : 0;
             poly.insert(poly.begin() + i + 1, p);
             original.insert(original.begin() + i + 1, s.q[static_cast<size_t>(p)]);
             centre.insert(centre.begin() + i + 1, V());
             normal.insert(normal.begin() + i + 1, V());
             x.insert(x.begin() + i + 1, V());
             settled.insert(settled.begin() + i + 1, 0);
-            s.FitLine(from, p, centre[static_cast<size_t>(i)], normal[static_cast<size_t>(i)]);
-            s.FitLine(p, to, centre[static_cast<size_t>(i + 1)], normal[static_cast<size_t>(i + 1)]);
+            s.FitLine(from - back, p - back, centre[static_cast<size_t>(i)], normal[static_cast<size_t>(i)]);
+            s.FitLine(p - back, to - back, centre[static_cast<size_t>(i + 1)], normal[static_cast<size_t>(i + 1)]);
             const int m = k + 1;
             for (const int v : {i, i + 1, (i + 2) % m})
                 x[static_cast<size_t>(v)] = AdjustedVertex(options, original, centre, normal, v);

@@ -405,3 +405,64 @@ TEST(OutlineWork, OutlinesFoundInBandsAreThoseOfOneThread)
         }
     }
 }
+
+namespace
+{
+// The staircase from `start` by steps R, D, L, U (x right, y down), closed.
+C2DPolyline StaircaseOf(C2DPoint start, const char* steps)
+{
+    C2DPolyline out;
+    out.push_back(start);
+    for (const char* c = steps; *c; ++c)
+    {
+        start.x += *c == 'R' ? 1.0 : *c == 'L' ? -1.0 : 0.0;
+        start.y += *c == 'D' ? 1.0 : *c == 'U' ? -1.0 : 0.0;
+        out.push_back(start);
+    }
+    return out;
+}
+} // namespace
+
+// A hole of 168 steps (from a generated page of filled shapes) whose polygon starts late in the
+// staircase's first turn: an edge split to keep an ink pixel then ends past position 2n, and its
+// two parts must be fitted to the staircase's points, which the tables hold up to there only.
+// Traced in a fresh work area and in one a far larger outline used before, it has one shape,
+// where it is placed on the page and in the image's bounds.
+TEST(OutlineWork, SplitEdgeEndingPastTheSecondTurnIsFittedToTheStaircase)
+{
+    const char* const steps =
+        "URRRRRRRRRDRRRDRDRRDRDRDDRDDRDDDDRDDDDDDDLDDDDDDLDDDDLDDDDLDDDLDDLDDLDDLDLDLDLDLLDLL"
+        "DLLLLLLLLULLLULLULLULUULULUULUUUUUULUUUURUUUUUUURUUUURUUUURUURUUURUURURURUURURRURURR";
+    const std::vector<CChainCont> chains = ChainsOf(600, 600, ManySizes);
+    size_t largest = 0;
+    for (size_t i = 0; i < chains.size(); ++i)
+        if (chains[i].CodeCount() > chains[largest].CodeCount())
+            largest = i;
+    C2DPolyline ring;
+    chains[largest].OutlinePointsTo(ring.Vector(), 1);
+    ASSERT_GT(ring.GetSize(), 1000);
+    struct Case
+    {
+        C2DPoint start;
+        double right, bottom;
+    };
+    const Case cases[] = {{C2DPoint(279.5, 1013.5), 1899.5, 1899.5}, {C2DPoint(29.5, 1013.5), 65.5, 1899.5}};
+    for (const Case& c : cases)
+    {
+        const C2DPolyline hole = StaircaseOf(c.start, steps);
+        ASSERT_EQ(hole.GetSize(), 169);
+        ASSERT_TRUE(hole[0] == hole[168]);
+        const std::vector<unsigned char> thin(168, 0);
+        OutlineShapeOptions options = OutlineShapeOptionsFor(1.2, false);
+        options.left = options.top = -0.5;
+        options.right = c.right;
+        options.bottom = c.bottom;
+        CVecCont fresh, kept, ringOut;
+        TraceOutlineShape(hole, &thin, options, fresh);
+        OutlineShapeWork work;
+        TraceOutlineShape(ring, nullptr, options, ringOut, work);
+        TraceOutlineShape(hole, &thin, options, kept, work);
+        ASSERT_GE(fresh.size(), 5u);
+        ExpectSame(kept, fresh, "polygon", static_cast<size_t>(c.start.x));
+    }
+}
