@@ -17,6 +17,7 @@
 
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
+#include "engine/GapSequence.h"
 #include "engine/ShareChunks.h"
 #include "engine/TraceOutlineShape.h"
 #include "geometry/C2DPolyline.h"
@@ -464,5 +465,44 @@ TEST(OutlineWork, SplitEdgeEndingPastTheSecondTurnIsFittedToTheStaircase)
         TraceOutlineShape(hole, &thin, options, kept, work);
         ASSERT_GE(fresh.size(), 5u);
         ExpectSame(kept, fresh, "polygon", static_cast<size_t>(c.start.x));
+    }
+}
+
+// Insertions at a cursor that moves forward (as the passes that split edges make them), now and
+// then behind it or at the end, with reads and writes anywhere between: the sequence reads as
+// the vector does after the same insertions, and the vector holds it once the sequence closes.
+TEST(GapSequence, ReadsAndClosesAsInsertingIntoTheVectorDoes)
+{
+    std::mt19937 rng(11);
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{5}, size_t{100}, size_t{3000}})
+    {
+        std::vector<int> expected(size), items(size);
+        for (size_t i = 0; i < size; ++i)
+            expected[i] = items[i] = static_cast<int>(i);
+        {
+            outline_shape::GapSequence<int> seq(items);
+            size_t cursor = 0;
+            for (int step = 0; step < 400; ++step)
+            {
+                const unsigned pick = rng() % 10;
+                size_t at = cursor + rng() % 3;
+                if (pick == 0)
+                    at = rng() % (expected.size() + 1);
+                else if (pick == 1)
+                    at = expected.size();
+                at = std::min(at, expected.size());
+                const int value = -1 - step;
+                expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(at), value);
+                seq.Insert(at, value);
+                cursor = at + 1;
+                ASSERT_EQ(seq.size(), expected.size());
+                const size_t probe = rng() % expected.size();
+                seq[probe] += 7;
+                expected[probe] += 7;
+                for (size_t i : {size_t{0}, probe, expected.size() - 1, std::min(cursor, expected.size() - 1)})
+                    ASSERT_EQ(seq[i], expected[i]) << "size " << size << " step " << step << " index " << i;
+            }
+        }
+        ASSERT_EQ(items, expected) << "size " << size;
     }
 }
