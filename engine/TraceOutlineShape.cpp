@@ -230,7 +230,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     if (!options.curves && options.flatness <= 0.0)
     {
         EmitPolygon(sh.x, output);
-        KeepFromCrossing(s, sh.x, corners, false, output);
+        KeepFromCrossing(s, sh.x, corners, false, output, options.shareChecksFrom);
         return;
     }
 
@@ -243,7 +243,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     if (!options.curves)
     {
         EmitChords(pieces, runPoints, options, output);
-        KeepFromCrossing(s, sh.x, corners, false, output);
+        KeepFromCrossing(s, sh.x, corners, false, output, options.shareChecksFrom);
         return;
     }
 
@@ -252,5 +252,5 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     if (sh.judgeJoins)
         MergeSmoothRuns(s, options, merged);
     EmitCurves(merged, output);
-    KeepFromCrossing(s, sh.x, corners, true, output);
+    KeepFromCrossing(s, sh.x, corners, true, output, options.shareChecksFrom);
 }

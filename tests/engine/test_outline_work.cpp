@@ -18,6 +18,7 @@
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
 #include "engine/GapSequence.h"
+#include "engine/KeepFromCrossing.h"
 #include "engine/ShareChunks.h"
 #include "engine/TraceOutlineShape.h"
 #include "geometry/C2DPolyline.h"
@@ -466,6 +467,50 @@ TEST(OutlineWork, SplitEdgeEndingPastTheSecondTurnIsFittedToTheStaircase)
         ASSERT_GE(fresh.size(), 5u);
         ExpectSame(kept, fresh, "polygon", static_cast<size_t>(c.start.x));
     }
+}
+
+// Whether an outline crosses itself, asked with its edge tests shared out in chunks (on the
+// threads of a parallel region, and on those of a chunk-sharing region between outlines), is
+// what the whole test on one thread answers: for the traced outlines of the page, polygons and
+// curves, and for copies of them with one point pulled across the outline's middle.
+TEST(OutlineWork, SharedCrossingTestsGiveWhatOneThreadGives)
+{
+    const std::vector<CChainCont> chains = ChainsOf(600, 600, ManySizes);
+    size_t crossing = 0, simple = 0;
+    for (const bool curves : {false, true})
+    {
+        const SoloShapes solo(chains, curves);
+        std::vector<CVecCont> outlines;
+        for (const CVecCont& c : solo.expected)
+        {
+            if (c.size() < 8)
+                continue;
+            outlines.push_back(c);
+            CVecCont pulled = c;
+            const size_t at = c.size() / 2;
+            const C2DPoint& a = c[0];
+            pulled[at] = C2DPoint(2.0 * a.x - c[at].x + 0.37, 2.0 * a.y - c[at].y + 0.21);
+            outlines.push_back(pulled);
+        }
+        std::vector<char> whole(outlines.size()), tasks(outlines.size()), between(outlines.size());
+        for (size_t i = 0; i < outlines.size(); ++i)
+            whole[i] = outline_shape::DrawnCrossesItself(outlines[i]);
+#pragma omp parallel num_threads(3)
+#pragma omp single
+        for (size_t i = 0; i < outlines.size(); ++i)
+            tasks[i] = outline_shape::DrawnCrossesItself(outlines[i], 1);
+        ChunkSharing sharing(outlines.size());
+#pragma omp parallel num_threads(3)
+        sharing.Work([&](size_t i) { between[i] = outline_shape::DrawnCrossesItself(outlines[i], 1); });
+        for (size_t i = 0; i < outlines.size(); ++i)
+        {
+            ASSERT_EQ(tasks[i], whole[i]) << (curves ? "curves" : "polygon") << " outline " << i;
+            ASSERT_EQ(between[i], whole[i]) << (curves ? "curves" : "polygon") << " outline " << i;
+            (whole[i] ? crossing : simple) += 1;
+        }
+    }
+    EXPECT_GE(crossing, 20u);
+    EXPECT_GE(simple, 20u);
 }
 
 // Insertions at a cursor that moves forward (as the passes that split edges make them), now and
