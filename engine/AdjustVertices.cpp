@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/GapSequence.h"
 #include "engine/NearInk.h"
 
 namespace outline_shape
@@ -42,8 +43,10 @@ V MinimumInBox(const double A[3], const V& b, const V& lo, const V& hi)
 // within half a pixel of its corner and inside the image. Worked out as a move from the
 // corner, so that a corner both lines pass through stays exactly where it is; a little pull
 // toward the corner settles a vertex between lines that are (nearly) one.
-V AdjustedVertex(const OutlineShapeOptions& options, const std::vector<V>& original, const std::vector<V>& centre,
-                 const std::vector<V>& normal, int i, bool* clamped = nullptr)
+// Seq: a vector of points or a GapSequence of them.
+template <class Seq>
+V AdjustedVertex(const OutlineShapeOptions& options, const Seq& original, const Seq& centre, const Seq& normal, int i,
+                 bool* clamped = nullptr)
 {
     const int k = static_cast<int>(original.size());
     const size_t before = static_cast<size_t>((i + k - 1) % k), after = static_cast<size_t>(i);
@@ -244,7 +247,10 @@ constexpr int kThinInkWindow = 3;
 // narrower: a bend of a stroke of nine pixels is rounded as a wide shape's.
 constexpr double kKeptInkWidth = 7.0;
 
-bool ThinAcross(const std::vector<V>& x, int i, const V& c, const V& inward, double width)
+namespace
+{
+// ThinAcross and InkOutside over the polygon x as a vector or a GapSequence.
+template <class Seq> bool ThinAcrossIn(const Seq& x, int i, const V& c, const V& inward, double width)
 {
     const int k = static_cast<int>(x.size());
     const int w = std::min(kThinInkWindow, k / 2);
@@ -265,8 +271,8 @@ bool ThinAcross(const std::vector<V>& x, int i, const V& c, const V& inward, dou
     return false;
 }
 
-int InkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int to, const V& a, const V& b,
-               bool thinOnly)
+template <class Seq>
+int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, const V& a, const V& b, bool thinOnly)
 {
     const V d = b - a;
     const double len = Norm(d);
@@ -288,13 +294,25 @@ int InkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int
             const double side = s.inside * Cross(d, c - a);
             if (side < worst && !thinOnly)
                 worst = side, at = f;
-            else if (at < 0 && side < thinWorst && ThinAcross(x, i, c, inward, kThinInkWidth))
+            else if (at < 0 && side < thinWorst && ThinAcrossIn(x, i, c, inward, kThinInkWidth))
                 thinWorst = side, thinAt = f;
         }
         e = next;
     }
     const int found = at >= 0 ? at : thinAt;
     return found >= 0 ? found + shift : -1;
+}
+} // namespace
+
+bool ThinAcross(const std::vector<V>& x, int i, const V& c, const V& inward, double width)
+{
+    return ThinAcrossIn(x, i, c, inward, width);
+}
+
+int InkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int to, const V& a, const V& b,
+               bool thinOnly)
+{
+    return InkOutsideIn(s, x, i, from, to, a, b, thinOnly);
 }
 
 // The corridor of a pixel per axis is as wide as a stroke two or three pixels across, and
@@ -323,49 +341,63 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
     for (int round = 0; round < kRounds; ++round)
     {
         bool split = false;
-        for (int i = 0; i < static_cast<int>(x.size()); ++i)
         {
-            if (settled[static_cast<size_t>(i)])
-                continue;
-            const int k = static_cast<int>(x.size());
-            const int from = poly[static_cast<size_t>(i)], to = poly[static_cast<size_t>(i + 1)];
-            const int at =
-                to - from < 2 ? -1 : InkOutside(s, x, i, from, to, x[static_cast<size_t>(i)], x[static_cast<size_t>((i + 1) % k)], false);
-            if (at < 0)
+            // The round walks the edges forward and splits behind its cursor: through gaps
+            // that follow it, the vertices after a split are not moved up one by one.
+            GapSequence<int> cuts(poly);
+            GapSequence<V> corners(original), centres(centre), normals(normal), vertices(x);
+            GapSequence<char> done(settled);
+            for (int i = 0; i < static_cast<int>(vertices.size()); ++i)
             {
-                settled[static_cast<size_t>(i)] = k >= kSettledFrom;
-                continue;
+                if (done[static_cast<size_t>(i)])
+                    continue;
+                const int k = static_cast<int>(vertices.size());
+                const int from = cuts[static_cast<size_t>(i)], to = cuts[static_cast<size_t>(i + 1)];
+                const int at = to - from < 2 ? -1
+                                             : InkOutsideIn(s, vertices, i, from, to, vertices[static_cast<size_t>(i)],
+                                                            vertices[static_cast<size_t>((i + 1) % k)], false);
+                if (at < 0)
+                {
+                    done[static_cast<size_t>(i)] = k >= kSettledFrom;
+                    continue;
+                }
+                const int p = at + 1 < to ? at + 1 : at;
+                // KeepThinSides can only pull vertices back onto their corners, so the parts
+                // must keep the thin pixels from there: the walks checked the edge, not its
+                // parts (a part from a step's corner can run through the centre of the pixel
+                // on the step).
+                if (!s.KeepsThin(from, p, s.q[static_cast<size_t>(from)], s.q[static_cast<size_t>(p)]) ||
+                    !s.KeepsThin(p, to, s.q[static_cast<size_t>(p)], s.q[static_cast<size_t>(to)]))
+                {
+                    done[static_cast<size_t>(i)] = k >= kSettledFrom;
+                    continue;
+                }
+                const size_t after = static_cast<size_t>(i) + 1;
+                // The fits read the staircase's sums up to position 2n: an edge that ends past
+                // it is fitted on the turn before, where its points are the same.
+                const int back = to > 2 * s.n ? s.n : 0;
+                cuts.Insert(after, p);
+                corners.Insert(after, s.q[static_cast<size_t>(p)]);
+                centres.Insert(after, V());
+                normals.Insert(after, V());
+                vertices.Insert(after, V());
+                done.Insert(after, 0);
+                s.FitLine(from - back, p - back, centres[static_cast<size_t>(i)], normals[static_cast<size_t>(i)]);
+                s.FitLine(p - back, to - back, centres[after], normals[after]);
+                const int m = k + 1;
+                for (const int v : {i, i + 1, (i + 2) % m})
+                    vertices[static_cast<size_t>(v)] = AdjustedVertex(options, corners, centres, normals, v);
+                // Vertices i to i + 2 moved, and one came between: every edge whose window
+                // reaches them is looked at again.
+                if (m < kSettledFrom)
+                    for (size_t e = 0; e < done.size(); ++e)
+                        done[e] = 0;
+                else
+                    for (int e = i - kNear - 2; e <= i + kNear + 3; ++e)
+                        done[static_cast<size_t>(Wrap(e, m))] = 0;
+                split = true;
+                ++i;
             }
-            const int p = at + 1 < to ? at + 1 : at;
-            // KeepThinSides can only pull vertices back onto their corners, so the parts must
-            // keep the thin pixels from there: the walks checked the edge, not its parts (a
-            // part from a step's corner can run through the centre of the pixel on the step).
-            if (!s.KeepsThin(from, p, s.q[static_cast<size_t>(from)], s.q[static_cast<size_t>(p)]) ||
-                !s.KeepsThin(p, to, s.q[static_cast<size_t>(p)], s.q[static_cast<size_t>(to)]))
-            {
-                settled[static_cast<size_t>(i)] = k >= kSettledFrom;
-                continue;
-            }
-            poly.insert(poly.begin() + i + 1, p);
-            original.insert(original.begin() + i + 1, s.q[static_cast<size_t>(p)]);
-            centre.insert(centre.begin() + i + 1, V());
-            normal.insert(normal.begin() + i + 1, V());
-            x.insert(x.begin() + i + 1, V());
-            settled.insert(settled.begin() + i + 1, 0);
-            s.FitLine(from, p, centre[static_cast<size_t>(i)], normal[static_cast<size_t>(i)]);
-            s.FitLine(p, to, centre[static_cast<size_t>(i + 1)], normal[static_cast<size_t>(i + 1)]);
-            const int m = k + 1;
-            for (const int v : {i, i + 1, (i + 2) % m})
-                x[static_cast<size_t>(v)] = AdjustedVertex(options, original, centre, normal, v);
-            // Vertices i to i + 2 moved, and one came between: every edge whose window
-            // reaches them is looked at again.
-            if (m < kSettledFrom)
-                std::fill(settled.begin(), settled.end(), 0);
-            else
-                for (int e = i - kNear - 2; e <= i + kNear + 3; ++e)
-                    settled[static_cast<size_t>(Wrap(e, m))] = 0;
-            split = true;
-            ++i;
         }
         if (!split)
             return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/AdjustVertices.h"
+#include "engine/GapSequence.h"
 #include "engine/NearInk.h"
 
 namespace outline_shape
@@ -227,11 +228,15 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
 // curves meet, and the points a polygon's chords run through.
 void SplitFarEdges(const Staircase& s, std::vector<int>& poly, std::vector<V>& x)
 {
-    for (size_t i = 0; i + 1 < poly.size();)
+    // The pass splits behind its cursor only: through gaps that follow it, the vertices after
+    // a split are not moved up one by one.
+    GapSequence<int> positions(poly);
+    GapSequence<V> vertices(x);
+    for (size_t i = 0; i + 1 < positions.size();)
     {
-        const size_t k = x.size(), j = (i + 1) % k;
-        const int a = poly[i], b = poly[i + 1];
-        const V mid = Mid(x[i], x[j]);
+        const size_t k = vertices.size(), j = (i + 1) % k;
+        const int a = positions[i], b = positions[i + 1];
+        const V mid = Mid(vertices[i], vertices[j]);
         if (b - a < 2 || NearStaircase(s, mid, a, b))
         {
             ++i;
@@ -243,7 +248,7 @@ void SplitFarEdges(const Staircase& s, std::vector<int>& poly, std::vector<V>& x
         {
             const V& c = s.q[static_cast<size_t>(m % s.n)];
             const double d = Norm(c - mid);
-            if (d < nearest && s.KeepsThin(a, m, x[i], c) && s.KeepsThin(m, b, c, x[j]))
+            if (d < nearest && s.KeepsThin(a, m, vertices[i], c) && s.KeepsThin(m, b, c, vertices[j]))
                 nearest = d, best = m;
         }
         if (best < 0)
@@ -251,8 +256,8 @@ void SplitFarEdges(const Staircase& s, std::vector<int>& poly, std::vector<V>& x
             ++i;
             continue;
         }
-        poly.insert(poly.begin() + static_cast<std::ptrdiff_t>(i) + 1, best);
-        x.insert(x.begin() + static_cast<std::ptrdiff_t>(i) + 1, s.q[static_cast<size_t>(best % s.n)]);
+        positions.Insert(i + 1, best);
+        vertices.Insert(i + 1, s.q[static_cast<size_t>(best % s.n)]);
     }
 }
 

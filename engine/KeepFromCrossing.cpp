@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/CurvesProvedSimple.h"
+#include "engine/ShareChunks.h"
 #include "geometry/ClosedPolylineCrossing.h"
 #include "geometry/CubicBezier.h"
 #include "geometry/CVecCont.h"
@@ -38,15 +39,26 @@ void EmitFallback(const std::vector<V>& pts, bool curves, CVecCont& output)
         }
     }
 }
+// The crossing tests of a long outline go out in chunks of a few (about 256 in all, each a
+// pair of stretches of the outline or one stretch).
+bool CrossesItself(const std::vector<C2DPoint>& drawn, int shareFrom)
+{
+    if (static_cast<int>(drawn.size()) < shareFrom)
+        return ClosedPolylineCrossesItself(drawn);
+    constexpr int kChecksAChunk = 4;
+    return ClosedPolylineCrossesItself(drawn, [](int count, const std::function<void(int, int)>& run) {
+        ShareChunks(count, kChecksAChunk, run);
+    });
+}
 } // namespace
 
-bool DrawnCrossesItself(const CVecCont& output)
+bool DrawnCrossesItself(const CVecCont& output, int shareFrom)
 {
     std::vector<C2DPoint> drawn;
     if (!output.spline || output.ctrl.GetSize() != 2 * (output.GetSize() - 1))
     {
         drawn.assign(output.begin(), output.end());
-        return ClosedPolylineCrossesItself(drawn);
+        return CrossesItself(drawn, shareFrom);
     }
     // The spans the proof clears stand as the polylines through a few of their chord points,
     // which decide the same: only the others are cut into all their chords.
@@ -71,18 +83,18 @@ bool DrawnCrossesItself(const CVecCont& output)
                 drawn.push_back(BezierPointAt(seg, static_cast<double>(proof.keep[static_cast<size_t>(j)]) / n));
         drawn.push_back(seg[3]);
     }
-    return ClosedPolylineCrossesItself(drawn);
+    return CrossesItself(drawn, shareFrom);
 }
 
 void KeepFromCrossing(const Staircase& s, const std::vector<V>& polygon, const std::vector<V>& corners, bool curves,
-                      CVecCont& output)
+                      CVecCont& output, int shareFrom)
 {
-    if (!DrawnCrossesItself(output))
+    if (!DrawnCrossesItself(output, shareFrom))
         return;
     for (const std::vector<V>* fallback : {&polygon, &corners})
     {
         EmitFallback(*fallback, curves, output);
-        if (!DrawnCrossesItself(output))
+        if (!DrawnCrossesItself(output, shareFrom))
             return;
     }
     std::vector<V> staircase;

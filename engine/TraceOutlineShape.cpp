@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -208,6 +209,10 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     // near on outlines of thin lines, where most joins come near some.
     constexpr int kPassOverFrom = 40, kThinShare = 5, kCurvesThinShare = 10;
     const bool thinOutline = s.n >= kPassOverFrom && s.thinEdges * kThinShare >= s.n;
+    // The crossing tests of an outline long enough to share its walks are shared too (from
+    // shareChecksFrom points drawn on): shared on shorter ones, they would hold the one
+    // publishing place the long outline's shares wait for.
+    const int crossingsShareFrom = s.n >= options.shareWalksFrom ? options.shareChecksFrom : std::numeric_limits<int>::max();
     const bool passOver = s.n >= kPassOverFrom && s.thinEdges * (options.curves ? kCurvesThinShare : kThinShare) >= s.n;
     std::vector<int> poly = OptimalPolygon(s, options, passOver, tables.runs, tables.walks, tables.polygon);
 
@@ -230,7 +235,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     if (!options.curves && options.flatness <= 0.0)
     {
         EmitPolygon(sh.x, output);
-        KeepFromCrossing(s, sh.x, corners, false, output);
+        KeepFromCrossing(s, sh.x, corners, false, output, crossingsShareFrom);
         return;
     }
 
@@ -243,7 +248,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     if (!options.curves)
     {
         EmitChords(pieces, runPoints, options, output);
-        KeepFromCrossing(s, sh.x, corners, false, output);
+        KeepFromCrossing(s, sh.x, corners, false, output, crossingsShareFrom);
         return;
     }
 
@@ -252,5 +257,5 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     if (sh.judgeJoins)
         MergeSmoothRuns(s, options, merged);
     EmitCurves(merged, output);
-    KeepFromCrossing(s, sh.x, corners, true, output);
+    KeepFromCrossing(s, sh.x, corners, true, output, crossingsShareFrom);
 }

@@ -77,7 +77,8 @@ struct OutlineShapeOptions
     // A long outline shares its work out as tasks to the threads of the parallel region it is
     // traced in: its corridor walks from shareWalksFrom staircase positions on, walkChunk
     // positions a task, and the checks of its polygon's runs of chords from shareChecksFrom
-    // vertices on. The shape is the same however it is shared.
+    // vertices on, as the tests of whether it crosses itself from as many points drawn. The
+    // shape is the same however it is shared.
     int shareWalksFrom = 16384, walkChunk = 2048, shareChecksFrom = 2048;
     // Rounds of mending the pieces that lose a thin pixel a step at a time (a joined cubic
     // split back into its pieces, then a piece sharpened to a corner), after which a piece

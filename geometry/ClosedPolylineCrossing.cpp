@@ -1,6 +1,7 @@
 #include "geometry/ClosedPolylineCrossing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 #include "geometry/ExactOrientation.h"
@@ -137,6 +138,22 @@ public:
 
     bool Crosses() const { return SelfCrosses(0); }
 
+    // SelfCrosses(0) as the OR of independent checks, which share runs.
+    bool Crosses(const CrossingChecksRunner& share) const
+    {
+        const std::vector<Check> checks = Checks();
+        std::atomic<bool> found{false};
+        share(static_cast<int>(checks.size()), [&](int lo, int hi) {
+            for (int k = lo; k < hi && !found.load(std::memory_order_relaxed); ++k)
+            {
+                const Check& c = checks[static_cast<size_t>(k)];
+                if (c.b < 0 ? SelfCrosses(c.a) : PairCrosses(c.a, c.b))
+                    found.store(true, std::memory_order_relaxed);
+            }
+        });
+        return found.load();
+    }
+
 private:
     static constexpr int kLeaf = 8;
     struct Node
@@ -144,6 +161,48 @@ private:
         double x0, y0, x1, y1;
         int lo, hi, left, right;  // children: -1 for a leaf
     };
+
+    // SelfCrosses(a) when b < 0, else PairCrosses(a, b).
+    struct Check
+    {
+        int a, b;
+    };
+
+    // Checks whose OR is SelfCrosses(0): each step opens every check one level, as the
+    // recursion would, until there are enough of them or none opens further.
+    std::vector<Check> Checks() const
+    {
+        constexpr size_t kEnough = 256;
+        std::vector<Check> checks{{0, -1}}, opened;
+        for (bool grew = true; grew && checks.size() < kEnough;)
+        {
+            grew = false;
+            opened.clear();
+            for (const Check& c : checks)
+            {
+                const Node& a = m_nodes[static_cast<size_t>(c.a)];
+                if (c.b < 0)
+                {
+                    if (a.left < 0)
+                        opened.push_back(c);
+                    else
+                        opened.insert(opened.end(), {{a.left, -1}, {a.right, -1}, {a.left, a.right}}), grew = true;
+                    continue;
+                }
+                const Node& b = m_nodes[static_cast<size_t>(c.b)];
+                if (!Meet(a, b))
+                    continue;
+                if (a.left < 0 && b.left < 0)
+                    opened.push_back(c);
+                else if (b.left < 0 || (a.left >= 0 && a.hi - a.lo >= b.hi - b.lo))
+                    opened.insert(opened.end(), {{a.left, c.b}, {a.right, c.b}}), grew = true;
+                else
+                    opened.insert(opened.end(), {{c.a, b.left}, {c.a, b.right}}), grew = true;
+            }
+            checks.swap(opened);
+        }
+        return checks;
+    }
 
     static bool Meet(const Node& a, const Node& b)
     {
@@ -234,6 +293,11 @@ bool Folds(const Loop& loop, int i)
 
 bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points)
 {
+    return ClosedPolylineCrossesItself(points, nullptr);
+}
+
+bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points, const CrossingChecksRunner& share)
+{
     const Loop loop(points);
     if (!loop.Safe())
         return true;
@@ -243,5 +307,6 @@ bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points)
     for (int i = 0; i < n; ++i)
         if (Folds(loop, i))
             return true;
-    return EdgeTree(loop).Crosses();
+    const EdgeTree tree(loop);
+    return share ? tree.Crosses(share) : tree.Crosses();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Whether a closed polyline crosses itself, decided with exact turning tests.
+#include <functional>
 #include <vector>
 
 #include "geometry/C2DPoint.h"
@@ -14,3 +15,10 @@
 // IsExactOrientationSafe (NaN, infinite, or beyond 1e100) count as crossing. About n log n
 // edge tests for the polylines of outlines, whose edges are short beside the whole.
 bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points);
+
+// Runs run(lo, hi) over the whole of [0, count) in pieces, on any threads and in any order.
+using CrossingChecksRunner = std::function<void(int count, const std::function<void(int lo, int hi)>& run)>;
+
+// The same answer, its edge tests split into independent checks that `share` runs: a long
+// polyline's tests can be spread over threads. A null runner runs them here.
+bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points, const CrossingChecksRunner& share);

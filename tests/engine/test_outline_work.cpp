@@ -17,6 +17,8 @@
 
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
+#include "engine/GapSequence.h"
+#include "engine/KeepFromCrossing.h"
 #include "engine/ShareChunks.h"
 #include "engine/TraceOutlineShape.h"
 #include "geometry/C2DPolyline.h"
@@ -403,5 +405,149 @@ TEST(OutlineWork, OutlinesFoundInBandsAreThoseOfOneThread)
             }
             EXPECT_TRUE(many.cells == one.cells) << c.name << " on " << threads;
         }
+    }
+}
+
+namespace
+{
+// The staircase from `start` by steps R, D, L, U (x right, y down), closed.
+C2DPolyline StaircaseOf(C2DPoint start, const char* steps)
+{
+    C2DPolyline out;
+    out.push_back(start);
+    for (const char* c = steps; *c; ++c)
+    {
+        start.x += *c == 'R' ? 1.0 : *c == 'L' ? -1.0 : 0.0;
+        start.y += *c == 'D' ? 1.0 : *c == 'U' ? -1.0 : 0.0;
+        out.push_back(start);
+    }
+    return out;
+}
+} // namespace
+
+// A hole of 168 steps (from a generated page of filled shapes) whose polygon starts late in the
+// staircase's first turn: an edge split to keep an ink pixel then ends past position 2n, and its
+// two parts must be fitted to the staircase's points, which the tables hold up to there only.
+// Traced in a fresh work area and in one a far larger outline used before, it has one shape,
+// where it is placed on the page and in the image's bounds.
+TEST(OutlineWork, SplitEdgeEndingPastTheSecondTurnIsFittedToTheStaircase)
+{
+    const char* const steps =
+        "URRRRRRRRRDRRRDRDRRDRDRDDRDDRDDDDRDDDDDDDLDDDDDDLDDDDLDDDDLDDDLDDLDDLDDLDLDLDLDLLDLL"
+        "DLLLLLLLLULLLULLULLULUULULUULUUUUUULUUUURUUUUUUURUUUURUUUURUURUUURUURURURUURURRURURR";
+    const std::vector<CChainCont> chains = ChainsOf(600, 600, ManySizes);
+    size_t largest = 0;
+    for (size_t i = 0; i < chains.size(); ++i)
+        if (chains[i].CodeCount() > chains[largest].CodeCount())
+            largest = i;
+    C2DPolyline ring;
+    chains[largest].OutlinePointsTo(ring.Vector(), 1);
+    ASSERT_GT(ring.GetSize(), 1000);
+    struct Case
+    {
+        C2DPoint start;
+        double right, bottom;
+    };
+    const Case cases[] = {{C2DPoint(279.5, 1013.5), 1899.5, 1899.5}, {C2DPoint(29.5, 1013.5), 65.5, 1899.5}};
+    for (const Case& c : cases)
+    {
+        const C2DPolyline hole = StaircaseOf(c.start, steps);
+        ASSERT_EQ(hole.GetSize(), 169);
+        ASSERT_TRUE(hole[0] == hole[168]);
+        const std::vector<unsigned char> thin(168, 0);
+        OutlineShapeOptions options = OutlineShapeOptionsFor(1.2, false);
+        options.left = options.top = -0.5;
+        options.right = c.right;
+        options.bottom = c.bottom;
+        CVecCont fresh, kept, ringOut;
+        TraceOutlineShape(hole, &thin, options, fresh);
+        OutlineShapeWork work;
+        TraceOutlineShape(ring, nullptr, options, ringOut, work);
+        TraceOutlineShape(hole, &thin, options, kept, work);
+        ASSERT_GE(fresh.size(), 5u);
+        ExpectSame(kept, fresh, "polygon", static_cast<size_t>(c.start.x));
+    }
+}
+
+// Whether an outline crosses itself, asked with its edge tests shared out in chunks (on the
+// threads of a parallel region, and on those of a chunk-sharing region between outlines), is
+// what the whole test on one thread answers: for the traced outlines of the page, polygons and
+// curves, and for copies of them with one point pulled across the outline's middle.
+TEST(OutlineWork, SharedCrossingTestsGiveWhatOneThreadGives)
+{
+    const std::vector<CChainCont> chains = ChainsOf(600, 600, ManySizes);
+    size_t crossing = 0, simple = 0;
+    for (const bool curves : {false, true})
+    {
+        const SoloShapes solo(chains, curves);
+        std::vector<CVecCont> outlines;
+        for (const CVecCont& c : solo.expected)
+        {
+            if (c.size() < 8)
+                continue;
+            outlines.push_back(c);
+            CVecCont pulled = c;
+            const size_t at = c.size() / 2;
+            const C2DPoint& a = c[0];
+            pulled[at] = C2DPoint(2.0 * a.x - c[at].x + 0.37, 2.0 * a.y - c[at].y + 0.21);
+            outlines.push_back(pulled);
+        }
+        std::vector<char> whole(outlines.size()), tasks(outlines.size()), between(outlines.size());
+        for (size_t i = 0; i < outlines.size(); ++i)
+            whole[i] = outline_shape::DrawnCrossesItself(outlines[i]);
+#pragma omp parallel num_threads(3)
+#pragma omp single
+        for (size_t i = 0; i < outlines.size(); ++i)
+            tasks[i] = outline_shape::DrawnCrossesItself(outlines[i], 1);
+        ChunkSharing sharing(outlines.size());
+#pragma omp parallel num_threads(3)
+        sharing.Work([&](size_t i) { between[i] = outline_shape::DrawnCrossesItself(outlines[i], 1); });
+        for (size_t i = 0; i < outlines.size(); ++i)
+        {
+            ASSERT_EQ(tasks[i], whole[i]) << (curves ? "curves" : "polygon") << " outline " << i;
+            ASSERT_EQ(between[i], whole[i]) << (curves ? "curves" : "polygon") << " outline " << i;
+            (whole[i] ? crossing : simple) += 1;
+        }
+    }
+    EXPECT_GE(crossing, 20u);
+    EXPECT_GE(simple, 20u);
+}
+
+// Insertions at a cursor that moves forward (as the passes that split edges make them), now and
+// then behind it or at the end, with reads and writes anywhere between: the sequence reads as
+// the vector does after the same insertions, and the vector holds it once the sequence closes.
+TEST(GapSequence, ReadsAndClosesAsInsertingIntoTheVectorDoes)
+{
+    std::mt19937 rng(11);
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{5}, size_t{100}, size_t{3000}})
+    {
+        std::vector<int> expected(size), items(size);
+        for (size_t i = 0; i < size; ++i)
+            expected[i] = items[i] = static_cast<int>(i);
+        {
+            outline_shape::GapSequence<int> seq(items);
+            size_t cursor = 0;
+            for (int step = 0; step < 400; ++step)
+            {
+                const unsigned pick = rng() % 10;
+                size_t at = cursor + rng() % 3;
+                if (pick == 0)
+                    at = rng() % (expected.size() + 1);
+                else if (pick == 1)
+                    at = expected.size();
+                at = std::min(at, expected.size());
+                const int value = -1 - step;
+                expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(at), value);
+                seq.Insert(at, value);
+                cursor = at + 1;
+                ASSERT_EQ(seq.size(), expected.size());
+                const size_t probe = rng() % expected.size();
+                seq[probe] += 7;
+                expected[probe] += 7;
+                for (size_t i : {size_t{0}, probe, expected.size() - 1, std::min(cursor, expected.size() - 1)})
+                    ASSERT_EQ(seq[i], expected[i]) << "size " << size << " step " << step << " index " << i;
+            }
+        }
+        ASSERT_EQ(items, expected) << "size " << size;
     }
 }

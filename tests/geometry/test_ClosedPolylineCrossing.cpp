@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,5 +58,58 @@ TEST(ClosedPolylineCrossing, TellsCrossingFromTouching)
     crossedComb[700].y = -0.5;  // one tooth's tip pulled through the base
     cases.push_back({"long comb with a tooth through its base", crossedComb, true});
     for (const Case& c : cases)
+    {
         EXPECT_EQ(ClosedPolylineCrossesItself(c.points), c.crosses) << c.name;
+        // Its checks run in pieces of three, last piece first: the same answer.
+        int checks = 0;
+        const bool shared = ClosedPolylineCrossesItself(c.points, [&](int count, const std::function<void(int, int)>& run) {
+            checks = count;
+            for (int hi = count; hi > 0; hi -= 3)
+                run(std::max(0, hi - 3), hi);
+        });
+        EXPECT_EQ(shared, c.crosses) << c.name << " shared";
+        if (c.name.rfind("long comb", 0) == 0)
+            EXPECT_GT(checks, 50) << c.name;
+    }
+}
+
+// Long outlines with a crossing placed anywhere along them, or none: a wobbling ring with one
+// vertex pulled across the ring's far side, or two neighbours swapped (a small twist, or
+// none where the wobble folds them back). The checks run in
+// any order and split anyhow give the answer the whole test gives.
+TEST(ClosedPolylineCrossing, SharedChecksGiveTheWholeAnswer)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> wobble(-0.3, 0.3);
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const int n = 200 + trial * 37;
+        std::vector<C2DPoint> ring;
+        for (int i = 0; i < n; ++i)
+        {
+            const double a = 2.0 * M_PI * i / n, r = 100.0 + wobble(rng);
+            ring.emplace_back(r * std::cos(a), r * std::sin(a));
+        }
+        const int at = static_cast<int>(rng() % static_cast<unsigned>(n));
+        if (trial % 3 == 1)
+            ring[static_cast<size_t>(at)] = C2DPoint(-1.2 * ring[static_cast<size_t>(at)].x, -1.2 * ring[static_cast<size_t>(at)].y);
+        else if (trial % 3 == 2)
+            std::swap(ring[static_cast<size_t>(at)], ring[static_cast<size_t>((at + 1) % n)]);
+        const bool whole = ClosedPolylineCrossesItself(ring);
+        if (trial % 3 == 1)
+            EXPECT_TRUE(whole) << "trial " << trial;
+        for (const int piece : {1, 5, 64})
+        {
+            std::vector<int> order;
+            const bool shared = ClosedPolylineCrossesItself(ring, [&](int count, const std::function<void(int, int)>& run) {
+                order.clear();
+                for (int lo = 0; lo < count; lo += piece)
+                    order.push_back(lo);
+                std::shuffle(order.begin(), order.end(), rng);
+                for (const int lo : order)
+                    run(lo, std::min(count, lo + piece));
+            });
+            EXPECT_EQ(shared, whole) << "trial " << trial << " piece " << piece;
+        }
+    }
 }
