@@ -238,9 +238,14 @@ namespace
 // join is found the first time it is asked for and kept in the shape for the rounds after
 // (joins do not change from one round of the thin-pixel check to the next; vertices only
 // become corners or stop joining).
+// A join to b that the search cannot take whatever its penalty (mayWant(b + 1) false: b + 1
+// is reached by fewer pieces already, or by as many at no more penalty than a's) matters only by whether it is within the tolerance,
+// which ends the joins from a when it is not: it is measured only when a later one may be
+// taken (or never, when none is), and every one before that one is measured first, in order,
+// so that the first out of tolerance still ends them where it would.
 enum : unsigned char { kSingle, kJoin, kLine };
-template <class Wanted, class Reach>
-void JoinsFrom(const Shape& sh, int start, int a, double tolerance, Wanted&& wanted, Reach&& reach)
+template <class MayWant, class Wanted, class Reach>
+void JoinsFrom(const Shape& sh, int start, int a, double tolerance, MayWant&& mayWant, Wanted&& wanted, Reach&& reach)
 {
     const int k = sh.k;
     auto idx = [&](int v) { return (start + v) % k; };
@@ -249,6 +254,18 @@ void JoinsFrom(const Shape& sh, int start, int a, double tolerance, Wanted&& wan
         return;
     const double sign = sh.turnAt[static_cast<size_t>(va)];
     double turned = sh.angleAt[static_cast<size_t>(va)];
+    std::vector<Shape::Join>& tried = sh.joins[static_cast<size_t>(a)];
+    auto measure = [&](size_t at) {
+        Shape::Join& made = tried[at];
+        const int b = a + 1 + static_cast<int>(at);
+        made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
+        made.judged = !(made.ok && sh.judgeJoins);
+        made.measured = true;
+        return made.ok;
+    };
+    // The joins passed over unmeasured since the last one measured.
+    size_t unmeasuredFrom = tried.size();
+    bool anyUnmeasured = false;
     for (int b = a + 1; b < k; ++b)
     {
         const int vb = idx(b);
@@ -261,14 +278,33 @@ void JoinsFrom(const Shape& sh, int start, int a, double tolerance, Wanted&& wan
             break;
         // Those from a are tried for b = a + 1, a + 2 and so on, in every round: a prefix of
         // them is known (b - a - 1 is never past its end).
-        std::vector<Shape::Join>& tried = sh.joins[static_cast<size_t>(a)];
         const size_t at = static_cast<size_t>(b - a - 1);
         if (at == tried.size())
         {
-            Shape::Join made;
-            made.ok = JoinPieces(sh, start + a, start + b, tolerance, made.piece, made.penalty);
-            made.judged = !(made.ok && sh.judgeJoins);
-            tried.push_back(made);
+            Shape::Join unknown;
+            unknown.measured = false;
+            tried.push_back(unknown);
+        }
+        if (!tried[at].measured || anyUnmeasured)
+        {
+            if (!mayWant(b + 1))
+            {
+                if (!anyUnmeasured)
+                    unmeasuredFrom = at;
+                anyUnmeasured = anyUnmeasured || !tried[at].measured;
+                if (!tried[at].measured)
+                    continue;
+            }
+            else
+            {
+                bool within = true;
+                for (size_t u = anyUnmeasured ? unmeasuredFrom : at; u <= at && within; ++u)
+                    if (!tried[u].measured)
+                        within = measure(u);
+                anyUnmeasured = false;
+                if (!within)
+                    break;
+            }
         }
         Shape::Join& found = tried[at];
         // Curves are drawn as fitted, and a join that loses a thin pixel so would only be
@@ -327,7 +363,7 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
     if (!sh.joinsFound && !sh.judgeJoins && k >= sh.options->shareChecksFrom)
         ShareChunks(k, 256, [&](int lo, int hi) {
             for (int a = lo; a < hi; ++a)
-                JoinsFrom(sh, start, a, tolerance, [](int, double) { return false; },
+                JoinsFrom(sh, start, a, tolerance, [](int) { return true; }, [](int, double) { return false; },
                           [](int, unsigned char, int, double) {});
         });
     sh.joinsFound = true;
@@ -368,7 +404,9 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
     {
         relax(a, a + 1, kSingle, 0, 0.0);
         JoinsFrom(
-            sh, start, a, tolerance, [&](int b, double extra) { return improves(a, b, extra); },
+            sh, start, a, tolerance,
+            [&](int b) { return improves(a, b, 0.0); },
+            [&](int b, double extra) { return improves(a, b, extra); },
             [&](int b, unsigned char byKind, int index, double extra) { relax(a, b, byKind, index, extra); });
     }
     // Room for the most pieces there can be (one a vertex): a later round, with more pieces,

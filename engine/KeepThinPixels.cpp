@@ -322,10 +322,24 @@ bool CurveKeepsNearThin(const Shape& sh, const Piece& p)
     const Staircase& s = *sh.s;
     if (!s.anyThin || p.corner)
         return true;
+    // The loop of the curve as drawn and the polygon lies in the box of the control points
+    // and the polygon's vertices (a cubic lies in the convex hull of its control points): a
+    // pixel farther from that box than the margin (by a slack far above the rounding of the
+    // drawn points and of the distance) is clear of every edge and outside the loop. The
+    // loop is drawn for the first pixel that is not.
+    double x0 = p.p[0].x, x1 = x0, y0 = p.p[0].y, y1 = y0;
+    auto widen = [&](const V& q) {
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    };
+    for (int c = 1; c < 4; ++c)
+        widen(p.p[c]);
+    for (int v = p.first; v <= p.last; ++v)
+        widen(sh.X(v));
+    const double far = std::max(s.drawnMargin, s.drawnEndMargin) + 1e-3;
+    const bool boxed = std::isfinite(x0 + x1 + y0 + y1 + far);
     std::vector<V>& drawn = sh.drawnScratch;
     std::vector<V>& polygon = sh.polygonScratch;
-    Flatten(p, 16, drawn);
-    PolygonOfPiece(sh, p, polygon);
+    bool loopDrawn = false;
     const int to = sh.Pos(p.last + 1);
     for (int e = sh.Pos(p.first - 1); e < to; ++e)
     {
@@ -339,6 +353,14 @@ bool CurveKeepsNearThin(const Shape& sh, const Piece& p)
             if (!(t & side))
                 continue;
             const V c = s.PixelBeside(w, side == 1 ? 1.0 : -1.0);
+            if (boxed && (c.x < x0 - far || c.x > x1 + far || c.y < y0 - far || c.y > y1 + far))
+                continue;
+            if (!loopDrawn)
+            {
+                Flatten(p, 16, drawn);
+                PolygonOfPiece(sh, p, polygon);
+                loopDrawn = true;
+            }
             if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
                 return false;
         }

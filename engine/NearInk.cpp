@@ -13,17 +13,31 @@ int EdgeNear(const Staircase& s, const V& p, int i, int j)
     const double reach2 = kNearInk * kNearInk;
     // The edge's position on the first turn, stepped along without a division each time.
     int w = Wrap(i, s.n);
-    for (int e = i; e < j; ++e, w = w + 1 == s.n ? 0 : w + 1)
+    for (int e = i; e < j;)
     {
         const V& a = s.q[static_cast<size_t>(w)];
         const V& b = s.q[static_cast<size_t>(w) + 1];
-        // Unit edges: the box test rejects most of them without the distance.
-        if (std::min(std::fabs(p.x - a.x), std::fabs(p.x - b.x)) > kNearInk ||
-            std::min(std::fabs(p.y - a.y), std::fabs(p.y - b.y)) > kNearInk)
+        // Each edge is a step of one pixel, so the points of edge e + t lie within t + 1 of
+        // a on either axis: while t + 1 stays below p's distance from a on an axis less
+        // kNearInk (by a slack far above the rounding of the steps and of the distance),
+        // edge e + t lies beyond reach and is passed over unlooked-at.
+        const double beyond = std::max(std::fabs(p.x - a.x), std::fabs(p.y - a.y)) - kNearInk - 1.0 - 1e-3;
+        if (beyond >= 1.0)
+        {
+            e += beyond < static_cast<double>(j - e) ? static_cast<int>(beyond) : j - e;
+            w = Wrap(e, s.n);
             continue;
-        const double d = SegmentDistance(p, a, b);
-        if (d * d <= reach2)
-            return e;
+        }
+        // Unit edges: the box test rejects most of them without the distance.
+        if (!(std::min(std::fabs(p.x - a.x), std::fabs(p.x - b.x)) > kNearInk ||
+              std::min(std::fabs(p.y - a.y), std::fabs(p.y - b.y)) > kNearInk))
+        {
+            const double d = SegmentDistance(p, a, b);
+            if (d * d <= reach2)
+                return e;
+        }
+        ++e;
+        w = w + 1 == s.n ? 0 : w + 1;
     }
     return -1;
 }

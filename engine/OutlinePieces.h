@@ -193,6 +193,7 @@ struct Shape
         bool ok = false;
         bool lost = false;  // within the tolerance, but the curve loses a thin pixel
         bool judged = true;  // whether ok and lost tell of the fitted curve yet (see JoinsFrom)
+        bool measured = true;  // whether ok, piece and penalty are JoinPieces' yet (see JoinsFrom)
         Piece piece;
         double penalty = 0.0;
     };

@@ -159,3 +159,97 @@ TEST(KeepThinPixels, RowsServeTheWidestMarginWhicheverKindComesFirst)
     EXPECT_TRUE(failed[0] == tip);
     EXPECT_FALSE(KeepsAllThin(s, drawn, polygon, 0.0, nullptr));
 }
+
+// A candidate curve is judged by the thin pixels beside the edges it stands for: pixels far
+// from the box of its control points and polygon are passed over unlooked-at, and the answer
+// must be the literal check's (every such pixel within its margin of the curve as drawn, or
+// inside the loop of the curve and the polygon, loses it) for curves that hug the staircase,
+// bulge over it by a little or a lot, shrink to a point or reach far out.
+TEST(KeepThinPixels, CurveNearThinAnswersAsTheLiteralCheck)
+{
+    // A 24 x 5 rectangle's staircase, edges of one pixel, every vertex's thin marks drawn at
+    // random (inside, outside, both, none; some at a line's end).
+    C2DPointArr stairs;
+    const int w = 24, h = 5;
+    for (int x = 0; x < w; ++x)
+        stairs.Add(C2DPoint(x, 0));
+    for (int y = 0; y < h; ++y)
+        stairs.Add(C2DPoint(w, y));
+    for (int x = w; x > 0; --x)
+        stairs.Add(C2DPoint(x, h));
+    for (int y = h; y > 0; --y)
+        stairs.Add(C2DPoint(0, y));
+    stairs.Add(C2DPoint(0, 0));
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> bits(0, 3);
+    std::bernoulli_distribution end(0.2);
+    std::vector<unsigned char> thin(static_cast<size_t>(stairs.GetSize()));
+    for (unsigned char& t : thin)
+        t = static_cast<unsigned char>(bits(rng));
+    Staircase s;
+    ASSERT_TRUE(s.Build(stairs, &thin));
+    for (int e = 0; e < 2 * s.n; ++e)
+        if (end(rng))
+            s.thinBits[static_cast<size_t>(e)] |= kLineEndBit;
+    ASSERT_TRUE(s.anyThin);
+    s.drawnMargin = kLineMargin;
+    s.drawnEndMargin = kThinMargin;
+    // Every third staircase point is a vertex, pulled off it by a little.
+    Shape sh;
+    sh.s = &s;
+    std::uniform_real_distribution<double> pull(-0.3, 0.3);
+    for (int p = 0; p < s.n; p += 3)
+    {
+        sh.x.push_back(s.q[static_cast<size_t>(p)] + V(pull(rng), pull(rng)));
+        sh.pos.push_back(p);
+    }
+    sh.k = static_cast<int>(sh.x.size());
+
+    auto literal = [&](const Piece& p) {
+        std::vector<V> drawn, polygon{p.p[0]};
+        Flatten(p, 16, drawn);
+        for (int v = p.first; v <= p.last; ++v)
+            polygon.push_back(sh.X(v));
+        polygon.push_back(p.p[3]);
+        for (int e = sh.Pos(p.first - 1); e < sh.Pos(p.last + 1); ++e)
+        {
+            const unsigned char t = s.thinBits[static_cast<size_t>(Wrap(e, s.n))];
+            const double margin = (t & kLineEndBit) ? s.drawnEndMargin : s.drawnMargin;
+            for (const int side : {1, 2})
+                if ((t & side) && (NearPolyline(s.PixelBeside(Wrap(e, s.n), side == 1 ? 1.0 : -1.0), drawn, margin) ||
+                                   InsideLiteral(s.PixelBeside(Wrap(e, s.n), side == 1 ? 1.0 : -1.0), drawn, polygon)))
+                    return false;
+        }
+        return true;
+    };
+    struct Case
+    {
+        const char* name;
+        double bulge;  // how far the control points stand off the chord, in pixels
+    };
+    const Case cases[] = {{"a point", -1.0}, {"hugging", 0.2}, {"bulging", 1.5}, {"far out", 12.0}, {"very far", 400.0}};
+    int kept = 0, lost = 0;
+    for (const Case& c : cases)
+        for (int round = 0; round < 300; ++round)
+        {
+            Piece p;
+            p.first = std::uniform_int_distribution<int>(0, sh.k - 1)(rng);
+            p.last = p.first + std::uniform_int_distribution<int>(0, 4)(rng);
+            p.p[0] = sh.M(p.first - 1);
+            p.p[3] = sh.M(p.last);
+            std::uniform_real_distribution<double> off(-c.bulge, c.bulge);
+            if (c.bulge < 0.0)
+                p.p[1] = p.p[2] = p.p[3] = p.p[0];
+            else
+            {
+                p.p[1] = p.p[0] + (p.p[3] - p.p[0]) * (1.0 / 3.0) + V(off(rng), off(rng));
+                p.p[2] = p.p[0] + (p.p[3] - p.p[0]) * (2.0 / 3.0) + V(off(rng), off(rng));
+            }
+            const bool expected = literal(p);
+            ASSERT_EQ(CurveKeepsNearThin(sh, p), expected) << c.name << " round " << round;
+            (expected ? kept : lost)++;
+        }
+    // Both answers are met often enough to mean something.
+    EXPECT_GT(kept, 100);
+    EXPECT_GT(lost, 100);
+}
