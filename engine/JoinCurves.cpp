@@ -171,26 +171,34 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
     // turns of a small feature.
     const Staircase& s = *sh.s;
     int e = (sh.Pos(i - 1) + sh.Pos(i)) / 2;
+    // Most pixels pass the test below and leave the cone as it is: the bounds' squared
+    // lengths are kept from one pixel to the next, found again only when the cone narrows.
+    const int sideInside = s.inside > 0.0 ? 1 : -1;
+    double lo2 = 0.0, hi2 = 0.0;
+    auto keepPixel = [&](const V& pixel, int side) {
+        const V c = pixel - p0;
+        // Kept by both bounds of the cone (less than a half turn), it is kept by every
+        // direction between them.
+        if (!cone.any)
+        {
+            const double lo = side * Cross(cone.lo, c), hi = side * Cross(cone.hi, c);
+            const double need = kStraightMargin * kStraightMargin * Dot(c, c);
+            if (lo > 0.0 && hi > 0.0 && lo * lo >= need * lo2 && hi * hi >= need * hi2)
+                return;
+        }
+        cone.KeepSide(c, side, kStraightMargin);
+        lo2 = Dot(cone.lo, cone.lo), hi2 = Dot(cone.hi, cone.hi);
+    };
     auto keepSides = [&](int to) {
+        lo2 = Dot(cone.lo, cone.lo), hi2 = Dot(cone.hi, cone.hi);
         for (; e < to && !cone.empty; ++e)
-            for (const double toward : {1.0, -1.0})
-            {
-                const V c = s.PixelBeside(Wrap(e, s.n), toward) - p0;
-                // Kept by both bounds of the cone (less than a half turn), it is kept by every
-                // direction between them.
-                const double side = toward * s.inside > 0.0 ? 1.0 : -1.0;
-                if (!cone.any)
-                {
-                    const double lo = side * Cross(cone.lo, c), hi = side * Cross(cone.hi, c);
-                    const double need = kStraightMargin * kStraightMargin * Dot(c, c);
-                    if (lo > 0.0 && hi > 0.0 && lo * lo >= need * Dot(cone.lo, cone.lo) &&
-                        hi * hi >= need * Dot(cone.hi, cone.hi))
-                        continue;
-                }
-                cone.KeepSide(c, side > 0.0 ? 1 : -1, kStraightMargin);
-                if (cone.empty)
-                    break;
-            }
+        {
+            // The pixels on either side of the staircase edge, inside first.
+            const int w = Wrap(e, s.n);
+            keepPixel(s.PixelBeside(w, 1.0), sideInside);
+            if (!cone.empty)
+                keepPixel(s.PixelBeside(w, -1.0), -sideInside);
+        }
     };
     // Sums over the points checked (relative to p0) give any line's squared distances.
     double sxx = 0.0, syy = 0.0, sxy = 0.0;
@@ -337,7 +345,12 @@ void JoinsFrom(const Shape& sh, int start, int a, double tolerance, MayWant&& ma
     std::vector<Shape::LineJoin>& lines = sh.lines[static_cast<size_t>(va)];
     if (!sh.linesKnown[static_cast<size_t>(va)])
     {
-        StraightJoins(sh, start + a, tolerance, lines);
+        // Those read below span a free vertex a + 1 at least: where it is a corner or does
+        // not join (and stays so in later rounds), StraightJoins would find none of them.
+        const size_t next = static_cast<size_t>(idx(a + 1));
+        lines.clear();
+        if (k >= 3 && !sh.corner[next] && !sh.noJoin[next])
+            StraightJoins(sh, start + a, tolerance, lines);
         sh.linesKnown[static_cast<size_t>(va)] = 1;
     }
     for (size_t m = 1; m < lines.size() && a + static_cast<int>(m) < k; ++m)
