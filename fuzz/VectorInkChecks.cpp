@@ -25,9 +25,13 @@ int SampleCount(double length, double step) {
 
 C2DPoint Lerp(const C2DPoint& a, const C2DPoint& b, double t) { return a + (b - a) * t; }
 
+// By de Casteljau's steps: a coordinate all four control points share comes out exactly,
+// so a straight span along a pixel edge stays on that edge, and a curve that only touches
+// it there is judged a touch, not a crossing one rounding deep.
 C2DPoint CubicAt(const C2DPoint& p0, const C2DPoint& c1, const C2DPoint& c2, const C2DPoint& p3, double t) {
-  const C2DPoint c[4] = {p0, c1, c2, p3};
-  return BernsteinPointAt(c, t);
+  const C2DPoint a = Lerp(p0, c1, t), b = Lerp(c1, c2, t), c = Lerp(c2, p3, t);
+  const C2DPoint d = Lerp(a, b, t), e = Lerp(b, c, t);
+  return Lerp(d, e, t);
 }
 
 double SquareDistance(const C2DPoint& p, int x, int y) {

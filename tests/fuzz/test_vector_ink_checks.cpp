@@ -163,6 +163,58 @@ TEST(VectorInkChecks, FillOutlineFollowsBezierSpansClosely) {
   EXPECT_EQ(qffuzz::FillOutline(square, 1e-4).size(), 4u);
 }
 
+// A Bezier outline from its points and, per span, its two control points.
+CVecCont Spline(const std::vector<C2DPoint>& points, const std::vector<C2DPoint>& controls) {
+  CVecCont c = Line(points);
+  c.spline = true;
+  for (const C2DPoint& q : controls) c.ctrl.push_back(q);
+  return c;
+}
+
+TEST(VectorInkChecks, FillOutlineKeepsAStraightSpanOnItsLine) {
+  // Straight spans written as curves (controls on their ends), along a pixel edge: every
+  // chord point keeps the coordinate they share, to the last bit.
+  struct Case {
+    const char* name;
+    C2DPoint from, to;
+  };
+  const Case cases[] = {
+      {"along y = 6.5, rightwards", {21.5139, 6.5}, {24.507, 6.5}},
+      {"along y = 6.5, leftwards", {24.507, 6.5}, {21.5139, 6.5}},
+      {"along x = 3.5, downwards", {3.5, 0.1}, {3.5, 9.3}},
+      {"along y = 0.3, long", {-0.5, 0.3}, {47.5, 0.3}},
+  };
+  for (const Case& c : cases) {
+    const CVecCont span = Spline({c.from, c.to}, {c.from, c.to});
+    const std::vector<C2DPoint> drawn = qffuzz::FillOutline(span, 3e-3);
+    ASSERT_GT(drawn.size(), 3u) << c.name;
+    const bool flat = c.from.y == c.to.y;
+    size_t off = 0;
+    for (const C2DPoint& q : drawn) off += (flat ? q.y != c.from.y : q.x != c.from.x) ? 1 : 0;
+    EXPECT_EQ(off, 0u) << c.name << ": points off the line, of " << drawn.size();
+  }
+}
+
+TEST(VectorInkChecks, AnOutlineTouchingItsOwnStraightSpanDoesNotCrossIt) {
+  // Round a paper pixel at (22, 6): the curve under it reaches y = 6.5 only at its end
+  // (22, 6.5), on the straight span along y = 6.5 below, from one side. A touch.
+  const CVecCont touching = Spline(
+      {{23.6549, 8.5}, {21.5139, 6.5}, {24.507, 6.5}, {27.5, 6.0}, {25.0, 5.5}, {22.5, 6.0}, {22.0, 6.5},
+       {21.5, 6.0}, {20.0, 5.5}, {20.0, 7.5}, {21.0, 9.5}, {20.5, 10.0}, {23.148, 10.5}, {23.6549, 8.5}},
+      {{23.6549, 8.5}, {21.5139, 6.5}, {21.5139, 6.5}, {24.507, 6.5}, {26.1531, 6.5}, {27.5, 6.275},
+       {27.5, 5.725}, {26.375, 5.5}, {23.625, 5.5}, {22.5, 5.725}, {22.5, 6.275}, {22.275, 6.5},
+       {21.725, 6.5}, {21.5, 6.275}, {21.5, 5.725}, {20.825, 5.5}, {18.1113, 5.5}, {18.1113, 5.9326},
+       {21.5301, 8.7698}, {21.8952, 9.5}, {20.725, 9.5}, {20.5, 9.725}, {20.5, 10.275}, {21.6916, 10.5},
+       {25.7959, 10.5}, {25.7959, 10.5}});
+  EXPECT_FALSE(qffuzz::FindSelfCrossing(qffuzz::FillOutline(touching, 3e-3)).found);
+  // The same bump pushed a hundredth down through the span crosses it.
+  CVecCont crossing = touching;
+  crossing[6] = C2DPoint(22.0, 6.51);
+  crossing.ctrl[11] = C2DPoint(22.275, 6.51);
+  crossing.ctrl[12] = C2DPoint(21.725, 6.51);
+  EXPECT_TRUE(qffuzz::FindSelfCrossing(qffuzz::FillOutline(crossing, 3e-3)).found);
+}
+
 struct ThinCase {
   const char* name;
   std::vector<std::string> ink;
