@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 #include "engine/ImageInk.h"
@@ -32,17 +31,38 @@ struct Crossing
 
 double Side(const C2DPoint& o, const C2DPoint& a, const C2DPoint& b) { return (a - o).Cross(b - o); }
 
-// Whether the segments a-b and c-d cross at a point inside both (each has its ends strictly
-// on both sides of the other's line), and where. Touching and overlapping are no crossing.
-bool SegmentsCross(const C2DPoint& a, const C2DPoint& b, const C2DPoint& c, const C2DPoint& d, Crossing& x)
+// How two segments meet: crossing at a point inside both (each has its ends strictly on
+// both sides of the other's line), within a reach of each other without crossing, or
+// neither. Touching and overlapping are no crossing.
+enum class Meeting
+{
+    Apart,
+    Near,
+    Cross
+};
+
+// How the segments a-b and c-d meet, with `reach` (0: crossings only); x receives where
+// they cross. The nearest points of two segments that do not cross include an end of one
+// of them, which then lies within the reach of the other's line too (Side() is the
+// distance from the line times the segment's length).
+Meeting Meet(const C2DPoint& a, const C2DPoint& b, const C2DPoint& c, const C2DPoint& d, double reach, Crossing& x)
 {
     const double s1 = Side(a, b, c), s2 = Side(a, b, d), s3 = Side(c, d, a), s4 = Side(c, d, b);
-    if (!(((s1 > 0.0 && s2 < 0.0) || (s1 < 0.0 && s2 > 0.0)) && ((s3 > 0.0 && s4 < 0.0) || (s3 < 0.0 && s4 > 0.0))))
-        return false;
-    x.u = s3 / (s3 - s4);
-    x.v = s1 / (s1 - s2);
-    x.at = a + (b - a) * x.u;
-    return true;
+    if (((s1 > 0.0 && s2 < 0.0) || (s1 < 0.0 && s2 > 0.0)) && ((s3 > 0.0 && s4 < 0.0) || (s3 < 0.0 && s4 > 0.0)))
+    {
+        x.u = s3 / (s3 - s4);
+        x.v = s1 / (s1 - s2);
+        x.at = a + (b - a) * x.u;
+        return Meeting::Cross;
+    }
+    if (!(reach > 0.0))
+        return Meeting::Apart;
+    const double r2 = reach * reach;
+    if (std::min(s1 * s1, s2 * s2) > r2 * (b - a).LengthSq() && std::min(s3 * s3, s4 * s4) > r2 * (d - c).LengthSq())
+        return Meeting::Apart;
+    const bool near = SegmentDistanceSq(a, c, d) <= r2 || SegmentDistanceSq(b, c, d) <= r2 ||
+                      SegmentDistanceSq(c, a, b) <= r2 || SegmentDistanceSq(d, a, b) <= r2;
+    return near ? Meeting::Near : Meeting::Apart;
 }
 
 // A point this close to the line of a fold lies on it: a spline's span drawn along a row
@@ -99,6 +119,23 @@ bool FoldAt(const std::vector<C2DPoint>& line, size_t k, Crossing& x)
     return true;
 }
 
+// A spline as it is drawn: chords no farther than this from its spans, each chord with its
+// span and the span's parameters at its ends. Chords a hundred times closer everywhere
+// would nearly double the time of the Bezier route; the few places where a crossing may
+// hide between the chords are looked at closer instead (see CutSpline).
+constexpr double kChordTolerance = 1e-2;
+// Each curve piece lies within the chord tolerance of its chord, so two pieces that cross
+// have chords no farther apart than twice that: chords that near which do not cross leave
+// the question open.
+constexpr double kUnsureReach = 2.0 * kChordTolerance;
+// Chords a piece is cut into when it is looked at closer: the finer chords lie within
+// 1/256 of the tolerance (4e-5 px) of the curve.
+constexpr int kCloserChords = 16;
+// Where a line runs out and back along itself its closer chords lie on one line but for
+// rounding, and cross each other at random: a loop of closer chords thinner than this (in
+// pixels, see LoopWidth) is no loop of the curve.
+constexpr double kThinnestLoop = 1e-6;
+
 bool Judged(const std::vector<C2DPoint>& line)
 {
     return std::all_of(line.begin(), line.end(), [](const C2DPoint& p) {
@@ -110,8 +147,11 @@ bool Judged(const std::vector<C2DPoint>& line)
 // its first and last, which meet at its start), and every fold (see FoldAt), ordered by the
 // first segment and then the second. The segments are swept along the axis the line spans
 // farther, in the order of their low ends there, so that only those whose spans on that
-// axis overlap are tested.
-std::vector<Crossing> Crossings(const std::vector<C2DPoint>& line, bool closed)
+// axis overlap are tested. With `unsure` (a flag a segment, all clear), two such segments
+// that come within kUnsureReach of each other without crossing are flagged too. With
+// `only` (a flag a segment), only the flagged segments are looked at.
+std::vector<Crossing> Crossings(const std::vector<C2DPoint>& line, bool closed, std::vector<char>* unsure = nullptr,
+                                const std::vector<char>* only = nullptr)
 {
     std::vector<Crossing> found;
     if (line.size() < 4)
@@ -124,29 +164,45 @@ std::vector<Crossing> Crossings(const std::vector<C2DPoint>& line, bool closed)
     const size_t segments = line.size() - 1;
     const auto low = [&](size_t k) { return std::min(at(k), at(k + 1)); };
     const auto high = [&](size_t k) { return std::max(at(k), at(k + 1)); };
-    std::vector<size_t> order(segments);
-    std::iota(order.begin(), order.end(), 0);
+    // The other axis: segments whose spans there lie farther apart than the slack neither
+    // cross nor come near.
+    const auto across = [&](size_t k) { return alongX ? line[k].y : line[k].x; };
+    const auto lowAcross = [&](size_t k) { return std::min(across(k), across(k + 1)); };
+    const auto highAcross = [&](size_t k) { return std::max(across(k), across(k + 1)); };
+    const double slack = unsure ? kUnsureReach : 0.0;
+    const auto looked = [&](size_t k) { return !only || (*only)[k]; };
+    std::vector<size_t> order;
+    order.reserve(segments);
+    for (size_t k = 0; k < segments; ++k)
+        if (looked(k))
+            order.push_back(k);
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return low(a) < low(b) || (low(a) == low(b) && a < b); });
-    for (size_t u = 0; u < segments; ++u)
+    for (size_t u = 0; u < order.size(); ++u)
     {
         const size_t p = order[u];
-        const double reach = high(p);
-        for (size_t v = u + 1; v < segments && low(order[v]) <= reach; ++v)
+        const double reach = high(p) + slack;
+        const double from = lowAcross(p) - slack, to = highAcross(p) + slack;
+        for (size_t v = u + 1; v < order.size() && low(order[v]) <= reach; ++v)
         {
             const size_t i = std::min(p, order[v]), j = std::max(p, order[v]);
             if (j < i + 2 || (closed && i == 0 && j + 1 == segments))
                 continue;
+            if (lowAcross(order[v]) > to || highAcross(order[v]) < from)
+                continue;
             Crossing c;
             c.i = i;
             c.j = j;
-            if (SegmentsCross(line[i], line[i + 1], line[j], line[j + 1], c))
+            const Meeting m = Meet(line[i], line[i + 1], line[j], line[j + 1], slack, c);
+            if (m == Meeting::Cross)
                 found.push_back(c);
+            else if (m == Meeting::Near)
+                (*unsure)[i] = (*unsure)[j] = 1;
         }
     }
     for (size_t k = 1; k < segments; ++k)
     {
         Crossing c;
-        if (FoldAt(line, k, c))
+        if (looked(k - 1) && looked(k) && FoldAt(line, k, c))
             found.push_back(c);
     }
     std::sort(found.begin(), found.end(),
@@ -207,6 +263,18 @@ bool PaperOnEdge(const C2DPoint& a, const C2DPoint& b, const CImageInk& image)
     return false;
 }
 
+// The loop's area over its reach from its first point (the crossing): about its width.
+double LoopWidth(const std::vector<C2DPoint>& loop)
+{
+    double twice = 0.0, reach = 0.0;
+    const C2DPoint& o = loop[0];
+    for (size_t k = 1; k + 1 < loop.size(); ++k)
+        twice += (loop[k] - o).Cross(loop[k + 1] - o);
+    for (const C2DPoint& p : loop)
+        reach = std::max(reach, abs(p - o));
+    return reach > 0.0 ? std::fabs(twice) / (2.0 * reach) : 0.0;
+}
+
 // Whether the loop (closed by an edge from its last point back to its first) holds a paper
 // pixel's centre inside it (even-odd, row by row) or on its edge.
 bool HoldsPaper(const std::vector<C2DPoint>& loop, const CImageInk& image)
@@ -240,15 +308,18 @@ bool HoldsPaper(const std::vector<C2DPoint>& loop, const CImageInk& image)
 }
 
 // The first crossing of the drawn line whose loop (from the crossing along the line back to
-// it) holds no paper; false when there is none.
-bool FirstLoopOverInk(const std::vector<C2DPoint>& line, bool closed, const CImageInk& image, Crossing& found)
+// it) holds no paper and is no thinner than `thinnest` (see LoopWidth); false when there is
+// none. `unsure` and `only` as for Crossings.
+bool FirstLoopOverInk(const std::vector<C2DPoint>& line, bool closed, const CImageInk& image, Crossing& found,
+                      std::vector<char>* unsure = nullptr, const std::vector<char>* only = nullptr,
+                      double thinnest = 0.0)
 {
     thread_local std::vector<C2DPoint> loop;
-    for (const Crossing& c : Crossings(line, closed))
+    for (const Crossing& c : Crossings(line, closed, unsure, only))
     {
         loop.assign(1, c.at);
         loop.insert(loop.end(), line.begin() + static_cast<long>(c.i + 1), line.begin() + static_cast<long>(c.j + 1));
-        if (HoldsPaper(loop, image))
+        if ((thinnest > 0.0 && !(LoopWidth(loop) >= thinnest)) || HoldsPaper(loop, image))
             continue;
         found = c;
         return true;
@@ -309,11 +380,6 @@ bool CutPolyline(std::vector<C2DPoint>& line, const CImageInk& image, std::vecto
     return cut;
 }
 
-// A spline as it is drawn: chords no farther than this from its spans, each chord with its
-// span and the span's parameters at its ends. A crossing shallower than a hundredth of a
-// pixel goes unseen; chords a hundred times closer would nearly double the time of the
-// Bezier route.
-constexpr double kChordTolerance = 1e-2;
 // A spline's span is never cut into more chords than this.
 constexpr double kMostChords = 4096.0;
 // Loops cut out of one spline and its spurs at most: each cut shortens the curve by its
@@ -346,6 +412,58 @@ std::vector<C2DPoint> DrawnSpline(const CVecCont& c, std::vector<Chord>& chords)
         }
     }
     return line;
+}
+
+// Flags the chords of the drawn spline between which a crossing of the curve may hide, on
+// top of those Crossings flagged: two chords that meet at a turn of more than a right angle
+// (at a cusp, or a joint where the line turns back, the pieces may cross next to the point
+// they share, and neighbours are never tested against each other). On a closed line its
+// last chord and its first meet too. Answers whether any chord is flagged.
+bool FlagSharpTurns(const std::vector<C2DPoint>& line, bool closed, std::vector<char>& unsure)
+{
+    const size_t segments = line.size() - 1;
+    const auto sharp = [&](size_t a, size_t b) {
+        const C2DPoint u = line[a + 1] - line[a], v = line[b + 1] - line[b];
+        return u.x * v.x + u.y * v.y < 0.0;
+    };
+    for (size_t k = 0; k + 1 < segments; ++k)
+        if (sharp(k, k + 1))
+            unsure[k] = unsure[k + 1] = 1;
+    if (closed && segments > 2 && sharp(segments - 1, 0))
+        unsure[segments - 1] = unsure[0] = 1;
+    return std::find(unsure.begin(), unsure.end(), 1) != unsure.end();
+}
+
+// The drawn spline with each flagged chord cut into kCloserChords; chords as for
+// DrawnSpline, and `cut` flags the chords that come from flagged ones.
+std::vector<C2DPoint> CloserSpline(const CVecCont& c, const std::vector<C2DPoint>& line,
+                                   const std::vector<char>& unsure, std::vector<Chord>& chords, std::vector<char>& cut)
+{
+    std::vector<Chord> coarse;
+    coarse.swap(chords);
+    cut.clear();
+    std::vector<C2DPoint> closer(1, line[0]);
+    for (size_t k = 0; k < coarse.size(); ++k)
+    {
+        const Chord& chord = coarse[k];
+        cut.insert(cut.end(), unsure[k] ? kCloserChords : 1, unsure[k]);
+        if (!unsure[k])
+        {
+            closer.push_back(line[k + 1]);
+            chords.push_back(chord);
+            continue;
+        }
+        const size_t s = chord.span;
+        const C2DPoint q[4] = {c[s], c.Ctrl()[2 * s], c.Ctrl()[2 * s + 1], c[s + 1]};
+        const double step = (chord.t1 - chord.t0) / kCloserChords;
+        for (int i = 1; i <= kCloserChords; ++i)
+        {
+            const double t1 = i == kCloserChords ? chord.t1 : chord.t0 + step * i;
+            closer.push_back(i == kCloserChords ? line[k + 1] : BernsteinPointAt(q, t1));
+            chords.push_back(Chord{s, chord.t0 + step * (i - 1), t1});
+        }
+    }
+    return closer;
 }
 
 // The span q split at parameter t (de Casteljau): its part before t and its part after.
@@ -404,12 +522,24 @@ bool CutSpline(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& spurs
 {
     bool cut = false;
     std::vector<Chord> chords;
+    std::vector<char> unsure, closer;
     while (budget > 0)
     {
-        const std::vector<C2DPoint> line = DrawnSpline(c, chords);
+        std::vector<C2DPoint> line = DrawnSpline(c, chords);
+        const bool closed = line.size() > 3 && line.front() == line.back();
+        unsure.assign(chords.size(), 0);
         Crossing x;
-        if (!FirstLoopOverInk(line, line.size() > 3 && line.front() == line.back(), image, x))
-            break;
+        if (!FirstLoopOverInk(line, closed, image, x, &unsure))
+        {
+            // The chords show no loop over ink: where they leave a crossing open, look again
+            // with closer chords there. A crossing the chords hide lies between two pieces
+            // whose chords are both flagged; the rest were searched already.
+            if (!FlagSharpTurns(line, closed, unsure))
+                break;
+            line = CloserSpline(c, line, unsure, chords, closer);
+            if (!FirstLoopOverInk(line, closed, image, x, nullptr, &closer, kThinnestLoop))
+                break;
+        }
         --budget;
         const Chord first = chords[x.i];
         const Chord second = chords[x.j];

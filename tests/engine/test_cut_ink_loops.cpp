@@ -282,3 +282,92 @@ TEST(CutInkLoops, TangleOfThinStrokesGivesNoLoopOverInkUnderAnyOptions)
         EXPECT_GT(length, set.smart ? 68.0 : 34.0);
     }
 }
+
+// Loops shallower than the hundredth of a pixel the drawn spline's chords keep to: the two
+// passages cross between chords that do not, or next to the point two chords share.
+TEST(CutInkLoops, CutsLoopsHiddenBetweenTheChords)
+{
+    // The top left of a drawing's ink (the rest of its 28 x 28 is solid ink): 1-px teeth
+    // on 1-px bars.
+    const std::vector<std::string> teeth = {
+        "....####", "####...#", ".#.#.#.#", ".#.#.#.#", ".#.#.###", "##.#####", ".#.####.", ".#####.#",
+    };
+    struct HiddenCase
+    {
+        const char* what;
+        const std::vector<std::string>& rows;
+        CVecCont line;
+    };
+    const std::vector<HiddenCase> cases = {
+        // As the route drew it (found by the engine's fuzz target): a fitted span ends
+        // at (2.43, 2.62) and the ink check's straight detour turns back from there up
+        // the tooth, a right angle and more than half of one again; the span crosses the
+        // detour 0.075 px before the joint, 0.005 px deep, inside the span's last chord.
+        {"a detour turning back at a joint", teeth,
+         Spline({{{1.0, 0.25}, {1.2222, 0.3836}, {1.4444, 0.5172}, {1.6667, 0.6508}},
+                 {{1.6667, 0.6508}, {2.1333, 1.1063}, {2.9509, 1.3021}, {3.0, 1.9524}},
+                 {{3.0, 1.9524}, {3.0231, 2.2582}, {2.2855, 2.3514}, {2.4329, 2.6204}},
+                 {{2.4329, 2.6204}, {2.2886, 2.0802}, {2.1443, 1.5401}, {2.0, 1.0}},
+                 {{2.0, 1.0}, {1.9552, 1.7628}, {1.9105, 2.5256}, {1.8657, 3.2884}},
+                 {{1.8657, 3.2884}, {2.0970, 3.4898}, {1.1505, 3.6878}, {1.2986, 3.9563}}})},
+        // Out along a row, round and back: the way back dips 0.0075 px below the row
+        // between two of its chords, both of which stay above it.
+        {"a way back grazing the way out", kBar,
+         Spline({{{1, 2}, {11.0 / 3.0, 2}, {19.0 / 3.0, 2}, {9, 2}},
+                 {{9, 2}, {10, 3}, {10, 4}, {9, 5}},
+                 {{9, 5}, {7, 1.0}, {3, 0.98}, {1, 5}}})},
+    };
+    for (const HiddenCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(testloops::LoopsOverInk(c.line, c.rows).empty()) << "the case is not what it says";
+        CxRaster image;
+        MakeBw(image, c.rows);
+        ASSERT_TRUE(image.IsValid());
+        std::list<CVecCont> contours = {c.line};
+        CutLoopsOverInk(contours, CImageInk(image));
+        EXPECT_EQ(contours.front().front(), c.line.front());
+        EXPECT_EQ(contours.front().back(), c.line.back());
+        for (const CVecCont& piece : contours)
+        {
+            const std::vector<std::vector<C2DPoint>> loops = testloops::LoopsOverInk(piece, c.rows);
+            EXPECT_TRUE(loops.empty()) << "a loop over ink at (" << (loops.empty() ? 0.0 : loops[0][0].x) << ", "
+                                       << (loops.empty() ? 0.0 : loops[0][0].y) << ")";
+            ASSERT_TRUE(piece.IsSpline());
+            EXPECT_EQ(piece.Ctrl().size(), static_cast<size_t>(2 * (piece.Size() - 1)));
+            EXPECT_LT(FarthestFromBefore(c.line, piece), 0.02);
+        }
+    }
+}
+
+// The route end to end on the drawing of the first case above, with the options the fuzz
+// target found it under: Bezier curves, smoothing at tolerance 1.1875.
+TEST(CutInkLoops, DetourTurningBackAtAJointGivesNoLoopOverInk)
+{
+    const std::vector<std::string> rows = ReadPlainPbm("centre-turn-back-at-joint-28x28.pbm");
+    CxRaster image;
+    MakeBw(image, rows);
+    ASSERT_TRUE(image.IsValid());
+    CVecEngine engine;
+    CVecOptions& o = engine.m_options;
+    o.VecMode = 0;
+    o.IsSmooth = true;
+    o.IsBezier = true;
+    o.SmoothTolerance = 1.1875;
+    o.MinArcLength = 50.0;
+    o.MinAngle = 1.3089969754219055;
+    o.BridgeContLen = 3.0;
+    o.DeadEndContLen = 3.0;
+    o.AzimutBase = 15.0;
+    o.MaxGapLen = 10.0;
+    VectorizeCenterline(engine, image, {}, nullptr);
+    ASSERT_FALSE(engine.m_contours.empty());
+    for (const CVecCont& c : engine.m_contours)
+    {
+        const std::vector<std::vector<C2DPoint>> loops = testloops::LoopsOverInk(c, rows);
+        EXPECT_TRUE(loops.empty()) << "a line of " << c.Size() << " points loops over ink at ("
+                                   << (loops.empty() ? 0.0 : loops[0][0].x) << ", "
+                                   << (loops.empty() ? 0.0 : loops[0][0].y) << ")";
+        EXPECT_LE(FarthestOffInk(c, rows), 0.5 + 1e-9);
+    }
+}
