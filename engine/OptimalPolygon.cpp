@@ -139,6 +139,9 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
     std::vector<int>& level = tables.level;
     auto search = [&](auto careful) {
         constexpr bool kCareful = decltype(careful)::value;
+        // The first and the last position reached at the level before: the only ones a
+        // careful search takes an edge from (the windows of the levels are far wider there).
+        int lastLo = 0, lastHi = 0;
         if (kCareful)
         {
             level.assign(static_cast<size_t>(n) + 1, std::numeric_limits<int>::max());
@@ -146,14 +149,20 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         }
         for (int l = 1; l <= levels; ++l)
         {
-            const int jlo = seg1[static_cast<size_t>(l)], jhi = seg0[static_cast<size_t>(l)];
+            int jlo = seg1[static_cast<size_t>(l)];
+            const int jhi = seg0[static_cast<size_t>(l)];
+            if (kCareful)
+                jlo = std::max(jlo, lastLo + 1);
+            int lo = std::numeric_limits<int>::max(), hi = -1;
             for (int j = jlo; j <= jhi; ++j)
             {
                 if (kCareful && (!keep[static_cast<size_t>(j)] || level[static_cast<size_t>(j)] < l))
                     continue;
                 const Staircase::PointSums upToJ = s.SumsTo(from + j + 1);
-                const int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
-                const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
+                int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
+                int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
+                if (kCareful)
+                    ilo = std::max(ilo, lastLo), ihi = std::min(ihi, lastHi);
                 // j's entries, kept in registers over the loop (every i lies before j).
                 double best = pen[static_cast<size_t>(j)];
                 int bestFrom = -1;
@@ -173,7 +182,17 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
                 pen[static_cast<size_t>(j)] = best;
                 prev[static_cast<size_t>(j)] = bestFrom;
                 if (kCareful)
+                {
                     level[static_cast<size_t>(j)] = l;
+                    lo = std::min(lo, j);
+                    hi = j;
+                }
+            }
+            if (kCareful)
+            {
+                if (hi < 0)
+                    break;
+                lastLo = lo, lastHi = hi;
             }
         }
     };
