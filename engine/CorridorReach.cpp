@@ -55,7 +55,8 @@ int WalkLimit(const Staircase& s, int i) { return i + s.n - 2; }
 // position that reaches less far than the last vertex before it (a step's corner on a
 // one-pixel line) when thin pixels ended its walk and the vertex's walk passed over a
 // position anywhere: it compares the two whole reaches and reads that bit of the whole walk,
-// and past a dropped corner the vertex's own reach is the least of those from it on. A walk
+// and past a dropped corner the vertex's own reach is the least of those from it on (a corner
+// is taken back where a vertex's walk ends at no other position within its reach). A walk
 // stopped at the reach of the positions after it leaves those answers open at nearly every
 // step, and taking it on to its end costs more than the stop saved.
 void ComputeReach(const Staircase& s, double r, bool integers, int passOver, ReachRuns& runs, Reach& out,

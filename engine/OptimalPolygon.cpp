@@ -37,8 +37,9 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
     // Thin pixels break that: the chord from the corner of a one-pixel line's step cuts the
     // pixel ahead of it, so a step's corners reach a run where the points before them reach
     // the whole line. A position that reaches less far than the last vertex before it is no
-    // vertex, so that it does not cut short the reach of those before it. (The position that
-    // such a vertex reaches is one: the last vertex before it reaches no farther.)
+    // vertex, so that it does not cut short the reach of those before it (unless the search
+    // below finds no other way on). (The position that such a vertex reaches is one: the last
+    // vertex before it reaches no farther.)
     std::vector<unsigned char>& keep = tables.keep;
     bool careful = false;
     if (skipping)
@@ -72,6 +73,41 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         const int p = from + i < n ? from + i : from + i - n;
         return !skipping || walks.Ends(p, p + j - i);
     };
+    // The fewest edges, greedily: each level's last position, the farthest vertex its
+    // predecessor reaches. A position whose walk passed over every vertex within its reach
+    // (a step's corners dropped above, the rest its holes) is a stuck spot: there the
+    // farthest position its walk ends at becomes a vertex again. Its own reach then bounds
+    // those before it, which can move the levels before it, so the levels are found again
+    // until no spot is stuck; a spot costs only the edges of its own stretch.
+    std::vector<int>& seg0 = tables.seg0;
+    for (bool mended = true; mended;)
+    {
+        mended = false;
+        seg0.assign(1, 0);
+        while (seg0.back() < n)
+        {
+            const int at = seg0.back();
+            int next = std::min(reach[static_cast<size_t>(at)], n);
+            while (next > at && !((!skipping || keep[static_cast<size_t>(next)]) && valid(at, next)))
+                --next;
+            if (next <= at)
+            {
+                if (!skipping)
+                    return {};
+                next = std::min(reach[static_cast<size_t>(at)], n);
+                while (next > at && !valid(at, next))
+                    --next;
+                if (next <= at)
+                    return {};
+                keep[static_cast<size_t>(next)] = 1;
+                const int bound = rawAt(next);
+                for (int p = next; p >= 0 && reach[static_cast<size_t>(p)] > bound; --p)
+                    reach[static_cast<size_t>(p)] = bound;
+                mended = true;
+            }
+            seg0.push_back(next);
+        }
+    }
     // clip1[j]: the first position from which j can be reached.
     std::vector<int>& clip1 = tables.clip1;
     clip1.assign(static_cast<size_t>(n) + 1, 0);
@@ -82,17 +118,6 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
                 clip1[static_cast<size_t>(j)] = i;
         for (; j <= n; ++j)
             clip1[static_cast<size_t>(j)] = n;
-    }
-    std::vector<int>& seg0 = tables.seg0;
-    seg0.assign(1, 0);
-    while (seg0.back() < n)
-    {
-        int next = std::min(reach[static_cast<size_t>(seg0.back())], n);
-        while (next > seg0.back() && !((!skipping || keep[static_cast<size_t>(next)]) && valid(seg0.back(), next)))
-            --next;
-        if (next <= seg0.back())
-            return {};
-        seg0.push_back(std::min(next, n));
     }
     const int levels = static_cast<int>(seg0.size()) - 1;
     std::vector<int>& seg1 = tables.seg1;
@@ -114,6 +139,9 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
     std::vector<int>& level = tables.level;
     auto search = [&](auto careful) {
         constexpr bool kCareful = decltype(careful)::value;
+        // The first and the last position reached at the level before: the only ones a
+        // careful search takes an edge from (the windows of the levels are far wider there).
+        int lastLo = 0, lastHi = 0;
         if (kCareful)
         {
             level.assign(static_cast<size_t>(n) + 1, std::numeric_limits<int>::max());
@@ -121,14 +149,20 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         }
         for (int l = 1; l <= levels; ++l)
         {
-            const int jlo = seg1[static_cast<size_t>(l)], jhi = seg0[static_cast<size_t>(l)];
+            int jlo = seg1[static_cast<size_t>(l)];
+            const int jhi = seg0[static_cast<size_t>(l)];
+            if (kCareful)
+                jlo = std::max(jlo, lastLo + 1);
+            int lo = std::numeric_limits<int>::max(), hi = -1;
             for (int j = jlo; j <= jhi; ++j)
             {
                 if (kCareful && (!keep[static_cast<size_t>(j)] || level[static_cast<size_t>(j)] < l))
                     continue;
                 const Staircase::PointSums upToJ = s.SumsTo(from + j + 1);
-                const int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
-                const int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
+                int ilo = std::max(seg1[static_cast<size_t>(l - 1)], clip1[static_cast<size_t>(j)]);
+                int ihi = std::min(seg0[static_cast<size_t>(l - 1)], j - 1);
+                if (kCareful)
+                    ilo = std::max(ilo, lastLo), ihi = std::min(ihi, lastHi);
                 // j's entries, kept in registers over the loop (every i lies before j).
                 double best = pen[static_cast<size_t>(j)];
                 int bestFrom = -1;
@@ -148,7 +182,17 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
                 pen[static_cast<size_t>(j)] = best;
                 prev[static_cast<size_t>(j)] = bestFrom;
                 if (kCareful)
+                {
                     level[static_cast<size_t>(j)] = l;
+                    lo = std::min(lo, j);
+                    hi = j;
+                }
+            }
+            if (kCareful)
+            {
+                if (hi < 0)
+                    break;
+                lastLo = lo, lastHi = hi;
             }
         }
     };

@@ -622,6 +622,17 @@ TEST(OutlineShape, CurvesStayOnTheImage)
     EXPECT_GT(spans, 500);
 }
 
+namespace
+{
+// A near-vertical line a pixel wide whose polygon passes over its steps' corners past a spot
+// where no vertex within reach is a walk's end, its first row on top (the raster's last).
+Rows StepsPassedOver()
+{
+    const Rows file = ReadPlainPbm("outline-1px-line-steps-passed-over-6x29.pbm");
+    return Rows(file.rbegin(), file.rend());
+}
+} // namespace
+
 // The centre of every pixel at most one pixel wide keeps its side of the outline, clear of
 // it by kLineMargin (kThinMargin at a one-pixel line's end; curves by kCurveMargin, and
 // kLineMargin at the end), and by kCornerTipMargin beside
@@ -646,6 +657,7 @@ TEST(OutlineShape, ThinPixelsKeepTheirMargins)
                (y >= 30 && y <= 33 && x >= 70 && x <= 110) || (std::abs(x - 90 - (y - 33) / 2) <= 1 && y >= 33 && y <= 50);
     };
     const std::vector<std::pair<std::string, Rows>> cases = {{"fixture", ReadPlainPbm("outline-thin-margin-3x2.pbm")},
+                                                             {"steps passed over", StepsPassedOver()},
                                                              {"features", RowsOf(120, 90, features)},
                                                              {"gap under a corner touch",
                                                               {".....#...#.", "#.........#", ".#########.", ".....#####."}},
@@ -1298,6 +1310,42 @@ Rows Roughened(const Rows& rows, unsigned seed)
     return out;
 }
 } // namespace
+
+// A near-vertical line a pixel wide (two at its steps) whose steps' corners the walks pass
+// over, with a spot where every position within a vertex's reach is either
+// a corner dropped for reaching less far or a position its walk passed over: the polygon of
+// the whole outline passes over the steps all the same (as the file draws it 37 edges, 23
+// curves, where the walks that stop at every step's corner give 45 and 27), and keeps every
+// thin pixel on its side, either way up and either way round.
+TEST(OutlineShape, OnePixelLinePassesOverStepsPastAStuckSpot)
+{
+    const Rows drawing = StepsPassedOver();
+    // The drawing, and the most edges and curves its outline may take.
+    const std::vector<std::tuple<std::string, Rows, int, int>> cases = {
+        {"as drawn", drawing, 40, 25},
+        {"upside down", Rows(drawing.rbegin(), drawing.rend()), 41, 29},
+        {"mirrored", Mirrored(drawing), 41, 29}};
+    for (const auto& [name, rows, edges, curves] : cases)
+        for (const bool bezier : {false, true})
+        {
+            SCOPED_TRACE(name + (bezier ? " as curves" : " as a polygon"));
+            const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+            const std::list<CVecCont> contours = TraceRows(rows, bezier);
+            ASSERT_EQ(contours.size(), 1u);
+            EXPECT_LE(Segments(contours), bezier ? curves : edges);
+            const std::vector<std::vector<C2DPoint>> drawn = {Drawn(contours.front())};
+            EXPECT_FALSE(ClosedPolylineCrossesItself(drawn.front()));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const bool v = InkAt(rows, x, y);
+                    const bool thin = (InkAt(rows, x - 1, y) != v && InkAt(rows, x + 1, y) != v) ||
+                                      (InkAt(rows, x, y - 1) != v && InkAt(rows, x, y + 1) != v);
+                    if (thin)
+                        EXPECT_EQ(Inside(drawn, x, y), v) << x << "," << y;
+                }
+        }
+}
 
 // Every outline is a simple closed curve, touching itself at most at a corner that two ink
 // pixels share, and every thin pixel keeps its side, as a polygon and as curves with the
