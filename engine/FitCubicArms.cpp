@@ -209,6 +209,12 @@ double MissAfterSteps(const std::vector<V>& pts, const V* c, std::vector<double>
     return total;
 }
 
+// A fit told its caller's mean limit is given up once its points lie farther than this many
+// times the limit from the cubic on average after the round that checks them first (round
+// 2): of the fits whose points are that far then, the later rounds bring nearly none within
+// the limit.
+constexpr double kEarlyMeanShare = 2.0;
+
 // Newton's steps toward the nearest point converge quadratically: once a step moves the
 // parameter by less than this, the next would move it by about its square, and the
 // distance by far less than its rounding.
@@ -229,15 +235,15 @@ double SettledDistance(const CubicPairs& cubic, const V& p, double t)
     const Pair e = cubic.At(t) - at, e0 = cubic.p0 - at, e3 = cubic.p3 - at;
     return std::sqrt(std::min({PairDot(e, e), PairDot(e0, e0), PairDot(e3, e3)}));
 }
-} // namespace
 
 // The cubic from c[0] to c[3] that leaves along u0 and arrives along -u1 (unit vectors),
 // its arms fitted by least squares to the points `pts`, whose parameters (`u`, scratch) are
 // found again each round; false when no such cubic lies within `tolerance` of every point
 // with its arms inside the triangle of its ends and the tangents' meeting point. With
-// `sum`, the sum of the points' distances from the cubic goes there.
-bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
-                double* sum)
+// `sum`, the sum of the points' distances from the cubic goes there; with `limits`, the
+// fit may be given up early (FitLimits).
+bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
+               double* sum, FitLimits* limits)
 {
     const double chord = Norm(c[3] - c[0]);
     double reach0 = 0.0, reach1 = 0.0;
@@ -247,7 +253,11 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
     // rounds of steps (and the points' parameters are not needed to tell).
     const double shortest = 0.02 * chord;
     if (shortest <= reach0 && shortest <= reach1 && PointOffTriangle(pts, c[0], c[0] + u0 * reach0, c[3], tolerance))
+    {
+        if (limits)
+            limits->offTriangle = true;
         return false;
+    }
     if (!ChordParameters(pts, u))
         return false;
     // Each arm at least 2% of the chord and no farther than the tangents' meeting point;
@@ -283,12 +293,20 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
             }
         // Most cubics that cannot stand for the points are far from them after a few rounds.
         if (round == 2)
+        {
+            double far = 0.0;
             for (size_t j = 0; j < pts.size(); ++j)
             {
                 const Pair e = cubic.At(u[j]) - PairOf(pts[j]);
-                if (PairDot(e, e) > 4.0 * tolerance * tolerance)
+                const double e2 = PairDot(e, e);
+                if (e2 > 4.0 * tolerance * tolerance)
                     return false;
+                if (limits)
+                    far += std::sqrt(e2);
             }
+            if (limits && far > kEarlyMeanShare * limits->meanLimit * static_cast<double>(pts.size()))
+                return false;
+        }
         double n1 = 0.0, n2 = 0.0;
         if (!ArmLengths(pts, u, c[0], c[3], u0, u1, n1, n2))
             return false;
@@ -337,6 +355,21 @@ bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tole
     if (sum)
         *sum = total;
     return true;
+}
+
+} // namespace
+
+bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
+                double* sum)
+{
+    return FitWithin(pts, u0, u1, tolerance, c, u, sum, nullptr);
+}
+
+bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
+                double* sum, FitLimits& limits)
+{
+    limits.offTriangle = false;
+    return FitWithin(pts, u0, u1, tolerance, c, u, sum, &limits);
 }
 
 } // namespace outline_shape

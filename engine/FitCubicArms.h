@@ -25,4 +25,21 @@ bool PointOffTriangle(const std::vector<V>& pts, const V& a, const V& m, const V
 bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
                 double* sum = nullptr);
 
+// What a fit for a caller that takes only cubics near its points on average is told, and
+// what it tells of a fit given up.
+struct FitLimits
+{
+    // The largest mean distance of the points from the cubic that the caller takes: a fit
+    // whose points lie farther than twice this on average once the first rounds have placed
+    // them is given up there (the later rounds rarely halve it).
+    double meanLimit = 0.0;
+    // Set when the fit was given up because a point lies outside the triangle of the ends
+    // and the tangents' meeting point (PointOffTriangle).
+    bool offTriangle = false;
+};
+
+// FitCubicTo, given up early by `limits` (see FitLimits); `sum` as there.
+bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
+                double* sum, FitLimits& limits);
+
 } // namespace outline_shape

@@ -75,8 +75,10 @@ constexpr double kMergeTurnCos = 0.7071067811865476;  // 45 degrees
 constexpr double kMergeTangentReach = 2.0;
 // A run is given up after this many longer tries that found no cubic in a row (a run that
 // finds one after more misses than this is rare: the tries past it are nearly all spent in
-// vain), and it spans at most this many points of the outline (about every half pixel).
-constexpr int kMergeMisses = 4;
+// vain), or after a try whose points leave the triangle of its ends and end directions (a
+// longer run that finds a cubic after that is rarer still), and it spans at most this many
+// points of the outline (about every half pixel).
+constexpr int kMergeMisses = 3;
 constexpr size_t kMergeSpanPoints = 600;
 constexpr size_t kMergeFitPoints = 32;
 
@@ -159,8 +161,13 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
                    all.begin() + static_cast<std::ptrdiff_t>(endAt[j] + 1));
         ends.push_back(old.size() - 1);
     };
+    // Fits are given up early once their points lie far from the cubic on average, and
+    // tell when the run's points left its triangle.
+    FitLimits limits;
+    limits.meanLimit = meanLimit;
     // One cubic for the segments i .. i + more, whose points are `old`.
     auto fit = [&](size_t i, size_t more, Seg& result) {
+        limits.offTriangle = false;
         const size_t before = (i + n - 1) % n, lastIdx = (i + more) % n;
         const Seg& last = segs[lastIdx];
         const V u0 = soft[before] ? tangent[before] : LeaveDirection(segs[i]);
@@ -190,7 +197,7 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
                 ++e;
         }
         double sum = 0.0;
-        if (pts.size() < 2 || !FitCubicTo(pts, u0, u1, tolerance, c, u, &sum) || !CubicDrawable(c, o) ||
+        if (pts.size() < 2 || !FitCubicTo(pts, u0, u1, tolerance, c, u, &sum, limits) || !CubicDrawable(c, o) ||
             sum > meanLimit * static_cast<double>(pts.size()))
             return false;
         const double length = Norm(c[1] - c[0]) + Norm(c[2] - c[1]) + Norm(c[3] - c[2]);
@@ -225,6 +232,8 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
             append(i + more, endAt[i + more - 1]);
             if (fit(i, more, g))
                 best = g, taken = more + 1, misses = 0;
+            else if (limits.offTriangle)
+                break;
             else
                 ++misses;
         }

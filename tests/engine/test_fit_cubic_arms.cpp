@@ -358,3 +358,78 @@ TEST(FitCubicArms, LeapLandsNearerTheLeastSquares)
     EXPECT_GT(nearer12, both * 3 / 4);
     EXPECT_LT(sumFit, 0.8 * sum12);
 }
+
+// The limits a caller gives a fit only give fits up, never change one: a fit that is given
+// up early by its mean limit or reported off its triangle would fail or be refused by that
+// caller anyway or is the same fit, cubic and sum, as without limits; with no mean limit to
+// speak of the two agree on every run. Runs as in PointsOffTheTriangleHaveNoCubic, some of
+// them far from any cubic.
+TEST(FitCubicArms, LimitsOnlyGiveFitsUp)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double tolerance = 0.5, meanLimit = tolerance / 3.0;
+    int off = 0, givenUp = 0, same = 0;
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const double bend = 0.2 + 2.5 * unit(rng), radius = 5.0 + 40.0 * unit(rng);
+        const double bump = (trial % 4) * 0.5 * (trial % 8 < 4 ? 1.0 : -1.0);
+        std::vector<V> pts;
+        for (int j = 0; j <= 24; ++j)
+        {
+            const double a = bend * j / 24.0;
+            const double r = radius + 0.6 * (unit(rng) - 0.5) + bump * std::sin(3.14159 * j / 24.0);
+            pts.emplace_back(100.0 + r * std::sin(a), 200.0 + radius - r * std::cos(a));
+        }
+        const V u0 = V(1.0, 0.0), u1 = V(-std::cos(bend), -std::sin(bend));
+        const std::vector<V> inner(pts.begin() + 1, pts.end() - 1);
+        V plain[4] = {pts.front(), V(), V(), pts.back()};
+        V limited[4] = {pts.front(), V(), V(), pts.back()};
+        V loose[4] = {pts.front(), V(), V(), pts.back()};
+        std::vector<double> u;
+        double plainSum = -1.0, limitedSum = -1.0, looseSum = -1.0;
+        const bool plainOk = FitCubicTo(inner, u0, u1, tolerance, plain, u, &plainSum);
+        FitLimits limits;
+        limits.meanLimit = meanLimit;
+        limits.offTriangle = true;  // the fit says afresh
+        const bool limitedOk = FitCubicTo(inner, u0, u1, tolerance, limited, u, &limitedSum, limits);
+        FitLimits none;
+        none.meanLimit = 1e9;
+        const bool looseOk = FitCubicTo(inner, u0, u1, tolerance, loose, u, &looseSum, none);
+        ASSERT_EQ(looseOk, plainOk) << trial;
+        EXPECT_FALSE(none.offTriangle && plainOk) << trial;
+        if (limits.offTriangle)
+        {
+            ++off;
+            EXPECT_FALSE(limitedOk) << trial;
+            EXPECT_FALSE(plainOk) << trial;
+            double reach0 = 0.0, reach1 = 0.0;
+            ASSERT_TRUE(TangentReach(plain[0], plain[3], u0, u1, reach0, reach1)) << trial;
+            EXPECT_TRUE(PointOffTriangle(inner, plain[0], plain[0] + u0 * reach0, plain[3], tolerance)) << trial;
+            continue;
+        }
+        if (limitedOk)
+        {
+            ASSERT_TRUE(plainOk) << trial;
+            ++same;
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_EQ(limited[i].x, plain[i].x) << trial << " " << i;
+                EXPECT_EQ(limited[i].y, plain[i].y) << trial << " " << i;
+            }
+            EXPECT_EQ(limitedSum, plainSum) << trial;
+        }
+        else if (plainOk)
+            ++givenUp;
+        if (plainOk)
+        {
+            EXPECT_EQ(looseSum, plainSum) << trial;
+            EXPECT_EQ(loose[1].x, plain[1].x) << trial;
+            EXPECT_EQ(loose[2].y, plain[2].y) << trial;
+        }
+    }
+    std::printf("off %d, given up by the mean %d, fitted alike %d\n", off, givenUp, same);
+    EXPECT_GT(off, 20);
+    EXPECT_GT(givenUp, 5);
+    EXPECT_GT(same, 20);
+}
