@@ -257,7 +257,8 @@ void ThinEdges(const CChainCont& chain, const C2DPolyline& staircase, const InkM
                std::vector<unsigned char>& thin)
 {
     const int n = staircase.GetSize();
-    thin.assign(n > 1 ? static_cast<size_t>(n - 1) : 0, 0);
+    // MarkEdges writes every mark: the list kept from an earlier outline is written over.
+    thin.resize(n > 1 ? static_cast<size_t>(n - 1) : 0);
     if (n < 2)
         return;
     const int inside = TwiceSignedArea(staircase.data(), n) >= 0.0 ? 1 : -1;
