@@ -36,9 +36,11 @@ void KeepStoredResolution(const QString& path, QImage& image) {
 // BMP), or nothing. A reader left to find the format asks every image-format plugin whether
 // it can read the file before it tries its own formats, and so loads them all and the
 // libraries they need: on a small drawing that costs more than reading it.
-QByteArray OwnFormatOf(const QString& path) {
+// opened: whether the file could be opened at all.
+QByteArray OwnFormatOf(const QString& path, bool& opened) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  opened = file.open(QIODevice::ReadOnly);
+  if (!opened) return QByteArray();
   const QByteArray head = file.read(8);
   if (head.size() >= 3 && head[0] == 'P' && QByteArray(" \t\r\n").contains(head[2])) {
     switch (head[1]) {
@@ -63,7 +65,14 @@ QByteArray OwnFormatOf(const QString& path) {
 }  // namespace
 
 int CDoc::Load(const QString& path) {
-  const QByteArray own = OwnFormatOf(path);
+  bool opened = false;
+  const QByteArray own = OwnFormatOf(path, opened);
+  // A file that cannot be opened fails here: a reader would load every image-format plugin
+  // to ask each of them about it first.
+  if (!opened) {
+    Image = QImage();
+    return 1;
+  }
   QImage image;
   // A plain binary PBM, the common form of a scanned drawing, is read without the reader.
   if (own == "pbm" && ReadBinaryPbm(path, image)) {

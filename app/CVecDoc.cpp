@@ -12,6 +12,7 @@
 #include "export/CUnitsType.h"
 #include "export/SaveVectors.h"
 #include "imagecore/CxRaster.h"
+#include "platform/LargeBlocks.h"
 #include "raster/QImageToCxRaster.h"
 
 CVecDoc::CVecDoc() = default;
@@ -34,6 +35,11 @@ void CVecDoc::Reset() {
   CDoc::Reset();
 }
 
+namespace {
+// From this many pixels on a run's lists fill several huge pages.
+constexpr qint64 kHugeHeapFromPixels = qint64{1} << 20;
+}  // namespace
+
 void CVecDoc::VectorizeWith(const CVecOptions& options) {
   if (Image.depth() != 1) {
     if (CAppUi* ui = GetAppUi()) {
@@ -47,6 +53,10 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
   CGeoTransform runWorld;
   const QImage image = Image;  // shared, read only by the run
   const auto run = [&image, &options, &contours, &arcs, &runWorld]() {
+    // Everything the run makes (the raster, the matrix, the chains, the engine's lists, the
+    // contours) comes from the running thread's heap: for a picture of a megapixel or more,
+    // readied for huge pages first.
+    if (static_cast<qint64>(image.width()) * image.height() >= kHugeHeapFromPixels) AdviseHugeHeap(kMaxHugeHeapBytes);
     CxRaster raster;
     QImageToCxRaster(image, raster);
     // Grid snapping works in the run's own units (a preset brings its own) over the

@@ -246,7 +246,6 @@ void CChainCont::ToTrimmedCorners(C2DPointArr& out, bool trimStart, bool trimEnd
 
 void CChainCont::OutlinePointsTo(std::vector<C2DPoint>& pts, int mode) const
 {
-    pts.clear();
     double dx, dy;
     const int first = codes.empty() ? -1 : codes[0];
     switch (first)
@@ -261,8 +260,9 @@ void CChainCont::OutlinePointsTo(std::vector<C2DPoint>& pts, int mode) const
     const size_t n = codes.size();
     if (mode == 1)
     {
-        // Every point is written: sized first and filled through a pointer, the loop has no
-        // capacity check (or call) per point.
+        // Every point is written: sized first (points a list kept from an earlier outline
+        // holds are written over, not cleared first) and filled through a pointer, the loop
+        // has no capacity check (or call) per point.
         pts.resize(n + 1);
         C2DPoint* p = pts.data();
         p[0] = C2DPoint(x, y);
@@ -274,6 +274,7 @@ void CChainCont::OutlinePointsTo(std::vector<C2DPoint>& pts, int mode) const
         }
         return;
     }
+    pts.clear();
     pts.reserve(16);
     pts.emplace_back(x, y);
     // Corners only: a point where the move changes, then the end point. Runs of equal

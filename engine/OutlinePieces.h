@@ -72,6 +72,12 @@ public:
         slots_[at] = static_cast<int>(entries_.size());
         entries_.emplace_back(key, piece);
     }
+    // Forgets every entry; the memory stays for the next outline's.
+    void clear()
+    {
+        entries_.clear();
+        slots_.clear();
+    }
     void reserve(size_t count)
     {
         entries_.reserve(count);
@@ -214,8 +220,14 @@ struct Shape
     bool judgeJoins = false;  // whether JoinCurves judges its joins' thin pixels
     void Prepare()
     {
-        joins.assign(static_cast<size_t>(k), {});
-        lines.assign(static_cast<size_t>(k), {});
+        // Each vertex's lists start empty; those of a shape kept from an earlier outline keep
+        // their memory (most vertices' joins are found again, a few of them each).
+        joins.resize(static_cast<size_t>(k));
+        for (std::vector<Join>& j : joins)
+            j.clear();
+        lines.resize(static_cast<size_t>(k));
+        for (std::vector<LineJoin>& l : lines)
+            l.clear();
         linesKnown.assign(static_cast<size_t>(k), 0);
         joinsFound = false;
         area0.assign(static_cast<size_t>(k), 0.0);

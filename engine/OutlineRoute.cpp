@@ -257,7 +257,8 @@ void ThinEdges(const CChainCont& chain, const C2DPolyline& staircase, const InkM
                std::vector<unsigned char>& thin)
 {
     const int n = staircase.GetSize();
-    thin.assign(n > 1 ? static_cast<size_t>(n - 1) : 0, 0);
+    // MarkEdges writes every mark: the list kept from an earlier outline is written over.
+    thin.resize(n > 1 ? static_cast<size_t>(n - 1) : 0);
     if (n < 2)
         return;
     const int inside = TwiceSignedArea(staircase.data(), n) >= 0.0 ? 1 : -1;
@@ -292,14 +293,22 @@ struct ConvertWork
     OutlineShapeWork shape;
 };
 
-// The work area of thread t, made on its first use.
-ConvertWork& WorkOf(std::vector<std::unique_ptr<ConvertWork>>& works, int t)
+// The work area of thread t, made on its first use; heapBytes: the heap its lists are expected
+// to take, readied for huge pages then.
+ConvertWork& WorkOf(std::vector<std::unique_ptr<ConvertWork>>& works, int t, size_t heapBytes)
 {
     std::unique_ptr<ConvertWork>& work = works[static_cast<size_t>(t)];
     if (!work)
+    {
+        AdviseHugeHeap(heapBytes);
         work = std::make_unique<ConvertWork>();
+    }
     return *work;
 }
+
+// About what one outline's tracing takes from the heap per point of its staircase, at most
+// (a thin-line network's largest outline: 32 MiB for 107 000 points).
+constexpr size_t kHeapBytesPerPoint = 320;
 
 // One chain outline to one contour by the options' smoothing choice (`shape`: the shape
 // options that choice gives).
@@ -389,6 +398,10 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
     // One work area per thread for all the blocks: the first (largest) outlines size it, and
     // its pages are touched once.
     std::vector<std::unique_ptr<ConvertWork>> works(static_cast<size_t>(std::max(1, omp_get_max_threads())));
+    // Each thread's heap is readied for the largest outline's lists (the first it traces, or
+    // the shares of it it takes).
+    const size_t heapBytes =
+        n == 0 ? 0 : std::min(kMaxHugeHeapBytes, kHeapBytesPerPoint * (chains[order[0]].CodeCount() + size_t{1}));
     for (size_t first = 0; first < n;)
     {
         if (m_progress.StepCount() != 0)
@@ -402,7 +415,7 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
         ChunkSharing sharing(last - first);
 #pragma omp parallel if (last - first >= 32)
         {
-            ConvertWork& work = WorkOf(works, omp_get_thread_num());
+            ConvertWork& work = WorkOf(works, omp_get_thread_num(), heapBytes);
             sharing.Work([&](size_t j) {
                 const size_t i = order[first + j];
                 ConvertOutline(chains[i], options, shape, ink, work, out[i]);

@@ -143,13 +143,16 @@ struct Staircase
             area2 += Cross(q[static_cast<size_t>(i)] - q[0], q[static_cast<size_t>(i + 1)] - q[0]);
         inside = area2 >= 0.0 ? 1.0 : -1.0;
 
-        thinBits.assign(2 * turn, 0);
+        // Both turns are written from the marks when there are marks, else cleared.
         if (thin && static_cast<int>(thin->size()) >= n)
         {
+            thinBits.resize(2 * turn);
             for (int e = 0, j = c0; e < n; ++e, j = j + 1 == n ? 0 : j + 1)
                 thinBits[static_cast<size_t>(e)] = (*thin)[static_cast<size_t>(j)] & (3 | kPinchBit);
             std::copy(thinBits.begin(), thinBits.begin() + n, thinBits.begin() + n);
         }
+        else
+            thinBits.assign(2 * turn, 0);
         MarkStrokeEnds();
         MarkLineEnds();
         // The runs cover every edge: each entry is written below.
@@ -193,7 +196,9 @@ struct Staircase
 
         // One turn is enough: the second copy's sums are the first's again (Sums).
         const size_t len = static_cast<size_t>(n) + 2;
-        sums.assign(len, PointSums());
+        // Every entry is written, the first as the empty sum.
+        sums.resize(len);
+        sums[0] = PointSums();
         for (size_t i = 0; i + 1 < len; ++i)
         {
             const double x = q[i].x - q[0].x, y = q[i].y - q[0].y;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/AbsorbHalfEdges.h"
@@ -23,11 +24,11 @@ using namespace outline_shape;
 namespace
 {
 
-void EmitPolygon(const std::vector<V>& pts, CVecCont& output)
+void EmitPolygon(const std::vector<V>& pts, CVecCont& output, std::vector<V>& v)
 {
     // Drops points on a straight line between their neighbours (the middles of edges
     // between two corners).
-    std::vector<V> v;
+    v.clear();
     const size_t n = pts.size();
     for (size_t i = 0; i < n; ++i)
     {
@@ -41,7 +42,9 @@ void EmitPolygon(const std::vector<V>& pts, CVecCont& output)
             continue;
         v.push_back(b);
     }
+    // The contour is kept to the end of the run: it is allocated at its size.
     output.clear();
+    output.reserve(v.empty() ? 0 : v.size() + 1);
     for (const V& p : v)
         output.push_back(C2DPoint(p.x, p.y));
     if (!v.empty())
@@ -61,11 +64,13 @@ void EmitStaircase(const C2DPointArr& staircase, CVecCont& output)
 
 // The polygon that follows the curve: corners as their two half edges, each run of curved
 // pieces as its chords (those the last round of JoinKeepingThin drew, where it kept them).
+// pts, chords and kept: the thread's lists, refilled here.
 void EmitChords(const std::vector<Piece>& pieces, const std::vector<std::vector<V>>& runPoints,
-                const OutlineShapeOptions& options, CVecCont& output)
+                const OutlineShapeOptions& options, CVecCont& output, std::vector<V>& pts, std::vector<V>& chords,
+                std::vector<V>& kept)
 {
     const std::vector<PieceRun> runs = RunsOf(pieces);
-    std::vector<V> pts;
+    pts.clear();
     size_t r = 0;
     for (size_t i = 0; i < pieces.size();)
     {
@@ -78,23 +83,23 @@ void EmitChords(const std::vector<Piece>& pieces, const std::vector<std::vector<
             continue;
         }
         // A run: its chords, all but the last point (the next piece's first).
-        std::vector<V> chords;
-        if (r < runPoints.size() && runPoints.size() == runs.size())
-            chords = runPoints[r];
-        else
+        const bool drawn = r < runPoints.size() && runPoints.size() == runs.size();
+        if (!drawn)
             FlattenRun(pieces, runs[r].first, runs[r].count, runs[r].closed, options, chords);
-        pts.insert(pts.end(), chords.begin(), chords.end() - 1);
+        const std::vector<V>& run = drawn ? runPoints[r] : chords;
+        pts.insert(pts.end(), run.begin(), run.end() - 1);
         i += runs[r].count;
         ++r;
     }
-    EmitPolygon(pts, output);
+    EmitPolygon(pts, output, kept);
 }
 
 // Segments in order; a corner's two half edges join the straight neighbours they are in
 // line with.
-std::vector<Seg> SegmentsInLine(const std::vector<Piece>& pieces)
+// segs: the thread's list, refilled here.
+void SegmentsInLine(const std::vector<Piece>& pieces, std::vector<Seg>& segs, std::vector<Seg>& merged)
 {
-    std::vector<Seg> segs;
+    segs.clear();
     for (const Piece& p : pieces)
     {
         if (p.corner)
@@ -121,7 +126,7 @@ std::vector<Seg> SegmentsInLine(const std::vector<Piece>& pieces)
             first = i;
             break;
         }
-    std::vector<Seg> merged;
+    merged.clear();
     for (size_t j = 0; j < segs.size(); ++j)
     {
         const Seg& g = segs[(first + j) % segs.size()];
@@ -133,14 +138,16 @@ std::vector<Seg> SegmentsInLine(const std::vector<Piece>& pieces)
         else
             merged.push_back(g);
     }
-    return merged;
 }
 
 // The segments as a closed spline.
 void EmitCurves(const std::vector<Seg>& merged, CVecCont& output)
 {
+    // The contour is kept to the end of the run: it is allocated at its size.
     output.clear();
     output.ctrl.clear();
+    output.reserve(merged.size() + 1);
+    output.ctrl.reserve(2 * merged.size());
     for (const Seg& g : merged)
     {
         output.push_back(C2DPoint(g.a.x, g.a.y));
@@ -173,7 +180,49 @@ struct OutlineShapeWork::Tables
     std::vector<V> centre, normal, corners;
     std::vector<Piece> pieces;
     std::vector<std::vector<V>> runPoints;
+    Shape shape;
+    std::vector<V> points, chords, kept;
+    std::vector<Seg> segs, merged;
 };
+
+namespace
+{
+// Readies the shape a thread kept from its last outline for the next: every member as a fresh
+// Shape has it, its lists empty but keeping their memory, which the largest outline (traced
+// first) sized. A member not named here starts afresh, memory and all.
+void FreshShape(Shape& sh)
+{
+    Shape fresh;
+    const auto keep = [](auto& from, auto& to) {
+        from.clear();
+        std::swap(from, to);
+    };
+    keep(sh.x, fresh.x);
+    keep(sh.pos, fresh.pos);
+    keep(sh.alpha, fresh.alpha);
+    keep(sh.corner, fresh.corner);
+    keep(sh.noJoin, fresh.noJoin);
+    keep(sh.byAlpha, fresh.byAlpha);
+    keep(sh.area0, fresh.area0);
+    keep(sh.apex, fresh.apex);
+    keep(sh.turnAt, fresh.turnAt);
+    keep(sh.angleAt, fresh.angleAt);
+    // Each vertex's lists of joins keep their memory as well, emptied (Prepare sizes them
+    // for the outline before any is read).
+    const auto keepLists = [](auto& from, auto& to) {
+        for (auto& list : from)
+            list.clear();
+        std::swap(from, to);
+    };
+    keepLists(sh.joins, fresh.joins);
+    keepLists(sh.lines, fresh.lines);
+    keep(sh.linesKnown, fresh.linesKnown);
+    keep(sh.fitCache, fresh.fitCache);
+    keep(sh.drawnScratch, fresh.drawnScratch);
+    keep(sh.polygonScratch, fresh.polygonScratch);
+    sh = std::move(fresh);
+}
+} // namespace
 
 OutlineShapeWork::OutlineShapeWork() : m_tables(std::make_unique<Tables>()) {}
 OutlineShapeWork::~OutlineShapeWork() = default;
@@ -216,7 +265,8 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     const bool passOver = s.n >= kPassOverFrom && s.thinEdges * (options.curves ? kCurvesThinShare : kThinShare) >= s.n;
     std::vector<int> poly = OptimalPolygon(s, options, passOver, tables.runs, tables.walks, tables.polygon);
 
-    Shape sh;
+    Shape& sh = tables.shape;
+    FreshShape(sh);
     sh.s = &s;
     sh.options = &options;
     sh.judgeJoins = options.curves && thinOutline;
@@ -234,7 +284,7 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     sh.pos.assign(poly.begin(), poly.end() - 1);
     if (!options.curves && options.flatness <= 0.0)
     {
-        EmitPolygon(sh.x, output);
+        EmitPolygon(sh.x, output, tables.kept);
         KeepFromCrossing(s, sh.x, corners, false, output, crossingsShareFrom);
         return;
     }
@@ -247,13 +297,14 @@ void TraceOutlineShape(const C2DPointArr& staircase, const std::vector<unsigned 
     JoinKeepingThin(sh, s, options, start, pieces, runPoints);
     if (!options.curves)
     {
-        EmitChords(pieces, runPoints, options, output);
+        EmitChords(pieces, runPoints, options, output, tables.points, tables.chords, tables.kept);
         KeepFromCrossing(s, sh.x, corners, false, output, crossingsShareFrom);
         return;
     }
 
     AbsorbHalfEdges(sh, options.joinTolerance * kAbsorbShare, pieces);
-    std::vector<Seg> merged = SegmentsInLine(pieces);
+    std::vector<Seg>& merged = tables.merged;
+    SegmentsInLine(pieces, tables.segs, merged);
     if (sh.judgeJoins)
         MergeSmoothRuns(s, options, merged);
     EmitCurves(merged, output);

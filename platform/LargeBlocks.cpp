@@ -1,6 +1,7 @@
 #include "platform/LargeBlocks.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -78,4 +79,27 @@ void PrepareFilledBlock(void* block, size_t bytes) {
     AdviseLargeBlock(block, bytes);
   else if (bytes >= kPrefaultBytes)
     PrefaultBlock(block, bytes);
+}
+
+void AdviseHugeHeap(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes < 2 * kLargeBlockBytes || bytes > kMaxHugeHeapBytes) return;
+  void* first = std::malloc(bytes);
+  if (!first) return;
+  // The pair is made and freed for its effect on the allocator alone: kept from being
+  // dropped as having none.
+  __asm__ __volatile__("" : : "r"(first) : "memory");
+  std::free(first);
+  void* block = std::malloc(bytes);
+  if (!block) return;
+  // The huge pages wholly inside the block: those at its ends hold the allocator's headers,
+  // already mapped small.
+  const uintptr_t huge = kLargeBlockBytes;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(huge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  std::free(block);
+#else
+  (void)bytes;
+#endif
 }

@@ -25,6 +25,17 @@ constexpr size_t kPrefaultBytes = size_t{64} << 10;
 // short of a huge page) mapped in one call, a small one left to its few faults.
 void PrepareFilledBlock(void* block, size_t bytes);
 
+// Readies about `bytes` of the calling thread's heap, the room the small and middling lists of
+// a long job take from it next, to be backed by huge pages as they are touched: a fresh 4 KiB
+// page costs a fault, on a virtual machine far more than a huge page a tenth as often. The
+// allocator maps a block this large on its own and, once such a block is freed, takes those
+// up to its size from the heap; the second block asked for comes from there, is advised and
+// freed again, and the lists carve it up. Blocks of at most kMaxHugeHeapBytes (where that
+// rule stops) and from 2 * kLargeBlockBytes; elsewhere, or on another allocator, the advice
+// goes to a block mapped on its own and is lost with it. Contents are never read or changed.
+constexpr size_t kMaxHugeHeapBytes = size_t{30} << 20;
+void AdviseHugeHeap(size_t bytes);
+
 // Makes room for n elements in a table that is refilled in whole before each use (its
 // contents are dropped when it has to grow) and maps the room for them in one go. A large
 // one is sized to fill whole huge pages and asked for them first: the allocator maps it

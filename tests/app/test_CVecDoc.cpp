@@ -185,6 +185,24 @@ TEST_F(DocTest, LoadingAMissingFileLeavesNothing) {
   EXPECT_EQ(doc.Undo(), 0);
 }
 
+// A file that cannot be opened, whatever its name says, fails before any image-format
+// plugin is asked about it: none is loaded by the attempt.
+TEST_F(DocTest, LoadingAMissingFileLoadsNoImagePlugin) {
+  const auto pluginsMapped = [] {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return -1;
+    return static_cast<int>(maps.readAll().count("/imageformats/"));
+  };
+  const int before = pluginsMapped();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/maps";
+  for (const char* name : {"/nonexistent/none.png", "/nonexistent/none.tif", "/nonexistent/none"}) {
+    CVecDoc doc;
+    EXPECT_EQ(doc.Load(QString::fromLatin1(name)), 1) << name;
+    EXPECT_TRUE(doc.Image.isNull()) << name;
+  }
+  EXPECT_EQ(pluginsMapped(), before);
+}
+
 // The document reads into an image it makes at the file's size and format first (large ones
 // on huge pages): what it holds is what the Qt image load gives, for large and small pictures
 // of one bit, grey and colour, for files cut short and for files that are no pictures.

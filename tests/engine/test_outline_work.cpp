@@ -160,6 +160,39 @@ TEST(OutlineWork, KeptTablesGiveWhatFreshOnesGive)
         }
 }
 
+// A point list kept from one outline to the next (a thread's staircase) gets each chain's
+// points as a fresh list does: written over where it held a longer outline's points (the
+// page-wide ring's, taken first), grown where it held a shorter one's, in both point modes.
+TEST(OutlineWork, KeptPointListGetsWhatAFreshOneGets)
+{
+    const std::vector<CChainCont> chains = ChainsOf(600, 600, ManySizes);
+    ASSERT_GT(chains.size(), 300u);
+    std::vector<size_t> order(chains.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return chains[a].CodeCount() > chains[b].CodeCount(); });
+    std::mt19937 rng(11);
+    std::shuffle(order.begin() + 1, order.end(), rng);
+    for (const int mode : {0, 1})
+    {
+        std::vector<C2DPoint> kept;
+        for (const size_t i : order)
+        {
+            std::vector<C2DPoint> fresh;
+            chains[i].OutlinePointsTo(fresh, mode);
+            chains[i].OutlinePointsTo(kept, mode);
+            ASSERT_FALSE(fresh.empty()) << "mode " << mode << " chain " << i;
+            ASSERT_EQ(kept.size(), fresh.size()) << "mode " << mode << " chain " << i;
+            for (size_t j = 0; j < fresh.size(); ++j)
+            {
+                ASSERT_EQ(kept[j].x, fresh[j].x) << "mode " << mode << " chain " << i << " point " << j;
+                ASSERT_EQ(kept[j].y, fresh[j].y) << "mode " << mode << " chain " << i << " point " << j;
+            }
+        }
+    }
+}
+
 // A long outline shares its corridor walks, the joins from its vertices (for a polygon) and the
 // checks of its chords out as tasks: shared out in chunks of a few positions (so that every
 // outline, thin bars and the page-wide ring alike, is walked in many chunks) among three

@@ -84,3 +84,27 @@ TEST(LargeBlocks, ReserveLargeTableSizesAndKeepsTheRoom) {
 }
 
 }  // namespace
+
+// Readying the heap for huge pages, at sizes below, inside and above the range it acts on and
+// again, touches no block that is held: blocks held across it keep their bytes, and blocks
+// and lists made after it (small ones carved from the readied heap, large ones, grown ones)
+// hold what is written to them.
+TEST(LargeBlocks, AdviseHugeHeapKeepsEveryBlock) {
+  const size_t sizes[] = {0, kPrefaultBytes, 2 * kLargeBlockBytes, 5 * kLargeBlockBytes + 123, kMaxHugeHeapBytes,
+                          kMaxHugeHeapBytes + 1, 5 * kLargeBlockBytes + 123};
+  unsigned char* held = nullptr;
+  auto heldOwner = Patterned(3 * kPrefaultBytes, 5, held);
+  for (size_t bytes : sizes) {
+    AdviseHugeHeap(bytes);
+    EXPECT_TRUE(HoldsPattern(held, 3 * kPrefaultBytes)) << bytes;
+    std::vector<std::unique_ptr<unsigned char, FreeBlock>> made;
+    for (size_t n : {size_t{24}, size_t{4000}, kPrefaultBytes + 9, 3 * kLargeBlockBytes}) {
+      unsigned char* block = nullptr;
+      made.push_back(Patterned(n, 1, block));
+      EXPECT_TRUE(HoldsPattern(block, n)) << bytes << ": block of " << n;
+    }
+    std::vector<long long> grown;
+    for (long long i = 0; i < 300000; ++i) grown.push_back(i * 3);
+    for (long long i = 0; i < 300000; i += 997) ASSERT_EQ(grown[static_cast<size_t>(i)], i * 3) << bytes;
+  }
+}
