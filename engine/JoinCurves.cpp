@@ -491,6 +491,35 @@ void SortByYThenX(std::vector<V>& c)
 }
 } // namespace
 
+void Shape::Prepare()
+{
+    joins.assign(static_cast<size_t>(k), {});
+    lines.assign(static_cast<size_t>(k), {});
+    linesKnown.assign(static_cast<size_t>(k), 0);
+    joinsFound = false;
+    area0.assign(static_cast<size_t>(k), 0.0);
+    apex.assign(static_cast<size_t>(k), V());
+    turnAt.assign(static_cast<size_t>(k), 0.0);
+    angleAt.assign(static_cast<size_t>(k), 0.0);
+    auto fill = [this](int lo, int hi) {
+        for (int i = lo; i < hi; ++i)
+        {
+            turnAt[static_cast<size_t>(i)] = Turn(i);
+            angleAt[static_cast<size_t>(i)] = Angle(i);
+            const Piece p = Single(i);
+            V rel[4];
+            for (int c = 0; c < 4; ++c)
+                rel[c] = p.p[c] - s->q[0];
+            area0[static_cast<size_t>(i)] = BezierArea(rel);
+            apex[static_cast<size_t>(i)] = Bezier(p.p, 0.5);
+        }
+    };
+    if (k >= options->shareChecksFrom)
+        ShareChunks(k, 1024, fill);
+    else
+        fill(0, k);
+}
+
 int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
 {
     const int k = sh.k;

@@ -3,6 +3,7 @@
 // the curve steps share.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -41,11 +42,22 @@ inline bool AlongAxis(const V& d)
 }
 
 // The fitted pieces by key (FittedPiece): a table of its own, each piece kept in one list
-// and found through slots probed in turn, rather than a node of its own for each.
+// and found through slots probed in turn, rather than a node of its own for each. While
+// shared (pieces of distinct keys fitted on several threads at once), a piece added is set
+// aside, under a lock, and the table is read only; Share(false) files those set aside.
 class PieceCache
 {
 public:
     using Entry = std::pair<long long, Piece>;
+    void Share(bool on)
+    {
+        shared_ = on;
+        if (on)
+            return;
+        for (const Entry& e : aside_)
+            emplace(e.first, e.second);
+        aside_.clear();
+    }
     // The entry of the key, or end().
     Entry* find(long long key)
     {
@@ -64,6 +76,12 @@ public:
     // Adds the piece of a key not yet kept.
     void emplace(long long key, const Piece& piece)
     {
+        if (shared_)
+        {
+            const std::lock_guard<std::mutex> hold(asideLock_);
+            aside_.emplace_back(key, piece);
+            return;
+        }
         if (2 * (entries_.size() + 1) > slots_.size())
             Grow(std::max<size_t>(64, 2 * slots_.size()));
         size_t at = Slot(key);
@@ -101,6 +119,9 @@ private:
     }
     std::vector<Entry> entries_;
     std::vector<int> slots_;  // an entry's index, or -1; a power of two of them
+    bool shared_ = false;
+    std::vector<Entry> aside_;
+    std::mutex asideLock_;
 };
 
 struct Shape
@@ -212,28 +233,9 @@ struct Shape
     mutable PieceCache fitCache;  // FittedPiece
     mutable std::vector<V> drawnScratch, polygonScratch;
     bool judgeJoins = false;  // whether JoinCurves judges its joins' thin pixels
-    void Prepare()
-    {
-        joins.assign(static_cast<size_t>(k), {});
-        lines.assign(static_cast<size_t>(k), {});
-        linesKnown.assign(static_cast<size_t>(k), 0);
-        joinsFound = false;
-        area0.assign(static_cast<size_t>(k), 0.0);
-        apex.assign(static_cast<size_t>(k), V());
-        turnAt.assign(static_cast<size_t>(k), 0.0);
-        angleAt.assign(static_cast<size_t>(k), 0.0);
-        for (int i = 0; i < k; ++i)
-        {
-            turnAt[static_cast<size_t>(i)] = Turn(i);
-            angleAt[static_cast<size_t>(i)] = Angle(i);
-            const Piece p = Single(i);
-            V rel[4];
-            for (int c = 0; c < 4; ++c)
-                rel[c] = p.p[c] - s->q[0];
-            area0[static_cast<size_t>(i)] = BezierArea(rel);
-            apex[static_cast<size_t>(i)] = Bezier(p.p, 0.5);
-        }
-    }
+    // Readies the tables above for the joins; those of a long outline (from
+    // options->shareChecksFrom vertices) are filled as shared tasks, a vertex at a time.
+    void Prepare();
 
     // The straight piece over vertices i .. j: from the middle of the edge before i to the
     // middle of the edge after j.

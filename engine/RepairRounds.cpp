@@ -42,6 +42,27 @@ bool GiveWay(Shape& sh, const Piece& p, bool atOnce, Keeps&& keeps)
 
 namespace
 {
+// The round's curved pieces as fitted (FittedPiece). A fit reads the piece's own vertices
+// and staircase alone: those of a long outline are fitted as shared tasks (the pieces of a
+// round span distinct vertices, and so are filed under distinct keys).
+void FitPieces(const Shape& sh, const OutlineShapeOptions& options, std::vector<Piece>& pieces)
+{
+    auto fit = [&](size_t lo, size_t hi) {
+        for (size_t i = lo; i < hi; ++i)
+            if (!pieces[i].corner)
+                pieces[i] = FittedPiece(sh, pieces[i]);
+    };
+    if (sh.k < options.shareChecksFrom)
+    {
+        fit(0, pieces.size());
+        return;
+    }
+    sh.fitCache.Share(true);
+    ShareChunks(static_cast<int>(pieces.size()), 64,
+                [&](int lo, int hi) { fit(static_cast<size_t>(lo), static_cast<size_t>(hi)); });
+    sh.fitCache.Share(false);
+}
+
 // Each single curved piece of a round that loses a thin pixel is trimmed (a straight one)
 // or gives way; pieceKept: the pieces found to keep them in an earlier round. False when
 // one lost a pixel.
@@ -101,6 +122,7 @@ struct RunCheck
     std::vector<long long> key;
     bool done = false, fresh = false;
     std::vector<V> failed;
+    std::vector<unsigned char> near;  // per piece of a run that failed, whether it comes near a pixel lost
 };
 
 // Draws a run of the round's pieces as chords (points) and checks them. Reads only the
@@ -206,6 +228,30 @@ bool NearControlBox(const Shape& sh, const Piece& p, const FailedByY& failed, do
     return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
 }
 
+// Whether a piece's curve and polygon part come within reach of a pixel its run lost.
+bool NearFailed(const Shape& sh, const Piece& p, const FailedByY& failed, const OutlineShapeOptions& options,
+                std::vector<V>& box)
+{
+    const double grow = kThinMargin + options.flatness + 0.5;
+    // The curve's points are weighted means of its control points, within their box but for
+    // rounding: a pixel clear of that box and of the vertices' (by more than the rounding) is
+    // clear of the exact one, which is drawn only for a pixel near.
+    if (!NearControlBox(sh, p, failed, grow + kRoundingSlack))
+        return false;
+    Flatten(p, 16, box);
+    for (int v = p.first; v <= p.last; ++v)
+        box.push_back(sh.X(v));
+    double x0 = box[0].x, x1 = x0, y0 = box[0].y, y1 = y0;
+    for (const V& v : box)
+    {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
+}
+
 // Each run of curved pieces of a round drawn as chords (runPoints), whose chords come far
 // from the ink or lose a thin pixel, gives way where they do; runCache: the runs that kept
 // the thin pixels in an earlier round. False when one did not.
@@ -239,8 +285,30 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
     else
         for (size_t r = 0; r < runs.size(); ++r)
             CheckRun(sh, s, options, pieces, runs[r], runCache, flattenCache, runPoints[r], checks[r]);
-    std::vector<V> box;  // a piece's curve and polygon part, kept from piece to piece
-    FailedByY failed;
+    // The pieces of the runs that failed whose curve and polygon part come near a pixel
+    // lost (those give way), found from the checks alone: on a long outline, as tasks.
+    std::vector<size_t> failing;
+    for (size_t r = 0; r < runs.size(); ++r)
+        if (!checks[r].done)
+            failing.push_back(r);
+    auto judge = [&](size_t lo, size_t hi) {
+        std::vector<V> box;  // a piece's curve and polygon part, kept from piece to piece
+        FailedByY failed;
+        for (size_t f = lo; f < hi; ++f)
+        {
+            const PieceRun& run = runs[failing[f]];
+            RunCheck& c = checks[failing[f]];
+            failed.Set(c.failed);
+            c.near.assign(run.count, 0);
+            for (size_t j = 0; j < run.count; ++j)
+                c.near[j] = NearFailed(sh, pieces[(run.first + j) % pieces.size()], failed, options, box);
+        }
+    };
+    if (sh.k >= options.shareChecksFrom)
+        ShareChunks(static_cast<int>(failing.size()), 4,
+                    [&](int lo, int hi) { judge(static_cast<size_t>(lo), static_cast<size_t>(hi)); });
+    else
+        judge(0, failing.size());
     for (size_t r = 0; r < runs.size(); ++r)
     {
         const PieceRun& run = runs[r];
@@ -249,33 +317,11 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
             runCache.emplace(std::move(c.key), runPoints[r]);
         if (c.done)
             continue;
-        failed.Set(c.failed);
         ok = false;
-        // The pieces whose curve and polygon part come near a pixel give way.
         bool any = false;
-        const double grow = kThinMargin + options.flatness + 0.5;
         for (size_t j = 0; j < run.count; ++j)
-        {
-            const Piece& p = pieces[(run.first + j) % pieces.size()];
-            // The curve's points are weighted means of its control points, within their box
-            // but for rounding: a pixel clear of that box and of the vertices' (by more than
-            // the rounding) is clear of the exact one, which is drawn only for a pixel near.
-            if (!NearControlBox(sh, p, failed, grow + kRoundingSlack))
-                continue;
-            Flatten(p, 16, box);
-            for (int v = p.first; v <= p.last; ++v)
-                box.push_back(sh.X(v));
-            double x0 = box[0].x, x1 = x0, y0 = box[0].y, y1 = y0;
-            for (const V& v : box)
-            {
-                x0 = std::min(x0, v.x);
-                x1 = std::max(x1, v.x);
-                y0 = std::min(y0, v.y);
-                y1 = std::max(y1, v.y);
-            }
-            if (failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow))
-                any = GiveWay(sh, p, atOnce, singleKeeps) || any;
-        }
+            if (c.near[j])
+                any = GiveWay(sh, pieces[(run.first + j) % pieces.size()], atOnce, singleKeeps) || any;
         if (!any)
             for (size_t j = 0; j < run.count; ++j)
                 GiveWay(sh, pieces[(run.first + j) % pieces.size()], atOnce, singleKeeps);
@@ -302,9 +348,7 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
     {
         const bool atOnce = round >= options.repairRounds;
         JoinCurves(sh, start, options.joinTolerance, pieces);
-        for (Piece& p : pieces)
-            if (!p.corner)
-                p = FittedPiece(sh, p);
+        FitPieces(sh, options, pieces);
         const bool ok = options.curves ? MendCurves(sh, s, pieces, atOnce, pieceKept)
                                        : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints, checks);
         if (ok)
