@@ -123,6 +123,7 @@ struct RunCheck
     bool done = false, fresh = false;
     std::vector<V> failed;
     std::vector<unsigned char> near;  // per piece of a run that failed, whether it comes near a pixel lost
+    std::vector<V> kept;              // a fresh run's chords, copied for the cache with the check
 };
 
 // Draws a run of the round's pieces as chords (points) and checks them. Reads only the
@@ -175,6 +176,16 @@ void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& op
     polygon.push_back(tail.p[3]);
     const bool near = failed.empty();
     c.done = c.fresh = KeepsAllThin(s, points, polygon, 1e-9, &failed) && near;
+}
+
+// CheckRun, with the chords of a fresh run copied for the cache.
+void CheckAndKeep(const Shape& sh, const Staircase& s, const OutlineShapeOptions& options,
+                  const std::vector<Piece>& pieces, const PieceRun& run, const RunCache& runCache,
+                  FlattenCache& flattenCache, std::vector<V>& points, RunCheck& c)
+{
+    CheckRun(sh, s, options, pieces, run, runCache, flattenCache, points, c);
+    if (c.fresh)
+        c.kept = points;
 }
 
 // Far above the rounding of a cubic's point (a few units in the last place of coordinates
@@ -279,12 +290,12 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
     if (sh.k >= options.shareChecksFrom)
         ShareChunks(static_cast<int>(runs.size()), 16, [&](int lo, int hi) {
             for (int r = lo; r < hi; ++r)
-                CheckRun(sh, s, options, pieces, runs[static_cast<size_t>(r)], runCache, flattenCache,
-                         runPoints[static_cast<size_t>(r)], checks[static_cast<size_t>(r)]);
+                CheckAndKeep(sh, s, options, pieces, runs[static_cast<size_t>(r)], runCache, flattenCache,
+                             runPoints[static_cast<size_t>(r)], checks[static_cast<size_t>(r)]);
         });
     else
         for (size_t r = 0; r < runs.size(); ++r)
-            CheckRun(sh, s, options, pieces, runs[r], runCache, flattenCache, runPoints[r], checks[r]);
+            CheckAndKeep(sh, s, options, pieces, runs[r], runCache, flattenCache, runPoints[r], checks[r]);
     // The pieces of the runs that failed whose curve and polygon part come near a pixel
     // lost (those give way), found from the checks alone: on a long outline, as tasks.
     std::vector<size_t> failing;
@@ -314,7 +325,7 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
         const PieceRun& run = runs[r];
         RunCheck& c = checks[r];
         if (c.fresh)
-            runCache.emplace(std::move(c.key), runPoints[r]);
+            runCache.emplace(std::move(c.key), std::move(c.kept));
         if (c.done)
             continue;
         ok = false;
