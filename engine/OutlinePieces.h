@@ -273,4 +273,11 @@ struct Shape
     }
 };
 
+// A piece by its first and last vertex: the pieces of a round have distinct keys, and a
+// span is a curved join or a straight one, never both.
+inline long long PieceKey(const Shape& sh, const Piece& p)
+{
+    return static_cast<long long>(p.first) * (2 * sh.k + 2) + p.last;
+}
+
 } // namespace outline_shape

@@ -63,40 +63,75 @@ void FitPieces(const Shape& sh, const OutlineShapeOptions& options, std::vector<
     sh.fitCache.Share(false);
 }
 
+// What the check of a single curved piece found: nothing to check (a corner, or a piece
+// found to keep the thin pixels in an earlier round), kept, or lost (failed: for a straight
+// piece that may be trimmed, the pixels it lost).
+enum class PieceFound : unsigned char { kNone, kKept, kLost };
+struct PieceCheck
+{
+    PieceFound found = PieceFound::kNone;
+    std::vector<V> failed;
+};
+
+// Checks a piece of a round; reads only the piece, the shape's vertices, the staircase and
+// the pieces kept in earlier rounds.
+void CheckPiece(const Shape& sh, const Piece& p, bool atOnce, const std::unordered_map<long long, bool>& pieceKept,
+                std::vector<V>& drawn, std::vector<V>& polygon, PieceCheck& c)
+{
+    c.found = PieceFound::kNone;
+    c.failed.clear();
+    if (p.corner || pieceKept.count(PieceKey(sh, p)))
+        return;
+    Flatten(p, 16, drawn);
+    if (PieceKeepsThin(sh, p, drawn, polygon))
+    {
+        c.found = PieceFound::kKept;
+        return;
+    }
+    c.found = PieceFound::kLost;
+    if (p.straight && !atOnce)
+        KeepsAllThin(*sh.s, drawn, polygon, 0.0, &c.failed);
+}
+
 // Each single curved piece of a round that loses a thin pixel is trimmed (a straight one)
 // or gives way; pieceKept: the pieces found to keep them in an earlier round. False when
-// one lost a pixel.
-bool MendCurves(Shape& sh, const Staircase& s, const std::vector<Piece>& pieces, bool atOnce,
-                std::unordered_map<long long, bool>& pieceKept)
+// one lost a pixel. The pieces are checked first (those of a long outline as shared tasks:
+// the checks change nothing, and a round's pieces have distinct keys), then mended in order.
+bool MendCurves(Shape& sh, const OutlineShapeOptions& options, const std::vector<Piece>& pieces, bool atOnce,
+                std::unordered_map<long long, bool>& pieceKept, std::vector<PieceCheck>& checks)
 {
-    const int k = sh.k;
-    std::vector<V> drawn, polygon, failed;
     // Whether a single piece keeps the thin pixels, as its curve.
     auto singleKeeps = [&](const Piece& p) { return CurveKeepsThin(sh, p); };
+    auto mend = [&](const Piece& p, const PieceCheck& c) {
+        if (c.found == PieceFound::kKept)
+            pieceKept.emplace(PieceKey(sh, p), true);
+        if (c.found != PieceFound::kLost)
+            return true;
+        if (!(p.straight && !atOnce) || !TrimStraight(sh, p, c.failed))
+            GiveWay(sh, p, atOnce, singleKeeps);
+        return false;
+    };
     bool ok = true;
-    for (const Piece& p : pieces)
+    if (sh.k < options.shareChecksFrom)
     {
-        if (p.corner)
-            continue;
-        const long long key = static_cast<long long>(p.first) * (2 * k + 2) + p.last;
-        if (pieceKept.count(key))
-            continue;
-        Flatten(p, 16, drawn);
-        if (PieceKeepsThin(sh, p, drawn, polygon))
+        std::vector<V> drawn, polygon;
+        checks.resize(1);
+        for (const Piece& p : pieces)
         {
-            pieceKept.emplace(key, true);
-            continue;
+            CheckPiece(sh, p, atOnce, pieceKept, drawn, polygon, checks[0]);
+            ok = mend(p, checks[0]) && ok;
         }
-        ok = false;
-        if (p.straight && !atOnce)
-        {
-            failed.clear();
-            KeepsAllThin(s, drawn, polygon, 0.0, &failed);
-            if (TrimStraight(sh, p, failed))
-                continue;
-        }
-        GiveWay(sh, p, atOnce, singleKeeps);
+        return ok;
     }
+    checks.resize(pieces.size());
+    ShareChunks(static_cast<int>(pieces.size()), 32, [&](int lo, int hi) {
+        std::vector<V> drawn, polygon;
+        for (int i = lo; i < hi; ++i)
+            CheckPiece(sh, pieces[static_cast<size_t>(i)], atOnce, pieceKept, drawn, polygon,
+                       checks[static_cast<size_t>(i)]);
+    });
+    for (size_t i = 0; i < pieces.size(); ++i)
+        ok = mend(pieces[i], checks[i]) && ok;
     return ok;
 }
 
@@ -346,6 +381,7 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
 {
     RunCache runCache;                              // runs that kept the thin pixels
     std::unordered_map<long long, bool> pieceKept;  // the same for single cubics
+    std::vector<PieceCheck> pieceChecks;            // a round's checks of its pieces, their lists kept
     std::vector<RunCheck> checks;                   // a round's checks of its runs, their lists kept
     // Pieces are numbered from `start` on, below start + k.
     FlattenCache flattenCache(options.curves ? 0 : static_cast<size_t>(start + sh.k), static_cast<size_t>(start));
@@ -360,7 +396,7 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
         const bool atOnce = round >= options.repairRounds;
         JoinCurves(sh, start, options.joinTolerance, pieces);
         FitPieces(sh, options, pieces);
-        const bool ok = options.curves ? MendCurves(sh, s, pieces, atOnce, pieceKept)
+        const bool ok = options.curves ? MendCurves(sh, options, pieces, atOnce, pieceKept, pieceChecks)
                                        : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints, checks);
         if (ok)
             break;
