@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <omp.h>
+
 #include "engine/FitCubicArms.h"
 #include "engine/KeepThinPixels.h"
 #include "engine/OutlineCone.h"
@@ -371,14 +373,22 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
     const int k = sh.k;
     // The joins of a long outline are found ahead of the search, as tasks that threads that
     // have run out of outlines of their own take: those from one vertex depend on the
-    // vertices alone. Not where a join is judged by its fitted curve (FittedPiece keeps a
-    // cache of its own).
-    if (!sh.joinsFound && !sh.judgeJoins && k >= sh.options->shareChecksFrom)
-        ShareChunks(k, 256, [&](int lo, int hi) {
+    // vertices alone. Where a join is judged by its fitted curve, the search judges only
+    // those it would take: ahead, every join is judged, so only on an outline long enough to
+    // share its walks (the one that holds the others up), and only when other threads may
+    // take them (more work, on their threads, for less on the outline's own).
+    const bool judgeAhead =
+        sh.judgeJoins && sh.s->n >= sh.options->shareWalksFrom && omp_get_num_threads() > 1;
+    if (!sh.joinsFound && (!sh.judgeJoins || judgeAhead) && k >= sh.options->shareChecksFrom)
+    {
+        sh.fitCache.Share(judgeAhead);
+        ShareChunks(k, judgeAhead ? 32 : 256, [&](int lo, int hi) {
             for (int a = lo; a < hi; ++a)
-                JoinsFrom(sh, start, a, tolerance, [](int) { return true; }, [](int, double) { return false; },
-                          [](int, unsigned char, int, double) {});
+                JoinsFrom(sh, start, a, tolerance, [](int) { return true; },
+                          [judgeAhead](int, double) { return judgeAhead; }, [](int, unsigned char, int, double) {});
         });
+        sh.fitCache.Share(false);
+    }
     sh.joinsFound = true;
     const double inf = std::numeric_limits<double>::max();
     // The search's tables, kept from round to round on each thread (a search finds no joins of
