@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <omp.h>
-
 #include "engine/FitCubicArms.h"
 #include "engine/KeepThinPixels.h"
 #include "engine/OutlineCone.h"
@@ -377,9 +375,8 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
     // those it would take: ahead, every join is judged, so only on an outline long enough to
     // share its walks (the one that holds the others up), and only when other threads may
     // take them (more work, on their threads, for less on the outline's own).
-    const bool judgeAhead =
-        sh.judgeJoins && sh.s->n >= sh.options->shareWalksFrom && omp_get_num_threads() > 1;
-    if (!sh.joinsFound && (!sh.judgeJoins || judgeAhead) && k >= sh.options->shareChecksFrom)
+    const bool judgeAhead = sh.judgeJoins && sh.s->n >= sh.options->shareWalksFrom;
+    if (!sh.joinsFound && (!sh.judgeJoins || judgeAhead) && k >= sh.options->shareChecksFrom && OthersMayHelp())
     {
         sh.fitCache.Share(judgeAhead);
         ShareChunks(k, judgeAhead ? 32 : 256, [&](int lo, int hi) {
@@ -511,20 +508,27 @@ void Shape::Prepare()
     apex.assign(static_cast<size_t>(k), V());
     turnAt.assign(static_cast<size_t>(k), 0.0);
     angleAt.assign(static_cast<size_t>(k), 0.0);
-    auto fill = [this](int lo, int hi) {
+    // The tables' memory by pointer: written through, the shape's own lists would be read
+    // again at every vertex.
+    double* const turns = turnAt.data();
+    double* const angles = angleAt.data();
+    double* const areas = area0.data();
+    V* const apexes = apex.data();
+    const V origin = s->q[0];
+    auto fill = [=](int lo, int hi) {
         for (int i = lo; i < hi; ++i)
         {
-            turnAt[static_cast<size_t>(i)] = Turn(i);
-            angleAt[static_cast<size_t>(i)] = Angle(i);
+            turns[i] = Turn(i);
+            angles[i] = Angle(i);
             const Piece p = Single(i);
             V rel[4];
             for (int c = 0; c < 4; ++c)
-                rel[c] = p.p[c] - s->q[0];
-            area0[static_cast<size_t>(i)] = BezierArea(rel);
-            apex[static_cast<size_t>(i)] = Bezier(p.p, 0.5);
+                rel[c] = p.p[c] - origin;
+            areas[i] = BezierArea(rel);
+            apexes[i] = Bezier(p.p, 0.5);
         }
     };
-    if (k >= options->shareChecksFrom)
+    if (k >= options->shareChecksFrom && OthersMayHelp())
         ShareChunks(k, 1024, fill);
     else
         fill(0, k);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
 #include "engine/OutlineStaircase.h"
 
 namespace outline_shape
@@ -272,6 +274,13 @@ struct Shape
         return p;
     }
 };
+
+// Whether other threads of the region may take work shared out: alone, sharing would only
+// cost its own bookkeeping, and joins found ahead would be joins the search may pass over.
+inline bool OthersMayHelp()
+{
+    return omp_get_num_threads() > 1;
+}
 
 // A piece by its first and last vertex: the pieces of a round have distinct keys, and a
 // span is a curved join or a straight one, never both.

@@ -52,7 +52,7 @@ void FitPieces(const Shape& sh, const OutlineShapeOptions& options, std::vector<
             if (!pieces[i].corner)
                 pieces[i] = FittedPiece(sh, pieces[i]);
     };
-    if (sh.k < options.shareChecksFrom)
+    if (sh.k < options.shareChecksFrom || !OthersMayHelp())
     {
         fit(0, pieces.size());
         return;
@@ -112,7 +112,7 @@ bool MendCurves(Shape& sh, const OutlineShapeOptions& options, const std::vector
         return false;
     };
     bool ok = true;
-    if (sh.k < options.shareChecksFrom)
+    if (sh.k < options.shareChecksFrom || !OthersMayHelp())
     {
         std::vector<V> drawn, polygon;
         checks.resize(1);
@@ -157,7 +157,6 @@ struct RunCheck
     std::vector<long long> key;
     bool done = false, fresh = false;
     std::vector<V> failed;
-    std::vector<unsigned char> near;  // per piece of a run that failed, whether it comes near a pixel lost
     std::vector<V> kept;              // a fresh run's chords, copied for the cache with the check
 };
 
@@ -298,13 +297,23 @@ bool NearFailed(const Shape& sh, const Piece& p, const FailedByY& failed, const 
     return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
 }
 
+// The runs of a round that failed, and per piece of theirs whether it comes near a pixel
+// lost: kept from round to round.
+struct GiveWayLists
+{
+    std::vector<size_t> failing;
+    std::vector<unsigned char> near;
+};
+
 // Each run of curved pieces of a round drawn as chords (runPoints), whose chords come far
 // from the ink or lose a thin pixel, gives way where they do; runCache: the runs that kept
 // the thin pixels in an earlier round. False when one did not.
 bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& options, const std::vector<Piece>& pieces,
                 bool atOnce, RunCache& runCache, FlattenCache& flattenCache,
-                std::vector<std::vector<V>>& runPoints, std::vector<RunCheck>& checks)
+                std::vector<std::vector<V>>& runPoints, std::vector<RunCheck>& checks, GiveWayLists& lists)
 {
+    std::vector<size_t>& failing = lists.failing;
+    std::vector<unsigned char>& near = lists.near;
     // Whether a single piece keeps the thin pixels, as its curve.
     auto singleKeeps = [&](const Piece& p) { return CurveKeepsThin(sh, p); };
     bool ok = true;
@@ -322,7 +331,7 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
         c.failed.clear();
         c.done = c.fresh = false;
     }
-    if (sh.k >= options.shareChecksFrom)
+    if (sh.k >= options.shareChecksFrom && OthersMayHelp())
         ShareChunks(static_cast<int>(runs.size()), 16, [&](int lo, int hi) {
             for (int r = lo; r < hi; ++r)
                 CheckAndKeep(sh, s, options, pieces, runs[static_cast<size_t>(r)], runCache, flattenCache,
@@ -333,10 +342,11 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
             CheckAndKeep(sh, s, options, pieces, runs[r], runCache, flattenCache, runPoints[r], checks[r]);
     // The pieces of the runs that failed whose curve and polygon part come near a pixel
     // lost (those give way), found from the checks alone: on a long outline, as tasks.
-    std::vector<size_t> failing;
+    failing.clear();
     for (size_t r = 0; r < runs.size(); ++r)
         if (!checks[r].done)
             failing.push_back(r);
+    near.resize(pieces.size());
     auto judge = [&](size_t lo, size_t hi) {
         std::vector<V> box;  // a piece's curve and polygon part, kept from piece to piece
         FailedByY failed;
@@ -345,12 +355,14 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
             const PieceRun& run = runs[failing[f]];
             RunCheck& c = checks[failing[f]];
             failed.Set(c.failed);
-            c.near.assign(run.count, 0);
             for (size_t j = 0; j < run.count; ++j)
-                c.near[j] = NearFailed(sh, pieces[(run.first + j) % pieces.size()], failed, options, box);
+            {
+                const size_t i = (run.first + j) % pieces.size();
+                near[i] = NearFailed(sh, pieces[i], failed, options, box);
+            }
         }
     };
-    if (sh.k >= options.shareChecksFrom)
+    if (sh.k >= options.shareChecksFrom && OthersMayHelp())
         ShareChunks(static_cast<int>(failing.size()), 4,
                     [&](int lo, int hi) { judge(static_cast<size_t>(lo), static_cast<size_t>(hi)); });
     else
@@ -366,7 +378,7 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
         ok = false;
         bool any = false;
         for (size_t j = 0; j < run.count; ++j)
-            if (c.near[j])
+            if (near[(run.first + j) % pieces.size()])
                 any = GiveWay(sh, pieces[(run.first + j) % pieces.size()], atOnce, singleKeeps) || any;
         if (!any)
             for (size_t j = 0; j < run.count; ++j)
@@ -382,6 +394,7 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
     RunCache runCache;                              // runs that kept the thin pixels
     std::unordered_map<long long, bool> pieceKept;  // the same for single cubics
     std::vector<PieceCheck> pieceChecks;            // a round's checks of its pieces, their lists kept
+    GiveWayLists lists;
     std::vector<RunCheck> checks;                   // a round's checks of its runs, their lists kept
     // Pieces are numbered from `start` on, below start + k.
     FlattenCache flattenCache(options.curves ? 0 : static_cast<size_t>(start + sh.k), static_cast<size_t>(start));
@@ -397,7 +410,7 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
         JoinCurves(sh, start, options.joinTolerance, pieces);
         FitPieces(sh, options, pieces);
         const bool ok = options.curves ? MendCurves(sh, options, pieces, atOnce, pieceKept, pieceChecks)
-                                       : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints, checks);
+                                       : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints, checks, lists);
         if (ok)
             break;
         if (round == lastRound)
