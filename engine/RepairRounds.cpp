@@ -42,27 +42,6 @@ bool GiveWay(Shape& sh, const Piece& p, bool atOnce, Keeps&& keeps)
 
 namespace
 {
-// The round's curved pieces as fitted (FittedPiece). A fit reads the piece's own vertices
-// and staircase alone: those of a long outline are fitted as shared tasks (the pieces of a
-// round span distinct vertices, and so are filed under distinct keys).
-void FitPieces(const Shape& sh, const OutlineShapeOptions& options, std::vector<Piece>& pieces)
-{
-    auto fit = [&](size_t lo, size_t hi) {
-        for (size_t i = lo; i < hi; ++i)
-            if (!pieces[i].corner)
-                pieces[i] = FittedPiece(sh, pieces[i]);
-    };
-    if (sh.k < options.shareChecksFrom || !OthersMayHelp())
-    {
-        fit(0, pieces.size());
-        return;
-    }
-    sh.fitCache.Share(true);
-    ShareChunks(static_cast<int>(pieces.size()), 64,
-                [&](int lo, int hi) { fit(static_cast<size_t>(lo), static_cast<size_t>(hi)); });
-    sh.fitCache.Share(false);
-}
-
 // What the check of a single curved piece found: nothing to check (a corner, or a piece
 // found to keep the thin pixels in an earlier round), kept, or lost (failed: for a straight
 // piece that may be trimmed, the pixels it lost).
@@ -408,7 +387,9 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
     {
         const bool atOnce = round >= options.repairRounds;
         JoinCurves(sh, start, options.joinTolerance, pieces);
-        FitPieces(sh, options, pieces);
+        for (Piece& p : pieces)
+            if (!p.corner)
+                p = FittedPiece(sh, p);
         const bool ok = options.curves ? MendCurves(sh, options, pieces, atOnce, pieceKept, pieceChecks)
                                        : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints, checks, lists);
         if (ok)
