@@ -371,14 +371,21 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
     const int k = sh.k;
     // The joins of a long outline are found ahead of the search, as tasks that threads that
     // have run out of outlines of their own take: those from one vertex depend on the
-    // vertices alone. Not where a join is judged by its fitted curve (FittedPiece keeps a
-    // cache of its own).
-    if (!sh.joinsFound && !sh.judgeJoins && k >= sh.options->shareChecksFrom)
-        ShareChunks(k, 256, [&](int lo, int hi) {
+    // vertices alone. Where a join is judged by its fitted curve, the search judges only
+    // those it would take: ahead, every join is judged, so only on an outline long enough to
+    // share its walks (the one that holds the others up), and only when other threads may
+    // take them (more work, on their threads, for less on the outline's own).
+    const bool judgeAhead = sh.judgeJoins && sh.s->n >= sh.options->shareWalksFrom;
+    if (!sh.joinsFound && (!sh.judgeJoins || judgeAhead) && k >= sh.options->shareChecksFrom && OthersMayHelp())
+    {
+        sh.fitCache.Share(judgeAhead);
+        ShareChunks(k, judgeAhead ? 32 : 256, [&](int lo, int hi) {
             for (int a = lo; a < hi; ++a)
-                JoinsFrom(sh, start, a, tolerance, [](int) { return true; }, [](int, double) { return false; },
-                          [](int, unsigned char, int, double) {});
+                JoinsFrom(sh, start, a, tolerance, [](int) { return true; },
+                          [judgeAhead](int, double) { return judgeAhead; }, [](int, unsigned char, int, double) {});
         });
+        sh.fitCache.Share(false);
+    }
     sh.joinsFound = true;
     const double inf = std::numeric_limits<double>::max();
     // The search's tables, kept from round to round on each thread (a search finds no joins of
@@ -490,6 +497,48 @@ void SortByYThenX(std::vector<V>& c)
     c.swap(dealt);
 }
 } // namespace
+
+void Shape::Prepare()
+{
+    // Each vertex's lists start empty; those of a shape kept from an earlier outline keep
+    // their memory (most vertices' joins are found again, a few of them each).
+    joins.resize(static_cast<size_t>(k));
+    for (std::vector<Join>& j : joins)
+        j.clear();
+    lines.resize(static_cast<size_t>(k));
+    for (std::vector<LineJoin>& l : lines)
+        l.clear();
+    linesKnown.assign(static_cast<size_t>(k), 0);
+    joinsFound = false;
+    area0.assign(static_cast<size_t>(k), 0.0);
+    apex.assign(static_cast<size_t>(k), V());
+    turnAt.assign(static_cast<size_t>(k), 0.0);
+    angleAt.assign(static_cast<size_t>(k), 0.0);
+    // The tables' memory by pointer: written through, the shape's own lists would be read
+    // again at every vertex.
+    double* const turns = turnAt.data();
+    double* const angles = angleAt.data();
+    double* const areas = area0.data();
+    V* const apexes = apex.data();
+    const V origin = s->q[0];
+    auto fill = [=](int lo, int hi) {
+        for (int i = lo; i < hi; ++i)
+        {
+            turns[i] = Turn(i);
+            angles[i] = Angle(i);
+            const Piece p = Single(i);
+            V rel[4];
+            for (int c = 0; c < 4; ++c)
+                rel[c] = p.p[c] - origin;
+            areas[i] = BezierArea(rel);
+            apexes[i] = Bezier(p.p, 0.5);
+        }
+    };
+    if (k >= options->shareChecksFrom && OthersMayHelp())
+        ShareChunks(k, 1024, fill);
+    else
+        fill(0, k);
+}
 
 int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
 {

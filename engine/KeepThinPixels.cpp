@@ -337,8 +337,8 @@ bool CurveKeepsNearThin(const Shape& sh, const Piece& p)
         widen(sh.X(v));
     const double far = std::max(s.drawnMargin, s.drawnEndMargin) + 1e-3;
     const bool boxed = std::isfinite(x0 + x1 + y0 + y1 + far);
-    std::vector<V>& drawn = sh.drawnScratch;
-    std::vector<V>& polygon = sh.polygonScratch;
+    // Kept from piece to piece on each thread: joins are judged on several at once.
+    thread_local std::vector<V> drawn, polygon;
     bool loopDrawn = false;
     const int to = sh.Pos(p.last + 1);
     for (int e = sh.Pos(p.first - 1); e < to; ++e)

@@ -3,8 +3,11 @@
 // the curve steps share.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
+
+#include <omp.h>
 
 #include "engine/OutlineStaircase.h"
 
@@ -41,11 +44,37 @@ inline bool AlongAxis(const V& d)
 }
 
 // The fitted pieces by key (FittedPiece): a table of its own, each piece kept in one list
-// and found through slots probed in turn, rather than a node of its own for each.
+// and found through slots probed in turn, rather than a node of its own for each. While
+// shared (pieces of distinct keys fitted on several threads at once), a piece added is set
+// aside, under a lock, and the table is read only; Share(false) files those set aside.
 class PieceCache
 {
 public:
     using Entry = std::pair<long long, Piece>;
+    PieceCache() = default;
+    // Moved between outlines' shapes while not shared: the lock guards no state of its own.
+    PieceCache(PieceCache&& other) noexcept
+        : entries_(std::move(other.entries_)), slots_(std::move(other.slots_)),
+          shared_(other.shared_), aside_(std::move(other.aside_))
+    {
+    }
+    PieceCache& operator=(PieceCache&& other) noexcept
+    {
+        entries_ = std::move(other.entries_);
+        slots_ = std::move(other.slots_);
+        shared_ = other.shared_;
+        aside_ = std::move(other.aside_);
+        return *this;
+    }
+    void Share(bool on)
+    {
+        shared_ = on;
+        if (on)
+            return;
+        for (const Entry& e : aside_)
+            emplace(e.first, e.second);
+        aside_.clear();
+    }
     // The entry of the key, or end().
     Entry* find(long long key)
     {
@@ -64,6 +93,12 @@ public:
     // Adds the piece of a key not yet kept.
     void emplace(long long key, const Piece& piece)
     {
+        if (shared_)
+        {
+            const std::lock_guard<std::mutex> hold(asideLock_);
+            aside_.emplace_back(key, piece);
+            return;
+        }
         if (2 * (entries_.size() + 1) > slots_.size())
             Grow(std::max<size_t>(64, 2 * slots_.size()));
         size_t at = Slot(key);
@@ -107,6 +142,9 @@ private:
     }
     std::vector<Entry> entries_;
     std::vector<int> slots_;  // an entry's index, or -1; a power of two of them
+    bool shared_ = false;
+    std::vector<Entry> aside_;
+    std::mutex asideLock_;
 };
 
 struct Shape
@@ -218,34 +256,9 @@ struct Shape
     mutable PieceCache fitCache;  // FittedPiece
     mutable std::vector<V> drawnScratch, polygonScratch;
     bool judgeJoins = false;  // whether JoinCurves judges its joins' thin pixels
-    void Prepare()
-    {
-        // Each vertex's lists start empty; those of a shape kept from an earlier outline keep
-        // their memory (most vertices' joins are found again, a few of them each).
-        joins.resize(static_cast<size_t>(k));
-        for (std::vector<Join>& j : joins)
-            j.clear();
-        lines.resize(static_cast<size_t>(k));
-        for (std::vector<LineJoin>& l : lines)
-            l.clear();
-        linesKnown.assign(static_cast<size_t>(k), 0);
-        joinsFound = false;
-        area0.assign(static_cast<size_t>(k), 0.0);
-        apex.assign(static_cast<size_t>(k), V());
-        turnAt.assign(static_cast<size_t>(k), 0.0);
-        angleAt.assign(static_cast<size_t>(k), 0.0);
-        for (int i = 0; i < k; ++i)
-        {
-            turnAt[static_cast<size_t>(i)] = Turn(i);
-            angleAt[static_cast<size_t>(i)] = Angle(i);
-            const Piece p = Single(i);
-            V rel[4];
-            for (int c = 0; c < 4; ++c)
-                rel[c] = p.p[c] - s->q[0];
-            area0[static_cast<size_t>(i)] = BezierArea(rel);
-            apex[static_cast<size_t>(i)] = Bezier(p.p, 0.5);
-        }
-    }
+    // Readies the tables above for the joins; those of a long outline (from
+    // options->shareChecksFrom vertices) are filled as shared tasks, a vertex at a time.
+    void Prepare();
 
     // The straight piece over vertices i .. j: from the middle of the edge before i to the
     // middle of the edge after j.
@@ -282,5 +295,19 @@ struct Shape
         return p;
     }
 };
+
+// Whether other threads of the region may take work shared out: alone, sharing would only
+// cost its own bookkeeping, and joins found ahead would be joins the search may pass over.
+inline bool OthersMayHelp()
+{
+    return omp_get_num_threads() > 1;
+}
+
+// A piece by its first and last vertex: the pieces of a round have distinct keys, and a
+// span is a curved join or a straight one, never both.
+inline long long PieceKey(const Shape& sh, const Piece& p)
+{
+    return static_cast<long long>(p.first) * (2 * sh.k + 2) + p.last;
+}
 
 } // namespace outline_shape

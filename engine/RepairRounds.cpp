@@ -42,40 +42,75 @@ bool GiveWay(Shape& sh, const Piece& p, bool atOnce, Keeps&& keeps)
 
 namespace
 {
+// What the check of a single curved piece found: nothing to check (a corner, or a piece
+// found to keep the thin pixels in an earlier round), kept, or lost (failed: for a straight
+// piece that may be trimmed, the pixels it lost).
+enum class PieceFound : unsigned char { kNone, kKept, kLost };
+struct PieceCheck
+{
+    PieceFound found = PieceFound::kNone;
+    std::vector<V> failed;
+};
+
+// Checks a piece of a round; reads only the piece, the shape's vertices, the staircase and
+// the pieces kept in earlier rounds.
+void CheckPiece(const Shape& sh, const Piece& p, bool atOnce, const std::unordered_map<long long, bool>& pieceKept,
+                std::vector<V>& drawn, std::vector<V>& polygon, PieceCheck& c)
+{
+    c.found = PieceFound::kNone;
+    c.failed.clear();
+    if (p.corner || pieceKept.count(PieceKey(sh, p)))
+        return;
+    Flatten(p, 16, drawn);
+    if (PieceKeepsThin(sh, p, drawn, polygon))
+    {
+        c.found = PieceFound::kKept;
+        return;
+    }
+    c.found = PieceFound::kLost;
+    if (p.straight && !atOnce)
+        KeepsAllThin(*sh.s, drawn, polygon, 0.0, &c.failed);
+}
+
 // Each single curved piece of a round that loses a thin pixel is trimmed (a straight one)
 // or gives way; pieceKept: the pieces found to keep them in an earlier round. False when
-// one lost a pixel.
-bool MendCurves(Shape& sh, const Staircase& s, const std::vector<Piece>& pieces, bool atOnce,
-                std::unordered_map<long long, bool>& pieceKept)
+// one lost a pixel. The pieces are checked first (those of a long outline as shared tasks:
+// the checks change nothing, and a round's pieces have distinct keys), then mended in order.
+bool MendCurves(Shape& sh, const OutlineShapeOptions& options, const std::vector<Piece>& pieces, bool atOnce,
+                std::unordered_map<long long, bool>& pieceKept, std::vector<PieceCheck>& checks)
 {
-    const int k = sh.k;
-    std::vector<V> drawn, polygon, failed;
     // Whether a single piece keeps the thin pixels, as its curve.
     auto singleKeeps = [&](const Piece& p) { return CurveKeepsThin(sh, p); };
+    auto mend = [&](const Piece& p, const PieceCheck& c) {
+        if (c.found == PieceFound::kKept)
+            pieceKept.emplace(PieceKey(sh, p), true);
+        if (c.found != PieceFound::kLost)
+            return true;
+        if (!(p.straight && !atOnce) || !TrimStraight(sh, p, c.failed))
+            GiveWay(sh, p, atOnce, singleKeeps);
+        return false;
+    };
     bool ok = true;
-    for (const Piece& p : pieces)
+    if (sh.k < options.shareChecksFrom || !OthersMayHelp())
     {
-        if (p.corner)
-            continue;
-        const long long key = static_cast<long long>(p.first) * (2 * k + 2) + p.last;
-        if (pieceKept.count(key))
-            continue;
-        Flatten(p, 16, drawn);
-        if (PieceKeepsThin(sh, p, drawn, polygon))
+        std::vector<V> drawn, polygon;
+        checks.resize(1);
+        for (const Piece& p : pieces)
         {
-            pieceKept.emplace(key, true);
-            continue;
+            CheckPiece(sh, p, atOnce, pieceKept, drawn, polygon, checks[0]);
+            ok = mend(p, checks[0]) && ok;
         }
-        ok = false;
-        if (p.straight && !atOnce)
-        {
-            failed.clear();
-            KeepsAllThin(s, drawn, polygon, 0.0, &failed);
-            if (TrimStraight(sh, p, failed))
-                continue;
-        }
-        GiveWay(sh, p, atOnce, singleKeeps);
+        return ok;
     }
+    checks.resize(pieces.size());
+    ShareChunks(static_cast<int>(pieces.size()), 32, [&](int lo, int hi) {
+        std::vector<V> drawn, polygon;
+        for (int i = lo; i < hi; ++i)
+            CheckPiece(sh, pieces[static_cast<size_t>(i)], atOnce, pieceKept, drawn, polygon,
+                       checks[static_cast<size_t>(i)]);
+    });
+    for (size_t i = 0; i < pieces.size(); ++i)
+        ok = mend(pieces[i], checks[i]) && ok;
     return ok;
 }
 
@@ -101,6 +136,7 @@ struct RunCheck
     std::vector<long long> key;
     bool done = false, fresh = false;
     std::vector<V> failed;
+    std::vector<V> kept;              // a fresh run's chords, copied for the cache with the check
 };
 
 // Draws a run of the round's pieces as chords (points) and checks them. Reads only the
@@ -155,6 +191,16 @@ void CheckRun(const Shape& sh, const Staircase& s, const OutlineShapeOptions& op
     c.done = c.fresh = KeepsAllThin(s, points, polygon, 1e-9, &failed) && near;
 }
 
+// CheckRun, with the chords of a fresh run copied for the cache.
+void CheckAndKeep(const Shape& sh, const Staircase& s, const OutlineShapeOptions& options,
+                  const std::vector<Piece>& pieces, const PieceRun& run, const RunCache& runCache,
+                  FlattenCache& flattenCache, std::vector<V>& points, RunCheck& c)
+{
+    CheckRun(sh, s, options, pieces, run, runCache, flattenCache, points, c);
+    if (c.fresh)
+        c.kept = points;
+}
+
 // Far above the rounding of a cubic's point (a few units in the last place of coordinates
 // of an image), far below a pixel.
 constexpr double kRoundingSlack = 1e-6;
@@ -206,13 +252,47 @@ bool NearControlBox(const Shape& sh, const Piece& p, const FailedByY& failed, do
     return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
 }
 
+// Whether a piece's curve and polygon part come within reach of a pixel its run lost.
+bool NearFailed(const Shape& sh, const Piece& p, const FailedByY& failed, const OutlineShapeOptions& options,
+                std::vector<V>& box)
+{
+    const double grow = kThinMargin + options.flatness + 0.5;
+    // The curve's points are weighted means of its control points, within their box but for
+    // rounding: a pixel clear of that box and of the vertices' (by more than the rounding) is
+    // clear of the exact one, which is drawn only for a pixel near.
+    if (!NearControlBox(sh, p, failed, grow + kRoundingSlack))
+        return false;
+    Flatten(p, 16, box);
+    for (int v = p.first; v <= p.last; ++v)
+        box.push_back(sh.X(v));
+    double x0 = box[0].x, x1 = x0, y0 = box[0].y, y1 = y0;
+    for (const V& v : box)
+    {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
+}
+
+// The runs of a round that failed, and per piece of theirs whether it comes near a pixel
+// lost: kept from round to round.
+struct GiveWayLists
+{
+    std::vector<size_t> failing;
+    std::vector<unsigned char> near;
+};
+
 // Each run of curved pieces of a round drawn as chords (runPoints), whose chords come far
 // from the ink or lose a thin pixel, gives way where they do; runCache: the runs that kept
 // the thin pixels in an earlier round. False when one did not.
 bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& options, const std::vector<Piece>& pieces,
                 bool atOnce, RunCache& runCache, FlattenCache& flattenCache,
-                std::vector<std::vector<V>>& runPoints, std::vector<RunCheck>& checks)
+                std::vector<std::vector<V>>& runPoints, std::vector<RunCheck>& checks, GiveWayLists& lists)
 {
+    std::vector<size_t>& failing = lists.failing;
+    std::vector<unsigned char>& near = lists.near;
     // Whether a single piece keeps the thin pixels, as its curve.
     auto singleKeeps = [&](const Piece& p) { return CurveKeepsThin(sh, p); };
     bool ok = true;
@@ -230,52 +310,55 @@ bool MendChords(Shape& sh, const Staircase& s, const OutlineShapeOptions& option
         c.failed.clear();
         c.done = c.fresh = false;
     }
-    if (sh.k >= options.shareChecksFrom)
+    if (sh.k >= options.shareChecksFrom && OthersMayHelp())
         ShareChunks(static_cast<int>(runs.size()), 16, [&](int lo, int hi) {
             for (int r = lo; r < hi; ++r)
-                CheckRun(sh, s, options, pieces, runs[static_cast<size_t>(r)], runCache, flattenCache,
-                         runPoints[static_cast<size_t>(r)], checks[static_cast<size_t>(r)]);
+                CheckAndKeep(sh, s, options, pieces, runs[static_cast<size_t>(r)], runCache, flattenCache,
+                             runPoints[static_cast<size_t>(r)], checks[static_cast<size_t>(r)]);
         });
     else
         for (size_t r = 0; r < runs.size(); ++r)
-            CheckRun(sh, s, options, pieces, runs[r], runCache, flattenCache, runPoints[r], checks[r]);
-    std::vector<V> box;  // a piece's curve and polygon part, kept from piece to piece
-    FailedByY failed;
+            CheckAndKeep(sh, s, options, pieces, runs[r], runCache, flattenCache, runPoints[r], checks[r]);
+    // The pieces of the runs that failed whose curve and polygon part come near a pixel
+    // lost (those give way), found from the checks alone: on a long outline, as tasks.
+    failing.clear();
+    for (size_t r = 0; r < runs.size(); ++r)
+        if (!checks[r].done)
+            failing.push_back(r);
+    near.resize(pieces.size());
+    auto judge = [&](size_t lo, size_t hi) {
+        std::vector<V> box;  // a piece's curve and polygon part, kept from piece to piece
+        FailedByY failed;
+        for (size_t f = lo; f < hi; ++f)
+        {
+            const PieceRun& run = runs[failing[f]];
+            RunCheck& c = checks[failing[f]];
+            failed.Set(c.failed);
+            for (size_t j = 0; j < run.count; ++j)
+            {
+                const size_t i = (run.first + j) % pieces.size();
+                near[i] = NearFailed(sh, pieces[i], failed, options, box);
+            }
+        }
+    };
+    if (sh.k >= options.shareChecksFrom && OthersMayHelp())
+        ShareChunks(static_cast<int>(failing.size()), 4,
+                    [&](int lo, int hi) { judge(static_cast<size_t>(lo), static_cast<size_t>(hi)); });
+    else
+        judge(0, failing.size());
     for (size_t r = 0; r < runs.size(); ++r)
     {
         const PieceRun& run = runs[r];
         RunCheck& c = checks[r];
         if (c.fresh)
-            runCache.emplace(std::move(c.key), runPoints[r]);
+            runCache.emplace(std::move(c.key), std::move(c.kept));
         if (c.done)
             continue;
-        failed.Set(c.failed);
         ok = false;
-        // The pieces whose curve and polygon part come near a pixel give way.
         bool any = false;
-        const double grow = kThinMargin + options.flatness + 0.5;
         for (size_t j = 0; j < run.count; ++j)
-        {
-            const Piece& p = pieces[(run.first + j) % pieces.size()];
-            // The curve's points are weighted means of its control points, within their box
-            // but for rounding: a pixel clear of that box and of the vertices' (by more than
-            // the rounding) is clear of the exact one, which is drawn only for a pixel near.
-            if (!NearControlBox(sh, p, failed, grow + kRoundingSlack))
-                continue;
-            Flatten(p, 16, box);
-            for (int v = p.first; v <= p.last; ++v)
-                box.push_back(sh.X(v));
-            double x0 = box[0].x, x1 = x0, y0 = box[0].y, y1 = y0;
-            for (const V& v : box)
-            {
-                x0 = std::min(x0, v.x);
-                x1 = std::max(x1, v.x);
-                y0 = std::min(y0, v.y);
-                y1 = std::max(y1, v.y);
-            }
-            if (failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow))
-                any = GiveWay(sh, p, atOnce, singleKeeps) || any;
-        }
+            if (near[(run.first + j) % pieces.size()])
+                any = GiveWay(sh, pieces[(run.first + j) % pieces.size()], atOnce, singleKeeps) || any;
         if (!any)
             for (size_t j = 0; j < run.count; ++j)
                 GiveWay(sh, pieces[(run.first + j) % pieces.size()], atOnce, singleKeeps);
@@ -289,6 +372,8 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
 {
     RunCache runCache;                              // runs that kept the thin pixels
     std::unordered_map<long long, bool> pieceKept;  // the same for single cubics
+    std::vector<PieceCheck> pieceChecks;            // a round's checks of its pieces, their lists kept
+    GiveWayLists lists;
     std::vector<RunCheck> checks;                   // a round's checks of its runs, their lists kept
     // Pieces are numbered from `start` on, below start + k.
     FlattenCache flattenCache(options.curves ? 0 : static_cast<size_t>(start + sh.k), static_cast<size_t>(start));
@@ -305,8 +390,8 @@ void JoinKeepingThin(Shape& sh, const Staircase& s, const OutlineShapeOptions& o
         for (Piece& p : pieces)
             if (!p.corner)
                 p = FittedPiece(sh, p);
-        const bool ok = options.curves ? MendCurves(sh, s, pieces, atOnce, pieceKept)
-                                       : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints, checks);
+        const bool ok = options.curves ? MendCurves(sh, options, pieces, atOnce, pieceKept, pieceChecks)
+                                       : MendChords(sh, s, options, pieces, atOnce, runCache, flattenCache, runPoints, checks, lists);
         if (ok)
             break;
         if (round == lastRound)

@@ -220,6 +220,54 @@ TEST(OutlineWork, SharedWalksAndChecksGiveWhatOneThreadGives)
     }
 }
 
+// A mesh of lines one or two pixels wide at many slopes, with thin rings: one long outline
+// whose chords lose thin pixels in many places, mended over several rounds.
+bool ThinNetwork(int x, int y)
+{
+    for (int k = 0; k < 9; ++k)
+    {
+        const double angle = 0.35 * k + 0.1, width = 0.55 + 0.15 * (k % 3);
+        const double across = -(x - 200.0) * std::sin(angle) + (y - 200.0) * std::cos(angle);
+        if (std::fabs(std::fmod(std::fabs(across) + 17.0 * k, 61.0) - 30.0) < width)
+            return true;
+    }
+    for (int k = 0; k < 5; ++k)
+    {
+        const double dx = x - (90.0 + 55.0 * k), dy = y - (110.0 + 43.0 * (k % 3)), r = std::sqrt(dx * dx + dy * dy);
+        if (std::fabs(r - (25.0 + 6.0 * k)) < 0.75)
+            return true;
+    }
+    return false;
+}
+
+// The repairs of a long outline of thin lines shared out (the fits of a round's pieces, the
+// checks of its runs, the pieces near the pixels a run lost) give what one thread gives
+// alone, whatever the number of threads that take the shares.
+TEST(OutlineWork, SharedRepairsOfALongOutlineGiveWhatOneThreadGives)
+{
+    const std::vector<CChainCont> chains = ChainsOf(400, 400, ThinNetwork);
+    for (const bool curves : {false, true})
+    {
+        const SoloShapes solo(chains, curves);
+        size_t longest = 0;
+        for (const C2DPolyline& staircase : solo.staircases)
+            longest = std::max(longest, staircase.Vector().size());
+        ASSERT_GT(longest, 4000u);
+        for (const int threads : {1, 3, 8})
+        {
+            const OutlineShapeOptions shared = solo.SharingEverything();
+            std::vector<CVecCont> got(chains.size());
+            OutlineShapeWork work;
+#pragma omp parallel num_threads(threads)
+#pragma omp single
+            for (size_t i = 0; i < chains.size(); ++i)
+                TraceOutlineShape(solo.staircases[i], &solo.thin[i], shared, got[i], work);
+            for (size_t i = 0; i < chains.size(); ++i)
+                ExpectSame(got[i], solo.expected[i], curves ? "curves" : "polygon", i);
+        }
+    }
+}
+
 // The same outlines traced by three threads of a chunk-sharing region (each taking outlines
 // from the common counter, with its own kept tables, and the chunks of the others' shared
 // walks, joins and checks between them) have the shapes one thread without sharing gives.
