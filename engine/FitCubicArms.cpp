@@ -80,16 +80,22 @@ void FitArms(const Shape& sh, Piece& p)
     if (!TangentReach(p.p[0], p.p[3], u0, u1, reach0, reach1))
         return;
     const int step = std::max(1, count / 40);
-    std::vector<V> pts;
+    // Kept from piece to piece on each thread (pieces are fitted on several at once).
+    thread_local std::vector<V> pts;
+    thread_local std::vector<double> u;
+    pts.clear();
     pts.reserve(static_cast<size_t>((pb - pa) / step + 1));
     for (int j = pa; j <= pb; j += step)
         pts.push_back(sh.Q(j));
-    std::vector<double> u;
     if (!ChordParameters(pts, u))
         return;
     // Two steps toward the nearest points first, one each time on (an undefined step leaves
-    // the parameter as it is, as FitCubicTo's do).
-    bool twice = true;
+    // the parameter as it is, as FitCubicTo's do). On the last round the parameters are not
+    // wanted again, only whether the sum is below bestErr: partial sums only grow (or turn
+    // NaN), so once one is not below it, neither is the whole.
+    constexpr int kRounds = 3;
+    bool twice = true, last = false;
+    double bestErr = 0.0;
     auto newton = [&](const V* c) {
         const CubicPairs cubic(c);
         double err = 0.0;
@@ -103,14 +109,16 @@ void FitArms(const Shape& sh, Piece& p)
             u[j] = t;
             const Pair e = cubic.At(t) - to;
             err += PairDot(e, e);
+            if (last && !(err < bestErr))
+                break;
         }
         return err;
     };
     V best[4] = {p.p[0], p.p[1], p.p[2], p.p[3]};
-    double bestErr = newton(best);
+    bestErr = newton(best);
     twice = false;
     V cur[4] = {best[0], best[1], best[2], best[3]};
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < kRounds; ++round)
     {
         double x1 = 0.0, x2 = 0.0;
         if (!ArmLengths(pts, u, cur[0], cur[3], u0, u1, x1, x2))
@@ -122,6 +130,7 @@ void FitArms(const Shape& sh, Piece& p)
         // No point of the curve moves farther than 4/9 of its control points' moves.
         if (4.0 / 9.0 * (Norm(cur[1] - p.p[1]) + Norm(cur[2] - p.p[2])) > 0.75 || !CubicDrawable(cur, *sh.options))
             break;
+        last = round + 1 == kRounds;
         const double err = newton(cur);
         if (err < bestErr)
         {
@@ -190,10 +199,12 @@ constexpr double kLeapAlignCos = 0.99;
 // Newton's steps that find the points' parameters again on the cubic a leap lands on.
 constexpr int kLeapSteps = 3;
 
-// The sum of the squared distances from the points to the cubic c, with their parameters
-// `u` moved toward the nearest points by kLeapSteps steps: the last step measures them, at
-// the parameters of the step before.
-double MissAfterSteps(const std::vector<V>& pts, const V* c, std::vector<double>& u)
+// Whether the sum of the squared distances from the points to the cubic c, with their
+// parameters `u` moved toward the nearest points by kLeapSteps steps (the last step measures
+// them, at the parameters of the step before), is below `bound`. The partial sums only grow
+// (or turn NaN): once one is not below the bound, neither is the whole, and the parameters
+// of the points after it are left as they were (the caller drops them).
+bool MissAfterStepsBelow(const std::vector<V>& pts, const V* c, std::vector<double>& u, double bound)
 {
     const CubicPairs cubic(c);
     double total = 0.0;
@@ -205,8 +216,10 @@ double MissAfterSteps(const std::vector<V>& pts, const V* c, std::vector<double>
         double miss = 0.0;
         cubic.Step(to, u[j], miss);
         total += miss;
+        if (!(total < bound))
+            return false;
     }
-    return total;
+    return total < bound;
 }
 
 // A fit told its caller's mean limit is given up once its points lie farther than this many
@@ -284,20 +297,27 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
                 cubic.Step(to, u[j]);
                 cubic.Step(to, u[j]);
             }
-        else
+        else if (round != 2)
             for (size_t j = 0; j < pts.size(); ++j)
             {
                 double m = 0.0;
                 cubic.Step(PairOf(pts[j]), u[j], m);
                 miss += m;
             }
-        // Most cubics that cannot stand for the points are far from them after a few rounds.
-        if (round == 2)
+        else
         {
+            // Most cubics that cannot stand for the points are far from them after a few
+            // rounds. A point's distance after its step depends on no other point's, so the
+            // first point found too far is the same when each is judged right after its step,
+            // and the steps of the points after it are spared.
             double far = 0.0;
             for (size_t j = 0; j < pts.size(); ++j)
             {
-                const Pair e = cubic.At(u[j]) - PairOf(pts[j]);
+                const Pair to = PairOf(pts[j]);
+                double m = 0.0;
+                cubic.Step(to, u[j], m);
+                miss += m;
+                const Pair e = cubic.At(u[j]) - to;
                 const double e2 = PairDot(e, e);
                 if (e2 > 4.0 * tolerance * tolerance)
                     return false;
@@ -326,7 +346,7 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
                 const double l1 = arm0(n1 + d1 * reach), l2 = arm1(n2 + d2 * reach);
                 const V leap[4] = {c[0], c[0] + u0 * l1, c[3] + u1 * l2, c[3]};
                 leapU = u;
-                if (MissAfterSteps(pts, leap, leapU) < miss)
+                if (MissAfterStepsBelow(pts, leap, leapU, miss))
                 {
                     n1 = l1;
                     n2 = l2;
