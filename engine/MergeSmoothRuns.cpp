@@ -99,14 +99,13 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
     if (n < 4)
         return;
     const double tolerance = o.joinTolerance, meanLimit = tolerance / 3.0;
-    // The whole outline's points, and where each segment ends among them; room is made at
-    // once for the second turn below (a long outline's points would otherwise be moved to
-    // fresh memory several times).
+    // The whole outline's points, and where each segment ends among them (room made at once:
+    // a long outline's points would otherwise be moved to fresh memory several times).
     size_t samples = 0;
     for (const Seg& g : segs)
         samples += static_cast<size_t>(SampleCount(g));
     std::vector<V> all;
-    all.reserve(2 * samples + 1);
+    all.reserve(samples + 1);
     all.push_back(segs[0].a);
     std::vector<size_t> endAt(n);
     for (size_t j = 0; j < n; ++j)
@@ -121,13 +120,10 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
     const double total = along[m];
     if (!(total > 0.0))
         return;
-    // Runs may go round past the last segment: a second turn of the points, and where each
-    // segment ends on it (the ends of segments n .. 2n - 1).
-    for (size_t j = 1; j <= m; ++j)
-        all.push_back(all[j]);
-    endAt.resize(2 * n);
-    for (size_t j = 0; j < n; ++j)
-        endAt[n + j] = endAt[j] + m;
+    // Runs may go round past the last segment: on a second turn of the points, point m + j is
+    // point j, and segment n + j ends where segment j does, m points on. The second turn is
+    // only read, never made (on a long outline, fresh pages cost more than the copy).
+    auto endOf = [&](size_t j) { return j < n ? endAt[j] : endAt[j - n] + m; };
     auto pointAt = [&](double d) {
         d = std::fmod(d, total);
         if (d < 0.0)
@@ -175,8 +171,18 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         std::vector<double> u;
         // Points of segment j (from its start, excluded, to its end) onto the run's.
         auto append = [&](size_t j, size_t from) {
-            old.insert(old.end(), all.begin() + static_cast<std::ptrdiff_t>(from + 1),
-                       all.begin() + static_cast<std::ptrdiff_t>(endAt[j] + 1));
+            const auto at = [&](size_t p) { return all.begin() + static_cast<std::ptrdiff_t>(p); };
+            size_t lo = from + 1;
+            const size_t hi = endOf(j);
+            if (lo <= m && hi > m)
+            {
+                old.insert(old.end(), at(lo), at(m + 1));
+                lo = m + 1;
+            }
+            if (lo > m)
+                old.insert(old.end(), at(lo - m), at(hi - m + 1));
+            else
+                old.insert(old.end(), at(lo), at(hi + 1));
             ends.push_back(old.size() - 1);
         };
         // Fits are given up early once their points lie far from the cubic on average, and
@@ -245,7 +251,7 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
                  done + more < hi && soft[(i + more - 1) % n] && misses < kMergeMisses && old.size() < kMergeSpanPoints;
                  ++more)
             {
-                append(i + more, endAt[i + more - 1]);
+                append(i + more, endOf(i + more - 1));
                 if (fit(i, more, g))
                     best = g, taken = more + 1, misses = 0;
                 else if (limits.offTriangle)

@@ -343,6 +343,37 @@ TEST(OutlineWork, SharedRunMergingGivesWhatOneThreadGives)
         ExpectSameSegs(copy, alone, "chunks");
 }
 
+// Runs that go round past the outline's last segment (its list starts partway along a side of
+// the gear) are merged as where the list starts at a sharp turn: the same cubics, in the same
+// cyclic order, but for the rounding of the lengths along the outline, measured from elsewhere.
+TEST(OutlineWork, RunMergingGoesRoundTheOutlineEnd)
+{
+    const std::vector<outline_shape::Seg> gear = WavyGear();
+    const outline_shape::Staircase noThinPixels;
+    const OutlineShapeOptions options = OutlineShapeOptionsFor(1.0, true);
+    std::vector<outline_shape::Seg> fromCorner = gear;
+    outline_shape::MergeSmoothRuns(noThinPixels, options, fromCorner);
+    for (const size_t shift : {size_t{7}, size_t{40}, gear.size() - 5})
+    {
+        std::vector<outline_shape::Seg> fromSide = gear;
+        std::rotate(fromSide.begin(), fromSide.begin() + static_cast<std::ptrdiff_t>(shift), fromSide.end());
+        outline_shape::MergeSmoothRuns(noThinPixels, options, fromSide);
+        ASSERT_EQ(fromSide.size(), fromCorner.size()) << "shift " << shift;
+        // The merged list starts at the first sharp turn after the list's start.
+        size_t offset = 0;
+        while (offset < fromCorner.size() && !(outline_shape::Norm(fromCorner[offset].a - fromSide[0].a) < 1e-9))
+            ++offset;
+        ASSERT_LT(offset, fromCorner.size()) << "shift " << shift;
+        for (size_t i = 0; i < fromSide.size(); ++i)
+        {
+            const outline_shape::Seg& a = fromSide[i];
+            const outline_shape::Seg& b = fromCorner[(i + offset) % fromCorner.size()];
+            for (const auto member : {&outline_shape::Seg::a, &outline_shape::Seg::c1, &outline_shape::Seg::c2, &outline_shape::Seg::b})
+                ASSERT_LT(outline_shape::Norm(a.*member - b.*member), 1e-6) << "shift " << shift << " segment " << i;
+        }
+    }
+}
+
 // The same outlines traced by three threads of a chunk-sharing region (each taking outlines
 // from the common counter, with its own kept tables, and the chunks of the others' shared
 // walks, joins and checks between them) have the shapes one thread without sharing gives.
