@@ -6,6 +6,8 @@
 #include "engine/FitCubicArms.h"
 #include "engine/KeepThinPixels.h"
 #include "engine/OutlineCubics.h"
+#include "engine/OutlinePieces.h"
+#include "engine/ShareChunks.h"
 
 namespace outline_shape
 {
@@ -97,14 +99,13 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
     if (n < 4)
         return;
     const double tolerance = o.joinTolerance, meanLimit = tolerance / 3.0;
-    // The whole outline's points, and where each segment ends among them; room is made at
-    // once for the second turn below (a long outline's points would otherwise be moved to
-    // fresh memory several times).
+    // The whole outline's points, and where each segment ends among them (room made at once:
+    // a long outline's points would otherwise be moved to fresh memory several times).
     size_t samples = 0;
     for (const Seg& g : segs)
         samples += static_cast<size_t>(SampleCount(g));
     std::vector<V> all;
-    all.reserve(2 * samples + 1);
+    all.reserve(samples + 1);
     all.push_back(segs[0].a);
     std::vector<size_t> endAt(n);
     for (size_t j = 0; j < n; ++j)
@@ -119,13 +120,10 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
     const double total = along[m];
     if (!(total > 0.0))
         return;
-    // Runs may go round past the last segment: a second turn of the points, and where each
-    // segment ends on it (the ends of segments n .. 2n - 1).
-    for (size_t j = 1; j <= m; ++j)
-        all.push_back(all[j]);
-    endAt.resize(2 * n);
-    for (size_t j = 0; j < n; ++j)
-        endAt[n + j] = endAt[j] + m;
+    // Runs may go round past the last segment: on a second turn of the points, point m + j is
+    // point j, and segment n + j ends where segment j does, m points on. The second turn is
+    // only read, never made (on a long outline, fresh pages cost more than the copy).
+    auto endOf = [&](size_t j) { return j < n ? endAt[j] : endAt[j - n] + m; };
     auto pointAt = [&](double d) {
         d = std::fmod(d, total);
         if (d < 0.0)
@@ -152,93 +150,133 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
     if (anyHard)
         while (soft[(start + n - 1) % n])
             ++start;
-    std::vector<V> old, pts, drawn;
-    std::vector<size_t> ends;  // where each segment of the run ends among `old`
-    std::vector<double> u;
-    // Points of segment j (from its start, excluded, to its end) onto the run's.
-    auto append = [&](size_t j, size_t from) {
-        old.insert(old.end(), all.begin() + static_cast<std::ptrdiff_t>(from + 1),
-                   all.begin() + static_cast<std::ptrdiff_t>(endAt[j] + 1));
-        ends.push_back(old.size() - 1);
-    };
-    // Fits are given up early once their points lie far from the cubic on average, and
-    // tell when the run's points left its triangle.
-    FitLimits limits;
-    limits.meanLimit = meanLimit;
-    // One cubic for the segments i .. i + more, whose points are `old`.
-    auto fit = [&](size_t i, size_t more, Seg& result) {
-        limits.offTriangle = false;
-        const size_t before = (i + n - 1) % n, lastIdx = (i + more) % n;
-        const Seg& last = segs[lastIdx];
-        const V u0 = soft[before] ? tangent[before] : LeaveDirection(segs[i]);
-        const V u1 = (soft[lastIdx] ? tangent[lastIdx] : ArriveDirection(last)) * -1.0;
-        V c[4] = {segs[i].a, V(), V(), last.b};
-        // A run whose end directions have no meeting point ahead of both ends has no cubic
-        // (FitCubicTo's first test), whatever its points: most tries end here.
-        double reach0 = 0.0, reach1 = 0.0;
-        if (!(Norm(c[3] - c[0]) > 0.0) || !TangentReach(c[0], c[3], u0, u1, reach0, reach1))
-            return false;
-        // The ends of the segments and a few dozen points between them are fitted (the
-        // drawn cubic is then checked against them all). Both lists are ascending and are
-        // walked together, so that a run of hundreds of points costs only those it gives.
-        pts.clear();
-        const size_t stride = std::max<size_t>(1, old.size() / kMergeFitPoints);
-        const size_t noEnd = old.size();
-        for (size_t e = 0, nextStride = stride;;)
+    // A run starts after a sharp turn and never reaches past the next one: the runs between
+    // two sharp turns are found from those turns alone, and the stretches between them (taken
+    // from `start`, in order) are merged apart, those of a long outline shared out in chunks
+    // of stretches. An outline of small turns only is one stretch.
+    std::vector<size_t> cuts{0};
+    constexpr size_t kSegmentsAChunk = 64;
+    if (anyHard && static_cast<int>(n) >= o.shareChecksFrom && OthersMayHelp())
+        for (size_t done = 0, from = 0; done + 1 < n; ++done)
+            if (!soft[(start + done) % n] && done + 1 - from >= kSegmentsAChunk)
+            {
+                from = done + 1;
+                cuts.push_back(from);
+            }
+    cuts.push_back(n);
+    // The segments start + lo .. start + hi - 1 merged into runs, onto `out`.
+    auto mergeStretch = [&](size_t lo, size_t hi, std::vector<Seg>& out) {
+        std::vector<V> old, pts, drawn;
+        std::vector<size_t> ends;  // where each segment of the run ends among `old`
+        std::vector<double> u;
+        // Points of segment j (from its start, excluded, to its end) onto the run's.
+        auto append = [&](size_t j, size_t from) {
+            const auto at = [&](size_t p) { return all.begin() + static_cast<std::ptrdiff_t>(p); };
+            size_t lo = from + 1;
+            const size_t hi = endOf(j);
+            if (lo <= m && hi > m)
+            {
+                old.insert(old.end(), at(lo), at(m + 1));
+                lo = m + 1;
+            }
+            if (lo > m)
+                old.insert(old.end(), at(lo - m), at(hi - m + 1));
+            else
+                old.insert(old.end(), at(lo), at(hi + 1));
+            ends.push_back(old.size() - 1);
+        };
+        // Fits are given up early once their points lie far from the cubic on average, and
+        // tell when the run's points left its triangle.
+        FitLimits limits;
+        limits.meanLimit = meanLimit;
+        // One cubic for the segments i .. i + more, whose points are `old`.
+        auto fit = [&](size_t i, size_t more, Seg& result) {
+            limits.offTriangle = false;
+            const size_t before = (i + n - 1) % n, lastIdx = (i + more) % n;
+            const Seg& last = segs[lastIdx];
+            const V u0 = soft[before] ? tangent[before] : LeaveDirection(segs[i]);
+            const V u1 = (soft[lastIdx] ? tangent[lastIdx] : ArriveDirection(last)) * -1.0;
+            V c[4] = {segs[i].a, V(), V(), last.b};
+            // A run whose end directions have no meeting point ahead of both ends has no cubic
+            // (FitCubicTo's first test), whatever its points: most tries end here.
+            double reach0 = 0.0, reach1 = 0.0;
+            if (!(Norm(c[3] - c[0]) > 0.0) || !TangentReach(c[0], c[3], u0, u1, reach0, reach1))
+                return false;
+            // The ends of the segments and a few dozen points between them are fitted (the
+            // drawn cubic is then checked against them all). Both lists are ascending and are
+            // walked together, so that a run of hundreds of points costs only those it gives.
+            pts.clear();
+            const size_t stride = std::max<size_t>(1, old.size() / kMergeFitPoints);
+            const size_t noEnd = old.size();
+            for (size_t e = 0, nextStride = stride;;)
+            {
+                const size_t nextEnd = e < ends.size() ? ends[e] : noEnd;
+                const size_t j = std::min(nextStride, nextEnd);
+                if (j + 1 >= old.size())
+                    break;
+                pts.push_back(old[j]);
+                if (j == nextStride)
+                    nextStride += stride;
+                if (j == nextEnd)
+                    ++e;
+            }
+            double sum = 0.0;
+            if (pts.size() < 2 || !FitCubicTo(pts, u0, u1, tolerance, c, u, &sum, limits) || !CubicDrawable(c, o) ||
+                sum > meanLimit * static_cast<double>(pts.size()))
+                return false;
+            const double length = Norm(c[1] - c[0]) + Norm(c[2] - c[1]) + Norm(c[3] - c[2]);
+            const int steps = std::clamp(static_cast<int>(std::ceil(2.0 * length)), 16, 1024);
+            drawn.clear();
+            for (int j = 0; j <= steps; ++j)
+                drawn.push_back(Bezier(c, static_cast<double>(j) / steps));
+            // Both must hold; the thin pixels, which fail far more often, are judged first.
+            if (!KeepsAllThin(s, drawn, old, 0.0, nullptr) || !FollowsPolyline(drawn, old, tolerance))
+                return false;
+            result = Seg{c[0], c[1], c[2], c[3], false};
+            return true;
+        };
+        for (size_t done = lo; done < hi;)
         {
-            const size_t nextEnd = e < ends.size() ? ends[e] : noEnd;
-            const size_t j = std::min(nextStride, nextEnd);
-            if (j + 1 >= old.size())
-                break;
-            pts.push_back(old[j]);
-            if (j == nextStride)
-                nextStride += stride;
-            if (j == nextEnd)
-                ++e;
+            const size_t i = (start + done) % n;
+            Seg best = segs[i];
+            size_t taken = 1;
+            // The run's points start where segment i - 1 ends.
+            const size_t first = i == 0 ? 0 : endAt[i - 1];
+            old.assign(1, segs[i].a);
+            ends.clear();
+            append(i, first);
+            Seg g;
+            int misses = 0;
+            for (size_t more = 1;
+                 done + more < hi && soft[(i + more - 1) % n] && misses < kMergeMisses && old.size() < kMergeSpanPoints;
+                 ++more)
+            {
+                append(i + more, endOf(i + more - 1));
+                if (fit(i, more, g))
+                    best = g, taken = more + 1, misses = 0;
+                else if (limits.offTriangle)
+                    break;
+                else
+                    ++misses;
+            }
+            out.push_back(best);
+            done += taken;
         }
-        double sum = 0.0;
-        if (pts.size() < 2 || !FitCubicTo(pts, u0, u1, tolerance, c, u, &sum, limits) || !CubicDrawable(c, o) ||
-            sum > meanLimit * static_cast<double>(pts.size()))
-            return false;
-        const double length = Norm(c[1] - c[0]) + Norm(c[2] - c[1]) + Norm(c[3] - c[2]);
-        const int steps = std::clamp(static_cast<int>(std::ceil(2.0 * length)), 16, 1024);
-        drawn.clear();
-        for (int j = 0; j <= steps; ++j)
-            drawn.push_back(Bezier(c, static_cast<double>(j) / steps));
-        // Both must hold; the thin pixels, which fail far more often, are judged first.
-        if (!KeepsAllThin(s, drawn, old, 0.0, nullptr) || !FollowsPolyline(drawn, old, tolerance))
-            return false;
-        result = Seg{c[0], c[1], c[2], c[3], false};
-        return true;
     };
     std::vector<Seg> out;
     out.reserve(n);
-    for (size_t done = 0; done < n;)
+    const size_t chunks = cuts.size() - 1;
+    if (chunks == 1)
+        mergeStretch(0, n, out);
+    else
     {
-        const size_t i = (start + done) % n;
-        Seg best = segs[i];
-        size_t taken = 1;
-        // The run's points start where segment i - 1 ends.
-        const size_t first = i == 0 ? 0 : endAt[i - 1];
-        old.assign(1, segs[i].a);
-        ends.clear();
-        append(i, first);
-        Seg g;
-        int misses = 0;
-        for (size_t more = 1;
-             done + more < n && soft[(i + more - 1) % n] && misses < kMergeMisses && old.size() < kMergeSpanPoints;
-             ++more)
-        {
-            append(i + more, endAt[i + more - 1]);
-            if (fit(i, more, g))
-                best = g, taken = more + 1, misses = 0;
-            else if (limits.offTriangle)
-                break;
-            else
-                ++misses;
-        }
-        out.push_back(best);
-        done += taken;
+        std::vector<std::vector<Seg>> parts(chunks);
+        ShareChunks(static_cast<int>(chunks), 1, [&](int lo, int hi) {
+            for (size_t c = static_cast<size_t>(lo); c < static_cast<size_t>(hi); ++c)
+                mergeStretch(cuts[c], cuts[c + 1], parts[c]);
+        });
+        for (const std::vector<Seg>& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
     }
     // A closed outline keeps three segments at least: a contour's area, by which empty ones
     // are dropped, is its vertices' polygon's, and two vertices have none.

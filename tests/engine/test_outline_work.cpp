@@ -19,6 +19,7 @@
 #include "engine/FitOutlineCurve.h"
 #include "engine/GapSequence.h"
 #include "engine/KeepFromCrossing.h"
+#include "engine/MergeSmoothRuns.h"
 #include "engine/ShareChunks.h"
 #include "engine/TraceOutlineShape.h"
 #include "geometry/C2DPolyline.h"
@@ -264,6 +265,111 @@ TEST(OutlineWork, SharedRepairsOfALongOutlineGiveWhatOneThreadGives)
                 TraceOutlineShape(solo.staircases[i], &solo.thin[i], shared, got[i], work);
             for (size_t i = 0; i < chains.size(); ++i)
                 ExpectSame(got[i], solo.expected[i], curves ? "curves" : "polygon", i);
+        }
+    }
+}
+
+// A closed outline of many short segments: a gear of 24 teeth whose sides wave gently (small
+// turns between segments, runs a cubic may replace) and meet at sharp turns, so that every
+// side is a stretch of its own.
+std::vector<outline_shape::Seg> WavyGear()
+{
+    using outline_shape::V;
+    std::vector<V> corners;
+    for (int k = 0; k < 48; ++k)
+    {
+        const double angle = 2.0 * M_PI * k / 48.0, r = k % 2 == 0 ? 300.0 : 200.0;
+        corners.emplace_back(400.0 + r * std::cos(angle), 400.0 + r * std::sin(angle));
+    }
+    std::vector<outline_shape::Seg> segs;
+    for (size_t k = 0; k < corners.size(); ++k)
+    {
+        const V a = corners[k], b = corners[(k + 1) % corners.size()], d = b - a;
+        const double length = outline_shape::Norm(d);
+        const V across = V(-d.y, d.x) * (1.0 / length);
+        const int steps = static_cast<int>(length / 1.5);
+        auto at = [&](int j) {
+            const double t = static_cast<double>(j) / steps;
+            return a + d * t + across * (1.2 * std::sin(t * length / 9.0) * std::sin(M_PI * t));
+        };
+        for (int j = 0; j < steps; ++j)
+        {
+            const V p = at(j), q = at(j + 1);
+            segs.push_back(outline_shape::Seg{p, p + (q - p) * (1.0 / 3.0), p + (q - p) * (2.0 / 3.0), q, false});
+        }
+    }
+    return segs;
+}
+
+void ExpectSameSegs(const std::vector<outline_shape::Seg>& a, const std::vector<outline_shape::Seg>& b, const char* what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (const auto member : {&outline_shape::Seg::a, &outline_shape::Seg::c1, &outline_shape::Seg::c2, &outline_shape::Seg::b})
+        {
+            ASSERT_EQ((a[i].*member).x, (b[i].*member).x) << what << " segment " << i;
+            ASSERT_EQ((a[i].*member).y, (b[i].*member).y) << what << " segment " << i;
+        }
+}
+
+// The merging of a long outline's smooth runs, shared out by the stretches between its sharp
+// turns, gives the segments one thread gives alone: as tasks of 1, 3 and 8 threads, and as the
+// chunks of a chunk-sharing region whose threads each merge a copy of the outline.
+TEST(OutlineWork, SharedRunMergingGivesWhatOneThreadGives)
+{
+    const std::vector<outline_shape::Seg> gear = WavyGear();
+    const outline_shape::Staircase noThinPixels;
+    OutlineShapeOptions options = OutlineShapeOptionsFor(1.0, true);
+    options.shareChecksFrom = 1;
+    std::vector<outline_shape::Seg> alone = gear;
+    outline_shape::MergeSmoothRuns(noThinPixels, options, alone);
+    // Runs were merged: the comparison sees cubics fitted, not the segments given.
+    ASSERT_LT(alone.size(), gear.size() / 2);
+    ASSERT_GT(alone.size(), 48u);
+    for (const int threads : {1, 3, 8})
+    {
+        std::vector<outline_shape::Seg> shared = gear;
+#pragma omp parallel num_threads(threads)
+#pragma omp single
+        outline_shape::MergeSmoothRuns(noThinPixels, options, shared);
+        ExpectSameSegs(shared, alone, "tasks");
+    }
+    constexpr size_t kCopies = 6;
+    std::vector<std::vector<outline_shape::Seg>> copies(kCopies, gear);
+    ChunkSharing sharing(kCopies);
+#pragma omp parallel num_threads(3)
+    sharing.Work([&](size_t i) { outline_shape::MergeSmoothRuns(noThinPixels, options, copies[i]); });
+    for (const std::vector<outline_shape::Seg>& copy : copies)
+        ExpectSameSegs(copy, alone, "chunks");
+}
+
+// Runs that go round past the outline's last segment (its list starts partway along a side of
+// the gear) are merged as where the list starts at a sharp turn: the same cubics, in the same
+// cyclic order, but for the rounding of the lengths along the outline, measured from elsewhere.
+TEST(OutlineWork, RunMergingGoesRoundTheOutlineEnd)
+{
+    const std::vector<outline_shape::Seg> gear = WavyGear();
+    const outline_shape::Staircase noThinPixels;
+    const OutlineShapeOptions options = OutlineShapeOptionsFor(1.0, true);
+    std::vector<outline_shape::Seg> fromCorner = gear;
+    outline_shape::MergeSmoothRuns(noThinPixels, options, fromCorner);
+    for (const size_t shift : {size_t{7}, size_t{40}, gear.size() - 5})
+    {
+        std::vector<outline_shape::Seg> fromSide = gear;
+        std::rotate(fromSide.begin(), fromSide.begin() + static_cast<std::ptrdiff_t>(shift), fromSide.end());
+        outline_shape::MergeSmoothRuns(noThinPixels, options, fromSide);
+        ASSERT_EQ(fromSide.size(), fromCorner.size()) << "shift " << shift;
+        // The merged list starts at the first sharp turn after the list's start.
+        size_t offset = 0;
+        while (offset < fromCorner.size() && !(outline_shape::Norm(fromCorner[offset].a - fromSide[0].a) < 1e-9))
+            ++offset;
+        ASSERT_LT(offset, fromCorner.size()) << "shift " << shift;
+        for (size_t i = 0; i < fromSide.size(); ++i)
+        {
+            const outline_shape::Seg& a = fromSide[i];
+            const outline_shape::Seg& b = fromCorner[(i + offset) % fromCorner.size()];
+            for (const auto member : {&outline_shape::Seg::a, &outline_shape::Seg::c1, &outline_shape::Seg::c2, &outline_shape::Seg::b})
+                ASSERT_LT(outline_shape::Norm(a.*member - b.*member), 1e-6) << "shift " << shift << " segment " << i;
         }
     }
 }
