@@ -164,8 +164,13 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
                 at = Window(j, window);
                 return InkOutside(s, window, at, pi, pa, q, X(after), true) < 0;
             };
+            // Beside a pinch (a pixel corner the outline passes twice) the meeting point may
+            // land on the other passage, and every check of the merge sees this passage only:
+            // the edge stays.
+            const auto pinch = [&s](int q) { return s.Pinch(((q % s.n) + s.n) % s.n); };
+            const bool besidePinch = pinch(pb) || pinch(pi) || pinch(pj) || pinch(pa);
             V met;
-            if (!MeetingPoint(s, options, X(v), X(j), normal[static_cast<size_t>(before)], centre[static_cast<size_t>(before)],
+            if (besidePinch || !MeetingPoint(s, options, X(v), X(j), normal[static_cast<size_t>(before)], centre[static_cast<size_t>(before)],
                               normal[static_cast<size_t>(j)], centre[static_cast<size_t>(j)], X(before), X(after), pb, pi, pj,
                               pa, inkKept, met))
             {

@@ -1409,3 +1409,34 @@ TEST(OutlineShape, OutlinesNeverCrossThemselves)
         }
     EXPECT_GT(outlines, 300);
 }
+
+// An outline that passes a pixel corner twice (two ink pixels touching only there) keeps its
+// adjusted vertices instead of falling back to the staircase's corners: a short edge beside
+// such a pinch is not merged into the point where its neighbours' lines meet, which can lie
+// on the outline's other passage through the corner and cross it. On two strips of a
+// thin-line network: a pinch under a crossbar, and one in a one-pixel line's step.
+TEST(OutlineShape, ShortEdgesBesidePinchesKeepTheOutlineAdjusted)
+{
+    for (const char* fixture : {"outline-pinch-under-crossbar-70x30.pbm", "outline-pinch-in-1px-line-step-40x40.pbm"})
+    {
+        const Rows file = ReadPlainPbm(fixture);
+        for (const Rows& rows : {file, Rows(file.rbegin(), file.rend())})
+            for (const bool bezier : {false, true})
+            {
+                SCOPED_TRACE(std::string(fixture) + (bezier ? " as curves" : " as a polygon"));
+                const std::list<CVecCont> contours = TraceRows(rows, bezier);
+                ASSERT_EQ(contours.size(), 1u);
+                const std::vector<C2DPoint> drawn = Drawn(contours.front());
+                EXPECT_FALSE(ClosedPolylineCrossesItself(drawn));
+                // The corners' fallback puts every vertex on a pixel corner.
+                const auto corner = [](double v) { return std::abs(v - std::floor(v) - 0.5) < 1e-9; };
+                int vertices = 0, onCorners = 0;
+                for (const C2DPoint& p : contours.front())
+                {
+                    ++vertices;
+                    onCorners += corner(p.x) && corner(p.y);
+                }
+                EXPECT_LT(onCorners, vertices * 3 / 4);
+            }
+    }
+}
