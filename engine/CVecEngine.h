@@ -26,6 +26,14 @@ class CxRaster;
 // centreline route sets it from the options before it builds the graph.
 extern double AzimutBase;
 
+// Gives the engine matrix's block back the way it was had: a block mapped on its own
+// (`mapped` bytes long) to the system, any other to the allocator.
+struct EngineCellsDeleter
+{
+    size_t mapped = 0;
+    void operator()(BYTE* p) const;
+};
+
 class CVecEngine
 {
 public:
@@ -202,10 +210,6 @@ public:
     const int* LabelMap() const { return m_labels.empty() ? nullptr : m_labels.data(); }
 
 private:
-    struct FreeDeleter
-    {
-        void operator()(void* p) const { std::free(p); }
-    };
 
     // Sets the fraction of the running stage and tells the callback; calls are thinned
     // out to one per percent-worth of progress so that per-outline reports stay cheap.
@@ -231,7 +235,7 @@ private:
     // Marks a walked cell with a table value and the current layer.
     void MarkCell(BYTE& cell, BYTE value) const;
 
-    std::unique_ptr<BYTE[], FreeDeleter> m_cells;
+    std::unique_ptr<BYTE[], EngineCellsDeleter> m_cells;
     int m_rows = 0;
     int m_cols = 0;
     CellIndex m_offsets[8] = {};

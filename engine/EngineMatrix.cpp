@@ -13,8 +13,36 @@
 #include "imagecore/CxRaster.h"
 #include "platform/LargeBlocks.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace
 {
+// A zero block of at least `bytes` mapped on its own and asked for huge pages before anything
+// touches it; `mapped` is set to its length. Its length is whole huge pages, which the system
+// places on a huge page boundary, so each huge page the fills touch comes whole. nullptr where
+// no such block can be had.
+BYTE* MapZeroBlock(size_t bytes, size_t& mapped)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const size_t huge = kLargeBlockBytes;
+    if (bytes == 0 || bytes > SIZE_MAX - huge)
+        return nullptr;
+    const size_t length = (bytes + huge - 1) / huge * huge;
+    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    madvise(block, length, MADV_HUGEPAGE);
+    mapped = length;
+    return static_cast<BYTE*>(block);
+#else
+    (void)bytes;
+    (void)mapped;
+    return nullptr;
+#endif
+}
+
 // Eight cells per packed byte, leftmost pixel (the most significant bit) first.
 struct BitExpansion
 {
@@ -90,19 +118,39 @@ bool CVecEngine::ReserveCells(int width, int height)
     }
     m_cells.reset();
     m_rows = m_cols = 0;
-    // A fresh block from calloc is zero without being touched, so the fills write only
-    // the cells that differ from it; a large block is asked for huge pages first, since
-    // touching it page by page costs a fault every 4 KiB, on a virtual machine more than
-    // the fill itself. A failed allocation leaves the matrix empty.
+    // The fills write only the cells that differ from a fresh block's zeros. A large block is
+    // mapped on its own, zero and never cleared here: calloc clears a block it carves from
+    // heap that was once in use (all of it, when the run has readied its heap beforehand),
+    // which touches every page of a matrix whose ink leaves some untouched and doubles the
+    // clearing of the rest. It is asked for huge pages before its first touch, since
+    // touching it page by page costs a fault every 4 KiB, on a virtual machine more than the
+    // fill itself. A failed allocation leaves the matrix empty.
     const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-    m_cells.reset(static_cast<BYTE*>(std::calloc(bytes, 1)));
+    size_t mapped = 0;
+    BYTE* block = bytes >= kLargeBlockBytes ? MapZeroBlock(bytes, mapped) : nullptr;
+    if (!block)
+        block = static_cast<BYTE*>(std::calloc(bytes, 1));
+    // A deleter of its own with every block: the one kept by reset would hold the last
+    // block's way of being given back.
+    m_cells = std::unique_ptr<BYTE[], EngineCellsDeleter>(block, EngineCellsDeleter{mapped});
     if (!m_cells)
         return false;
-    AdviseLargeBlock(m_cells.get(), bytes);
     m_rows = rows;
     m_cols = cols;
     SetOffsets();
     return true;
+}
+
+void EngineCellsDeleter::operator()(BYTE* p) const
+{
+#if defined(__linux__)
+    if (mapped != 0)
+    {
+        munmap(p, mapped);
+        return;
+    }
+#endif
+    std::free(p);
 }
 
 bool CVecEngine::AllocMatrix(int width, int height) { return ReserveCells(width, height); }

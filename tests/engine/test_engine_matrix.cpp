@@ -141,6 +141,44 @@ TEST(EngineMatrix, ReusedMatrixHoldsOnlyTheNewImage)
     }
 }
 
+// Matrices of a huge page or more come in a block of their own, smaller ones from the
+// allocator: an engine that changes between the two, or fills the same large matrix again,
+// gives each block back the way it was had (the sanitizer build catches a block freed the
+// other way) and holds only the current image, frame clear, with no cell left over from
+// the last. Sparse ink leaves whole huge pages of such a block untouched: they read zero.
+TEST(EngineMatrix, LargeAndSmallMatricesTakeTurnsAndHoldOnlyTheirImage)
+{
+    std::mt19937 rng(11);
+    struct Fill
+    {
+        int w, h, percent;
+    };
+    const Fill fills[] = {{1500, 1500, 1}, {40, 30, 50}, {1600, 1400, 2}, {1600, 1400, 0},
+                          {1600, 1400, 5}, {1450, 1500, 0}, {33, 1, 100}};
+    CVecEngine e;
+    for (const Fill& f : fills)
+    {
+        auto rows = RandomGrid(rng, f.w, f.h, f.percent);
+        // Ink only in the last rows as well: the pages above them are never written.
+        if (f.percent == 0)
+            rows[static_cast<size_t>(f.h - 1)][static_cast<size_t>(f.w / 2)] = '#';
+        CxRaster image;
+        MakeBw(image, rows);
+        ASSERT_TRUE(e.InitMatrix(image));
+        ASSERT_EQ(e.Cols(), f.w + 2);
+        ASSERT_EQ(e.Rows(), f.h + 2);
+        for (int y = 0; y < f.h; ++y)
+            for (int x = 0; x < f.w; ++x)
+                ASSERT_EQ(e.Cells()[e.PointToIndex(x, y)], rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#' ? 1 : 0)
+                    << f.w << " x " << f.h << " at " << x << "," << y;
+        EXPECT_TRUE(FrameIsClear(e)) << f.w << " x " << f.h;
+        std::vector<CChainCont> chains;
+        ASSERT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+    }
+    e.Clear();
+    EXPECT_EQ(e.Cells(), nullptr);
+}
+
 TEST(EngineMatrix, OnePixelRasterGivesThreeByThreeMatrix)
 {
     CxRaster image;
