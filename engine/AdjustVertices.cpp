@@ -252,8 +252,8 @@ constexpr double kKeptInkWidth = 7.0;
 namespace
 {
 // The edges a ray from beside edge i of a polygon can meet in ThinAcross, with what of them
-// is the same for every ray along one direction: a run of an edge's pixels is looked at
-// against one table.
+// is the same for every ray along one direction: the pixels beside one edge that MarkThinInk
+// looks at (several near each end) are looked at against one table.
 class EdgesAcross
 {
 public:
@@ -306,9 +306,23 @@ private:
 // ThinAcross and InkOutside over the polygon x as a vector or a GapSequence.
 template <class Seq> bool ThinAcrossIn(const Seq& x, int i, const V& c, const V& inward, double width)
 {
-    EdgesAcross edges;
-    edges.Prepare(x, i, inward);
-    return edges.Meet(c, width);
+    const int k = static_cast<int>(x.size());
+    const int w = std::min(kThinInkWindow, k / 2);
+    for (int j = i - w; j <= i + w; ++j)
+    {
+        if (j == i)
+            continue;
+        const V& p = x[static_cast<size_t>(Wrap(j, k))];
+        const V e = x[static_cast<size_t>(Wrap(j + 1, k))] - p;
+        const double den = Cross(inward, e);
+        if (std::fabs(den) < 1e-12)
+            continue;
+        // c + t inward = p + u e.
+        const double t = Cross(p - c, e) / den, u = Cross(p - c, inward) / den;
+        if (t > 0.0 && t < width && u >= 0.0 && u <= 1.0)
+            return true;
+    }
+    return false;
 }
 
 template <class Seq>
@@ -324,8 +338,6 @@ int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, cons
     const V inward = V(-d.y, d.x) * (s.inside / len);
     double worst = -kInkSlack * len, thinWorst = kThinInkInside * len;
     int at = -1, thinAt = -1;
-    EdgesAcross edges;
-    bool prepared = false;
     // The centres beside a run lie on a line: its first and last edge's bound the rest.
     for (int e = from; e < to;)
     {
@@ -335,15 +347,8 @@ int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, cons
             const V c = s.PixelBeside(f, 1.0);
             const double side = s.inside * Cross(d, c - a);
             if (side < worst && !thinOnly)
-            {
                 worst = side, at = f;
-                continue;
-            }
-            if (at >= 0 || !(side < thinWorst))
-                continue;
-            if (!prepared)
-                edges.Prepare(x, i, inward), prepared = true;
-            if (edges.Meet(c, kThinInkWidth))
+            else if (at < 0 && side < thinWorst && ThinAcrossIn(x, i, c, inward, kThinInkWidth))
                 thinWorst = side, thinAt = f;
         }
         e = next;
