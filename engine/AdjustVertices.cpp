@@ -390,7 +390,7 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
     // InkOutside reads the edge's positions and ends and, through ThinAcross, the vertices
     // kThinInkWindow edges on either side (fewer on a ring under twice that many edges, whose
     // window changes with its size: there every edge is looked at again).
-    constexpr int kSettledFrom = 4 * kThinInkWindow + 4, kNear = kThinInkWindow + 3;
+    constexpr int kSettledFrom = 4 * kThinInkWindow + 4;
     std::vector<char> settled(x.size(), 0);
     for (int round = 0; round < kRounds; ++round)
     {
@@ -442,12 +442,14 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
                 for (const int v : {i, i + 1, (i + 2) % m})
                     vertices[static_cast<size_t>(v)] = AdjustedVertex(options, corners, centres, normals, v);
                 // Vertices i to i + 2 moved, and one came between: every edge whose window
-                // reaches them is looked at again.
+                // reaches them is looked at again. Edge e reads the vertices from
+                // e - kThinInkWindow to e + kThinInkWindow + 1, so those from i - kThinInkWindow
+                // - 1 to i + kThinInkWindow + 2; the others read the same vertices as before.
                 if (m < kSettledFrom)
                     for (size_t e = 0; e < done.size(); ++e)
                         done[e] = 0;
                 else
-                    for (int e = i - kNear - 2; e <= i + kNear + 3; ++e)
+                    for (int e = i - kThinInkWindow - 1; e <= i + kThinInkWindow + 2; ++e)
                         done[static_cast<size_t>(Wrap(e, m))] = 0;
                 split = true;
                 ++i;
