@@ -550,6 +550,10 @@ void KeepThinSides(const Staircase& s, const std::vector<int>& poly, const std::
             if (kept[static_cast<size_t>(i)])
                 continue;
             const int j = (i + 1) % k;
+            // Both vertices on their corners: there is nothing to move back, whatever the check.
+            if (x[static_cast<size_t>(i)] == original[static_cast<size_t>(i)] &&
+                x[static_cast<size_t>(j)] == original[static_cast<size_t>(j)])
+                continue;
             if (s.KeepsThin(poly[static_cast<size_t>(i)], poly[static_cast<size_t>(i + 1)],
                             x[static_cast<size_t>(i)], x[static_cast<size_t>(j)]))
             {
