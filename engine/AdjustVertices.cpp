@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/GapSequence.h"
 #include "engine/NearInk.h"
@@ -121,10 +122,11 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
     // Position of vertex i, for any i, ascending with i.
     auto pos = [&](int i) { return poly[at(i)] + (i >= k ? n : 0) - (i < 0 ? n : 0); };
     // The squared distances of the staircase points of the edges from vertex i - 2 to i + 2
-    // from those edges.
-    auto cost = [&](int i) {
+    // from those edges; once the sum reaches `enough` it is returned as it stands: the terms
+    // are not negative, so the whole sum would not come below it either.
+    auto cost = [&](int i, double enough) {
         double c = 0.0;
-        for (int e = i - 2; e <= i + 1; ++e)
+        for (int e = i - 2; e <= i + 1 && !(c >= enough); ++e)
         {
             const int a = pos(e), b = pos(e + 1), t = turn(a);
             c += s.Residual(a - t, b - t, x[at(e)], x[at(e + 1)]);
@@ -168,7 +170,7 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
             const V keepO = original[at(i)];
             // A slide must bring the points nearer by a pixel's worth (squared) at least: a
             // smaller gain is not worth the corner it moves.
-            double best = cost(i) - kSlideGain;
+            double best = cost(i, std::numeric_limits<double>::infinity()) - kSlideGain;
             int bestPos = pi;
             V bestX[3], bestC[2], bestN[2];
             for (int d = -kSlide; d <= kSlide; ++d)
@@ -183,7 +185,7 @@ void SlideClampedVertices(const Staircase& s, const OutlineShapeOptions& options
                 poly[at(i)] = p;
                 for (int v = -1; v <= 1; ++v)
                     x[at(i + v)] = AdjustedVertex(options, original, centre, normal, static_cast<int>(at(i + v)));
-                const double c = cost(i);
+                const double c = cost(i, best);
                 if (c < best)
                 {
                     best = c;
@@ -249,6 +251,58 @@ constexpr double kKeptInkWidth = 7.0;
 
 namespace
 {
+// The edges a ray from beside edge i of a polygon can meet in ThinAcross, with what of them
+// is the same for every ray along one direction: the pixels beside one edge that MarkThinInk
+// looks at (several near each end) are looked at against one table.
+class EdgesAcross
+{
+public:
+    // The edges within kThinInkWindow of edge i of x (a vector or a GapSequence of points)
+    // that the direction `inward` is not parallel to.
+    template <class Seq> void Prepare(const Seq& x, int i, const V& inward)
+    {
+        m_inward = inward;
+        m_count = 0;
+        const int k = static_cast<int>(x.size());
+        const int w = std::min(kThinInkWindow, k / 2);
+        for (int j = i - w; j <= i + w; ++j)
+        {
+            if (j == i)
+                continue;
+            const V& p = x[static_cast<size_t>(Wrap(j, k))];
+            const V e = x[static_cast<size_t>(Wrap(j + 1, k))] - p;
+            const double den = Cross(inward, e);
+            if (std::fabs(den) < 1e-12)
+                continue;
+            m_p[m_count] = p, m_e[m_count] = e, m_den[m_count] = den;
+            ++m_count;
+        }
+    }
+
+    // Whether the ray from c along the direction meets one of the edges within width.
+    bool Meet(const V& c, double width) const
+    {
+        for (int j = 0; j < m_count; ++j)
+        {
+            // c + t inward = p + u e; most edges are missed along the ray already.
+            const V pc = m_p[j] - c;
+            const double t = Cross(pc, m_e[j]) / m_den[j];
+            if (!(t > 0.0 && t < width))
+                continue;
+            const double u = Cross(pc, m_inward) / m_den[j];
+            if (u >= 0.0 && u <= 1.0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kMost = 2 * kThinInkWindow;
+    V m_inward, m_p[kMost], m_e[kMost];
+    double m_den[kMost];
+    int m_count = 0;
+};
+
 // ThinAcross and InkOutside over the polygon x as a vector or a GapSequence.
 template <class Seq> bool ThinAcrossIn(const Seq& x, int i, const V& c, const V& inward, double width)
 {
@@ -336,7 +390,7 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
     // InkOutside reads the edge's positions and ends and, through ThinAcross, the vertices
     // kThinInkWindow edges on either side (fewer on a ring under twice that many edges, whose
     // window changes with its size: there every edge is looked at again).
-    constexpr int kSettledFrom = 4 * kThinInkWindow + 4, kNear = kThinInkWindow + 3;
+    constexpr int kSettledFrom = 4 * kThinInkWindow + 4;
     std::vector<char> settled(x.size(), 0);
     for (int round = 0; round < kRounds; ++round)
     {
@@ -388,12 +442,14 @@ void SplitInkLosingEdges(const Staircase& s, const OutlineShapeOptions& options,
                 for (const int v : {i, i + 1, (i + 2) % m})
                     vertices[static_cast<size_t>(v)] = AdjustedVertex(options, corners, centres, normals, v);
                 // Vertices i to i + 2 moved, and one came between: every edge whose window
-                // reaches them is looked at again.
+                // reaches them is looked at again. Edge e reads the vertices from
+                // e - kThinInkWindow to e + kThinInkWindow + 1, so those from i - kThinInkWindow
+                // - 1 to i + kThinInkWindow + 2; the others read the same vertices as before.
                 if (m < kSettledFrom)
                     for (size_t e = 0; e < done.size(); ++e)
                         done[e] = 0;
                 else
-                    for (int e = i - kNear - 2; e <= i + kNear + 3; ++e)
+                    for (int e = i - kThinInkWindow - 1; e <= i + kThinInkWindow + 2; ++e)
                         done[static_cast<size_t>(Wrap(e, m))] = 0;
                 split = true;
                 ++i;
@@ -418,6 +474,8 @@ void MarkThinInk(Staircase& s, const std::vector<int>& poly, const std::vector<V
         if (!(len > 0.0) || !s.OntoFirstTurn(from, to))
             continue;
         const V inward = V(-d.y, d.x) * (s.inside / len);
+        EdgesAcross edges;
+        bool prepared = false;
         // The runs within kNearEndSteps positions of the edge's ends: the staircase keeps to
         // the edge's corridor, so that a pixel kNearEnd along it is a few steps on.
         const int nearFrom = std::min(to, from + kNearEndSteps), nearTo = std::max(nearFrom, to - kNearEndSteps);
@@ -433,8 +491,13 @@ void MarkThinInk(Staircase& s, const std::vector<int>& poly, const std::vector<V
                 const V c = s.PixelBeside(f, 1.0);
                 const double side = s.inside * Cross(d, c - a), along = Dot(d, c - a);
                 if (side >= 0.0 && side < kNearEdge * len && (along < kNearEnd * len || along > (len - kNearEnd) * len) &&
-                    !(s.thinBits[static_cast<size_t>(f)] & 1) && ThinAcross(x, i, c, inward, kKeptInkWidth))
-                    s.inkCentres.push_back(c);
+                    !(s.thinBits[static_cast<size_t>(f)] & 1))
+                {
+                    if (!prepared)
+                        edges.Prepare(x, i, inward), prepared = true;
+                    if (edges.Meet(c, kKeptInkWidth))
+                        s.inkCentres.push_back(c);
+                }
                 if (f == next - 1)
                     break;
             }
@@ -468,6 +531,9 @@ void KeepThinSides(const Staircase& s, const std::vector<int>& poly, const std::
 {
     const int k = static_cast<int>(x.size());
     std::vector<int> halvings(static_cast<size_t>(k), 0);
+    // Per edge: it kept the thin pixels between its vertices as they are, which it goes on
+    // doing until one of them moves.
+    std::vector<char> kept(static_cast<size_t>(k), 0);
     // A few passes settle every real outline; should one not, the vertices go back to
     // their corners, which keep the thin pixels by construction.
     constexpr int kPasses = 8;
@@ -481,10 +547,19 @@ void KeepThinSides(const Staircase& s, const std::vector<int>& poly, const std::
         bool changed = false;
         for (int i = 0; i < k; ++i)
         {
+            if (kept[static_cast<size_t>(i)])
+                continue;
             const int j = (i + 1) % k;
+            // Both vertices on their corners: there is nothing to move back, whatever the check.
+            if (x[static_cast<size_t>(i)] == original[static_cast<size_t>(i)] &&
+                x[static_cast<size_t>(j)] == original[static_cast<size_t>(j)])
+                continue;
             if (s.KeepsThin(poly[static_cast<size_t>(i)], poly[static_cast<size_t>(i + 1)],
                             x[static_cast<size_t>(i)], x[static_cast<size_t>(j)]))
+            {
+                kept[static_cast<size_t>(i)] = 1;
                 continue;
+            }
             for (int v : {i, j})
             {
                 const V o = original[static_cast<size_t>(v)];
@@ -492,6 +567,7 @@ void KeepThinSides(const Staircase& s, const std::vector<int>& poly, const std::
                 if (xv == o)
                     continue;
                 xv = ++halvings[static_cast<size_t>(v)] >= 3 ? o : o + (xv - o) * 0.5;
+                kept[static_cast<size_t>((v + k - 1) % k)] = kept[static_cast<size_t>(v)] = 0;
                 changed = true;
             }
         }

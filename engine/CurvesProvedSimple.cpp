@@ -28,7 +28,23 @@ struct Span
     C2DPoint p[4];
     int chords;
     double x0, y0, x1, y1;
+    // The curve's directions at five points (the zero ones left out), which ForwardTogether
+    // reads for both pairs a span is in.
+    C2DPoint dirs[5];
+    int dirCount;
 };
+
+void FindDirections(Span& span)
+{
+    const C2DPoint d0 = span.p[1] - span.p[0], d1 = span.p[2] - span.p[1], d2 = span.p[3] - span.p[2];
+    span.dirCount = 0;
+    for (const double w : {0.0, 0.25, 0.5, 0.75, 1.0})
+    {
+        const C2DPoint d = d0 * ((1 - w) * (1 - w)) + d1 * (2 * w * (1 - w)) + d2 * (w * w);
+        if (d.x != 0.0 || d.y != 0.0)
+            span.dirs[span.dirCount++] = d;
+    }
+}
 
 void Bound(const C2DPoint* p, double& x0, double& y0, double& x1, double& y1)
 {
@@ -104,15 +120,8 @@ bool ForwardTogether(const Span& s, const Span& t, double room)
     C2DPoint dirs[10];
     int n = 0;
     for (const Span* span : {&s, &t})
-    {
-        const C2DPoint d0 = span->p[1] - span->p[0], d1 = span->p[2] - span->p[1], d2 = span->p[3] - span->p[2];
-        for (const double w : {0.0, 0.25, 0.5, 0.75, 1.0})
-        {
-            const C2DPoint d = d0 * ((1 - w) * (1 - w)) + d1 * (2 * w * (1 - w)) + d2 * (w * w);
-            if (d.x != 0.0 || d.y != 0.0)
-                dirs[n++] = d;
-        }
-    }
+        for (int i = 0; i < span->dirCount; ++i)
+            dirs[n++] = span->dirs[i];
     if (n == 0)
         return false;
     // The directions farthest round each way from the first: they are less than half a turn
@@ -209,6 +218,7 @@ Span SubSpan(const Span& s, int i0, int i1)
     Split(left, static_cast<double>(i0) / i1, nullptr, part.p);
     part.chords = i1 - i0;
     Bound(part.p, part.x0, part.y0, part.x1, part.y1);
+    FindDirections(part);
     return part;
 }
 
@@ -276,6 +286,7 @@ int ProveSpansSimple(const CVecCont& output, SpanProof& proof)
         if (s.chords == 0)
             return m;
         Bound(s.p, s.x0, s.y0, s.x1, s.y1);
+        FindDirections(s);
         largest = std::max({largest, std::fabs(s.x0), std::fabs(s.y0), std::fabs(s.x1), std::fabs(s.y1)});
     }
     if (!(largest < 1e15))
