@@ -26,9 +26,15 @@ struct Cone
             // cone. A thin pixel's cone need not share a direction with the cone so far, and
             // then neither of a pair does (comparing the bounds alone would turn two cones
             // on opposite sides into one of nearly a half turn).
-            const bool lIn = Cross(lo, l) > 0.0, hIn = Cross(h, hi) > 0.0;
-            if ((lIn && !Contains(l)) || (!lIn && !(Cross(l, lo) >= 0.0 && Cross(lo, h) >= 0.0)) ||
-                (hIn && !Contains(h)) || (!hIn && !(Cross(l, hi) >= 0.0 && Cross(hi, h) >= 0.0)))
+            //
+            // The tests need four products: Cross(b, a) is -Cross(a, b) to the bit (the same
+            // two products, subtracted the other way round), so that l lies in this cone when
+            // lIn once l lies before hi, lo lies in the other when l does not and lo lies
+            // before h, and the same for h; written with cl and ch, a NaN still closes it.
+            const double cl = Cross(lo, l), ch = Cross(h, hi);
+            const bool lIn = cl > 0.0, hIn = ch > 0.0;
+            const bool lBeforeHi = Cross(l, hi) >= 0.0, loBeforeH = Cross(lo, h) >= 0.0;
+            if (!(lIn ? lBeforeHi : cl <= 0.0 && loBeforeH) || !(hIn ? loBeforeH : ch <= 0.0 && lBeforeHi))
             {
                 empty = true;
                 return;
