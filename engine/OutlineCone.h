@@ -6,6 +6,10 @@ namespace outline_shape
 {
 
 // Directions of the cone of rays from one point that a polygon edge may still take.
+//
+// A cone that is neither open nor empty has bounds that passed the closing test at the end
+// of Add when they were set, so that a step that leaves them as they are need not test them
+// again. Bounds set from outside (ExactWalk's, in integers) must have passed the same test.
 struct Cone
 {
     bool any = true, empty = false;
@@ -39,6 +43,9 @@ struct Cone
                 empty = true;
                 return;
             }
+            // Bounds left as they were passed the closing test below when they were set.
+            if (!lIn && !hIn)
+                return;
             if (lIn)
                 lo = l;
             if (hIn)
@@ -56,9 +63,7 @@ struct Cone
     {
         if (!any && !empty && BoundsWellInside(c, side, margin))
         {
-            // Add would keep the cone as it is and only test it again.
-            if (Cross(lo, hi) < 0.0 || (Cross(lo, hi) == 0.0 && Dot(lo, hi) < 0.0))
-                empty = true;
+            // Add would keep the cone as it is.
             return;
         }
         NarrowBy(c, side, margin);
@@ -105,8 +110,8 @@ struct Cone
 // changes nothing: a pixel centre lies at least half a diagonal from the origin (a corner of
 // the staircase), so its cone's bounds l and h (a turn of pi - 2 beta apart, the margin
 // positive) have Cross(l, h) > 0 by far more than rounding; Add then finds each bound it
-// left either its own (Cross zero) or one it already held against l and h, moves neither,
-// and tests the same cone for closing. KeepSide's shortcut tests the same cone again too.
+// left either its own (Cross zero) or one it already held against l and h, and moves
+// neither; KeepSide's shortcut leaves the cone as it is too.
 struct KeptCone
 {
     Cone cone;
