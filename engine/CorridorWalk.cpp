@@ -235,7 +235,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         w.cut = false;
         if (!thin.any)
             facing(thin, tlo, thi);
-        for (int kind = 0; kind < 2; ++kind)
+        for (int kind = 0; kind < 2 && (moving[0] || moving[1]); ++kind)
             if (moving[kind])
             {
                 // The pixel beside the edge into D(t), at D(t) + off, on its side of the
@@ -258,8 +258,9 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         // past it does not. A segment past such a point has left the staircase's own
         // bounds, which keep the wider pixels inside where the walk stops there: from the
         // first such segment on every ink pixel beside the walk's edges is kept too.
-        int last = std::min(t, static_cast<int>(thi + 1e-12));
-        int first = CeilToInt(tlo - 1e-12);
+        // Bounds left as they were (the common case) need no rounding: 1 and t.
+        int last = thi == len ? t : std::min(t, static_cast<int>(thi + 1e-12));
+        int first = tlo == 1.0 ? 1 : CeilToInt(tlo - 1e-12);
         if (w.clean && !(first == 1 && last == t))
         {
             w.clean = false;

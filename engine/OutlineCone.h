@@ -6,6 +6,10 @@ namespace outline_shape
 {
 
 // Directions of the cone of rays from one point that a polygon edge may still take.
+//
+// A cone that is neither open nor empty has bounds that passed the closing test at the end
+// of Add when they were set, so that a step that leaves them as they are need not test them
+// again. Bounds set from outside (ExactWalk's, in integers) must have passed the same test.
 struct Cone
 {
     bool any = true, empty = false;
@@ -26,13 +30,22 @@ struct Cone
             // cone. A thin pixel's cone need not share a direction with the cone so far, and
             // then neither of a pair does (comparing the bounds alone would turn two cones
             // on opposite sides into one of nearly a half turn).
-            const bool lIn = Cross(lo, l) > 0.0, hIn = Cross(h, hi) > 0.0;
-            if ((lIn && !Contains(l)) || (!lIn && !(Cross(l, lo) >= 0.0 && Cross(lo, h) >= 0.0)) ||
-                (hIn && !Contains(h)) || (!hIn && !(Cross(l, hi) >= 0.0 && Cross(hi, h) >= 0.0)))
+            //
+            // The tests need four products: Cross(b, a) is -Cross(a, b) to the bit (the same
+            // two products, subtracted the other way round), so that l lies in this cone when
+            // lIn once l lies before hi, lo lies in the other when l does not and lo lies
+            // before h, and the same for h; written with cl and ch, a NaN still closes it.
+            const double cl = Cross(lo, l), ch = Cross(h, hi);
+            const bool lIn = cl > 0.0, hIn = ch > 0.0;
+            const bool lBeforeHi = Cross(l, hi) >= 0.0, loBeforeH = Cross(lo, h) >= 0.0;
+            if (!(lIn ? lBeforeHi : cl <= 0.0 && loBeforeH) || !(hIn ? loBeforeH : ch <= 0.0 && lBeforeHi))
             {
                 empty = true;
                 return;
             }
+            // Bounds left as they were passed the closing test below when they were set.
+            if (!lIn && !hIn)
+                return;
             if (lIn)
                 lo = l;
             if (hIn)
@@ -50,9 +63,7 @@ struct Cone
     {
         if (!any && !empty && BoundsWellInside(c, side, margin))
         {
-            // Add would keep the cone as it is and only test it again.
-            if (Cross(lo, hi) < 0.0 || (Cross(lo, hi) == 0.0 && Dot(lo, hi) < 0.0))
-                empty = true;
+            // Add would keep the cone as it is.
             return;
         }
         NarrowBy(c, side, margin);
@@ -99,8 +110,8 @@ struct Cone
 // changes nothing: a pixel centre lies at least half a diagonal from the origin (a corner of
 // the staircase), so its cone's bounds l and h (a turn of pi - 2 beta apart, the margin
 // positive) have Cross(l, h) > 0 by far more than rounding; Add then finds each bound it
-// left either its own (Cross zero) or one it already held against l and h, moves neither,
-// and tests the same cone for closing. KeepSide's shortcut tests the same cone again too.
+// left either its own (Cross zero) or one it already held against l and h, and moves
+// neither; KeepSide's shortcut leaves the cone as it is too.
 struct KeptCone
 {
     Cone cone;

@@ -164,3 +164,84 @@ TEST(OutlineCone, KeepingThePixelKeptLastAgainChangesNothing)
     EXPECT_GT(narrowed, 3000);
     EXPECT_GT(opened, 1000);
 }
+
+namespace
+{
+// Two cones of less than a half turn meet in the cone whose bounds are the bounds of the pair
+// that lie in the other cone, each containment tested in full on both of its bounds; none
+// when a bound lies in neither. The reference Add is held to.
+Cone MeetInFull(Cone c, const V& l, const V& h)
+{
+    auto in = [](const V& lo, const V& hi, const V& d) { return Cross(lo, d) >= 0.0 && Cross(d, hi) >= 0.0; };
+    if (c.any)
+    {
+        c.lo = l, c.hi = h, c.any = false;
+    }
+    else if (!c.empty)
+    {
+        const bool lIn = Cross(c.lo, l) > 0.0, hIn = Cross(h, c.hi) > 0.0;
+        if ((lIn && !in(c.lo, c.hi, l)) || (!lIn && !in(l, h, c.lo)) || (hIn && !in(c.lo, c.hi, h)) ||
+            (!hIn && !in(l, h, c.hi)))
+        {
+            c.empty = true;
+            return c;
+        }
+        if (lIn)
+            c.lo = l;
+        if (hIn)
+            c.hi = h;
+    }
+    if (Cross(c.lo, c.hi) < 0.0 || (Cross(c.lo, c.hi) == 0.0 && Dot(c.lo, c.hi) < 0.0))
+        c.empty = true;
+    return c;
+}
+} // namespace
+
+// Add tests each bound once where the containment in full tests it twice (one of the two
+// products is the other's negative): it must meet cones as the full tests do, to the bit,
+// for cones apart, overlapping, nested, sharing a bound or its opposite, far off and near,
+// and with a NaN bound.
+TEST(OutlineCone, AddMeetsConesAsTheContainmentTestsInFull)
+{
+    std::mt19937 rng(5150);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const double scales[] = {1.0, 40.0, 3000.0, 4.0e6};
+    const double nan = std::nan("");
+    int met = 0, closed = 0;
+    for (int round = 0; round < 60000; ++round)
+    {
+        const double scale = scales[round % 4];
+        const Cone cone = round % 50 == 0 ? Cone() : NarrowedCone(rng, scale);
+        auto turned = [&](double a) { return V(std::cos(a), std::sin(a)) * (scale * (0.5 + std::fabs(u(rng)))); };
+        const double a = 3.14159265 * u(rng), width = 3.14159265 * std::fabs(u(rng));
+        V l = turned(a), h = turned(a + width);
+        switch (round % 7)
+        {
+        case 0:  // on the lattice
+            l = V(std::round(l.x), std::round(l.y)), h = V(std::round(h.x), std::round(h.y));
+            break;
+        case 1:  // a bound shared with the cone
+            if (!cone.any)
+                (rng() % 2 ? l : h) = rng() % 2 ? cone.lo : cone.hi;
+            break;
+        case 2:  // a bound opposite one of the cone's
+            if (!cone.any)
+                (rng() % 2 ? l : h) = (rng() % 2 ? cone.lo : cone.hi) * -1.0;
+            break;
+        case 3:  // a NaN
+            if (rng() % 4 == 0)
+                (rng() % 2 ? l.x : h.y) = nan;
+            break;
+        default:
+            break;
+        }
+        Cone added = cone;
+        added.Add(l, h);
+        const Cone full = MeetInFull(cone, l, h);
+        ASSERT_TRUE(SameCone(added, full)) << "round " << round << " l " << l.x << " " << l.y << " h " << h.x << " "
+                                           << h.y;
+        (added.empty ? closed : met) += 1;
+    }
+    EXPECT_GT(met, 5000);
+    EXPECT_GT(closed, 5000);
+}
