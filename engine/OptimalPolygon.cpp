@@ -166,17 +166,36 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
                 // j's entries, kept in registers over the loop (every i lies before j).
                 double best = pen[static_cast<size_t>(j)];
                 int bestFrom = -1;
-                for (int i = ihi; i >= ilo; --i)
-                {
-                    // A penalty is never negative: from i, no better than pen[i] (or unreachable).
-                    if (!(pen[static_cast<size_t>(i)] < best))
-                        continue;
-                    if (kCareful && (!keep[static_cast<size_t>(i)] || level[static_cast<size_t>(i)] != l - 1 || !valid(i, j)))
-                        continue;
-                    const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j, upToJ);
+                // Whether an edge from i may end at j and do better than the best so far.
+                // A penalty is never negative: from i, no better than pen[i] (or unreachable).
+                auto open = [&](int i) {
+                    return pen[static_cast<size_t>(i)] < best &&
+                           (!kCareful ||
+                            (keep[static_cast<size_t>(i)] && level[static_cast<size_t>(i)] == l - 1 && valid(i, j)));
+                };
+                auto take = [&](int i, double penalty) {
+                    const double p = pen[static_cast<size_t>(i)] + penalty;
                     if (p < best)
                         best = p, bestFrom = i;
+                };
+                // Two candidates at a time, i before i - 1 as one at a time would go (the
+                // first of equal totals wins); the best only falls, so a pair that neither
+                // improves now is passed over whole.
+                int i = ihi;
+                for (; i > ilo; i -= 2)
+                {
+                    const bool open0 = open(i), open1 = open(i - 1);
+                    if (!open0 && !open1)
+                        continue;
+                    double p0, p1;
+                    s.Penalties(from + i, from + i - 1, from + j, upToJ, p0, p1);
+                    if (open0)
+                        take(i, p0);
+                    if (open1)
+                        take(i - 1, p1);
                 }
+                if (i == ilo && open(i))
+                    take(i, s.Penalty(from + i, from + j, upToJ));
                 if (bestFrom < 0)
                     continue;
                 pen[static_cast<size_t>(j)] = best;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/OutlineVector.h"
 #include "engine/SimplifyOutline.h"
@@ -403,6 +406,48 @@ struct Staircase
         const double XY = xy - a.x * y - a.y * x + c * a.x * a.y;
         const double ss = ux * ux * YY + uy * uy * XX - 2.0 * ux * uy * XY;
         return len * std::sqrt(std::max(0.0, ss) / c);
+    }
+
+    // Penalty(i0, j, upToJ) and Penalty(i1, j, upToJ) at once, equal to them to the last bit:
+    // the two lanes of packed doubles take Penalty's steps in its order, each step rounded
+    // as the single one is, with no fused multiply-add (the polygon search compares the sums
+    // of these, and a bit of difference could pick another polygon).
+    void Penalties(int i0, int i1, int j, const PointSums& upToJ, double& p0, double& p1) const
+    {
+#if defined(__SSE2__)
+        const PointSums f0 = SumsTo(i0), f1 = SumsTo(i1);
+        const __m128d c = _mm_set_pd(static_cast<double>(j - i1 + 1), static_cast<double>(j - i0 + 1));
+        const __m128d x = _mm_sub_pd(_mm_set1_pd(upToJ.x), _mm_set_pd(f1.x, f0.x));
+        const __m128d y = _mm_sub_pd(_mm_set1_pd(upToJ.y), _mm_set_pd(f1.y, f0.y));
+        const __m128d xx = _mm_sub_pd(_mm_set1_pd(upToJ.xx), _mm_set_pd(f1.xx, f0.xx));
+        const __m128d xy = _mm_sub_pd(_mm_set1_pd(upToJ.xy), _mm_set_pd(f1.xy, f0.xy));
+        const __m128d yy = _mm_sub_pd(_mm_set1_pd(upToJ.yy), _mm_set_pd(f1.yy, f0.yy));
+        const V o = q[0], a0 = q[static_cast<size_t>(i0)], a1 = q[static_cast<size_t>(i1)];
+        const V b = q[static_cast<size_t>(j)] - o;
+        const __m128d ax = _mm_sub_pd(_mm_set_pd(a1.x, a0.x), _mm_set1_pd(o.x));
+        const __m128d ay = _mm_sub_pd(_mm_set_pd(a1.y, a0.y), _mm_set1_pd(o.y));
+        const __m128d dx = _mm_sub_pd(_mm_set1_pd(b.x), ax), dy = _mm_sub_pd(_mm_set1_pd(b.y), ay);
+        const __m128d len = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+        const __m128d ux = _mm_div_pd(dx, len), uy = _mm_div_pd(dy, len);
+        const __m128d two = _mm_set1_pd(2.0);
+        const __m128d cax = _mm_mul_pd(c, ax);
+        const __m128d XX = _mm_add_pd(_mm_sub_pd(xx, _mm_mul_pd(_mm_mul_pd(two, ax), x)), _mm_mul_pd(cax, ax));
+        const __m128d YY = _mm_add_pd(_mm_sub_pd(yy, _mm_mul_pd(_mm_mul_pd(two, ay), y)),
+                                      _mm_mul_pd(_mm_mul_pd(c, ay), ay));
+        const __m128d XY =
+            _mm_add_pd(_mm_sub_pd(_mm_sub_pd(xy, _mm_mul_pd(ax, y)), _mm_mul_pd(ay, x)), _mm_mul_pd(cax, ay));
+        const __m128d ss = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(ux, ux), YY), _mm_mul_pd(_mm_mul_pd(uy, uy), XX)),
+                                      _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(two, ux), uy), XY));
+        // max(ss, 0) is ss when ss > 0, else 0 (NaN too), as std::max(0.0, ss) is.
+        const __m128d r = _mm_mul_pd(len, _mm_sqrt_pd(_mm_div_pd(_mm_max_pd(ss, _mm_setzero_pd()), c)));
+        // A segment of no length has none.
+        const __m128d out = _mm_and_pd(_mm_cmpgt_pd(len, _mm_setzero_pd()), r);
+        p0 = _mm_cvtsd_f64(out);
+        p1 = _mm_cvtsd_f64(_mm_unpackhi_pd(out, out));
+#else
+        p0 = Penalty(i0, j, upToJ);
+        p1 = Penalty(i1, j, upToJ);
+#endif
     }
 
     // Sum of the squared distances of q[i] .. q[j] from the line through A and B.
