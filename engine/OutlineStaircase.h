@@ -58,7 +58,6 @@ struct Staircase
     // How far the thin pixels, and those at a one-pixel line's end, stay on their sides of
     // the outline as drawn (curves, or a polygon's chords).
     double drawnMargin = kLineMargin, drawnEndMargin = kThinMargin;
-    std::vector<unsigned char> dir;  // per edge of the caller's staircase
 
     // Whether the curves and chords have pixels to keep.
     bool AnyKept() const { return !thinCentres.empty() || !endCentres.empty() || !inkCentres.empty(); }
@@ -71,7 +70,8 @@ struct Staircase
     }
 
     // Fills every table afresh: a staircase kept from an earlier outline keeps only its
-    // vectors' memory.
+    // vectors' memory. Each table is written in as few passes as it can be: the larger
+    // outlines' tables do not fit in the caches.
     bool Build(const C2DPointArr& staircase, const std::vector<unsigned char>* thin)
     {
         anyThin = false;
@@ -83,10 +83,30 @@ struct Staircase
         if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
             return false;
         n = count - 1;
+        // The direction of the caller's step k, or -1 for a step that is not one pixel long.
+        auto stepDir = [&](int k) {
+            const double dx = staircase[static_cast<size_t>(k + 1)].x - staircase[static_cast<size_t>(k)].x;
+            const double dy = staircase[static_cast<size_t>(k + 1)].y - staircase[static_cast<size_t>(k)].y;
+            if (std::fabs(std::fabs(dx) + std::fabs(dy) - 1.0) > 1e-9)
+                return -1;
+            return dx > 0.5 ? 0 : dy > 0.5 ? 1 : dx < -0.5 ? 2 : 3;
+        };
+        // The first corner: the first step whose direction differs from the step before it.
+        c0 = -1;
+        for (int k = 0, before = stepDir(n - 1); k < n && c0 < 0; ++k)
+        {
+            const int d = stepDir(k);
+            if (d < 0 || before < 0)
+                return false;
+            if (d != before)
+                c0 = k;
+            before = d;
+        }
+        if (c0 < 0)
+            return false;
         // The largest outline comes first and sizes the tables: their pages are faulted in a
         // huge page at a time.
         const size_t edges = 2 * static_cast<size_t>(n);
-        ReserveLargeTable(dir, static_cast<size_t>(n));
         ReserveLargeTable(q, edges + 1);
         ReserveLargeTable(dirOf, edges);
         ReserveLargeTable(corner, edges + 1);
@@ -97,38 +117,30 @@ struct Staircase
         ReserveLargeTable(lastIn, edges);
         ReserveLargeTable(lastOut, edges);
         ReserveLargeTable(sums, static_cast<size_t>(n) + 2);
-        dir.resize(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k)
-        {
-            const double dx = staircase[static_cast<size_t>(k + 1)].x - staircase[static_cast<size_t>(k)].x;
-            const double dy = staircase[static_cast<size_t>(k + 1)].y - staircase[static_cast<size_t>(k)].y;
-            if (std::fabs(std::fabs(dx) + std::fabs(dy) - 1.0) > 1e-9)
-                return false;
-            dir[static_cast<size_t>(k)] = dx > 0.5 ? 0 : dy > 0.5 ? 1 : dx < -0.5 ? 2 : 3;
-        }
-        c0 = -1;
-        for (int k = 0; k < n && c0 < 0; ++k)
-            if (dir[static_cast<size_t>(k)] != dir[static_cast<size_t>(k == 0 ? n - 1 : k - 1)])
-                c0 = k;
-        if (c0 < 0)
-            return false;
-        // Caller(i), stepped along; the second turn repeats the first, and position n is a
-        // corner as position 0 is.
+        // Position i is the caller's point c0 + i, its step the caller's step: from c0 to the
+        // end, then from the start up to c0. The second turn repeats the first, and position
+        // n is a corner as position 0 is.
         const size_t turn = static_cast<size_t>(n);
         q.resize(2 * turn + 1);
-        for (int i = 0, j = c0; i < n; ++i, j = j + 1 == n ? 0 : j + 1)
+        dirOf.resize(2 * turn);
+        for (int i = 0, j = c0; i < n; ++i, ++j)
         {
+            if (j == n)
+                j = 0;
+            const int d = stepDir(j);
+            if (d < 0)
+                return false;
             const C2DPoint& p = staircase[static_cast<size_t>(j)];
             q[static_cast<size_t>(i)] = V(p.x, p.y);
+            dirOf[static_cast<size_t>(i)] = static_cast<unsigned char>(d);
         }
         std::copy(q.begin(), q.begin() + n, q.begin() + n);
         q[2 * turn] = q[0];
-        dirOf.resize(2 * turn);
-        std::rotate_copy(dir.begin(), dir.begin() + c0, dir.end(), dirOf.begin());
         std::copy(dirOf.begin(), dirOf.begin() + n, dirOf.begin() + n);
         corner.clear();
-        for (int e = 0; e < n; ++e)
-            if (e == 0 || dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
+        corner.push_back(0);
+        for (int e = 1; e < n; ++e)
+            if (dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
                 corner.push_back(e);
         m = static_cast<int>(corner.size());
         if (m < 4)
@@ -137,13 +149,29 @@ struct Staircase
             corner.push_back(corner[static_cast<size_t>(k)] + n);
         corner.push_back(2 * n);
         runOf.resize(2 * turn);
-        for (int k = 0; k < m; ++k)
+        for (int k = 0; k < 2 * m; ++k)
             std::fill(runOf.begin() + corner[static_cast<size_t>(k)], runOf.begin() + corner[static_cast<size_t>(k + 1)], k);
-        std::transform(runOf.begin(), runOf.begin() + n, runOf.begin() + n, [this](int k) { return k + m; });
 
+        // The point sums and the turn's area in one pass over the points about q[0]. One
+        // turn of sums is enough: the second copy's sums are the first's again (SumsTo).
+        const size_t len = static_cast<size_t>(n) + 2;
+        // Every entry is written, the first as the empty sum.
+        sums.resize(len);
+        sums[0] = PointSums();
         double area2 = 0.0;
-        for (int i = 0; i < n; ++i)
-            area2 += Cross(q[static_cast<size_t>(i)] - q[0], q[static_cast<size_t>(i + 1)] - q[0]);
+        {
+            const V o = q[0];
+            double x = 0.0, y = 0.0;
+            for (size_t i = 0; i + 1 < len; ++i)
+            {
+                const V b = q[i + 1] - o;
+                if (i < turn)
+                    area2 += Cross(V(x, y), b);
+                const PointSums& a = sums[i];
+                sums[i + 1] = PointSums{a.x + x, a.y + y, a.xx + x * x, a.xy + x * y, a.yy + y * y};
+                x = b.x, y = b.y;
+            }
+        }
         inside = area2 >= 0.0 ? 1.0 : -1.0;
 
         // Both turns are written from the marks when there are marks, else cleared.
@@ -158,55 +186,45 @@ struct Staircase
             thinBits.assign(2 * turn, 0);
         MarkStrokeEnds();
         MarkLineEnds();
-        // The runs cover every edge: each entry is written below.
+        // The runs of the first turn, each entry written below; the second turn's are
+        // theirs again a turn on.
         nextIn.resize(2 * turn);
         nextOut.resize(2 * turn);
-        lastIn.assign(2 * static_cast<size_t>(m), -1);
-        lastOut.assign(2 * static_cast<size_t>(m), -1);
-        for (int k = 0; k < 2 * m; ++k)
+        lastIn.resize(2 * static_cast<size_t>(m));
+        lastOut.resize(2 * static_cast<size_t>(m));
+        for (int k = 0; k < m; ++k)
         {
-            int in = -1, out = -1;
+            int in = -1, out = -1, lastI = -1, lastO = -1;
             for (int e = corner[static_cast<size_t>(k + 1)] - 1; e >= corner[static_cast<size_t>(k)]; --e)
             {
                 const unsigned char t = thinBits[static_cast<size_t>(e)];
                 if (t & 1)
-                {
-                    if (lastIn[static_cast<size_t>(k)] < 0)
-                        lastIn[static_cast<size_t>(k)] = e;
-                    in = e;
-                }
+                    in = e, lastI = lastI < 0 ? e : lastI;
                 if (t & 2)
-                {
-                    if (lastOut[static_cast<size_t>(k)] < 0)
-                        lastOut[static_cast<size_t>(k)] = e;
-                    out = e;
-                }
+                    out = e, lastO = lastO < 0 ? e : lastO;
                 nextIn[static_cast<size_t>(e)] = in;
                 nextOut[static_cast<size_t>(e)] = out;
             }
+            lastIn[static_cast<size_t>(k)] = lastI;
+            lastOut[static_cast<size_t>(k)] = lastO;
         }
+        const auto onTurn = [n = n](int e) { return e < 0 ? e : e + n; };
+        std::transform(nextIn.begin(), nextIn.begin() + n, nextIn.begin() + n, onTurn);
+        std::transform(nextOut.begin(), nextOut.begin() + n, nextOut.begin() + n, onTurn);
+        std::transform(lastIn.begin(), lastIn.begin() + m, lastIn.begin() + m, onTurn);
+        std::transform(lastOut.begin(), lastOut.begin() + m, lastOut.begin() + m, onTurn);
         for (int e = 0; e < n; ++e)
         {
             const unsigned char t = thinBits[static_cast<size_t>(e)];
+            if (t == 0)
+                continue;
+            anyThin = true;
             std::vector<V>& to = (t & kLineEndBit) ? endCentres : thinCentres;
             if (t & 1)
                 to.push_back(PixelBeside(e, 1.0));
             if (t & 2)
                 to.push_back(PixelBeside(e, -1.0));
-            anyThin = anyThin || t != 0;
             thinEdges += (t & 3) != 0;
-        }
-
-        // One turn is enough: the second copy's sums are the first's again (Sums).
-        const size_t len = static_cast<size_t>(n) + 2;
-        // Every entry is written, the first as the empty sum.
-        sums.resize(len);
-        sums[0] = PointSums();
-        for (size_t i = 0; i + 1 < len; ++i)
-        {
-            const double x = q[i].x - q[0].x, y = q[i].y - q[0].y;
-            const PointSums& a = sums[i];
-            sums[i + 1] = PointSums{a.x + x, a.y + y, a.xx + x * x, a.xy + x * y, a.yy + y * y};
         }
         return true;
     }
