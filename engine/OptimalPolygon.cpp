@@ -108,17 +108,18 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
             seg0.push_back(next);
         }
     }
-    // clip1[j]: the first position from which j can be reached.
+    // clip1[j]: the first position from which j can be reached (n where none can). The
+    // reach does not fall along the staircase, so that is the first position that reaches
+    // j exactly or else the first that reaches past it: each position is written where its
+    // reach ends, the first of equal ones last, and the rest taken from the positions after
+    // them, with no branch on the lengths of the reaches.
     std::vector<int>& clip1 = tables.clip1;
-    clip1.assign(static_cast<size_t>(n) + 1, 0);
-    {
-        int j = 1;
-        for (int i = 0; i < n; ++i)
-            for (; j <= reach[static_cast<size_t>(i)] && j <= n; ++j)
-                clip1[static_cast<size_t>(j)] = i;
-        for (; j <= n; ++j)
-            clip1[static_cast<size_t>(j)] = n;
-    }
+    clip1.assign(static_cast<size_t>(n) + 1, n);
+    for (int i = n - 1; i >= 0; --i)
+        clip1[static_cast<size_t>(std::clamp(reach[static_cast<size_t>(i)], 0, n))] = i;
+    for (int j = n - 1, after = clip1[static_cast<size_t>(n)]; j >= 1; --j)
+        clip1[static_cast<size_t>(j)] = after = std::min(clip1[static_cast<size_t>(j)], after);
+    clip1[0] = 0;
     const int levels = static_cast<int>(seg0.size()) - 1;
     std::vector<int>& seg1 = tables.seg1;
     seg1.resize(static_cast<size_t>(levels) + 1);
