@@ -333,6 +333,9 @@ struct Staircase
     // moved onto its first copy; false when it reaches past the second.
     bool OntoFirstTurn(int& i, int& j) const
     {
+        // Most ranges start on the first turn already: no division for them.
+        if (static_cast<unsigned>(i) < static_cast<unsigned>(n))
+            return j <= 2 * n;
         const int turns = i >= 0 ? i / n : -((-i + n - 1) / n);
         i -= turns * n;
         j -= turns * n;
