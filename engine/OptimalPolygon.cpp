@@ -34,6 +34,15 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         const int p = from + t, base = p >= n ? n : 0;
         return raw[static_cast<size_t>(p - base)] + base - from;
     };
+    // rawAt of every position, in the two stretches before and after the end of the turn
+    // (no test of the wrap per position); made non-decreasing in place below.
+    {
+        const int split = n - from;
+        for (int t = 0; t < split; ++t)
+            reach[static_cast<size_t>(t)] = raw[static_cast<size_t>(from + t)] - from;
+        for (int t = split; t < n; ++t)
+            reach[static_cast<size_t>(t)] = raw[static_cast<size_t>(t - split)] + n - from;
+    }
     // Thin pixels break that: the chord from the corner of a one-pixel line's step cuts the
     // pixel ahead of it, so a step's corners reach a run where the points before them reach
     // the whole line. A position that reaches less far than the last vertex before it is no
@@ -47,9 +56,9 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         keep.assign(static_cast<size_t>(n) + 1, 1);
         auto gapsAt = [&](int t) { return gaps[static_cast<size_t>(from + t < n ? from + t : from + t - n)]; };
         careful = (gapsAt(0) & 1) != 0;
-        for (int t = 1, last = rawAt(0), lastGaps = gapsAt(0); t < n; ++t)
+        for (int t = 1, last = reach[0], lastGaps = gapsAt(0); t < n; ++t)
         {
-            const int r = rawAt(t);
+            const int r = reach[static_cast<size_t>(t)];
             const unsigned char g = gapsAt(t);
             careful = careful || (g & 1);
             if (r < last && (g & 2) && (lastGaps & 1))
@@ -63,7 +72,7 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         for (int t = n - 1; t >= 0; --t)
         {
             if (!skipping || keep[static_cast<size_t>(t)])
-                low = std::min(low, rawAt(t));
+                low = std::min(low, reach[static_cast<size_t>(t)]);
             reach[static_cast<size_t>(t)] = low;
         }
     }
