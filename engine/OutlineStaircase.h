@@ -356,17 +356,32 @@ struct Staircase
         const double len = Norm(d);
         if (!(len > 0.0))
             return false;
-        bool ok = true;
-        for (int e = i; e < j && ok;)
+        // The pixels RunThin names, each tested as it comes: the first on the wrong side
+        // ends the test.
+        const int sideIn = inside > 0.0 ? 1 : -1;
+        auto keeps = [&](int e, double towardInside, int side) {
+            const V c = PixelBeside(e, towardInside);
+            return !(side * Cross(d, c - A) < (need < 0.0 ? MarginAt(e) : need) * len);
+        };
+        for (int e = i; e < j;)
         {
             const int k = runOf[static_cast<size_t>(e)];
-            RunThin(k, e, [&](const V& c, int side, double own) {
-                if (side * Cross(d, c - A) < (need < 0.0 ? own : need) * len)
-                    ok = false;
-            });
+            const int fi = nextIn[static_cast<size_t>(e)], fo = nextOut[static_cast<size_t>(e)];
+            if (fi >= 0)
+            {
+                const int li = lastIn[static_cast<size_t>(k)];
+                if (!keeps(fi, 1.0, sideIn) || (li != fi && !keeps(li, 1.0, sideIn)))
+                    return false;
+            }
+            if (fo >= 0)
+            {
+                const int lo = lastOut[static_cast<size_t>(k)];
+                if (!keeps(fo, -1.0, -sideIn) || (lo != fo && !keeps(lo, -1.0, -sideIn)))
+                    return false;
+            }
             e = corner[static_cast<size_t>(k + 1)];
         }
-        return ok;
+        return true;
     }
 
     // Whether the centre of every ink pixel beside the edges from position i to position j
