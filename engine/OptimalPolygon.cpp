@@ -34,6 +34,15 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         const int p = from + t, base = p >= n ? n : 0;
         return raw[static_cast<size_t>(p - base)] + base - from;
     };
+    // rawAt of every position, in the two stretches before and after the end of the turn
+    // (no test of the wrap per position); made non-decreasing in place below.
+    {
+        const int split = n - from;
+        for (int t = 0; t < split; ++t)
+            reach[static_cast<size_t>(t)] = raw[static_cast<size_t>(from + t)] - from;
+        for (int t = split; t < n; ++t)
+            reach[static_cast<size_t>(t)] = raw[static_cast<size_t>(t - split)] + n - from;
+    }
     // Thin pixels break that: the chord from the corner of a one-pixel line's step cuts the
     // pixel ahead of it, so a step's corners reach a run where the points before them reach
     // the whole line. A position that reaches less far than the last vertex before it is no
@@ -47,9 +56,9 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         keep.assign(static_cast<size_t>(n) + 1, 1);
         auto gapsAt = [&](int t) { return gaps[static_cast<size_t>(from + t < n ? from + t : from + t - n)]; };
         careful = (gapsAt(0) & 1) != 0;
-        for (int t = 1, last = rawAt(0), lastGaps = gapsAt(0); t < n; ++t)
+        for (int t = 1, last = reach[0], lastGaps = gapsAt(0); t < n; ++t)
         {
-            const int r = rawAt(t);
+            const int r = reach[static_cast<size_t>(t)];
             const unsigned char g = gapsAt(t);
             careful = careful || (g & 1);
             if (r < last && (g & 2) && (lastGaps & 1))
@@ -63,7 +72,7 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         for (int t = n - 1; t >= 0; --t)
         {
             if (!skipping || keep[static_cast<size_t>(t)])
-                low = std::min(low, rawAt(t));
+                low = std::min(low, reach[static_cast<size_t>(t)]);
             reach[static_cast<size_t>(t)] = low;
         }
     }
@@ -108,17 +117,18 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
             seg0.push_back(next);
         }
     }
-    // clip1[j]: the first position from which j can be reached.
+    // clip1[j]: the first position from which j can be reached (n where none can). The
+    // reach does not fall along the staircase, so that is the first position that reaches
+    // j exactly or else the first that reaches past it: each position is written where its
+    // reach ends, the first of equal ones last, and the rest taken from the positions after
+    // them, with no branch on the lengths of the reaches.
     std::vector<int>& clip1 = tables.clip1;
-    clip1.assign(static_cast<size_t>(n) + 1, 0);
-    {
-        int j = 1;
-        for (int i = 0; i < n; ++i)
-            for (; j <= reach[static_cast<size_t>(i)] && j <= n; ++j)
-                clip1[static_cast<size_t>(j)] = i;
-        for (; j <= n; ++j)
-            clip1[static_cast<size_t>(j)] = n;
-    }
+    clip1.assign(static_cast<size_t>(n) + 1, n);
+    for (int i = n - 1; i >= 0; --i)
+        clip1[static_cast<size_t>(std::clamp(reach[static_cast<size_t>(i)], 0, n))] = i;
+    for (int j = n - 1, after = clip1[static_cast<size_t>(n)]; j >= 1; --j)
+        clip1[static_cast<size_t>(j)] = after = std::min(clip1[static_cast<size_t>(j)], after);
+    clip1[0] = 0;
     const int levels = static_cast<int>(seg0.size()) - 1;
     std::vector<int>& seg1 = tables.seg1;
     seg1.resize(static_cast<size_t>(levels) + 1);
@@ -166,17 +176,36 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
                 // j's entries, kept in registers over the loop (every i lies before j).
                 double best = pen[static_cast<size_t>(j)];
                 int bestFrom = -1;
-                for (int i = ihi; i >= ilo; --i)
-                {
-                    // A penalty is never negative: from i, no better than pen[i] (or unreachable).
-                    if (!(pen[static_cast<size_t>(i)] < best))
-                        continue;
-                    if (kCareful && (!keep[static_cast<size_t>(i)] || level[static_cast<size_t>(i)] != l - 1 || !valid(i, j)))
-                        continue;
-                    const double p = pen[static_cast<size_t>(i)] + s.Penalty(from + i, from + j, upToJ);
+                // Whether an edge from i may end at j and do better than the best so far.
+                // A penalty is never negative: from i, no better than pen[i] (or unreachable).
+                auto open = [&](int i) {
+                    return pen[static_cast<size_t>(i)] < best &&
+                           (!kCareful ||
+                            (keep[static_cast<size_t>(i)] && level[static_cast<size_t>(i)] == l - 1 && valid(i, j)));
+                };
+                auto take = [&](int i, double penalty) {
+                    const double p = pen[static_cast<size_t>(i)] + penalty;
                     if (p < best)
                         best = p, bestFrom = i;
+                };
+                // Two candidates at a time, i before i - 1 as one at a time would go (the
+                // first of equal totals wins); the best only falls, so a pair that neither
+                // improves now is passed over whole.
+                int i = ihi;
+                for (; i > ilo; i -= 2)
+                {
+                    const bool open0 = open(i), open1 = open(i - 1);
+                    if (!open0 && !open1)
+                        continue;
+                    double p0, p1;
+                    s.Penalties(from + i, from + i - 1, from + j, upToJ, p0, p1);
+                    if (open0)
+                        take(i, p0);
+                    if (open1)
+                        take(i - 1, p1);
                 }
+                if (i == ilo && open(i))
+                    take(i, s.Penalty(from + i, from + j, upToJ));
                 if (bestFrom < 0)
                     continue;
                 pen[static_cast<size_t>(j)] = best;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/OutlineVector.h"
 #include "engine/SimplifyOutline.h"
@@ -55,7 +58,6 @@ struct Staircase
     // How far the thin pixels, and those at a one-pixel line's end, stay on their sides of
     // the outline as drawn (curves, or a polygon's chords).
     double drawnMargin = kLineMargin, drawnEndMargin = kThinMargin;
-    std::vector<unsigned char> dir;  // per edge of the caller's staircase
 
     // Whether the curves and chords have pixels to keep.
     bool AnyKept() const { return !thinCentres.empty() || !endCentres.empty() || !inkCentres.empty(); }
@@ -68,7 +70,8 @@ struct Staircase
     }
 
     // Fills every table afresh: a staircase kept from an earlier outline keeps only its
-    // vectors' memory.
+    // vectors' memory. Each table is written in as few passes as it can be: the larger
+    // outlines' tables do not fit in the caches.
     bool Build(const C2DPointArr& staircase, const std::vector<unsigned char>* thin)
     {
         anyThin = false;
@@ -80,10 +83,30 @@ struct Staircase
         if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
             return false;
         n = count - 1;
+        // The direction of the caller's step k, or -1 for a step that is not one pixel long.
+        auto stepDir = [&](int k) {
+            const double dx = staircase[static_cast<size_t>(k + 1)].x - staircase[static_cast<size_t>(k)].x;
+            const double dy = staircase[static_cast<size_t>(k + 1)].y - staircase[static_cast<size_t>(k)].y;
+            if (std::fabs(std::fabs(dx) + std::fabs(dy) - 1.0) > 1e-9)
+                return -1;
+            return dx > 0.5 ? 0 : dy > 0.5 ? 1 : dx < -0.5 ? 2 : 3;
+        };
+        // The first corner: the first step whose direction differs from the step before it.
+        c0 = -1;
+        for (int k = 0, before = stepDir(n - 1); k < n && c0 < 0; ++k)
+        {
+            const int d = stepDir(k);
+            if (d < 0 || before < 0)
+                return false;
+            if (d != before)
+                c0 = k;
+            before = d;
+        }
+        if (c0 < 0)
+            return false;
         // The largest outline comes first and sizes the tables: their pages are faulted in a
         // huge page at a time.
         const size_t edges = 2 * static_cast<size_t>(n);
-        ReserveLargeTable(dir, static_cast<size_t>(n));
         ReserveLargeTable(q, edges + 1);
         ReserveLargeTable(dirOf, edges);
         ReserveLargeTable(corner, edges + 1);
@@ -94,38 +117,30 @@ struct Staircase
         ReserveLargeTable(lastIn, edges);
         ReserveLargeTable(lastOut, edges);
         ReserveLargeTable(sums, static_cast<size_t>(n) + 2);
-        dir.resize(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k)
-        {
-            const double dx = staircase[static_cast<size_t>(k + 1)].x - staircase[static_cast<size_t>(k)].x;
-            const double dy = staircase[static_cast<size_t>(k + 1)].y - staircase[static_cast<size_t>(k)].y;
-            if (std::fabs(std::fabs(dx) + std::fabs(dy) - 1.0) > 1e-9)
-                return false;
-            dir[static_cast<size_t>(k)] = dx > 0.5 ? 0 : dy > 0.5 ? 1 : dx < -0.5 ? 2 : 3;
-        }
-        c0 = -1;
-        for (int k = 0; k < n && c0 < 0; ++k)
-            if (dir[static_cast<size_t>(k)] != dir[static_cast<size_t>(k == 0 ? n - 1 : k - 1)])
-                c0 = k;
-        if (c0 < 0)
-            return false;
-        // Caller(i), stepped along; the second turn repeats the first, and position n is a
-        // corner as position 0 is.
+        // Position i is the caller's point c0 + i, its step the caller's step: from c0 to the
+        // end, then from the start up to c0. The second turn repeats the first, and position
+        // n is a corner as position 0 is.
         const size_t turn = static_cast<size_t>(n);
         q.resize(2 * turn + 1);
-        for (int i = 0, j = c0; i < n; ++i, j = j + 1 == n ? 0 : j + 1)
+        dirOf.resize(2 * turn);
+        for (int i = 0, j = c0; i < n; ++i, ++j)
         {
+            if (j == n)
+                j = 0;
+            const int d = stepDir(j);
+            if (d < 0)
+                return false;
             const C2DPoint& p = staircase[static_cast<size_t>(j)];
             q[static_cast<size_t>(i)] = V(p.x, p.y);
+            dirOf[static_cast<size_t>(i)] = static_cast<unsigned char>(d);
         }
         std::copy(q.begin(), q.begin() + n, q.begin() + n);
         q[2 * turn] = q[0];
-        dirOf.resize(2 * turn);
-        std::rotate_copy(dir.begin(), dir.begin() + c0, dir.end(), dirOf.begin());
         std::copy(dirOf.begin(), dirOf.begin() + n, dirOf.begin() + n);
         corner.clear();
-        for (int e = 0; e < n; ++e)
-            if (e == 0 || dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
+        corner.push_back(0);
+        for (int e = 1; e < n; ++e)
+            if (dirOf[static_cast<size_t>(e)] != dirOf[static_cast<size_t>(e - 1)])
                 corner.push_back(e);
         m = static_cast<int>(corner.size());
         if (m < 4)
@@ -134,13 +149,29 @@ struct Staircase
             corner.push_back(corner[static_cast<size_t>(k)] + n);
         corner.push_back(2 * n);
         runOf.resize(2 * turn);
-        for (int k = 0; k < m; ++k)
+        for (int k = 0; k < 2 * m; ++k)
             std::fill(runOf.begin() + corner[static_cast<size_t>(k)], runOf.begin() + corner[static_cast<size_t>(k + 1)], k);
-        std::transform(runOf.begin(), runOf.begin() + n, runOf.begin() + n, [this](int k) { return k + m; });
 
+        // The point sums and the turn's area in one pass over the points about q[0]. One
+        // turn of sums is enough: the second copy's sums are the first's again (SumsTo).
+        const size_t len = static_cast<size_t>(n) + 2;
+        // Every entry is written, the first as the empty sum.
+        sums.resize(len);
+        sums[0] = PointSums();
         double area2 = 0.0;
-        for (int i = 0; i < n; ++i)
-            area2 += Cross(q[static_cast<size_t>(i)] - q[0], q[static_cast<size_t>(i + 1)] - q[0]);
+        {
+            const V o = q[0];
+            double x = 0.0, y = 0.0;
+            for (size_t i = 0; i + 1 < len; ++i)
+            {
+                const V b = q[i + 1] - o;
+                if (i < turn)
+                    area2 += Cross(V(x, y), b);
+                const PointSums& a = sums[i];
+                sums[i + 1] = PointSums{a.x + x, a.y + y, a.xx + x * x, a.xy + x * y, a.yy + y * y};
+                x = b.x, y = b.y;
+            }
+        }
         inside = area2 >= 0.0 ? 1.0 : -1.0;
 
         // Both turns are written from the marks when there are marks, else cleared.
@@ -155,55 +186,45 @@ struct Staircase
             thinBits.assign(2 * turn, 0);
         MarkStrokeEnds();
         MarkLineEnds();
-        // The runs cover every edge: each entry is written below.
+        // The runs of the first turn, each entry written below; the second turn's are
+        // theirs again a turn on.
         nextIn.resize(2 * turn);
         nextOut.resize(2 * turn);
-        lastIn.assign(2 * static_cast<size_t>(m), -1);
-        lastOut.assign(2 * static_cast<size_t>(m), -1);
-        for (int k = 0; k < 2 * m; ++k)
+        lastIn.resize(2 * static_cast<size_t>(m));
+        lastOut.resize(2 * static_cast<size_t>(m));
+        for (int k = 0; k < m; ++k)
         {
-            int in = -1, out = -1;
+            int in = -1, out = -1, lastI = -1, lastO = -1;
             for (int e = corner[static_cast<size_t>(k + 1)] - 1; e >= corner[static_cast<size_t>(k)]; --e)
             {
                 const unsigned char t = thinBits[static_cast<size_t>(e)];
                 if (t & 1)
-                {
-                    if (lastIn[static_cast<size_t>(k)] < 0)
-                        lastIn[static_cast<size_t>(k)] = e;
-                    in = e;
-                }
+                    in = e, lastI = lastI < 0 ? e : lastI;
                 if (t & 2)
-                {
-                    if (lastOut[static_cast<size_t>(k)] < 0)
-                        lastOut[static_cast<size_t>(k)] = e;
-                    out = e;
-                }
+                    out = e, lastO = lastO < 0 ? e : lastO;
                 nextIn[static_cast<size_t>(e)] = in;
                 nextOut[static_cast<size_t>(e)] = out;
             }
+            lastIn[static_cast<size_t>(k)] = lastI;
+            lastOut[static_cast<size_t>(k)] = lastO;
         }
+        const auto onTurn = [n = n](int e) { return e < 0 ? e : e + n; };
+        std::transform(nextIn.begin(), nextIn.begin() + n, nextIn.begin() + n, onTurn);
+        std::transform(nextOut.begin(), nextOut.begin() + n, nextOut.begin() + n, onTurn);
+        std::transform(lastIn.begin(), lastIn.begin() + m, lastIn.begin() + m, onTurn);
+        std::transform(lastOut.begin(), lastOut.begin() + m, lastOut.begin() + m, onTurn);
         for (int e = 0; e < n; ++e)
         {
             const unsigned char t = thinBits[static_cast<size_t>(e)];
+            if (t == 0)
+                continue;
+            anyThin = true;
             std::vector<V>& to = (t & kLineEndBit) ? endCentres : thinCentres;
             if (t & 1)
                 to.push_back(PixelBeside(e, 1.0));
             if (t & 2)
                 to.push_back(PixelBeside(e, -1.0));
-            anyThin = anyThin || t != 0;
             thinEdges += (t & 3) != 0;
-        }
-
-        // One turn is enough: the second copy's sums are the first's again (Sums).
-        const size_t len = static_cast<size_t>(n) + 2;
-        // Every entry is written, the first as the empty sum.
-        sums.resize(len);
-        sums[0] = PointSums();
-        for (size_t i = 0; i + 1 < len; ++i)
-        {
-            const double x = q[i].x - q[0].x, y = q[i].y - q[0].y;
-            const PointSums& a = sums[i];
-            sums[i + 1] = PointSums{a.x + x, a.y + y, a.xx + x * x, a.xy + x * y, a.yy + y * y};
         }
         return true;
     }
@@ -312,6 +333,9 @@ struct Staircase
     // moved onto its first copy; false when it reaches past the second.
     bool OntoFirstTurn(int& i, int& j) const
     {
+        // Most ranges start on the first turn already: no division for them.
+        if (static_cast<unsigned>(i) < static_cast<unsigned>(n))
+            return j <= 2 * n;
         const int turns = i >= 0 ? i / n : -((-i + n - 1) / n);
         i -= turns * n;
         j -= turns * n;
@@ -332,17 +356,32 @@ struct Staircase
         const double len = Norm(d);
         if (!(len > 0.0))
             return false;
-        bool ok = true;
-        for (int e = i; e < j && ok;)
+        // The pixels RunThin names, each tested as it comes: the first on the wrong side
+        // ends the test.
+        const int sideIn = inside > 0.0 ? 1 : -1;
+        auto keeps = [&](int e, double towardInside, int side) {
+            const V c = PixelBeside(e, towardInside);
+            return !(side * Cross(d, c - A) < (need < 0.0 ? MarginAt(e) : need) * len);
+        };
+        for (int e = i; e < j;)
         {
             const int k = runOf[static_cast<size_t>(e)];
-            RunThin(k, e, [&](const V& c, int side, double own) {
-                if (side * Cross(d, c - A) < (need < 0.0 ? own : need) * len)
-                    ok = false;
-            });
+            const int fi = nextIn[static_cast<size_t>(e)], fo = nextOut[static_cast<size_t>(e)];
+            if (fi >= 0)
+            {
+                const int li = lastIn[static_cast<size_t>(k)];
+                if (!keeps(fi, 1.0, sideIn) || (li != fi && !keeps(li, 1.0, sideIn)))
+                    return false;
+            }
+            if (fo >= 0)
+            {
+                const int lo = lastOut[static_cast<size_t>(k)];
+                if (!keeps(fo, -1.0, -sideIn) || (lo != fo && !keeps(lo, -1.0, -sideIn)))
+                    return false;
+            }
             e = corner[static_cast<size_t>(k + 1)];
         }
-        return ok;
+        return true;
     }
 
     // Whether the centre of every ink pixel beside the edges from position i to position j
@@ -403,6 +442,48 @@ struct Staircase
         const double XY = xy - a.x * y - a.y * x + c * a.x * a.y;
         const double ss = ux * ux * YY + uy * uy * XX - 2.0 * ux * uy * XY;
         return len * std::sqrt(std::max(0.0, ss) / c);
+    }
+
+    // Penalty(i0, j, upToJ) and Penalty(i1, j, upToJ) at once, equal to them to the last bit:
+    // the two lanes of packed doubles take Penalty's steps in its order, each step rounded
+    // as the single one is, with no fused multiply-add (the polygon search compares the sums
+    // of these, and a bit of difference could pick another polygon).
+    void Penalties(int i0, int i1, int j, const PointSums& upToJ, double& p0, double& p1) const
+    {
+#if defined(__SSE2__)
+        const PointSums f0 = SumsTo(i0), f1 = SumsTo(i1);
+        const __m128d c = _mm_set_pd(static_cast<double>(j - i1 + 1), static_cast<double>(j - i0 + 1));
+        const __m128d x = _mm_sub_pd(_mm_set1_pd(upToJ.x), _mm_set_pd(f1.x, f0.x));
+        const __m128d y = _mm_sub_pd(_mm_set1_pd(upToJ.y), _mm_set_pd(f1.y, f0.y));
+        const __m128d xx = _mm_sub_pd(_mm_set1_pd(upToJ.xx), _mm_set_pd(f1.xx, f0.xx));
+        const __m128d xy = _mm_sub_pd(_mm_set1_pd(upToJ.xy), _mm_set_pd(f1.xy, f0.xy));
+        const __m128d yy = _mm_sub_pd(_mm_set1_pd(upToJ.yy), _mm_set_pd(f1.yy, f0.yy));
+        const V o = q[0], a0 = q[static_cast<size_t>(i0)], a1 = q[static_cast<size_t>(i1)];
+        const V b = q[static_cast<size_t>(j)] - o;
+        const __m128d ax = _mm_sub_pd(_mm_set_pd(a1.x, a0.x), _mm_set1_pd(o.x));
+        const __m128d ay = _mm_sub_pd(_mm_set_pd(a1.y, a0.y), _mm_set1_pd(o.y));
+        const __m128d dx = _mm_sub_pd(_mm_set1_pd(b.x), ax), dy = _mm_sub_pd(_mm_set1_pd(b.y), ay);
+        const __m128d len = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+        const __m128d ux = _mm_div_pd(dx, len), uy = _mm_div_pd(dy, len);
+        const __m128d two = _mm_set1_pd(2.0);
+        const __m128d cax = _mm_mul_pd(c, ax);
+        const __m128d XX = _mm_add_pd(_mm_sub_pd(xx, _mm_mul_pd(_mm_mul_pd(two, ax), x)), _mm_mul_pd(cax, ax));
+        const __m128d YY = _mm_add_pd(_mm_sub_pd(yy, _mm_mul_pd(_mm_mul_pd(two, ay), y)),
+                                      _mm_mul_pd(_mm_mul_pd(c, ay), ay));
+        const __m128d XY =
+            _mm_add_pd(_mm_sub_pd(_mm_sub_pd(xy, _mm_mul_pd(ax, y)), _mm_mul_pd(ay, x)), _mm_mul_pd(cax, ay));
+        const __m128d ss = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(ux, ux), YY), _mm_mul_pd(_mm_mul_pd(uy, uy), XX)),
+                                      _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(two, ux), uy), XY));
+        // max(ss, 0) is ss when ss > 0, else 0 (NaN too), as std::max(0.0, ss) is.
+        const __m128d r = _mm_mul_pd(len, _mm_sqrt_pd(_mm_div_pd(_mm_max_pd(ss, _mm_setzero_pd()), c)));
+        // A segment of no length has none.
+        const __m128d out = _mm_and_pd(_mm_cmpgt_pd(len, _mm_setzero_pd()), r);
+        p0 = _mm_cvtsd_f64(out);
+        p1 = _mm_cvtsd_f64(_mm_unpackhi_pd(out, out));
+#else
+        p0 = Penalty(i0, j, upToJ);
+        p1 = Penalty(i1, j, upToJ);
+#endif
     }
 
     // Sum of the squared distances of q[i] .. q[j] from the line through A and B.

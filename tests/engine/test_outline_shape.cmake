@@ -8,5 +8,6 @@ qf_test(test_outline_shape
     ${CMAKE_CURRENT_LIST_DIR}/test_flatten_run.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_outline_pieces.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_near_ink.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_outline_staircase.cpp
   DEPS qf_engine
   TIMEOUT 60)

@@ -1,0 +1,186 @@
+// The staircase's tables and penalties. Build must write every table as its definition
+// reads (points, directions, corners, runs, thin links and point sums, on both turns). The
+// penalty of two candidate edges taken at once must equal the penalty of each taken alone
+// to the last bit (the polygon search adds and compares them, and a bit of difference could
+// pick another polygon), on both turns of the staircase, for edges of no length too.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/OutlineStaircase.h"
+#include "geometry/C2DPointArr.h"
+
+using namespace outline_shape;
+
+namespace
+{
+// A closed staircase of unit steps about a random blob: up and right to the far corner, then
+// left and down back, starting `offset` pixels from the origin so that the sums about q[0]
+// carry large coordinates as a page's outlines do.
+C2DPointArr RandomStaircase(std::mt19937& rng, int size, double offset)
+{
+    std::bernoulli_distribution across(0.5);
+    std::vector<V> path{V(0, 0)};
+    auto walk = [&](int dx, int dy, int tx, int ty) {
+        V at = path.back();
+        while (!(at.x == tx && at.y == ty))
+        {
+            const bool stepX = at.y == ty || (at.x != tx && across(rng));
+            at = stepX ? V(at.x + dx, at.y) : V(at.x, at.y + dy);
+            path.push_back(at);
+        }
+    };
+    walk(1, 1, size, size);
+    walk(-1, -1, 0, 0);
+    C2DPointArr out;
+    for (const V& p : path)
+        out.push_back(C2DPoint(p.x + offset, p.y + offset * 0.5));
+    return out;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+} // namespace
+
+TEST(OutlineStaircase, PenaltiesInPairsAreEachPenaltyToTheBit)
+{
+    struct Case
+    {
+        int size;
+        double offset;
+        unsigned seed;
+    };
+    const Case cases[] = {{6, 0.0, 1}, {25, 0.0, 2}, {60, 3999.0, 3}, {120, 1234.5, 4}, {200, 7777.0, 5}};
+    for (const Case& c : cases)
+    {
+        std::mt19937 rng(c.seed);
+        const C2DPointArr stairs = RandomStaircase(rng, c.size, c.offset);
+        Staircase s;
+        ASSERT_TRUE(s.Build(stairs, nullptr)) << c.size;
+        const int n = s.n;
+        // Every end on both turns (as the search from a later corner takes them) and every
+        // start within a turn before it, the second start one or more positions before.
+        std::uniform_int_distribution<int> gap(1, 9);
+        int compared = 0;
+        for (int j = 1; j <= 2 * n; j += 1 + static_cast<int>(rng() % 3))
+        {
+            const Staircase::PointSums upToJ = s.SumsTo(j + 1);
+            for (int i0 = j - 1; i0 >= 0 && i0 >= j - n; --i0)
+            {
+                const int i1 = std::max(0, std::max(j - n, i0 - gap(rng)));
+                double p0 = -1.0, p1 = -1.0;
+                s.Penalties(i0, i1, j, upToJ, p0, p1);
+                const double e0 = s.Penalty(i0, j, upToJ), e1 = s.Penalty(i1, j, upToJ);
+                ASSERT_TRUE(SameBits(p0, e0)) << c.size << " " << i0 << "-" << j << ": " << p0 << " vs " << e0;
+                ASSERT_TRUE(SameBits(p1, e1)) << c.size << " " << i1 << "-" << j << ": " << p1 << " vs " << e1;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, n);
+        // A whole turn ends where it starts: no length, no penalty, in either lane.
+        double p0 = -1.0, p1 = -1.0;
+        s.Penalties(0, 1, n, s.SumsTo(n + 1), p0, p1);
+        EXPECT_TRUE(SameBits(p0, 0.0)) << p0;
+        EXPECT_TRUE(SameBits(p1, s.Penalty(1, n, s.SumsTo(n + 1))));
+    }
+}
+
+// Every table Build writes against its plain definition, on staircases that start mid-run
+// (the first corner is not the caller's first point), with random thin marks, both turns.
+TEST(OutlineStaircase, BuildWritesEveryTableAsDefined)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed)
+    {
+        std::mt19937 rng(seed);
+        const C2DPointArr closed = RandomStaircase(rng, 10 + static_cast<int>(seed) * 7, seed * 100.0);
+        // Start the caller's loop a few steps into the first run.
+        const int count = closed.GetSize() - 1;
+        const int shift = static_cast<int>(seed % 3);
+        C2DPointArr stairs;
+        for (int k = 0; k <= count; ++k)
+            stairs.push_back(closed[static_cast<size_t>((k + shift) % count)]);
+        std::vector<unsigned char> thin(static_cast<size_t>(count));
+        std::uniform_int_distribution<int> mark(0, 9);
+        for (unsigned char& t : thin)
+        {
+            const int r = mark(rng);
+            t = r == 0 ? 1 : r == 1 ? 2 : r == 2 ? 3 : 0;
+        }
+        Staircase s;
+        ASSERT_TRUE(s.Build(stairs, &thin)) << seed;
+        const int n = s.n;
+        ASSERT_EQ(n, count);
+        ASSERT_EQ(s.q.size(), 2 * static_cast<size_t>(n) + 1);
+        // Points: the caller's from the first corner on, twice round and back to the start.
+        for (int i = 0; i <= 2 * n; ++i)
+        {
+            const C2DPoint& p = stairs[static_cast<size_t>(s.Caller(i % n))];
+            ASSERT_TRUE(s.q[static_cast<size_t>(i)] == V(p.x, p.y)) << seed << " " << i;
+        }
+        // Directions and corners: position 0 is a corner, so are the changes of direction.
+        std::vector<int> corners;
+        for (int e = 0; e < 2 * n; ++e)
+        {
+            const V d = s.q[static_cast<size_t>(e) + 1] - s.q[static_cast<size_t>(e)];
+            const int dir = d.x > 0.5 ? 0 : d.y > 0.5 ? 1 : d.x < -0.5 ? 2 : 3;
+            ASSERT_EQ(s.dirOf[static_cast<size_t>(e)], dir) << seed << " " << e;
+            if (e == 0 || s.dirOf[static_cast<size_t>(e)] != s.dirOf[static_cast<size_t>(e) - 1])
+                corners.push_back(e);
+        }
+        ASSERT_NE(s.dirOf[0], s.dirOf[static_cast<size_t>(n) - 1]) << seed;
+        corners.push_back(2 * n);
+        ASSERT_EQ(s.corner, corners) << seed;
+        ASSERT_EQ(s.m * 2 + 1, static_cast<int>(corners.size()));
+        // Runs and thin links: the next edge of the run with the bit, the run's last such.
+        double area2 = 0.0;
+        for (int i = 0; i < n; ++i)
+            area2 += Cross(s.q[static_cast<size_t>(i)] - s.q[0], s.q[static_cast<size_t>(i) + 1] - s.q[0]);
+        EXPECT_EQ(s.inside, area2 >= 0.0 ? 1.0 : -1.0);
+        int thinEdges = 0;
+        for (int k = 0; k < 2 * s.m; ++k)
+        {
+            const int a = s.corner[static_cast<size_t>(k)], b = s.corner[static_cast<size_t>(k) + 1];
+            for (const unsigned char bit : {1, 2})
+            {
+                int last = -1;
+                for (int e = a; e < b; ++e)
+                    if (s.thinBits[static_cast<size_t>(e)] & bit)
+                        last = e;
+                EXPECT_EQ(bit == 1 ? s.lastIn[static_cast<size_t>(k)] : s.lastOut[static_cast<size_t>(k)], last)
+                    << seed << " run " << k;
+                for (int e = a; e < b; ++e)
+                {
+                    int next = -1;
+                    for (int f = e; f < b && next < 0; ++f)
+                        if (s.thinBits[static_cast<size_t>(f)] & bit)
+                            next = f;
+                    ASSERT_EQ(bit == 1 ? s.nextIn[static_cast<size_t>(e)] : s.nextOut[static_cast<size_t>(e)], next)
+                        << seed << " edge " << e;
+                }
+            }
+            for (int e = a; e < b; ++e)
+            {
+                ASSERT_EQ(s.runOf[static_cast<size_t>(e)], k) << seed << " " << e;
+                if (e < n)
+                {
+                    EXPECT_EQ(s.thinBits[static_cast<size_t>(e)], s.thinBits[static_cast<size_t>(e + n)]) << e;
+                    thinEdges += (s.thinBits[static_cast<size_t>(e)] & 3) != 0;
+                }
+            }
+        }
+        EXPECT_EQ(s.thinEdges, thinEdges);
+        EXPECT_EQ(s.anyThin, thinEdges > 0);
+        // Point sums about q[0], in order, up to n + 1 points.
+        Staircase::PointSums sum;
+        for (int p = 0; p <= n + 1; ++p)
+        {
+            const Staircase::PointSums& t = s.sums[static_cast<size_t>(p)];
+            ASSERT_TRUE(SameBits(t.x, sum.x) && SameBits(t.y, sum.y) && SameBits(t.xx, sum.xx) &&
+                        SameBits(t.xy, sum.xy) && SameBits(t.yy, sum.yy))
+                << seed << " " << p;
+            const double x = s.q[static_cast<size_t>(p)].x - s.q[0].x, y = s.q[static_cast<size_t>(p)].y - s.q[0].y;
+            sum = Staircase::PointSums{sum.x + x, sum.y + y, sum.xx + x * x, sum.xy + x * y, sum.yy + y * y};
+        }
+    }
+}
