@@ -63,7 +63,8 @@ struct Chord
 // The working arrays of FlattenRun, kept from run to run on each thread.
 struct FlattenScratch
 {
-    std::vector<double> gs, mus, g, refined;
+    std::vector<const V*> controls;  // the control points of the run's pieces, in order
+    std::vector<double> mus, g, refined;
     std::vector<V> at, refinedAt;  // the points at g and at refined
     std::vector<std::pair<V, double>> kept;
     std::vector<Chord> stack;
@@ -133,17 +134,17 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
 {
     thread_local FlattenScratch scratch;
     const double flatness = options.flatness;
+    std::vector<const V*>& controls = scratch.controls;
+    controls.resize(count);
+    for (size_t j = 0; j < count; ++j)
+        controls[j] = pieces[(first + j) % pieces.size()].p;
     // Positions along the run: g = j + t is parameter t of its piece j.
     auto point = [&](double g) {
         const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), count - 1);
-        // first and j are below the piece count: one turn at most, without a division.
-        const size_t at = first + j < pieces.size() ? first + j : first + j - pieces.size();
-        return Bezier(pieces[at].p, std::clamp(g - static_cast<double>(j), 0.0, 1.0));
+        return Bezier(controls[j], std::clamp(g - static_cast<double>(j), 0.0, 1.0));
     };
     const Sample* samples = Samples();
-    std::vector<double>& gs = scratch.gs;
     std::vector<double>& mus = scratch.mus;
-    gs.resize(count * S + 1);
     mus.resize(count * S + 1);
     double mu = 0.0;
     double own[S];
@@ -159,19 +160,22 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
         // A step of no speed adds 0 to a sum that is never negative: the sum is unchanged.
         for (int k = 0; k < S; ++k, ++at)
         {
-            gs[at] = static_cast<double>(j) + samples[k].t0;
             mus[at] = mu;
             mu += step[k];
         }
     }
-    gs[count * S] = static_cast<double>(count);
     mus[count * S] = mu;
+    // The position where sample step `at` starts (the run's end past the last).
+    auto gAtStep = [&](size_t at) {
+        return at == count * S ? static_cast<double>(count) : static_cast<double>(at / S) + samples[at % S].t0;
+    };
     auto gOfMu = [&](double m) {
         size_t i = static_cast<size_t>(std::upper_bound(mus.begin(), mus.end(), m) - mus.begin());
         i = std::clamp<size_t>(i, 1, mus.size() - 1) - 1;
         const double span = mus[i + 1] - mus[i];
         const double f = span > 0.0 ? std::clamp((m - mus[i]) / span, 0.0, 1.0) : 0.0;
-        return gs[i] + f * (gs[i + 1] - gs[i]);
+        const double g0 = gAtStep(i);
+        return g0 + f * (gAtStep(i + 1) - g0);
     };
     int n = static_cast<int>(std::ceil(mu / (4.0 * std::sqrt(flatness)) - 1e-9));
     n = std::max(n, closed ? 3 : 1);
@@ -194,9 +198,15 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
         // The root is taken only of a square above the farthest one's: one no larger has a
         // root no larger, which would not be taken either.
         double dist2 = -1.0;
+        // SegmentDistance2(p, a, b), its chord's figures found once for every point.
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
         auto consider = [&](double gx) {
             const V p = point(gx);
-            const double d2 = SegmentDistance2(p, a, b);
+            const double px = p.x - a.x, py = p.y - a.y;
+            const double t = len2 > 0.0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+            const double ex = px - dx * t, ey = py - dy * t;
+            const double d2 = ex * ex + ey * ey;
             if (!(d2 > dist2))
                 return;
             const double d = std::sqrt(d2);

@@ -213,8 +213,62 @@ struct LoopRows
     }
 };
 
+// The edges of a short loop (the drawn line forward, then the polygon back) in one list, each
+// with its box, its y extent widened by far: a pixel beyond that extent is neither within far
+// of the edge nor level with it, so the edge neither comes near it nor counts in its winding,
+// and is passed over with one test. Built at the first pixel a check looks at, and kept from
+// check to check on each thread.
+struct LoopEdges
+{
+    struct Edge
+    {
+        V a, b;
+        bool drawn;
+        double x0, x1, y0, y1;  // the x extent, and the y extent widened by far
+    };
+    std::vector<Edge> edges;
+
+    void Build(const std::vector<V>& drawn, const std::vector<V>& polygon, double far)
+    {
+        edges.clear();
+        auto add = [&](const V& a, const V& b, bool isDrawn) {
+            edges.push_back(Edge{a, b, isDrawn, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y) - far,
+                                 std::max(a.y, b.y) + far});
+        };
+        for (size_t j = 0; j + 1 < drawn.size(); ++j)
+            add(drawn[j], drawn[j + 1], true);
+        add(drawn.back(), polygon.back(), false);
+        for (size_t j = polygon.size() - 1; j > 0; --j)
+            add(polygon[j], polygon[j - 1], false);
+        add(polygon.front(), drawn.front(), false);
+    }
+
+    // NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon), edge for edge: a drawn
+    // edge near c by the same tests, and the same winding.
+    bool Loses(const V& c, double margin) const
+    {
+        const double far = margin + 1e-6;
+        int wind = 0;
+        for (const Edge& e : edges)
+        {
+            if (c.y < e.y0 || c.y > e.y1)
+                continue;
+            if (e.drawn && !(c.x - e.x1 >= far || e.x0 - c.x >= far) && SegmentDistance(c, e.a, e.b) < margin)
+                return true;
+            if (e.a.y <= c.y)
+            {
+                if (e.b.y > c.y && Cross(e.b - e.a, c - e.a) > 0.0)
+                    ++wind;
+            }
+            else if (e.b.y <= c.y && Cross(e.b - e.a, c - e.a) < 0.0)
+                --wind;
+        }
+        return wind != 0;
+    }
+};
+
 // The loop (drawn line and polygon) that the checks of one KeepsAllThin call share: its box,
-// and its rows as soon as one kind of pixel needs them.
+// and its rows or its edges as soon as one kind of pixel needs them.
 struct Loop
 {
     const std::vector<V>& drawn;
@@ -222,10 +276,11 @@ struct Loop
     double widest;  // the widest margin of the checks
     double x0, x1, y0, y1;
     LoopRows& rows;
-    bool rowsBuilt = false;
+    LoopEdges& flat;
+    bool rowsBuilt = false, flatBuilt = false;
 
-    Loop(const std::vector<V>& d, const std::vector<V>& p, double w, LoopRows& r)
-        : drawn(d), polygon(p), widest(w), rows(r)
+    Loop(const std::vector<V>& d, const std::vector<V>& p, double w, LoopRows& r, LoopEdges& f)
+        : drawn(d), polygon(p), widest(w), rows(r), flat(f)
     {
         x0 = x1 = drawn[0].x;
         y0 = y1 = drawn[0].y;
@@ -262,7 +317,10 @@ struct Loop
             const V& c = thin[t];
             if (c.x < x0 - margin || c.x > x1 + margin)
                 continue;
-            if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
+            if (!flatBuilt)
+                flat.Build(drawn, polygon, widest + 1e-6);
+            flatBuilt = true;
+            if (flat.Loses(c, margin))
             {
                 if (!failed)
                     return false;
@@ -284,8 +342,9 @@ bool KeepsAllThin(const Staircase& s, const std::vector<V>& drawn, const std::ve
     if (!s.AnyKept())
         return true;
     thread_local LoopRows rows;
+    thread_local LoopEdges flat;
     const double along = s.drawnMargin + slack, end = s.drawnEndMargin + slack, ink = kInkMargin + slack;
-    Loop loop(drawn, polygon, std::max({along, end, ink}), rows);
+    Loop loop(drawn, polygon, std::max({along, end, ink}), rows, flat);
     const bool alongKept = loop.KeepsThin(s.thinCentres, along, failed);
     if (!alongKept && !failed)
         return false;
