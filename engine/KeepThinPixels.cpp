@@ -111,14 +111,15 @@ struct LoopRows
     void Build(const std::vector<V>& drawn, const std::vector<V>& polygon, double far, double y0)
     {
         base = y0 - far;
-        edges.clear();
-        edges.reserve(drawn.size() + polygon.size() + 1);
+        // Written in place at their count (drawn.size() - 1 + polygon.size() - 1 + 2).
+        edges.resize(drawn.size() + polygon.size());
+        Edge* e = edges.data();
         for (size_t j = 0; j + 1 < drawn.size(); ++j)
-            edges.push_back(Edge{drawn[j], drawn[j + 1], true});
-        edges.push_back(Edge{drawn.back(), polygon.back(), false});
+            *e++ = Edge{drawn[j], drawn[j + 1], true};
+        *e++ = Edge{drawn.back(), polygon.back(), false};
         for (size_t j = polygon.size() - 1; j > 0; --j)
-            edges.push_back(Edge{polygon[j], polygon[j - 1], false});
-        edges.push_back(Edge{polygon.front(), drawn.front(), false});
+            *e++ = Edge{polygon[j], polygon[j - 1], false};
+        *e++ = Edge{polygon.front(), drawn.front(), false};
         double top = base;
         for (const Edge& e : edges)
             top = std::max(top, std::max(e.a.y, e.b.y) + far);
@@ -230,10 +231,12 @@ struct LoopEdges
 
     void Build(const std::vector<V>& drawn, const std::vector<V>& polygon, double far)
     {
-        edges.clear();
+        // Written in place at their count (drawn.size() - 1 + polygon.size() - 1 + 2).
+        edges.resize(drawn.size() + polygon.size());
+        Edge* at = edges.data();
         auto add = [&](const V& a, const V& b, bool isDrawn) {
-            edges.push_back(Edge{a, b, isDrawn, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y) - far,
-                                 std::max(a.y, b.y) + far});
+            *at++ = Edge{a, b, isDrawn, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y) - far,
+                         std::max(a.y, b.y) + far};
         };
         for (size_t j = 0; j + 1 < drawn.size(); ++j)
             add(drawn[j], drawn[j + 1], true);
@@ -299,10 +302,10 @@ struct Loop
         if (thin.empty())
             return true;
         const size_t lo = LowerY(thin, y0 - margin);
-        const size_t hi = static_cast<size_t>(
-            std::upper_bound(thin.begin() + static_cast<std::ptrdiff_t>(lo), thin.end(), y1 + margin,
-                             [](double v, const V& p) { return v < p.y; }) -
-            thin.begin());
+        // The band of the loop's box is a small part of the outline's pixels: its end is found
+        // by steps that double from its start.
+        const double top = y1 + margin;
+        const size_t hi = Gallop(thin, lo, thin.size(), [top](const V& p) { return !(top < p.y); });
         // A long loop with many pixels in its box (a long run of a thin line's outline) is
         // looked up by rows: each pixel then meets only the edges whose rows it shares.
         if ((hi - lo) * (drawn.size() + polygon.size()) > kLoopRowsAbove)
