@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/OutlineCubics.h"
 
 namespace outline_shape
@@ -74,21 +78,73 @@ struct FlattenScratch
 
 namespace
 {
+// The weights of the samples by kind, each in a row of its own: the steps are then found
+// a pair of samples at a time (the same figures, each worked out alike).
+struct SampleRows
+{
+    alignas(16) double dt[S], d1a[S], d1b[S], d1c[S], d2a[S], d2b[S];
+};
+
+const SampleRows& Rows()
+{
+    static const SampleRows rows = [] {
+        SampleRows r{};
+        const Sample* samples = Samples();
+        for (int k = 0; k < S; ++k)
+        {
+            r.dt[k] = samples[k].dt;
+            r.d1a[k] = samples[k].d1a;
+            r.d1b[k] = samples[k].d1b;
+            r.d1c[k] = samples[k].d1c;
+            r.d2a[k] = samples[k].d2a;
+            r.d2b[k] = samples[k].d2b;
+        }
+        return r;
+    }();
+    return rows;
+}
+
 // The integral of the root of the curvature over each sample step of the piece (0 where
-// its speed vanishes).
+// its speed vanishes): d1 = c10 d1a + c21 d1b + c32 d1c and d2 = s0 d2a + s1 d2b summed in
+// that order as V's operators do, the speed |d1|, and the step sqrt(|d1 x d2| / speed) dt.
 void CurvatureSteps(const Piece& p, double* step)
 {
-    const Sample* samples = Samples();
+    const SampleRows& m = Rows();
     const V c10 = p.p[1] - p.p[0], c21 = p.p[2] - p.p[1], c32 = p.p[3] - p.p[2];
     const V s0 = p.p[2] - p.p[1] * 2.0 + p.p[0], s1 = p.p[3] - p.p[2] * 2.0 + p.p[1];
+#if defined(__SSE2__)
+    // Two samples at a time; the square roots are the correctly rounded ones of the scalar
+    // form, so every figure is the same.
+    const __m128d ax = _mm_set1_pd(c10.x), ay = _mm_set1_pd(c10.y), bx = _mm_set1_pd(c21.x),
+                  by = _mm_set1_pd(c21.y), cx = _mm_set1_pd(c32.x), cy = _mm_set1_pd(c32.y),
+                  ex = _mm_set1_pd(s0.x), ey = _mm_set1_pd(s0.y), fx = _mm_set1_pd(s1.x), fy = _mm_set1_pd(s1.y);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (int k = 0; k < S; k += 2)
+    {
+        const __m128d wa = _mm_load_pd(m.d1a + k), wb = _mm_load_pd(m.d1b + k), wc = _mm_load_pd(m.d1c + k);
+        const __m128d va = _mm_load_pd(m.d2a + k), vb = _mm_load_pd(m.d2b + k);
+        const __m128d d1x = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, wa), _mm_mul_pd(bx, wb)), _mm_mul_pd(cx, wc));
+        const __m128d d1y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ay, wa), _mm_mul_pd(by, wb)), _mm_mul_pd(cy, wc));
+        const __m128d d2x = _mm_add_pd(_mm_mul_pd(ex, va), _mm_mul_pd(fx, vb));
+        const __m128d d2y = _mm_add_pd(_mm_mul_pd(ey, va), _mm_mul_pd(fy, vb));
+        const __m128d speed = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(d1x, d1x), _mm_mul_pd(d1y, d1y)));
+        const __m128d cross = _mm_andnot_pd(sign, _mm_sub_pd(_mm_mul_pd(d1x, d2y), _mm_mul_pd(d1y, d2x)));
+        const __m128d root = _mm_mul_pd(_mm_sqrt_pd(_mm_div_pd(cross, speed)), _mm_load_pd(m.dt + k));
+        // speed > 0 (false where it is not a number): the step, else 0.
+        _mm_storeu_pd(step + k, _mm_and_pd(_mm_cmpgt_pd(speed, zero), root));
+    }
+#else
     for (int k = 0; k < S; ++k)
     {
-        const Sample& m = samples[k];
-        const V d1 = c10 * m.d1a + c21 * m.d1b + c32 * m.d1c;
-        const V d2 = s0 * m.d2a + s1 * m.d2b;
-        const double speed = Norm(d1);
-        step[k] = speed > 0.0 ? std::sqrt(std::fabs(Cross(d1, d2)) / speed) * m.dt : 0.0;
+        const double d1x = c10.x * m.d1a[k] + c21.x * m.d1b[k] + c32.x * m.d1c[k];
+        const double d1y = c10.y * m.d1a[k] + c21.y * m.d1b[k] + c32.y * m.d1c[k];
+        const double d2x = s0.x * m.d2a[k] + s1.x * m.d2b[k];
+        const double d2y = s0.y * m.d2a[k] + s1.y * m.d2b[k];
+        const double speed = std::sqrt(d1x * d1x + d1y * d1y);
+        step[k] = speed > 0.0 ? std::sqrt(std::fabs(d1x * d2y - d1y * d2x) / speed) * m.dt[k] : 0.0;
     }
+#endif
 }
 } // namespace
 
