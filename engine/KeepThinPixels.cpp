@@ -401,6 +401,7 @@ bool CurveKeepsNearThin(const Shape& sh, const Piece& p)
     const bool boxed = std::isfinite(x0 + x1 + y0 + y1 + far);
     // Kept from piece to piece on each thread: joins are judged on several at once.
     thread_local std::vector<V> drawn, polygon;
+    thread_local LoopEdges loop;
     bool loopDrawn = false;
     const int to = sh.Pos(p.last + 1);
     for (int e = sh.Pos(p.first - 1); e < to; ++e)
@@ -421,9 +422,10 @@ bool CurveKeepsNearThin(const Shape& sh, const Piece& p)
             {
                 Flatten(p, 16, drawn);
                 PolygonOfPiece(sh, p, polygon);
+                loop.Build(drawn, polygon, std::max(s.drawnMargin, s.drawnEndMargin) + 1e-6);
                 loopDrawn = true;
             }
-            if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
+            if (loop.Loses(c, margin))
                 return false;
         }
     }
