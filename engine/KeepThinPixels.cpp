@@ -56,6 +56,8 @@ size_t LowerY(const std::vector<V>& c, double y)
 // answer comes at the first.
 // The work (pixels times loop points) above which KeepsThin looks the loop's edges up by rows.
 constexpr size_t kLoopRowsAbove = 4096;
+// The pixels in a short loop's band from which its edges are listed for them (LoopEdges).
+constexpr size_t kLoopEdgesFrom = 8;
 
 namespace
 {
@@ -270,6 +272,38 @@ struct LoopEdges
     }
 };
 
+// NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon) in one pass over the loop's
+// edges, edge for edge the same tests: an edge whose y extent lies beyond c's row by more
+// than the margin is neither near c nor level with it, and is passed over.
+bool LosesAlongLoop(const V& c, double margin, const std::vector<V>& drawn, const std::vector<V>& polygon)
+{
+    const double far = margin + 1e-6;
+    int wind = 0;
+    auto edge = [&](const V& a, const V& b, bool isDrawn) {
+        if (c.y - std::max(a.y, b.y) >= far || std::min(a.y, b.y) - c.y >= far)
+            return false;
+        if (isDrawn && !(c.x - std::max(a.x, b.x) >= far || std::min(a.x, b.x) - c.x >= far) &&
+            SegmentDistance(c, a, b) < margin)
+            return true;
+        if (a.y <= c.y)
+        {
+            if (b.y > c.y && Cross(b - a, c - a) > 0.0)
+                ++wind;
+        }
+        else if (b.y <= c.y && Cross(b - a, c - a) < 0.0)
+            --wind;
+        return false;
+    };
+    for (size_t j = 0; j + 1 < drawn.size(); ++j)
+        if (edge(drawn[j], drawn[j + 1], true))
+            return true;
+    edge(drawn.back(), polygon.back(), false);
+    for (size_t j = polygon.size() - 1; j > 0; --j)
+        edge(polygon[j], polygon[j - 1], false);
+    edge(polygon.front(), drawn.front(), false);
+    return wind != 0;
+}
+
 // The loop (drawn line and polygon) that the checks of one KeepsAllThin call share: its box,
 // and its rows or its edges as soon as one kind of pixel needs them.
 struct Loop
@@ -320,10 +354,11 @@ struct Loop
             const V& c = thin[t];
             if (c.x < x0 - margin || c.x > x1 + margin)
                 continue;
-            if (!flatBuilt)
+            // A few pixels read the loop as it is; more share its edges' list.
+            if (!flatBuilt && hi - lo >= kLoopEdgesFrom)
                 flat.Build(drawn, polygon, widest + 1e-6);
-            flatBuilt = true;
-            if (flat.Loses(c, margin))
+            flatBuilt = flatBuilt || hi - lo >= kLoopEdgesFrom;
+            if (flatBuilt ? flat.Loses(c, margin) : LosesAlongLoop(c, margin, drawn, polygon))
             {
                 if (!failed)
                     return false;

@@ -127,11 +127,12 @@ TEST(KeepThinPixels, RowsAnswerPixelForPixelAsTheLiteralCheck)
     }
 }
 
-// A short loop with few pixels in its box is checked pixel by pixel against its edges in one
-// list, each passed over when the pixel lies beyond its y extent widened by the margin: the
-// answers must be the literal check's, also for pixels level with a vertex (where the winding
-// counts an edge from one side only), on a drawn vertex, just within and just beyond a
-// margin, and for loops whose drawn line crosses the polygon or shrinks to a point.
+// A short loop with few pixels in its box is checked pixel by pixel against its edges (in one
+// list when its band holds several pixels), each passed over when the pixel lies beyond its
+// y extent widened by the margin: the answers must be the literal check's, also for pixels
+// level with a vertex (where the winding counts an edge from one side only), on a drawn
+// vertex, just within and just beyond a margin, and for loops whose drawn line crosses the
+// polygon or shrinks to a point.
 TEST(KeepThinPixels, ShortLoopsAnswerPixelForPixelAsTheLiteralCheck)
 {
     struct Case
@@ -186,6 +187,22 @@ TEST(KeepThinPixels, ShortLoopsAnswerPixelForPixelAsTheLiteralCheck)
             ASSERT_EQ(failed.size(), expected.size()) << c.name << " margin " << margin;
             for (size_t i = 0; i < failed.size(); ++i)
                 EXPECT_TRUE(failed[i] == expected[i]) << c.name << " margin " << margin << " pixel " << i;
+            // A pixel alone in its kind's list (a band of few pixels reads the loop as it is,
+            // without listing its edges) is judged the same.
+            for (const std::vector<V>* list : {&s.thinCentres, &s.endCentres, &s.inkCentres})
+                for (const V& p : *list)
+                {
+                    Staircase one;
+                    one.drawnMargin = s.drawnMargin;
+                    one.drawnEndMargin = s.drawnEndMargin;
+                    (list == &s.thinCentres ? one.thinCentres : list == &s.endCentres ? one.endCentres : one.inkCentres)
+                        .push_back(p);
+                    const double m =
+                        list == &s.thinCentres ? margin : list == &s.endCentres ? kThinMargin : kInkMargin;
+                    const bool lost = NearPolyline(p, c.drawn, m) || InsideLiteral(p, c.drawn, c.polygon);
+                    EXPECT_EQ(KeepsAllThin(one, c.drawn, c.polygon, 0.0, nullptr), !lost)
+                        << c.name << " margin " << margin << " alone at " << p.x << ", " << p.y;
+                }
         }
 }
 
