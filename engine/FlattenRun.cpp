@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/OutlineCubics.h"
 
 namespace outline_shape
@@ -63,7 +67,8 @@ struct Chord
 // The working arrays of FlattenRun, kept from run to run on each thread.
 struct FlattenScratch
 {
-    std::vector<double> gs, mus, g, refined;
+    std::vector<const V*> controls;  // the control points of the run's pieces, in order
+    std::vector<double> mus, g, refined;
     std::vector<V> at, refinedAt;  // the points at g and at refined
     std::vector<std::pair<V, double>> kept;
     std::vector<Chord> stack;
@@ -73,21 +78,73 @@ struct FlattenScratch
 
 namespace
 {
+// The weights of the samples by kind, each in a row of its own: the steps are then found
+// a pair of samples at a time (the same figures, each worked out alike).
+struct SampleRows
+{
+    alignas(16) double dt[S], d1a[S], d1b[S], d1c[S], d2a[S], d2b[S];
+};
+
+const SampleRows& Rows()
+{
+    static const SampleRows rows = [] {
+        SampleRows r{};
+        const Sample* samples = Samples();
+        for (int k = 0; k < S; ++k)
+        {
+            r.dt[k] = samples[k].dt;
+            r.d1a[k] = samples[k].d1a;
+            r.d1b[k] = samples[k].d1b;
+            r.d1c[k] = samples[k].d1c;
+            r.d2a[k] = samples[k].d2a;
+            r.d2b[k] = samples[k].d2b;
+        }
+        return r;
+    }();
+    return rows;
+}
+
 // The integral of the root of the curvature over each sample step of the piece (0 where
-// its speed vanishes).
+// its speed vanishes): d1 = c10 d1a + c21 d1b + c32 d1c and d2 = s0 d2a + s1 d2b summed in
+// that order as V's operators do, the speed |d1|, and the step sqrt(|d1 x d2| / speed) dt.
 void CurvatureSteps(const Piece& p, double* step)
 {
-    const Sample* samples = Samples();
+    const SampleRows& m = Rows();
     const V c10 = p.p[1] - p.p[0], c21 = p.p[2] - p.p[1], c32 = p.p[3] - p.p[2];
     const V s0 = p.p[2] - p.p[1] * 2.0 + p.p[0], s1 = p.p[3] - p.p[2] * 2.0 + p.p[1];
+#if defined(__SSE2__)
+    // Two samples at a time; the square roots are the correctly rounded ones of the scalar
+    // form, so every figure is the same.
+    const __m128d ax = _mm_set1_pd(c10.x), ay = _mm_set1_pd(c10.y), bx = _mm_set1_pd(c21.x),
+                  by = _mm_set1_pd(c21.y), cx = _mm_set1_pd(c32.x), cy = _mm_set1_pd(c32.y),
+                  ex = _mm_set1_pd(s0.x), ey = _mm_set1_pd(s0.y), fx = _mm_set1_pd(s1.x), fy = _mm_set1_pd(s1.y);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (int k = 0; k < S; k += 2)
+    {
+        const __m128d wa = _mm_load_pd(m.d1a + k), wb = _mm_load_pd(m.d1b + k), wc = _mm_load_pd(m.d1c + k);
+        const __m128d va = _mm_load_pd(m.d2a + k), vb = _mm_load_pd(m.d2b + k);
+        const __m128d d1x = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, wa), _mm_mul_pd(bx, wb)), _mm_mul_pd(cx, wc));
+        const __m128d d1y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ay, wa), _mm_mul_pd(by, wb)), _mm_mul_pd(cy, wc));
+        const __m128d d2x = _mm_add_pd(_mm_mul_pd(ex, va), _mm_mul_pd(fx, vb));
+        const __m128d d2y = _mm_add_pd(_mm_mul_pd(ey, va), _mm_mul_pd(fy, vb));
+        const __m128d speed = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(d1x, d1x), _mm_mul_pd(d1y, d1y)));
+        const __m128d cross = _mm_andnot_pd(sign, _mm_sub_pd(_mm_mul_pd(d1x, d2y), _mm_mul_pd(d1y, d2x)));
+        const __m128d root = _mm_mul_pd(_mm_sqrt_pd(_mm_div_pd(cross, speed)), _mm_load_pd(m.dt + k));
+        // speed > 0 (false where it is not a number): the step, else 0.
+        _mm_storeu_pd(step + k, _mm_and_pd(_mm_cmpgt_pd(speed, zero), root));
+    }
+#else
     for (int k = 0; k < S; ++k)
     {
-        const Sample& m = samples[k];
-        const V d1 = c10 * m.d1a + c21 * m.d1b + c32 * m.d1c;
-        const V d2 = s0 * m.d2a + s1 * m.d2b;
-        const double speed = Norm(d1);
-        step[k] = speed > 0.0 ? std::sqrt(std::fabs(Cross(d1, d2)) / speed) * m.dt : 0.0;
+        const double d1x = c10.x * m.d1a[k] + c21.x * m.d1b[k] + c32.x * m.d1c[k];
+        const double d1y = c10.y * m.d1a[k] + c21.y * m.d1b[k] + c32.y * m.d1c[k];
+        const double d2x = s0.x * m.d2a[k] + s1.x * m.d2b[k];
+        const double d2y = s0.y * m.d2a[k] + s1.y * m.d2b[k];
+        const double speed = std::sqrt(d1x * d1x + d1y * d1y);
+        step[k] = speed > 0.0 ? std::sqrt(std::fabs(d1x * d2y - d1y * d2x) / speed) * m.dt[k] : 0.0;
     }
+#endif
 }
 } // namespace
 
@@ -133,17 +190,17 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
 {
     thread_local FlattenScratch scratch;
     const double flatness = options.flatness;
+    std::vector<const V*>& controls = scratch.controls;
+    controls.resize(count);
+    for (size_t j = 0; j < count; ++j)
+        controls[j] = pieces[(first + j) % pieces.size()].p;
     // Positions along the run: g = j + t is parameter t of its piece j.
     auto point = [&](double g) {
         const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), count - 1);
-        // first and j are below the piece count: one turn at most, without a division.
-        const size_t at = first + j < pieces.size() ? first + j : first + j - pieces.size();
-        return Bezier(pieces[at].p, std::clamp(g - static_cast<double>(j), 0.0, 1.0));
+        return Bezier(controls[j], std::clamp(g - static_cast<double>(j), 0.0, 1.0));
     };
     const Sample* samples = Samples();
-    std::vector<double>& gs = scratch.gs;
     std::vector<double>& mus = scratch.mus;
-    gs.resize(count * S + 1);
     mus.resize(count * S + 1);
     double mu = 0.0;
     double own[S];
@@ -159,19 +216,22 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
         // A step of no speed adds 0 to a sum that is never negative: the sum is unchanged.
         for (int k = 0; k < S; ++k, ++at)
         {
-            gs[at] = static_cast<double>(j) + samples[k].t0;
             mus[at] = mu;
             mu += step[k];
         }
     }
-    gs[count * S] = static_cast<double>(count);
     mus[count * S] = mu;
+    // The position where sample step `at` starts (the run's end past the last).
+    auto gAtStep = [&](size_t at) {
+        return at == count * S ? static_cast<double>(count) : static_cast<double>(at / S) + samples[at % S].t0;
+    };
     auto gOfMu = [&](double m) {
         size_t i = static_cast<size_t>(std::upper_bound(mus.begin(), mus.end(), m) - mus.begin());
         i = std::clamp<size_t>(i, 1, mus.size() - 1) - 1;
         const double span = mus[i + 1] - mus[i];
         const double f = span > 0.0 ? std::clamp((m - mus[i]) / span, 0.0, 1.0) : 0.0;
-        return gs[i] + f * (gs[i + 1] - gs[i]);
+        const double g0 = gAtStep(i);
+        return g0 + f * (gAtStep(i + 1) - g0);
     };
     int n = static_cast<int>(std::ceil(mu / (4.0 * std::sqrt(flatness)) - 1e-9));
     n = std::max(n, closed ? 3 : 1);
@@ -194,9 +254,15 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
         // The root is taken only of a square above the farthest one's: one no larger has a
         // root no larger, which would not be taken either.
         double dist2 = -1.0;
+        // SegmentDistance2(p, a, b), its chord's figures found once for every point.
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
         auto consider = [&](double gx) {
             const V p = point(gx);
-            const double d2 = SegmentDistance2(p, a, b);
+            const double px = p.x - a.x, py = p.y - a.y;
+            const double t = len2 > 0.0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+            const double ex = px - dx * t, ey = py - dy * t;
+            const double d2 = ex * ex + ey * ey;
             if (!(d2 > dist2))
                 return;
             const double d = std::sqrt(d2);

@@ -56,6 +56,8 @@ size_t LowerY(const std::vector<V>& c, double y)
 // answer comes at the first.
 // The work (pixels times loop points) above which KeepsThin looks the loop's edges up by rows.
 constexpr size_t kLoopRowsAbove = 4096;
+// The pixels in a short loop's band from which its edges are listed for them (LoopEdges).
+constexpr size_t kLoopEdgesFrom = 8;
 
 namespace
 {
@@ -111,14 +113,15 @@ struct LoopRows
     void Build(const std::vector<V>& drawn, const std::vector<V>& polygon, double far, double y0)
     {
         base = y0 - far;
-        edges.clear();
-        edges.reserve(drawn.size() + polygon.size() + 1);
+        // Written in place at their count (drawn.size() - 1 + polygon.size() - 1 + 2).
+        edges.resize(drawn.size() + polygon.size());
+        Edge* e = edges.data();
         for (size_t j = 0; j + 1 < drawn.size(); ++j)
-            edges.push_back(Edge{drawn[j], drawn[j + 1], true});
-        edges.push_back(Edge{drawn.back(), polygon.back(), false});
+            *e++ = Edge{drawn[j], drawn[j + 1], true};
+        *e++ = Edge{drawn.back(), polygon.back(), false};
         for (size_t j = polygon.size() - 1; j > 0; --j)
-            edges.push_back(Edge{polygon[j], polygon[j - 1], false});
-        edges.push_back(Edge{polygon.front(), drawn.front(), false});
+            *e++ = Edge{polygon[j], polygon[j - 1], false};
+        *e++ = Edge{polygon.front(), drawn.front(), false};
         double top = base;
         for (const Edge& e : edges)
             top = std::max(top, std::max(e.a.y, e.b.y) + far);
@@ -213,8 +216,96 @@ struct LoopRows
     }
 };
 
+// The edges of a short loop (the drawn line forward, then the polygon back) in one list, each
+// with its box, its y extent widened by far: a pixel beyond that extent is neither within far
+// of the edge nor level with it, so the edge neither comes near it nor counts in its winding,
+// and is passed over with one test. Built at the first pixel a check looks at, and kept from
+// check to check on each thread.
+struct LoopEdges
+{
+    struct Edge
+    {
+        V a, b;
+        bool drawn;
+        double x0, x1, y0, y1;  // the x extent, and the y extent widened by far
+    };
+    std::vector<Edge> edges;
+
+    void Build(const std::vector<V>& drawn, const std::vector<V>& polygon, double far)
+    {
+        // Written in place at their count (drawn.size() - 1 + polygon.size() - 1 + 2).
+        edges.resize(drawn.size() + polygon.size());
+        Edge* at = edges.data();
+        auto add = [&](const V& a, const V& b, bool isDrawn) {
+            *at++ = Edge{a, b, isDrawn, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y) - far,
+                         std::max(a.y, b.y) + far};
+        };
+        for (size_t j = 0; j + 1 < drawn.size(); ++j)
+            add(drawn[j], drawn[j + 1], true);
+        add(drawn.back(), polygon.back(), false);
+        for (size_t j = polygon.size() - 1; j > 0; --j)
+            add(polygon[j], polygon[j - 1], false);
+        add(polygon.front(), drawn.front(), false);
+    }
+
+    // NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon), edge for edge: a drawn
+    // edge near c by the same tests, and the same winding.
+    bool Loses(const V& c, double margin) const
+    {
+        const double far = margin + 1e-6;
+        int wind = 0;
+        for (const Edge& e : edges)
+        {
+            if (c.y < e.y0 || c.y > e.y1)
+                continue;
+            if (e.drawn && !(c.x - e.x1 >= far || e.x0 - c.x >= far) && SegmentDistance(c, e.a, e.b) < margin)
+                return true;
+            if (e.a.y <= c.y)
+            {
+                if (e.b.y > c.y && Cross(e.b - e.a, c - e.a) > 0.0)
+                    ++wind;
+            }
+            else if (e.b.y <= c.y && Cross(e.b - e.a, c - e.a) < 0.0)
+                --wind;
+        }
+        return wind != 0;
+    }
+};
+
+// NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon) in one pass over the loop's
+// edges, edge for edge the same tests: an edge whose y extent lies beyond c's row by more
+// than the margin is neither near c nor level with it, and is passed over.
+bool LosesAlongLoop(const V& c, double margin, const std::vector<V>& drawn, const std::vector<V>& polygon)
+{
+    const double far = margin + 1e-6;
+    int wind = 0;
+    auto edge = [&](const V& a, const V& b, bool isDrawn) {
+        if (c.y - std::max(a.y, b.y) >= far || std::min(a.y, b.y) - c.y >= far)
+            return false;
+        if (isDrawn && !(c.x - std::max(a.x, b.x) >= far || std::min(a.x, b.x) - c.x >= far) &&
+            SegmentDistance(c, a, b) < margin)
+            return true;
+        if (a.y <= c.y)
+        {
+            if (b.y > c.y && Cross(b - a, c - a) > 0.0)
+                ++wind;
+        }
+        else if (b.y <= c.y && Cross(b - a, c - a) < 0.0)
+            --wind;
+        return false;
+    };
+    for (size_t j = 0; j + 1 < drawn.size(); ++j)
+        if (edge(drawn[j], drawn[j + 1], true))
+            return true;
+    edge(drawn.back(), polygon.back(), false);
+    for (size_t j = polygon.size() - 1; j > 0; --j)
+        edge(polygon[j], polygon[j - 1], false);
+    edge(polygon.front(), drawn.front(), false);
+    return wind != 0;
+}
+
 // The loop (drawn line and polygon) that the checks of one KeepsAllThin call share: its box,
-// and its rows as soon as one kind of pixel needs them.
+// and its rows or its edges as soon as one kind of pixel needs them.
 struct Loop
 {
     const std::vector<V>& drawn;
@@ -222,10 +313,11 @@ struct Loop
     double widest;  // the widest margin of the checks
     double x0, x1, y0, y1;
     LoopRows& rows;
-    bool rowsBuilt = false;
+    LoopEdges& flat;
+    bool rowsBuilt = false, flatBuilt = false;
 
-    Loop(const std::vector<V>& d, const std::vector<V>& p, double w, LoopRows& r)
-        : drawn(d), polygon(p), widest(w), rows(r)
+    Loop(const std::vector<V>& d, const std::vector<V>& p, double w, LoopRows& r, LoopEdges& f)
+        : drawn(d), polygon(p), widest(w), rows(r), flat(f)
     {
         x0 = x1 = drawn[0].x;
         y0 = y1 = drawn[0].y;
@@ -244,10 +336,10 @@ struct Loop
         if (thin.empty())
             return true;
         const size_t lo = LowerY(thin, y0 - margin);
-        const size_t hi = static_cast<size_t>(
-            std::upper_bound(thin.begin() + static_cast<std::ptrdiff_t>(lo), thin.end(), y1 + margin,
-                             [](double v, const V& p) { return v < p.y; }) -
-            thin.begin());
+        // The band of the loop's box is a small part of the outline's pixels: its end is found
+        // by steps that double from its start.
+        const double top = y1 + margin;
+        const size_t hi = Gallop(thin, lo, thin.size(), [top](const V& p) { return !(top < p.y); });
         // A long loop with many pixels in its box (a long run of a thin line's outline) is
         // looked up by rows: each pixel then meets only the edges whose rows it shares.
         if ((hi - lo) * (drawn.size() + polygon.size()) > kLoopRowsAbove)
@@ -262,7 +354,11 @@ struct Loop
             const V& c = thin[t];
             if (c.x < x0 - margin || c.x > x1 + margin)
                 continue;
-            if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
+            // A few pixels read the loop as it is; more share its edges' list.
+            if (!flatBuilt && hi - lo >= kLoopEdgesFrom)
+                flat.Build(drawn, polygon, widest + 1e-6);
+            flatBuilt = flatBuilt || hi - lo >= kLoopEdgesFrom;
+            if (flatBuilt ? flat.Loses(c, margin) : LosesAlongLoop(c, margin, drawn, polygon))
             {
                 if (!failed)
                     return false;
@@ -284,8 +380,9 @@ bool KeepsAllThin(const Staircase& s, const std::vector<V>& drawn, const std::ve
     if (!s.AnyKept())
         return true;
     thread_local LoopRows rows;
+    thread_local LoopEdges flat;
     const double along = s.drawnMargin + slack, end = s.drawnEndMargin + slack, ink = kInkMargin + slack;
-    Loop loop(drawn, polygon, std::max({along, end, ink}), rows);
+    Loop loop(drawn, polygon, std::max({along, end, ink}), rows, flat);
     const bool alongKept = loop.KeepsThin(s.thinCentres, along, failed);
     if (!alongKept && !failed)
         return false;
@@ -339,6 +436,7 @@ bool CurveKeepsNearThin(const Shape& sh, const Piece& p)
     const bool boxed = std::isfinite(x0 + x1 + y0 + y1 + far);
     // Kept from piece to piece on each thread: joins are judged on several at once.
     thread_local std::vector<V> drawn, polygon;
+    thread_local LoopEdges loop;
     bool loopDrawn = false;
     const int to = sh.Pos(p.last + 1);
     for (int e = sh.Pos(p.first - 1); e < to; ++e)
@@ -359,9 +457,10 @@ bool CurveKeepsNearThin(const Shape& sh, const Piece& p)
             {
                 Flatten(p, 16, drawn);
                 PolygonOfPiece(sh, p, polygon);
+                loop.Build(drawn, polygon, std::max(s.drawnMargin, s.drawnEndMargin) + 1e-6);
                 loopDrawn = true;
             }
-            if (NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon))
+            if (loop.Loses(c, margin))
                 return false;
         }
     }

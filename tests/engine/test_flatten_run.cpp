@@ -117,3 +117,60 @@ TEST(FlattenRun, CacheKeptFromAVertexOnDrawsTheSameChords)
         }
     }
 }
+
+// The curvature steps of a piece are worked out two samples at a time: each must be, to the
+// bit, the integral sqrt(|d1 x d2| / |d1|) dt of its sample (the derivatives at the middle of
+// the step, the sample ends spaced by a half cosine, denser at the ends), and 0 where the
+// speed vanishes or is not a number. A step taken from the wrong sample, or a derivative
+// summed in another order, moves every chord.
+TEST(FlattenRun, CurvatureStepsAreEachSamplesOwn)
+{
+    constexpr int kSteps = FlattenCache::kSteps;
+    auto literal = [](const Piece& p, int k) {
+        const double t0 = 0.5 - 0.5 * std::cos(3.14159265358979 * k / kSteps);
+        const double t1 = 0.5 - 0.5 * std::cos(3.14159265358979 * (k + 1) / kSteps);
+        const double tm = 0.5 * (t0 + t1), r = 1.0 - tm;
+        const V c10 = p.p[1] - p.p[0], c21 = p.p[2] - p.p[1], c32 = p.p[3] - p.p[2];
+        const V s0 = p.p[2] - p.p[1] * 2.0 + p.p[0], s1 = p.p[3] - p.p[2] * 2.0 + p.p[1];
+        const V d1 = c10 * (3.0 * r * r) + c21 * (6.0 * r * tm) + c32 * (3.0 * tm * tm);
+        const V d2 = s0 * (6.0 * r) + s1 * (6.0 * tm);
+        const double speed = Norm(d1);
+        return speed > 0.0 ? std::sqrt(std::fabs(Cross(d1, d2)) / speed) * (t1 - t0) : 0.0;
+    };
+    const double nan = std::nan("");
+    std::mt19937 rng(11);
+    std::vector<Piece> pieces = CurvedRun(rng, 0, 12);
+    struct Odd
+    {
+        const char* name;
+        V p[4];
+    };
+    const Odd odd[] = {
+        {"a point", {V(3, 3), V(3, 3), V(3, 3), V(3, 3)}},
+        {"straight", {V(0, 0), V(1, 1), V(2, 2), V(3, 3)}},
+        {"a cusp", {V(0, 0), V(4, 3), V(0, 3), V(4, 0)}},
+        {"not a number", {V(0, 0), V(nan, 1), V(2, 2), V(3, 3)}},
+        {"far out", {V(1e6, -1e6), V(-1e6, 2e6), V(3e6, 1e6), V(0, 0)}},
+    };
+    for (const Odd& o : odd)
+    {
+        Piece p;
+        p.first = p.last = static_cast<int>(pieces.size());
+        for (int c = 0; c < 4; ++c)
+            p.p[c] = o.p[c];
+        pieces.push_back(p);
+    }
+    FlattenCache cache(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        const double* steps = cache.Steps(pieces[i]);
+        ASSERT_NE(steps, nullptr);
+        for (int k = 0; k < kSteps; ++k)
+        {
+            const double want = literal(pieces[i], k);
+            // Both not a number, or the same figure to the bit.
+            EXPECT_TRUE((std::isnan(want) && std::isnan(steps[k])) || want == steps[k])
+                << "piece " << i << " step " << k << ": " << steps[k] << " against " << want;
+        }
+    }
+}

@@ -127,6 +127,85 @@ TEST(KeepThinPixels, RowsAnswerPixelForPixelAsTheLiteralCheck)
     }
 }
 
+// A short loop with few pixels in its box is checked pixel by pixel against its edges (in one
+// list when its band holds several pixels), each passed over when the pixel lies beyond its
+// y extent widened by the margin: the answers must be the literal check's, also for pixels
+// level with a vertex (where the winding counts an edge from one side only), on a drawn
+// vertex, just within and just beyond a margin, and for loops whose drawn line crosses the
+// polygon or shrinks to a point.
+TEST(KeepThinPixels, ShortLoopsAnswerPixelForPixelAsTheLiteralCheck)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<V> drawn, polygon;
+    };
+    const std::vector<Case> cases = {
+        {"bulge", {V(0, 0), V(2, 2.5), V(5, 3), V(8, 2.5), V(10, 0)}, {V(0, 0.4), V(5, 1), V(10, 0.3)}},
+        {"crossing", {V(0, 0), V(3, 4), V(6, -2), V(9, 3), V(10, 1)}, {V(0, 1), V(5, 1), V(10, 0)}},
+        {"vertices on pixel centres", {V(1, 1), V(3, 4), V(6, 4), V(8, 1)}, {V(1, 2), V(4, 2), V(8, 2)}},
+        {"a point", {V(4, 4), V(4, 4)}, {V(4, 4), V(6, 6), V(4, 4)}},
+        {"tall", {V(2, 0), V(3, 3), V(2.5, 7), V(3, 11)}, {V(2, 0), V(1, 5), V(3, 11)}},
+    };
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> nudge(-0.6, 0.6);
+    for (const Case& c : cases)
+        for (const double margin : {kCurveMargin, kLineMargin, 0.45})
+        {
+            Staircase s;
+            s.drawnMargin = margin;
+            s.drawnEndMargin = kThinMargin;
+            // Whole-pixel centres over the loop's box and a little beyond, the drawn vertices
+            // themselves, and points just within and just beyond the margin of each vertex.
+            for (int y = -2; y <= 13; ++y)
+                for (int x = -2; x <= 12; ++x)
+                    ((x + y) % 3 == 0 ? s.endCentres : (x + y) % 3 == 1 ? s.inkCentres : s.thinCentres)
+                        .push_back(V(x, y));
+            for (const V& v : c.drawn)
+                for (const double d : {0.0, margin - 1e-3, margin + 1e-3, kThinMargin - 1e-3, kThinMargin + 1e-3})
+                {
+                    s.thinCentres.push_back(v + V(d, 0.0));
+                    s.endCentres.push_back(v + V(0.0, -d));
+                    s.inkCentres.push_back(v + V(nudge(rng), nudge(rng)));
+                }
+            for (std::vector<V>* list : {&s.thinCentres, &s.endCentres, &s.inkCentres})
+                std::sort(list->begin(), list->end(), ByYThenX());
+            constexpr double kInkMargin = 1e-6;
+            std::vector<V> expected;
+            for (const std::vector<V>* list : {&s.thinCentres, &s.endCentres, &s.inkCentres})
+            {
+                const double m = list == &s.thinCentres ? margin : list == &s.endCentres ? kThinMargin : kInkMargin;
+                for (const V& p : *list)
+                    if (NearPolyline(p, c.drawn, m) || InsideLiteral(p, c.drawn, c.polygon))
+                        expected.push_back(p);
+            }
+            std::vector<V> failed;
+            EXPECT_EQ(KeepsAllThin(s, c.drawn, c.polygon, 0.0, &failed), expected.empty()) << c.name;
+            EXPECT_EQ(KeepsAllThin(s, c.drawn, c.polygon, 0.0, nullptr), expected.empty()) << c.name;
+            std::sort(expected.begin(), expected.end(), ByYThenX());
+            std::sort(failed.begin(), failed.end(), ByYThenX());
+            ASSERT_EQ(failed.size(), expected.size()) << c.name << " margin " << margin;
+            for (size_t i = 0; i < failed.size(); ++i)
+                EXPECT_TRUE(failed[i] == expected[i]) << c.name << " margin " << margin << " pixel " << i;
+            // A pixel alone in its kind's list (a band of few pixels reads the loop as it is,
+            // without listing its edges) is judged the same.
+            for (const std::vector<V>* list : {&s.thinCentres, &s.endCentres, &s.inkCentres})
+                for (const V& p : *list)
+                {
+                    Staircase one;
+                    one.drawnMargin = s.drawnMargin;
+                    one.drawnEndMargin = s.drawnEndMargin;
+                    (list == &s.thinCentres ? one.thinCentres : list == &s.endCentres ? one.endCentres : one.inkCentres)
+                        .push_back(p);
+                    const double m =
+                        list == &s.thinCentres ? margin : list == &s.endCentres ? kThinMargin : kInkMargin;
+                    const bool lost = NearPolyline(p, c.drawn, m) || InsideLiteral(p, c.drawn, c.polygon);
+                    EXPECT_EQ(KeepsAllThin(one, c.drawn, c.polygon, 0.0, nullptr), !lost)
+                        << c.name << " margin " << margin << " alone at " << p.x << ", " << p.y;
+                }
+        }
+}
+
 // The row table is built by the first kind of pixel that needs it, for the widest margin of
 // the three: a line end's pixel a fifth of a pixel below the loop's lowest point (beyond the
 // thin pixels' margin, within its own) is found lost though the thin pixels came first.
