@@ -14,7 +14,7 @@ namespace
 {
 // Curved pieces a shared task of a long outline takes: the take-over of one is up to three
 // cubic fits, about a microsecond on average.
-constexpr int kTakeOverChunk = 256;
+constexpr size_t kTakeOverChunk = 256;
 } // namespace
 
 // Whether the unit vector u runs along the arm from a to b (an arm of no length runs along
@@ -101,9 +101,10 @@ double VertexArea(const std::vector<Piece>& pieces)
 
 namespace
 {
-// What a curved piece takes over: its new cubic, and which of the half edges beside it.
+// What curved piece i takes over: its new cubic, and which of the half edges beside it.
 struct TakenOver
 {
+    size_t i = 0;
     Piece q;
     bool in = false, out = false;
 };
@@ -115,6 +116,7 @@ struct TakenOver
 TakenOver TakeOverAt(const Shape& sh, const std::vector<Piece>& pieces, size_t i, double tolerance, TakeOverWork& work)
 {
     TakenOver t;
+    t.i = i;
     const size_t count = pieces.size();
     const Piece& p = pieces[i];
     const Piece& before = pieces[(i + count - 1) % count];
@@ -152,33 +154,40 @@ void AbsorbHalfEdges(const Shape& sh, double tolerance, std::vector<Piece>& piec
     if (count < 3)
         return;
     // Each curved piece's answer depends on no other's: those of a long outline are found as
-    // shared tasks, a chunk of pieces each, and all are then written in order.
-    std::vector<TakenOver> taken(count);
+    // shared tasks, a chunk of pieces each, and all are then written in order. A chunk lists
+    // only the pieces that take a half edge over (a list as long as the outline would be
+    // fresh memory for its own thread to map while the others wait).
+    const size_t chunks = (count + kTakeOverChunk - 1) / kTakeOverChunk;
+    std::vector<std::vector<TakenOver>> taken(chunks);
     const auto find = [&](size_t lo, size_t hi) {
         TakeOverWork work;
+        std::vector<TakenOver>& found = taken[lo / kTakeOverChunk];
         for (size_t i = lo; i < hi; ++i)
-            if (!pieces[i].corner)
-                taken[i] = TakeOverAt(sh, pieces, i, tolerance, work);
+        {
+            if (pieces[i].corner)
+                continue;
+            const TakenOver t = TakeOverAt(sh, pieces, i, tolerance, work);
+            if (t.in || t.out)
+                found.push_back(t);
+        }
     };
     if (sh.k >= sh.options->shareChecksFrom && OthersMayHelp())
-        ShareChunks(static_cast<int>(count), kTakeOverChunk,
+        ShareChunks(static_cast<int>(count), static_cast<int>(kTakeOverChunk),
                     [&](int lo, int hi) { find(static_cast<size_t>(lo), static_cast<size_t>(hi)); });
     else
         find(0, count);
     std::vector<Piece> saved;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const TakenOver& t = taken[i];
-        if (!t.in && !t.out)
-            continue;
-        if (saved.empty())
-            saved = pieces;
-        pieces[i] = t.q;
-        if (t.in)
-            pieces[(i + count - 1) % count].takenOut = true;
-        if (t.out)
-            pieces[(i + 1) % count].takenIn = true;
-    }
+    for (const std::vector<TakenOver>& found : taken)
+        for (const TakenOver& t : found)
+        {
+            if (saved.empty())
+                saved = pieces;
+            pieces[t.i] = t.q;
+            if (t.in)
+                pieces[(t.i + count - 1) % count].takenOut = true;
+            if (t.out)
+                pieces[(t.i + 1) % count].takenIn = true;
+        }
     // Outlines are measured, and those of no area dropped, by their vertices alone: a small
     // one whose half edges were all taken can be two cubics between two vertices, a drawing
     // of ink whose vertices enclose nothing. Such an outline keeps its corners whole.
