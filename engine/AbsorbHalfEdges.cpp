@@ -6,9 +6,16 @@
 #include "engine/FitCubicArms.h"
 #include "engine/KeepThinPixels.h"
 #include "engine/OutlineCubics.h"
+#include "engine/ShareChunks.h"
 
 namespace outline_shape
 {
+namespace
+{
+// Curved pieces a shared task of a long outline takes: the take-over of one is up to three
+// cubic fits, about a microsecond on average.
+constexpr size_t kTakeOverChunk = 256;
+} // namespace
 
 // Whether the unit vector u runs along the arm from a to b (an arm of no length runs along
 // anything).
@@ -92,6 +99,49 @@ double VertexArea(const std::vector<Piece>& pieces)
     return area;
 }
 
+namespace
+{
+// What curved piece i takes over: its new cubic, and which of the half edges beside it.
+struct TakenOver
+{
+    size_t i = 0;
+    Piece q;
+    bool in = false, out = false;
+};
+
+// Which half edges beside curved piece i a cubic takes over (see AbsorbHalfEdges): each alone,
+// and both where each alone is taken: both, else the one after, else the one before.
+// Reads the piece and the corners beside it as they came in: a corner's half edge is taken
+// only by the curved piece next to it on that side, so no other piece's answer changes them.
+TakenOver TakeOverAt(const Shape& sh, const std::vector<Piece>& pieces, size_t i, double tolerance, TakeOverWork& work)
+{
+    TakenOver t;
+    t.i = i;
+    const size_t count = pieces.size();
+    const Piece& p = pieces[i];
+    const Piece& before = pieces[(i + count - 1) % count];
+    const Piece& after = pieces[(i + 1) % count];
+    const bool canIn = before.corner && !before.takenOut;
+    const bool canOut = after.corner && !after.takenIn;
+    Piece qIn, qOut;
+    const bool in = canIn && TakeOver(sh, p, before, after, true, false, tolerance, qIn, work);
+    const bool out = canOut && TakeOver(sh, p, before, after, false, true, tolerance, qOut, work);
+    if (in && out && TakeOver(sh, p, before, after, true, true, tolerance, t.q, work))
+        t.in = t.out = true;
+    else if (out)
+    {
+        t.q = qOut;
+        t.out = true;
+    }
+    else if (in)
+    {
+        t.q = qIn;
+        t.in = true;
+    }
+    return t;
+}
+} // namespace
+
 // A corner costs two straight segments, its half edges, and a stroke's square end two
 // corners. A curved piece that arrives along a half edge's own line takes the half edge over
 // where one cubic, ending on the corner's vertex, stays within `tolerance` of both as drawn
@@ -103,44 +153,41 @@ void AbsorbHalfEdges(const Shape& sh, double tolerance, std::vector<Piece>& piec
     const size_t count = pieces.size();
     if (count < 3)
         return;
-    TakeOverWork work;
+    // Each curved piece's answer depends on no other's: those of a long outline are found as
+    // shared tasks, a chunk of pieces each, and all are then written in order. A chunk lists
+    // only the pieces that take a half edge over (a list as long as the outline would be
+    // fresh memory for its own thread to map while the others wait).
+    const size_t chunks = (count + kTakeOverChunk - 1) / kTakeOverChunk;
+    std::vector<std::vector<TakenOver>> taken(chunks);
+    const auto find = [&](size_t lo, size_t hi) {
+        TakeOverWork work;
+        std::vector<TakenOver>& found = taken[lo / kTakeOverChunk];
+        for (size_t i = lo; i < hi; ++i)
+        {
+            if (pieces[i].corner)
+                continue;
+            const TakenOver t = TakeOverAt(sh, pieces, i, tolerance, work);
+            if (t.in || t.out)
+                found.push_back(t);
+        }
+    };
+    if (sh.k >= sh.options->shareChecksFrom && OthersMayHelp())
+        ShareChunks(static_cast<int>(count), static_cast<int>(kTakeOverChunk),
+                    [&](int lo, int hi) { find(static_cast<size_t>(lo), static_cast<size_t>(hi)); });
+    else
+        find(0, count);
     std::vector<Piece> saved;
-    Piece q;
-    for (size_t i = 0; i < count; ++i)
-    {
-        Piece& p = pieces[i];
-        if (p.corner)
-            continue;
-        Piece& before = pieces[(i + count - 1) % count];
-        Piece& after = pieces[(i + 1) % count];
-        const bool canIn = before.corner && !before.takenOut;
-        const bool canOut = after.corner && !after.takenIn;
-        // Each half edge alone, and both where each alone is taken: both, else the one
-        // after, else the one before.
-        Piece qIn, qOut;
-        const bool in = canIn && TakeOver(sh, p, before, after, true, false, tolerance, qIn, work);
-        const bool out = canOut && TakeOver(sh, p, before, after, false, true, tolerance, qOut, work);
-        if ((in || out) && saved.empty())
-            saved = pieces;
-        bool takeIn = false, takeOut = false;
-        if (in && out && TakeOver(sh, p, before, after, true, true, tolerance, q, work))
+    for (const std::vector<TakenOver>& found : taken)
+        for (const TakenOver& t : found)
         {
-            p = q;
-            takeIn = takeOut = true;
+            if (saved.empty())
+                saved = pieces;
+            pieces[t.i] = t.q;
+            if (t.in)
+                pieces[(t.i + count - 1) % count].takenOut = true;
+            if (t.out)
+                pieces[(t.i + 1) % count].takenIn = true;
         }
-        else if (out)
-        {
-            p = qOut;
-            takeOut = true;
-        }
-        else if (in)
-        {
-            p = qIn;
-            takeIn = true;
-        }
-        before.takenOut = before.takenOut || takeIn;
-        after.takenIn = after.takenIn || takeOut;
-    }
     // Outlines are measured, and those of no area dropped, by their vertices alone: a small
     // one whose half edges were all taken can be two cubics between two vertices, a drawing
     // of ink whose vertices enclose nothing. Such an outline keeps its corners whole.

@@ -100,12 +100,14 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         return;
     const double tolerance = o.joinTolerance, meanLimit = tolerance / 3.0;
     // The whole outline's points, and where each segment ends among them (room made at once:
-    // a long outline's points would otherwise be moved to fresh memory several times).
+    // a long outline's points would otherwise be moved to fresh memory several times). The
+    // points and their lengths along are mapped in one call each: page by page, the faults of
+    // a long outline's fresh lists cost more than sampling it.
     size_t samples = 0;
     for (const Seg& g : segs)
         samples += static_cast<size_t>(SampleCount(g));
     std::vector<V> all;
-    all.reserve(samples + 1);
+    ReserveLargeTable(all, samples + 1);
     all.push_back(segs[0].a);
     std::vector<size_t> endAt(n);
     for (size_t j = 0; j < n; ++j)
@@ -114,7 +116,9 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
         endAt[j] = all.size() - 1;
     }
     const size_t m = all.size() - 1;  // all[m] == all[0]
-    std::vector<double> along(m + 1, 0.0);
+    std::vector<double> along;
+    ReserveLargeTable(along, m + 1);
+    along.assign(m + 1, 0.0);
     for (size_t j = 1; j <= m; ++j)
         along[j] = along[j - 1] + Norm(all[j] - all[j - 1]);
     const double total = along[m];

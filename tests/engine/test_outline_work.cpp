@@ -15,6 +15,7 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/AbsorbHalfEdges.h"
 #include "engine/CVecEngine.h"
 #include "engine/FitOutlineCurve.h"
 #include "engine/GapSequence.h"
@@ -341,6 +342,90 @@ TEST(OutlineWork, SharedRunMergingGivesWhatOneThreadGives)
     sharing.Work([&](size_t i) { outline_shape::MergeSmoothRuns(noThinPixels, options, copies[i]); });
     for (const std::vector<outline_shape::Seg>& copy : copies)
         ExpectSameSegs(copy, alone, "chunks");
+}
+
+// The pieces of a long closed outline of gentle waves, a corner every fifth vertex and curved
+// pieces between: the curved pieces beside a corner arrive along its half edges, and some of
+// them can take those over.
+struct WavyPieces
+{
+    explicit WavyPieces(const OutlineShapeOptions& o)
+    {
+        constexpr int kVertices = 3000;
+        sh.s = &noThinPixels;
+        sh.options = &o;
+        sh.k = kVertices;
+        for (int i = 0; i < kVertices; ++i)
+        {
+            const double angle = 2.0 * M_PI * i / kVertices;
+            const double r = 400.0 + 3.0 * std::sin(37.0 * angle) + 0.3 * ((i * 37) % 11 - 5);
+            sh.x.emplace_back(500.0 + r * std::cos(angle), 500.0 + r * std::sin(angle));
+            sh.corner.push_back(i % 5 == 0);
+            sh.alpha.push_back(0.55 + 0.4 * ((i * 7) % 10) / 10.0);
+        }
+        for (int i = 0; i < kVertices; ++i)
+            pieces.push_back(sh.Single(i));
+    }
+    outline_shape::Staircase noThinPixels;
+    outline_shape::Shape sh;
+    std::vector<outline_shape::Piece> pieces;
+};
+
+void ExpectSamePieces(const std::vector<outline_shape::Piece>& a, const std::vector<outline_shape::Piece>& b,
+                      const char* what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ASSERT_EQ(a[i].takenIn, b[i].takenIn) << what << " piece " << i;
+        ASSERT_EQ(a[i].takenOut, b[i].takenOut) << what << " piece " << i;
+        for (int c = 0; c < 4; ++c)
+        {
+            ASSERT_EQ(a[i].p[c].x, b[i].p[c].x) << what << " piece " << i;
+            ASSERT_EQ(a[i].p[c].y, b[i].p[c].y) << what << " piece " << i;
+        }
+    }
+}
+
+// The half edges that curved pieces take over, found for a long outline as shared tasks, are
+// those one thread finds alone: as tasks of 1, 3 and 8 threads, and as the chunks of a
+// chunk-sharing region whose threads each take over on a copy of the outline's pieces.
+TEST(OutlineWork, SharedHalfEdgeTakeOversGiveWhatOneThreadGives)
+{
+    OutlineShapeOptions alone = OutlineShapeOptionsFor(1.0, true);
+    alone.shareChecksFrom = std::numeric_limits<int>::max();
+    OutlineShapeOptions shared = alone;
+    shared.shareChecksFrom = 1;
+    const double tolerance = alone.joinTolerance * outline_shape::kAbsorbShare;
+    WavyPieces expected(alone);
+    outline_shape::AbsorbHalfEdges(expected.sh, tolerance, expected.pieces);
+    // Some half edges are taken and some are not: both answers are compared.
+    int taken = 0, corners = 0;
+    for (const outline_shape::Piece& p : expected.pieces)
+        if (p.corner)
+        {
+            ++corners;
+            taken += p.takenIn + p.takenOut;
+        }
+    ASSERT_GT(taken, 100);
+    ASSERT_LT(taken, 2 * corners - 100);
+    for (const int threads : {1, 3, 8})
+    {
+        WavyPieces got(shared);
+#pragma omp parallel num_threads(threads)
+#pragma omp single
+        outline_shape::AbsorbHalfEdges(got.sh, tolerance, got.pieces);
+        ExpectSamePieces(got.pieces, expected.pieces, "tasks");
+    }
+    constexpr size_t kCopies = 6;
+    std::vector<std::unique_ptr<WavyPieces>> copies;
+    for (size_t i = 0; i < kCopies; ++i)
+        copies.push_back(std::make_unique<WavyPieces>(shared));
+    ChunkSharing sharing(kCopies);
+#pragma omp parallel num_threads(3)
+    sharing.Work([&](size_t i) { outline_shape::AbsorbHalfEdges(copies[i]->sh, tolerance, copies[i]->pieces); });
+    for (const std::unique_ptr<WavyPieces>& copy : copies)
+        ExpectSamePieces(copy->pieces, expected.pieces, "chunks");
 }
 
 // Runs that go round past the outline's last segment (its list starts partway along a side of
