@@ -233,6 +233,17 @@ constexpr double kEarlyMeanShare = 2.0;
 // distance by far less than its rounding.
 constexpr double kSettledStep = 1e-6;
 
+// Whether every control point lies within a bound far beyond any image and far below the
+// overflow of the cubic's points, derivatives and their products.
+bool Bounded(const V* c)
+{
+    constexpr double kFar = 1e100;
+    for (int k = 0; k < 4; ++k)
+        if (!(std::fabs(c[k].x) < kFar) || !(std::fabs(c[k].y) < kFar))
+            return false;
+    return true;
+}
+
 // Distance from p to the cubic, by Newton's steps from the parameter guessed (as
 // DistanceToCubic), stopped once a step moves the parameter by less than kSettledStep.
 double SettledDistance(const CubicPairs& cubic, const V& p, double t)
@@ -364,6 +375,12 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
             break;
     }
     const CubicPairs cubic(c);
+    // With limits, the sum is bounded by the mean limit (FitLimits): the distances are not
+    // negative, and on a cubic of bounded control points none is NaN (the parameters stay
+    // in [0, 1] and the points of the cubic finite), so once the partial sum passes the
+    // bound the whole does.
+    const double bound = limits && Bounded(c) ? limits->meanLimit * static_cast<double>(pts.size())
+                                              : std::numeric_limits<double>::infinity();
     double total = 0.0;
     for (size_t j = 0; j < pts.size(); ++j)
     {
@@ -371,6 +388,8 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
         if (d > tolerance)
             return false;
         total += d;
+        if (total > bound)
+            return false;
     }
     if (sum)
         *sum = total;

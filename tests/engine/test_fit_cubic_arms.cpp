@@ -411,6 +411,8 @@ TEST(FitCubicArms, LimitsOnlyGiveFitsUp)
         if (limitedOk)
         {
             ASSERT_TRUE(plainOk) << trial;
+            // A fit kept under a mean limit is within it: the caller takes what it is given.
+            EXPECT_LE(limitedSum, meanLimit * static_cast<double>(inner.size())) << trial;
             ++same;
             for (int i = 0; i < 4; ++i)
             {
