@@ -23,6 +23,31 @@ bool TangentReach(const V& a, const V& b, const V& u0, const V& u1, double& reac
     return reach0 > 0.0 && reach1 > 0.0;
 }
 
+namespace
+{
+// Points j and j + 1 of `pts` in lanes (CubicLanes), with their parameters: point j again in
+// the second lane where j is the last (its results there are not used).
+struct LanePair
+{
+    Lanes x, y, t;
+    bool two;
+
+    LanePair(const std::vector<V>& pts, const std::vector<double>& u, size_t j) : two(j + 1 < pts.size())
+    {
+        const size_t k = two ? j + 1 : j;
+        x = Lanes{pts[j].x, pts[k].x};
+        y = Lanes{pts[j].y, pts[k].y};
+        t = Lanes{u[j], u[k]};
+    }
+    void Store(std::vector<double>& u, size_t j) const
+    {
+        u[j] = t[0];
+        if (two)
+            u[j + 1] = t[1];
+    }
+};
+} // namespace
+
 // Parameters of the points from 0 to 1 by their distance along the polyline through them;
 // false when the points do not move.
 bool ChordParameters(const std::vector<V>& pts, std::vector<double>& u)
@@ -97,20 +122,27 @@ void FitArms(const Shape& sh, Piece& p)
     bool twice = true, last = false;
     double bestErr = 0.0;
     auto newton = [&](const V* c) {
-        const CubicPairs cubic(c);
+        const CubicLanes cubic(c);
         double err = 0.0;
-        for (size_t j = 0; j < pts.size(); ++j)
+        for (size_t j = 0; j < pts.size(); j += 2)
         {
-            const Pair to = PairOf(pts[j]);
-            double t = u[j];
-            cubic.Step(to, t);
+            LanePair at(pts, u, j);
+            Lanes miss;
+            cubic.Step(at.x, at.y, at.t, miss);
             if (twice)
-                cubic.Step(to, t);
-            u[j] = t;
-            const Pair e = cubic.At(t) - to;
-            err += PairDot(e, e);
-            if (last && !(err < bestErr))
-                break;
+                cubic.Step(at.x, at.y, at.t, miss);
+            at.Store(u, j);
+            Lanes ex, ey;
+            cubic.At(at.t, ex, ey);
+            ex = ex - at.x;
+            ey = ey - at.y;
+            const Lanes e2 = ex * ex + ey * ey;
+            for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
+            {
+                err += e2[lane];
+                if (last && !(err < bestErr))
+                    return err;
+            }
         }
         return err;
     };
@@ -203,21 +235,24 @@ constexpr int kLeapSteps = 3;
 // parameters `u` moved toward the nearest points by kLeapSteps steps (the last step measures
 // them, at the parameters of the step before), is below `bound`. The partial sums only grow
 // (or turn NaN): once one is not below the bound, neither is the whole, and the parameters
-// of the points after it are left as they were (the caller drops them).
+// of the points after it are not all stepped (the caller drops them).
 bool MissAfterStepsBelow(const std::vector<V>& pts, const V* c, std::vector<double>& u, double bound)
 {
-    const CubicPairs cubic(c);
+    const CubicLanes cubic(c);
     double total = 0.0;
-    for (size_t j = 0; j < pts.size(); ++j)
+    for (size_t j = 0; j < pts.size(); j += 2)
     {
-        const Pair to = PairOf(pts[j]);
-        for (int k = 1; k < kLeapSteps; ++k)
-            cubic.Step(to, u[j]);
-        double miss = 0.0;
-        cubic.Step(to, u[j], miss);
-        total += miss;
-        if (!(total < bound))
-            return false;
+        LanePair at(pts, u, j);
+        Lanes miss;
+        for (int k = 0; k < kLeapSteps; ++k)
+            cubic.Step(at.x, at.y, at.t, miss);
+        at.Store(u, j);
+        for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
+        {
+            total += miss[lane];
+            if (!(total < bound))
+                return false;
+        }
     }
     return total < bound;
 }
@@ -244,20 +279,31 @@ bool Bounded(const V* c)
     return true;
 }
 
-// Distance from p to the cubic, by Newton's steps from the parameter guessed (as
-// DistanceToCubic), stopped once a step moves the parameter by less than kSettledStep.
-double SettledDistance(const CubicPairs& cubic, const V& p, double t)
+// Squared distances from the lanes' points to the cubic, by Newton's steps from the
+// parameters guessed (as DistanceToCubic), each lane stopped once a step moves its parameter
+// by less than kSettledStep; the least of the squares to the point found and to the ends.
+Lanes SettledDistance2(const CubicLanes& cubic, const LanePair& at)
 {
-    const Pair at = PairOf(p);
-    for (int steps = 0; steps < 4; ++steps)
+    Lanes t = at.t, miss;
+    LaneMask moving = {-1, -1};
+    for (int steps = 0; steps < 4 && (moving[0] | moving[1]); ++steps)
     {
-        const double before = t;
-        cubic.Step(at, t);
-        if (std::fabs(t - before) < kSettledStep)
-            break;
+        const Lanes before = t;
+        Lanes stepped = t;
+        cubic.Step(at.x, at.y, stepped, miss);
+        t = moving ? stepped : t;
+        const Lanes moved = t - before;
+        moving = moving & ~((moved < kSettledStep) & (moved > -kSettledStep));
     }
-    const Pair e = cubic.At(t) - at, e0 = cubic.p0 - at, e3 = cubic.p3 - at;
-    return std::sqrt(std::min({PairDot(e, e), PairDot(e0, e0), PairDot(e3, e3)}));
+    Lanes ex, ey;
+    cubic.At(t, ex, ey);
+    ex = ex - at.x;
+    ey = ey - at.y;
+    const Lanes x0 = cubic.x0 - at.x, y0 = cubic.y0 - at.y, x3 = cubic.x3 - at.x, y3 = cubic.y3 - at.y;
+    const Lanes e = ex * ex + ey * ey, e0 = x0 * x0 + y0 * y0, e3 = x3 * x3 + y3 * y3;
+    // std::min({e, e0, e3}): the first of the least.
+    const Lanes least = e0 < e ? e0 : e;
+    return e3 < least ? e3 : least;
 }
 
 // The cubic from c[0] to c[3] that leaves along u0 and arrives along -u1 (unit vectors),
@@ -296,24 +342,30 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
     thread_local std::vector<double> leapU;
     for (int round = 0; round < kFitRounds; ++round)
     {
-        const CubicPairs cubic(c);
+        const CubicLanes cubic(c);
         // Two steps toward the nearest points first, one each round on. A step that is
         // undefined leaves the parameter as it is, and so would every later one: the steps
-        // need no count of their own.
+        // need no count of their own. The sums add the points' terms in their order.
         double miss = 0.0;
         if (round == 0)
-            for (size_t j = 0; j < pts.size(); ++j)
+            for (size_t j = 0; j < pts.size(); j += 2)
             {
-                const Pair to = PairOf(pts[j]);
-                cubic.Step(to, u[j]);
-                cubic.Step(to, u[j]);
+                LanePair at(pts, u, j);
+                Lanes m;
+                cubic.Step(at.x, at.y, at.t, m);
+                cubic.Step(at.x, at.y, at.t, m);
+                at.Store(u, j);
             }
         else if (round != 2)
-            for (size_t j = 0; j < pts.size(); ++j)
+            for (size_t j = 0; j < pts.size(); j += 2)
             {
-                double m = 0.0;
-                cubic.Step(PairOf(pts[j]), u[j], m);
-                miss += m;
+                LanePair at(pts, u, j);
+                Lanes m;
+                cubic.Step(at.x, at.y, at.t, m);
+                at.Store(u, j);
+                miss += m[0];
+                if (at.two)
+                    miss += m[1];
             }
         else
         {
@@ -322,18 +374,24 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
             // first point found too far is the same when each is judged right after its step,
             // and the steps of the points after it are spared.
             double far = 0.0;
-            for (size_t j = 0; j < pts.size(); ++j)
+            for (size_t j = 0; j < pts.size(); j += 2)
             {
-                const Pair to = PairOf(pts[j]);
-                double m = 0.0;
-                cubic.Step(to, u[j], m);
-                miss += m;
-                const Pair e = cubic.At(u[j]) - to;
-                const double e2 = PairDot(e, e);
-                if (e2 > 4.0 * tolerance * tolerance)
-                    return false;
-                if (limits)
-                    far += std::sqrt(e2);
+                LanePair at(pts, u, j);
+                Lanes m, ex, ey;
+                cubic.Step(at.x, at.y, at.t, m);
+                at.Store(u, j);
+                cubic.At(at.t, ex, ey);
+                ex = ex - at.x;
+                ey = ey - at.y;
+                const Lanes e2 = ex * ex + ey * ey;
+                for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
+                {
+                    miss += m[lane];
+                    if (e2[lane] > 4.0 * tolerance * tolerance)
+                        return false;
+                    if (limits)
+                        far += std::sqrt(e2[lane]);
+                }
             }
             if (limits && far > kEarlyMeanShare * limits->meanLimit * static_cast<double>(pts.size()))
                 return false;
@@ -374,7 +432,7 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
         if (settled)
             break;
     }
-    const CubicPairs cubic(c);
+    const CubicLanes cubic(c);
     // With limits, the sum is bounded by the mean limit (FitLimits): the distances are not
     // negative, and on a cubic of bounded control points none is NaN (the parameters stay
     // in [0, 1] and the points of the cubic finite), so once the partial sum passes the
@@ -382,14 +440,19 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
     const double bound = limits && Bounded(c) ? limits->meanLimit * static_cast<double>(pts.size())
                                               : std::numeric_limits<double>::infinity();
     double total = 0.0;
-    for (size_t j = 0; j < pts.size(); ++j)
+    for (size_t j = 0; j < pts.size(); j += 2)
     {
-        const double d = SettledDistance(cubic, pts[j], u[j]);
-        if (d > tolerance)
-            return false;
-        total += d;
-        if (total > bound)
-            return false;
+        const LanePair at(pts, u, j);
+        const Lanes d2 = SettledDistance2(cubic, at);
+        for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
+        {
+            const double d = std::sqrt(d2[lane]);
+            if (d > tolerance)
+                return false;
+            total += d;
+            if (total > bound)
+                return false;
+        }
     }
     if (sum)
         *sum = total;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -434,4 +435,70 @@ TEST(FitCubicArms, LimitsOnlyGiveFitsUp)
     EXPECT_GT(off, 20);
     EXPECT_GT(givenUp, 5);
     EXPECT_GT(same, 20);
+}
+
+namespace
+{
+// Whether two doubles are the same to the bit (NaN included).
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+// The fits step two points at once, one in each lane: each lane must give what the paired
+// steps give for its point alone, bit for bit: the point at t, the step's new parameter
+// (kept where the step is undefined), the squared distance before it and whether it was
+// defined. Cubics of every kind (bent, an S, straight, a point, a loop, far off the origin)
+// against points on them, beside them and past their ends (steps clamped to 0 or 1), from
+// parameters at the ends, inside and just outside [0, 1].
+TEST(FitCubicArms, LanesStepAsThePairsDo)
+{
+    const std::vector<std::vector<V>> cubics = {
+        {V(0, 0), V(3, 5), V(8, 5), V(10, 0)},       {V(0, 0), V(6, 4), V(4, -4), V(10, 0)},
+        {V(1, 1), V(4, 4), V(7, 7), V(10, 10)},      {V(5, 5), V(5, 5), V(5, 5), V(5, 5)},
+        {V(0, 0), V(12, 8), V(-2, 8), V(10, 0)},     {V(1e5, 3e4), V(1e5 + 0.3, 3e4 + 7.1), V(1e5 + 9.5, 3e4 + 2.2), V(1e5 + 4, 3e4 - 1)},
+        {V(0, 0), V(0, 0), V(10, 0), V(10, 0)}};
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double starts[] = {0.0, 1.0, 0.5, -0.25, 1.25, 1e-9};
+    int steps = 0, undefined = 0, clamped = 0;
+    for (const std::vector<V>& cubic : cubics)
+    {
+        const CubicPairs pairs(cubic.data());
+        const CubicLanes lanes(cubic.data());
+        for (int trial = 0; trial < 200; ++trial)
+        {
+            V p[2];
+            double t[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                const double at = 1.6 * unit(rng) - 0.3, off = (trial % 4) * 2.0 * (unit(rng) - 0.5);
+                const Pair on = pairs.At(std::clamp(at, 0.0, 1.0));
+                p[k] = V(on[0] + off, on[1] - off * 0.5);
+                t[k] = trial % 3 == 0 ? starts[(trial / 3 + k) % 6] : unit(rng);
+            }
+            const Lanes px = {p[0].x, p[1].x}, py = {p[0].y, p[1].y};
+            Lanes lt = {t[0], t[1]}, miss, ax, ay;
+            lanes.At(lt, ax, ay);
+            const LaneMask ok = lanes.Step(px, py, lt, miss);
+            for (int k = 0; k < 2; ++k)
+            {
+                const Pair at = pairs.At(t[k]);
+                EXPECT_TRUE(SameBits(ax[k], at[0]) && SameBits(ay[k], at[1])) << trial << " " << k;
+                double pt = t[k], pm = -1.0;
+                const bool defined = pairs.Step(PairOf(p[k]), pt, pm);
+                EXPECT_EQ(ok[k] != 0, defined) << trial << " " << k;
+                EXPECT_TRUE(SameBits(lt[k], pt)) << trial << " " << k << " " << lt[k] << " " << pt;
+                EXPECT_TRUE(SameBits(miss[k], pm)) << trial << " " << k;
+                ++steps;
+                undefined += defined ? 0 : 1;
+                clamped += defined && (pt == 0.0 || pt == 1.0) ? 1 : 0;
+            }
+        }
+    }
+    // The table reaches the undefined steps (the cubic of one point) and the clamped ones.
+    EXPECT_GE(undefined, 400);
+    EXPECT_GT(clamped, 100);
+    EXPECT_EQ(steps, 7 * 200 * 2);
 }
