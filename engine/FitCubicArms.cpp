@@ -196,12 +196,34 @@ bool PointOffTriangle(const std::vector<V>& pts, const V& a, const V& m, const V
     const double scale = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), std::fabs(m.x),
                                    std::fabs(m.y)});
     const double limit = tolerance * (1.0 + 1e-6) + 1e-9 * (1.0 + scale), limit2 = limit * limit;
-    for (const V& p : pts)
+    // Whether the point, outside the triangle by the sides' signs s0 .. s2, lies farther than
+    // the limit from it. Most such points lie just beyond one side (a run's points beside its
+    // chord): the side whose sign differs from the others' is measured first, and a distance
+    // within the limit answers by itself, as the least of the three (std::min takes NaN only
+    // when it comes first, and then answers no as well) is then within it.
+    auto off = [&](const V& p, double s0, double s1, double s2) {
+        const bool neg0 = s0 < 0.0, neg1 = s1 < 0.0, neg2 = s2 < 0.0;
+        const double beyond = neg0 == neg1 ? SegmentDistance2(p, b, a)
+                              : neg0 == neg2 ? SegmentDistance2(p, m, b)
+                                             : SegmentDistance2(p, a, m);
+        if (beyond <= limit2)
+            return false;
+        return std::min({SegmentDistance2(p, a, m), SegmentDistance2(p, m, b), SegmentDistance2(p, b, a)}) > limit2;
+    };
+    // The sides' signs of two points at once (any point off answers, whichever is found
+    // first), each lane as Cross(m - a, p - a) and the others give them.
+    const V am = m - a, mb = b - m, ba = a - b;
+    const Lanes zero = {0.0, 0.0};
+    for (size_t j = 0; j < pts.size(); j += 2)
     {
-        const double s0 = Cross(m - a, p - a), s1 = Cross(b - m, p - m), s2 = Cross(a - b, p - b);
-        if ((s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0))
+        const size_t k = j + 1 < pts.size() ? j + 1 : j;
+        const Lanes px = {pts[j].x, pts[k].x}, py = {pts[j].y, pts[k].y};
+        const Lanes s0 = am.x * (py - a.y) - am.y * (px - a.x), s1 = mb.x * (py - m.y) - mb.y * (px - m.x),
+                    s2 = ba.x * (py - b.y) - ba.y * (px - b.x);
+        const LaneMask inside = ((s0 >= zero) & (s1 >= zero) & (s2 >= zero)) | ((s0 <= zero) & (s1 <= zero) & (s2 <= zero));
+        if (inside[0] && inside[1])
             continue;
-        if (std::min({SegmentDistance2(p, a, m), SegmentDistance2(p, m, b), SegmentDistance2(p, b, a)}) > limit2)
+        if ((!inside[0] && off(pts[j], s0[0], s1[0], s2[0])) || (!inside[1] && off(pts[k], s0[1], s1[1], s2[1])))
             return true;
     }
     return false;

@@ -502,3 +502,64 @@ TEST(FitCubicArms, LanesStepAsThePairsDo)
     EXPECT_GT(clamped, 100);
     EXPECT_EQ(steps, 7 * 200 * 2);
 }
+
+namespace
+{
+// PointOffTriangle read literally: a point is off when the sides' signs disagree and it lies
+// farther than the limit from all three sides.
+bool LiteralOffTriangle(const std::vector<V>& pts, const V& a, const V& m, const V& b, double tolerance)
+{
+    const double scale = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), std::fabs(m.x),
+                                   std::fabs(m.y)});
+    const double limit = tolerance * (1.0 + 1e-6) + 1e-9 * (1.0 + scale), limit2 = limit * limit;
+    for (const V& p : pts)
+    {
+        const double s0 = Cross(m - a, p - a), s1 = Cross(b - m, p - m), s2 = Cross(a - b, p - b);
+        const bool inside = (s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0);
+        if (!inside && std::min({SegmentDistance2(p, a, m), SegmentDistance2(p, m, b), SegmentDistance2(p, b, a)}) > limit2)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// PointOffTriangle judges two points at a time and measures the side a point lies beyond
+// first: it answers as the literal reading on every run, odd and even in length, of points
+// inside, on and just beyond each side (within the limit and past it by a hair), beyond a
+// corner, and far off, for triangles of either turn.
+TEST(FitCubicArms, PointOffTriangleAnswersAsTheLiteralReading)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double tolerance = 0.5;
+    int off = 0, on = 0;
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        const V a(10.0 * unit(rng), 10.0 * unit(rng)), b(a.x + 5.0 + 30.0 * unit(rng), a.y + 10.0 * (unit(rng) - 0.5));
+        const double side = trial % 2 == 0 ? 1.0 : -1.0;
+        const V m = (a + b) * 0.5 + V(-(b.y - a.y), b.x - a.x) * (side * (0.05 + 0.5 * unit(rng)));
+        const V corners[3] = {a, m, b};
+        std::vector<V> pts;
+        const int count = 1 + trial % 7;
+        for (int j = 0; j < count; ++j)
+        {
+            const int e = static_cast<int>(3.0 * unit(rng)) % 3;
+            const V& p = corners[e];
+            const V& q = corners[(e + 1) % 3];
+            const V along = p + (q - p) * (1.2 * unit(rng) - 0.1);
+            const V normal = V(-(q.y - p.y), q.x - p.x) * (1.0 / Norm(q - p));
+            // Beyond the side by up to twice the tolerance, by the limit within a part in a
+            // thousand or in a billion, inside, or (rarely) far off.
+            const double limit = tolerance * (1.0 + 1e-6) + 1e-9 * (1.0 + std::max({a.x, a.y, b.x, b.y, m.x, m.y}));
+            const double kinds[] = {tolerance * 2.0 * unit(rng), limit * (1.0 + 1e-3 * (unit(rng) - 0.5)),
+                                    limit * (1.0 + 1e-9 * (unit(rng) - 0.5)), -3.0 * unit(rng), 20.0 * unit(rng)};
+            const int kind = j + 1 == count && trial % 5 == 0 ? 4 : static_cast<int>(4.0 * unit(rng)) % 4;
+            pts.push_back(along + normal * (side * -kinds[kind]));
+        }
+        const bool literal = LiteralOffTriangle(pts, a, m, b, tolerance);
+        ASSERT_EQ(PointOffTriangle(pts, a, m, b, tolerance), literal) << trial;
+        (literal ? off : on) += 1;
+    }
+    EXPECT_GT(off, 500);
+    EXPECT_GT(on, 500);
+}
