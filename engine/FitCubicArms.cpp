@@ -23,6 +23,31 @@ bool TangentReach(const V& a, const V& b, const V& u0, const V& u1, double& reac
     return reach0 > 0.0 && reach1 > 0.0;
 }
 
+namespace
+{
+// Points j and j + 1 of `pts` in lanes (CubicLanes), with their parameters: point j again in
+// the second lane where j is the last (its results there are not used).
+struct LanePair
+{
+    Lanes x, y, t;
+    bool two;
+
+    LanePair(const std::vector<V>& pts, const std::vector<double>& u, size_t j) : two(j + 1 < pts.size())
+    {
+        const size_t k = two ? j + 1 : j;
+        x = Lanes{pts[j].x, pts[k].x};
+        y = Lanes{pts[j].y, pts[k].y};
+        t = Lanes{u[j], u[k]};
+    }
+    void Store(std::vector<double>& u, size_t j) const
+    {
+        u[j] = t[0];
+        if (two)
+            u[j + 1] = t[1];
+    }
+};
+} // namespace
+
 // Parameters of the points from 0 to 1 by their distance along the polyline through them;
 // false when the points do not move.
 bool ChordParameters(const std::vector<V>& pts, std::vector<double>& u)
@@ -97,20 +122,27 @@ void FitArms(const Shape& sh, Piece& p)
     bool twice = true, last = false;
     double bestErr = 0.0;
     auto newton = [&](const V* c) {
-        const CubicPairs cubic(c);
+        const CubicLanes cubic(c);
         double err = 0.0;
-        for (size_t j = 0; j < pts.size(); ++j)
+        for (size_t j = 0; j < pts.size(); j += 2)
         {
-            const Pair to = PairOf(pts[j]);
-            double t = u[j];
-            cubic.Step(to, t);
+            LanePair at(pts, u, j);
+            Lanes miss;
+            cubic.Step(at.x, at.y, at.t, miss);
             if (twice)
-                cubic.Step(to, t);
-            u[j] = t;
-            const Pair e = cubic.At(t) - to;
-            err += PairDot(e, e);
-            if (last && !(err < bestErr))
-                break;
+                cubic.Step(at.x, at.y, at.t, miss);
+            at.Store(u, j);
+            Lanes ex, ey;
+            cubic.At(at.t, ex, ey);
+            ex = ex - at.x;
+            ey = ey - at.y;
+            const Lanes e2 = ex * ex + ey * ey;
+            for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
+            {
+                err += e2[lane];
+                if (last && !(err < bestErr))
+                    return err;
+            }
         }
         return err;
     };
@@ -164,12 +196,34 @@ bool PointOffTriangle(const std::vector<V>& pts, const V& a, const V& m, const V
     const double scale = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), std::fabs(m.x),
                                    std::fabs(m.y)});
     const double limit = tolerance * (1.0 + 1e-6) + 1e-9 * (1.0 + scale), limit2 = limit * limit;
-    for (const V& p : pts)
+    // Whether the point, outside the triangle by the sides' signs s0 .. s2, lies farther than
+    // the limit from it. Most such points lie just beyond one side (a run's points beside its
+    // chord): the side whose sign differs from the others' is measured first, and a distance
+    // within the limit answers by itself, as the least of the three (std::min takes NaN only
+    // when it comes first, and then answers no as well) is then within it.
+    auto off = [&](const V& p, double s0, double s1, double s2) {
+        const bool neg0 = s0 < 0.0, neg1 = s1 < 0.0, neg2 = s2 < 0.0;
+        const double beyond = neg0 == neg1 ? SegmentDistance2(p, b, a)
+                              : neg0 == neg2 ? SegmentDistance2(p, m, b)
+                                             : SegmentDistance2(p, a, m);
+        if (beyond <= limit2)
+            return false;
+        return std::min({SegmentDistance2(p, a, m), SegmentDistance2(p, m, b), SegmentDistance2(p, b, a)}) > limit2;
+    };
+    // The sides' signs of two points at once (any point off answers, whichever is found
+    // first), each lane as Cross(m - a, p - a) and the others give them.
+    const V am = m - a, mb = b - m, ba = a - b;
+    const Lanes zero = {0.0, 0.0};
+    for (size_t j = 0; j < pts.size(); j += 2)
     {
-        const double s0 = Cross(m - a, p - a), s1 = Cross(b - m, p - m), s2 = Cross(a - b, p - b);
-        if ((s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0))
+        const size_t k = j + 1 < pts.size() ? j + 1 : j;
+        const Lanes px = {pts[j].x, pts[k].x}, py = {pts[j].y, pts[k].y};
+        const Lanes s0 = am.x * (py - a.y) - am.y * (px - a.x), s1 = mb.x * (py - m.y) - mb.y * (px - m.x),
+                    s2 = ba.x * (py - b.y) - ba.y * (px - b.x);
+        const LaneMask inside = ((s0 >= zero) & (s1 >= zero) & (s2 >= zero)) | ((s0 <= zero) & (s1 <= zero) & (s2 <= zero));
+        if (inside[0] && inside[1])
             continue;
-        if (std::min({SegmentDistance2(p, a, m), SegmentDistance2(p, m, b), SegmentDistance2(p, b, a)}) > limit2)
+        if ((!inside[0] && off(pts[j], s0[0], s1[0], s2[0])) || (!inside[1] && off(pts[k], s0[1], s1[1], s2[1])))
             return true;
     }
     return false;
@@ -203,21 +257,24 @@ constexpr int kLeapSteps = 3;
 // parameters `u` moved toward the nearest points by kLeapSteps steps (the last step measures
 // them, at the parameters of the step before), is below `bound`. The partial sums only grow
 // (or turn NaN): once one is not below the bound, neither is the whole, and the parameters
-// of the points after it are left as they were (the caller drops them).
+// of the points after it are not all stepped (the caller drops them).
 bool MissAfterStepsBelow(const std::vector<V>& pts, const V* c, std::vector<double>& u, double bound)
 {
-    const CubicPairs cubic(c);
+    const CubicLanes cubic(c);
     double total = 0.0;
-    for (size_t j = 0; j < pts.size(); ++j)
+    for (size_t j = 0; j < pts.size(); j += 2)
     {
-        const Pair to = PairOf(pts[j]);
-        for (int k = 1; k < kLeapSteps; ++k)
-            cubic.Step(to, u[j]);
-        double miss = 0.0;
-        cubic.Step(to, u[j], miss);
-        total += miss;
-        if (!(total < bound))
-            return false;
+        LanePair at(pts, u, j);
+        Lanes miss;
+        for (int k = 0; k < kLeapSteps; ++k)
+            cubic.Step(at.x, at.y, at.t, miss);
+        at.Store(u, j);
+        for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
+        {
+            total += miss[lane];
+            if (!(total < bound))
+                return false;
+        }
     }
     return total < bound;
 }
@@ -233,20 +290,42 @@ constexpr double kEarlyMeanShare = 2.0;
 // distance by far less than its rounding.
 constexpr double kSettledStep = 1e-6;
 
-// Distance from p to the cubic, by Newton's steps from the parameter guessed (as
-// DistanceToCubic), stopped once a step moves the parameter by less than kSettledStep.
-double SettledDistance(const CubicPairs& cubic, const V& p, double t)
+// Whether every control point lies within a bound far beyond any image and far below the
+// overflow of the cubic's points, derivatives and their products.
+bool Bounded(const V* c)
 {
-    const Pair at = PairOf(p);
-    for (int steps = 0; steps < 4; ++steps)
+    constexpr double kFar = 1e100;
+    for (int k = 0; k < 4; ++k)
+        if (!(std::fabs(c[k].x) < kFar) || !(std::fabs(c[k].y) < kFar))
+            return false;
+    return true;
+}
+
+// Squared distances from the lanes' points to the cubic, by Newton's steps from the
+// parameters guessed (as DistanceToCubic), each lane stopped once a step moves its parameter
+// by less than kSettledStep; the least of the squares to the point found and to the ends.
+Lanes SettledDistance2(const CubicLanes& cubic, const LanePair& at)
+{
+    Lanes t = at.t, miss;
+    LaneMask moving = {-1, -1};
+    for (int steps = 0; steps < 4 && (moving[0] | moving[1]); ++steps)
     {
-        const double before = t;
-        cubic.Step(at, t);
-        if (std::fabs(t - before) < kSettledStep)
-            break;
+        const Lanes before = t;
+        Lanes stepped = t;
+        cubic.Step(at.x, at.y, stepped, miss);
+        t = moving ? stepped : t;
+        const Lanes moved = t - before;
+        moving = moving & ~((moved < kSettledStep) & (moved > -kSettledStep));
     }
-    const Pair e = cubic.At(t) - at, e0 = cubic.p0 - at, e3 = cubic.p3 - at;
-    return std::sqrt(std::min({PairDot(e, e), PairDot(e0, e0), PairDot(e3, e3)}));
+    Lanes ex, ey;
+    cubic.At(t, ex, ey);
+    ex = ex - at.x;
+    ey = ey - at.y;
+    const Lanes x0 = cubic.x0 - at.x, y0 = cubic.y0 - at.y, x3 = cubic.x3 - at.x, y3 = cubic.y3 - at.y;
+    const Lanes e = ex * ex + ey * ey, e0 = x0 * x0 + y0 * y0, e3 = x3 * x3 + y3 * y3;
+    // std::min({e, e0, e3}): the first of the least.
+    const Lanes least = e0 < e ? e0 : e;
+    return e3 < least ? e3 : least;
 }
 
 // The cubic from c[0] to c[3] that leaves along u0 and arrives along -u1 (unit vectors),
@@ -285,24 +364,30 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
     thread_local std::vector<double> leapU;
     for (int round = 0; round < kFitRounds; ++round)
     {
-        const CubicPairs cubic(c);
+        const CubicLanes cubic(c);
         // Two steps toward the nearest points first, one each round on. A step that is
         // undefined leaves the parameter as it is, and so would every later one: the steps
-        // need no count of their own.
+        // need no count of their own. The sums add the points' terms in their order.
         double miss = 0.0;
         if (round == 0)
-            for (size_t j = 0; j < pts.size(); ++j)
+            for (size_t j = 0; j < pts.size(); j += 2)
             {
-                const Pair to = PairOf(pts[j]);
-                cubic.Step(to, u[j]);
-                cubic.Step(to, u[j]);
+                LanePair at(pts, u, j);
+                Lanes m;
+                cubic.Step(at.x, at.y, at.t, m);
+                cubic.Step(at.x, at.y, at.t, m);
+                at.Store(u, j);
             }
         else if (round != 2)
-            for (size_t j = 0; j < pts.size(); ++j)
+            for (size_t j = 0; j < pts.size(); j += 2)
             {
-                double m = 0.0;
-                cubic.Step(PairOf(pts[j]), u[j], m);
-                miss += m;
+                LanePair at(pts, u, j);
+                Lanes m;
+                cubic.Step(at.x, at.y, at.t, m);
+                at.Store(u, j);
+                miss += m[0];
+                if (at.two)
+                    miss += m[1];
             }
         else
         {
@@ -311,18 +396,24 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
             // first point found too far is the same when each is judged right after its step,
             // and the steps of the points after it are spared.
             double far = 0.0;
-            for (size_t j = 0; j < pts.size(); ++j)
+            for (size_t j = 0; j < pts.size(); j += 2)
             {
-                const Pair to = PairOf(pts[j]);
-                double m = 0.0;
-                cubic.Step(to, u[j], m);
-                miss += m;
-                const Pair e = cubic.At(u[j]) - to;
-                const double e2 = PairDot(e, e);
-                if (e2 > 4.0 * tolerance * tolerance)
-                    return false;
-                if (limits)
-                    far += std::sqrt(e2);
+                LanePair at(pts, u, j);
+                Lanes m, ex, ey;
+                cubic.Step(at.x, at.y, at.t, m);
+                at.Store(u, j);
+                cubic.At(at.t, ex, ey);
+                ex = ex - at.x;
+                ey = ey - at.y;
+                const Lanes e2 = ex * ex + ey * ey;
+                for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
+                {
+                    miss += m[lane];
+                    if (e2[lane] > 4.0 * tolerance * tolerance)
+                        return false;
+                    if (limits)
+                        far += std::sqrt(e2[lane]);
+                }
             }
             if (limits && far > kEarlyMeanShare * limits->meanLimit * static_cast<double>(pts.size()))
                 return false;
@@ -363,14 +454,27 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
         if (settled)
             break;
     }
-    const CubicPairs cubic(c);
+    const CubicLanes cubic(c);
+    // With limits, the sum is bounded by the mean limit (FitLimits): the distances are not
+    // negative, and on a cubic of bounded control points none is NaN (the parameters stay
+    // in [0, 1] and the points of the cubic finite), so once the partial sum passes the
+    // bound the whole does.
+    const double bound = limits && Bounded(c) ? limits->meanLimit * static_cast<double>(pts.size())
+                                              : std::numeric_limits<double>::infinity();
     double total = 0.0;
-    for (size_t j = 0; j < pts.size(); ++j)
+    for (size_t j = 0; j < pts.size(); j += 2)
     {
-        const double d = SettledDistance(cubic, pts[j], u[j]);
-        if (d > tolerance)
-            return false;
-        total += d;
+        const LanePair at(pts, u, j);
+        const Lanes d2 = SettledDistance2(cubic, at);
+        for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
+        {
+            const double d = std::sqrt(d2[lane]);
+            if (d > tolerance)
+                return false;
+            total += d;
+            if (total > bound)
+                return false;
+        }
     }
     if (sum)
         *sum = total;

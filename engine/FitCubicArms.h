@@ -31,7 +31,9 @@ struct FitLimits
 {
     // The largest mean distance of the points from the cubic that the caller takes: a fit
     // whose points lie farther than twice this on average once the first rounds have placed
-    // them is given up there (the later rounds rarely halve it).
+    // them is given up there (the later rounds rarely halve it), and one whose distances
+    // found at the end sum past this times the count of the points is given up as soon as
+    // the sum passes it (the caller would refuse it).
     double meanLimit = 0.0;
     // Set when the fit was given up because a point lies outside the triangle of the ends
     // and the tangents' meeting point (PointOffTriangle).

@@ -45,8 +45,10 @@ void SampleSeg(const Seg& g, std::vector<V>& out)
 }
 
 // Whether every point of `drawn` lies within `tolerance` of the polyline `line`, the two
-// running the same way: each point is looked for first near where the one before it was
-// found, and only then along the whole line.
+// running the same way: each point is looked for first from where the one before it was
+// found on, then a little before it, and only then along the whole line. Which segment
+// answers for a point changes only where the next is looked for first: the answer is
+// whether some segment lies within the tolerance of every point.
 bool FollowsPolyline(const std::vector<V>& drawn, const std::vector<V>& line, double tolerance)
 {
     if (line.size() < 2)
@@ -64,7 +66,7 @@ bool FollowsPolyline(const std::vector<V>& drawn, const std::vector<V>& line, do
         return false;
     };
     for (const V& p : drawn)
-        if (!within(p, at > 8 ? at - 8 : 0, std::min(last, at + 24)) && !within(p, 0, last))
+        if (!within(p, at, std::min(last, at + 24)) && !within(p, at > 8 ? at - 8 : 0, at) && !within(p, 0, last))
             return false;
     return true;
 }

@@ -17,4 +17,9 @@ struct Seg
 
 void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vector<Seg>& segs);
 
+// Whether every point of `drawn` lies within `tolerance` of some segment of the polyline
+// `line` (the two running the same way are searched fastest); false for a line of fewer than
+// two points.
+bool FollowsPolyline(const std::vector<V>& drawn, const std::vector<V>& line, double tolerance);
+
 } // namespace outline_shape

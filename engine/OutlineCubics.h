@@ -60,6 +60,65 @@ struct CubicPairs
     }
 };
 
+// The same steps for two points at once, one in each lane: the fits step every point of a
+// run several times a round, and the steps of two points share every operation on the
+// parameter (the Bernstein weights and the derivatives' factors) where the paired form does
+// it for one point. Each lane does CubicPairs' operations on its coordinates in the same
+// order (IEEE operations are exact lane by lane), so each point's results are the same to
+// the last bit as CubicPairs gives; the callers add what the lanes give in the points' order.
+typedef double Lanes __attribute__((vector_size(16)));
+typedef long long LaneMask __attribute__((vector_size(16)));
+
+struct CubicLanes
+{
+    // The control points' coordinates and CubicPairs' c10 .. s1, each in both lanes.
+    Lanes x0, x1, x2, x3, y0, y1, y2, y3;
+    Lanes cx10, cx21, cx32, cy10, cy21, cy32, sx0, sx1, sy0, sy1;
+
+    static Lanes Both(double v) { return Lanes{v, v}; }
+    explicit CubicLanes(const V* c)
+        : x0(Both(c[0].x)), x1(Both(c[1].x)), x2(Both(c[2].x)), x3(Both(c[3].x)), y0(Both(c[0].y)), y1(Both(c[1].y)),
+          y2(Both(c[2].y)), y3(Both(c[3].y)), cx10(x1 - x0), cx21(x2 - x1), cx32(x3 - x2), cy10(y1 - y0),
+          cy21(y2 - y1), cy32(y3 - y2), sx0(x2 - x1 * 2.0 + x0), sx1(x3 - x2 * 2.0 + x1), sy0(y2 - y1 * 2.0 + y0),
+          sy1(y3 - y2 * 2.0 + y1)
+    {
+    }
+    // The points at t, as CubicPairs::At.
+    void At(const Lanes& t, Lanes& x, Lanes& y) const
+    {
+        const Lanes s = 1.0 - t;
+        const Lanes a = s * s * s, b = 3.0 * s * s * t, c = 3.0 * s * t * t, d = t * t * t;
+        x = x0 * a + x1 * b + x2 * c + x3 * d;
+        y = y0 * a + y1 * b + y2 * c + y3 * d;
+    }
+    // One step of each lane's t toward the parameter nearest (px, py), with the squared
+    // distance before it in `miss`, as CubicPairs::Step; a lane whose step is undefined
+    // keeps its t, and is false in the mask returned.
+    LaneMask Step(const Lanes& px, const Lanes& py, Lanes& t, Lanes& miss) const
+    {
+        const Lanes r = 1.0 - t;
+        Lanes ex, ey;
+        At(t, ex, ey);
+        ex = ex - px;
+        ey = ey - py;
+        const Lanes k1 = 3.0 * r * r, k2 = 6.0 * r * t, k3 = 3.0 * t * t, k4 = 6.0 * r, k5 = 6.0 * t;
+        const Lanes d1x = cx10 * k1 + cx21 * k2 + cx32 * k3, d1y = cy10 * k1 + cy21 * k2 + cy32 * k3;
+        const Lanes d2x = sx0 * k4 + sx1 * k5, d2y = sy0 * k4 + sy1 * k5;
+        const Lanes den = (d1x * d1x + d1y * d1y) + (ex * d2x + ey * d2y);
+        miss = ex * ex + ey * ey;
+        const LaneMask ok = den > 1e-12;
+        const Lanes v = t - (ex * d1x + ey * d1y) / den;
+        // std::clamp(v, 0.0, 1.0) is std::min(std::max(v, 0.0), 1.0): 0 where v < 0, else 1
+        // where 1 < v, else v (NaN stays). Written as the comparisons the processor's lane
+        // maximum and minimum make, operand for operand.
+        const Lanes zero = {0.0, 0.0}, one = {1.0, 1.0};
+        const Lanes atLeast0 = zero > v ? zero : v;
+        const Lanes clamped = one < atLeast0 ? one : atLeast0;
+        t = ok ? clamped : t;
+        return ok;
+    }
+};
+
 // Distance from p to the cubic, by Newton's steps from the parameter guessed.
 inline double DistanceToCubic(const V* c, const V& p, double t)
 {

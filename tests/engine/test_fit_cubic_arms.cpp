@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -411,6 +412,8 @@ TEST(FitCubicArms, LimitsOnlyGiveFitsUp)
         if (limitedOk)
         {
             ASSERT_TRUE(plainOk) << trial;
+            // A fit kept under a mean limit is within it: the caller takes what it is given.
+            EXPECT_LE(limitedSum, meanLimit * static_cast<double>(inner.size())) << trial;
             ++same;
             for (int i = 0; i < 4; ++i)
             {
@@ -432,4 +435,131 @@ TEST(FitCubicArms, LimitsOnlyGiveFitsUp)
     EXPECT_GT(off, 20);
     EXPECT_GT(givenUp, 5);
     EXPECT_GT(same, 20);
+}
+
+namespace
+{
+// Whether two doubles are the same to the bit (NaN included).
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+// The fits step two points at once, one in each lane: each lane must give what the paired
+// steps give for its point alone, bit for bit: the point at t, the step's new parameter
+// (kept where the step is undefined), the squared distance before it and whether it was
+// defined. Cubics of every kind (bent, an S, straight, a point, a loop, far off the origin)
+// against points on them, beside them and past their ends (steps clamped to 0 or 1), from
+// parameters at the ends, inside and just outside [0, 1].
+TEST(FitCubicArms, LanesStepAsThePairsDo)
+{
+    const std::vector<std::vector<V>> cubics = {
+        {V(0, 0), V(3, 5), V(8, 5), V(10, 0)},       {V(0, 0), V(6, 4), V(4, -4), V(10, 0)},
+        {V(1, 1), V(4, 4), V(7, 7), V(10, 10)},      {V(5, 5), V(5, 5), V(5, 5), V(5, 5)},
+        {V(0, 0), V(12, 8), V(-2, 8), V(10, 0)},     {V(1e5, 3e4), V(1e5 + 0.3, 3e4 + 7.1), V(1e5 + 9.5, 3e4 + 2.2), V(1e5 + 4, 3e4 - 1)},
+        {V(0, 0), V(0, 0), V(10, 0), V(10, 0)}};
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double starts[] = {0.0, 1.0, 0.5, -0.25, 1.25, 1e-9};
+    int steps = 0, undefined = 0, clamped = 0;
+    for (const std::vector<V>& cubic : cubics)
+    {
+        const CubicPairs pairs(cubic.data());
+        const CubicLanes lanes(cubic.data());
+        for (int trial = 0; trial < 200; ++trial)
+        {
+            V p[2];
+            double t[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                const double at = 1.6 * unit(rng) - 0.3, off = (trial % 4) * 2.0 * (unit(rng) - 0.5);
+                const Pair on = pairs.At(std::clamp(at, 0.0, 1.0));
+                p[k] = V(on[0] + off, on[1] - off * 0.5);
+                t[k] = trial % 3 == 0 ? starts[(trial / 3 + k) % 6] : unit(rng);
+            }
+            const Lanes px = {p[0].x, p[1].x}, py = {p[0].y, p[1].y};
+            Lanes lt = {t[0], t[1]}, miss, ax, ay;
+            lanes.At(lt, ax, ay);
+            const LaneMask ok = lanes.Step(px, py, lt, miss);
+            for (int k = 0; k < 2; ++k)
+            {
+                const Pair at = pairs.At(t[k]);
+                EXPECT_TRUE(SameBits(ax[k], at[0]) && SameBits(ay[k], at[1])) << trial << " " << k;
+                double pt = t[k], pm = -1.0;
+                const bool defined = pairs.Step(PairOf(p[k]), pt, pm);
+                EXPECT_EQ(ok[k] != 0, defined) << trial << " " << k;
+                EXPECT_TRUE(SameBits(lt[k], pt)) << trial << " " << k << " " << lt[k] << " " << pt;
+                EXPECT_TRUE(SameBits(miss[k], pm)) << trial << " " << k;
+                ++steps;
+                undefined += defined ? 0 : 1;
+                clamped += defined && (pt == 0.0 || pt == 1.0) ? 1 : 0;
+            }
+        }
+    }
+    // The table reaches the undefined steps (the cubic of one point) and the clamped ones.
+    EXPECT_GE(undefined, 400);
+    EXPECT_GT(clamped, 100);
+    EXPECT_EQ(steps, 7 * 200 * 2);
+}
+
+namespace
+{
+// PointOffTriangle read literally: a point is off when the sides' signs disagree and it lies
+// farther than the limit from all three sides.
+bool LiteralOffTriangle(const std::vector<V>& pts, const V& a, const V& m, const V& b, double tolerance)
+{
+    const double scale = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), std::fabs(m.x),
+                                   std::fabs(m.y)});
+    const double limit = tolerance * (1.0 + 1e-6) + 1e-9 * (1.0 + scale), limit2 = limit * limit;
+    for (const V& p : pts)
+    {
+        const double s0 = Cross(m - a, p - a), s1 = Cross(b - m, p - m), s2 = Cross(a - b, p - b);
+        const bool inside = (s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0);
+        if (!inside && std::min({SegmentDistance2(p, a, m), SegmentDistance2(p, m, b), SegmentDistance2(p, b, a)}) > limit2)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// PointOffTriangle judges two points at a time and measures the side a point lies beyond
+// first: it answers as the literal reading on every run, odd and even in length, of points
+// inside, on and just beyond each side (within the limit and past it by a hair), beyond a
+// corner, and far off, for triangles of either turn.
+TEST(FitCubicArms, PointOffTriangleAnswersAsTheLiteralReading)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double tolerance = 0.5;
+    int off = 0, on = 0;
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        const V a(10.0 * unit(rng), 10.0 * unit(rng)), b(a.x + 5.0 + 30.0 * unit(rng), a.y + 10.0 * (unit(rng) - 0.5));
+        const double side = trial % 2 == 0 ? 1.0 : -1.0;
+        const V m = (a + b) * 0.5 + V(-(b.y - a.y), b.x - a.x) * (side * (0.05 + 0.5 * unit(rng)));
+        const V corners[3] = {a, m, b};
+        std::vector<V> pts;
+        const int count = 1 + trial % 7;
+        for (int j = 0; j < count; ++j)
+        {
+            const int e = static_cast<int>(3.0 * unit(rng)) % 3;
+            const V& p = corners[e];
+            const V& q = corners[(e + 1) % 3];
+            const V along = p + (q - p) * (1.2 * unit(rng) - 0.1);
+            const V normal = V(-(q.y - p.y), q.x - p.x) * (1.0 / Norm(q - p));
+            // Beyond the side by up to twice the tolerance, by the limit within a part in a
+            // thousand or in a billion, inside, or (rarely) far off.
+            const double limit = tolerance * (1.0 + 1e-6) + 1e-9 * (1.0 + std::max({a.x, a.y, b.x, b.y, m.x, m.y}));
+            const double kinds[] = {tolerance * 2.0 * unit(rng), limit * (1.0 + 1e-3 * (unit(rng) - 0.5)),
+                                    limit * (1.0 + 1e-9 * (unit(rng) - 0.5)), -3.0 * unit(rng), 20.0 * unit(rng)};
+            const int kind = j + 1 == count && trial % 5 == 0 ? 4 : static_cast<int>(4.0 * unit(rng)) % 4;
+            pts.push_back(along + normal * (side * -kinds[kind]));
+        }
+        const bool literal = LiteralOffTriangle(pts, a, m, b, tolerance);
+        ASSERT_EQ(PointOffTriangle(pts, a, m, b, tolerance), literal) << trial;
+        (literal ? off : on) += 1;
+    }
+    EXPECT_GT(off, 500);
+    EXPECT_GT(on, 500);
 }

@@ -823,3 +823,66 @@ TEST(GapSequence, ReadsAndClosesAsInsertingIntoTheVectorDoes)
         ASSERT_EQ(items, expected) << "size " << size;
     }
 }
+
+// Run merging asks whether a drawn cubic keeps within the tolerance of the run's points,
+// searching from where the point before was found: the answer is the literal one (every
+// drawn point within the tolerance of some segment) on polylines followed forward, with
+// steps back, jumps ahead, a point just within or just past the tolerance, and a line of
+// one point.
+TEST(OutlineWork, FollowsPolylineAnswersAsTheLiteralReading)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double tolerance = 0.5;
+    auto literal = [&](const std::vector<outline_shape::V>& drawn, const std::vector<outline_shape::V>& line) {
+        if (line.size() < 2)
+            return false;
+        for (const outline_shape::V& p : drawn)
+        {
+            bool near = false;
+            for (size_t j = 0; j + 1 < line.size() && !near; ++j)
+                near = outline_shape::SegmentDistance2(p, line[j], line[j + 1]) <= tolerance * tolerance;
+            if (!near)
+                return false;
+        }
+        return true;
+    };
+    int follows = 0, strays = 0;
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        std::vector<outline_shape::V> line;
+        const int count = trial % 97 == 0 ? 1 : 2 + static_cast<int>(80.0 * unit(rng));
+        double angle = 6.28 * unit(rng);
+        outline_shape::V at(100.0 * unit(rng), 100.0 * unit(rng));
+        for (int j = 0; j < count; ++j)
+        {
+            line.push_back(at);
+            angle += 0.6 * (unit(rng) - 0.5);
+            at = at + outline_shape::V(std::cos(angle), std::sin(angle)) * (0.3 + 0.7 * unit(rng));
+        }
+        std::vector<outline_shape::V> drawn;
+        double along = 0.0;
+        for (int j = 0; j < 2 * count && count > 1; ++j)
+        {
+            // Mostly forward, sometimes back a few segments or ahead many.
+            const double r = unit(rng);
+            along += r < 0.1 ? -6.0 * unit(rng) : r < 0.15 ? 40.0 * unit(rng) : 0.6 * unit(rng);
+            along = std::clamp(along, 0.0, static_cast<double>(count - 1) - 1e-9);
+            const size_t k = static_cast<size_t>(along);
+            const outline_shape::V p = line[k] + (line[k + 1] - line[k]) * (along - static_cast<double>(k));
+            const outline_shape::V d = line[k + 1] - line[k];
+            const outline_shape::V normal = outline_shape::V(-d.y, d.x) * (1.0 / outline_shape::Norm(d));
+            // Beside the line within the tolerance, and rarely a hair within or past it.
+            const double off = trial % 3 == 0 && j == count ? tolerance * (1.0 + 1e-6 * (unit(rng) - 0.5))
+                                                            : tolerance * 0.9 * (2.0 * unit(rng) - 1.0);
+            drawn.push_back(p + normal * off);
+        }
+        if (trial % 11 == 0 && !drawn.empty())
+            drawn[drawn.size() / 2] = drawn[drawn.size() / 2] + outline_shape::V(3.0, -2.0);
+        const bool expected = literal(drawn, line);
+        ASSERT_EQ(outline_shape::FollowsPolyline(drawn, line, tolerance), expected) << trial;
+        (expected ? follows : strays) += 1;
+    }
+    EXPECT_GT(follows, 500);
+    EXPECT_GT(strays, 200);
+}
