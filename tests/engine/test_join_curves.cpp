@@ -97,7 +97,7 @@ TEST(JoinCurves, RepairedSearchGivesWhatAFreshSearchGives)
     const C2DPointArr stairs = WavyStaircase();
     std::vector<unsigned char> thin(static_cast<size_t>(stairs.GetSize()), 0);
     std::mt19937 marks(5);
-    std::bernoulli_distribution marked(0.08);
+    std::bernoulli_distribution marked(0.3);
     std::uniform_int_distribution<int> side(1, 2);
     for (unsigned char& t : thin)
         if (marked(marks))
