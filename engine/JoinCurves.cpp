@@ -57,6 +57,33 @@ void RoundEasyCorners(Shape& sh, double reach)
     }
 }
 
+namespace
+{
+// The distances from p and q to the cubic, each as DistanceToCubic(c, point, guess) gives it
+// to the bit: its four steps and its least of three squares, lane by lane (CubicLanes does
+// CubicPairs' operations in the same order). A join checks two points a vertex, and the
+// steps of two points share the work on their parameters.
+void DistancesToCubic(const CubicLanes& cubic, const V& p, const V& q, double guessP, double guessQ, double& dp,
+                      double& dq)
+{
+    const Lanes px = {p.x, q.x}, py = {p.y, q.y};
+    Lanes t = {guessP, guessQ}, miss;
+    for (int steps = 0; steps < 4; ++steps)
+        cubic.Step(px, py, t, miss);
+    Lanes ex, ey;
+    cubic.At(t, ex, ey);
+    ex = ex - px;
+    ey = ey - py;
+    const Lanes x0 = cubic.x0 - px, y0 = cubic.y0 - py, x3 = cubic.x3 - px, y3 = cubic.y3 - py;
+    const Lanes e = ex * ex + ey * ey, e0 = x0 * x0 + y0 * y0, e3 = x3 * x3 + y3 * y3;
+    // std::min({e, e0, e3}): the first of the least.
+    const Lanes first = e0 < e ? e0 : e;
+    const Lanes least = e3 < first ? e3 : first;
+    dp = std::sqrt(least[0]);
+    dq = std::sqrt(least[1]);
+}
+} // namespace
+
 // One cubic for the smooth vertices i .. j (j > i), or false when they do not make one
 // within the tolerance or not drawable; penalty: the sum of the squared distances checked.
 bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, double& penalty)
@@ -116,21 +143,26 @@ bool JoinPieces(const Shape& sh, int i, int j, double tolerance, Piece& out, dou
     out.p[3] = p3;
     if (!CubicDrawable(out.p, *sh.options))
         return false;
+    // The middle of the edge after each vertex but the last, then the vertex's rounded top,
+    // in order: the first out of the tolerance ends the checks.
     penalty = 0.0;
     const double span = static_cast<double>(j - i + 1);
-    auto check = [&](const V& p, double guess) {
-        const double d = DistanceToCubic(out.p, p, guess);
-        penalty += d * d;
-        return d <= tolerance;
-    };
-    for (int v = i; v <= j; ++v)
+    const CubicLanes cubic(out.p);
+    for (int v = i; v < j; ++v)
     {
-        if (v < j && !check(sh.M(v), (v - i + 1) / span))
+        double dm = 0.0, dt = 0.0;
+        DistancesToCubic(cubic, sh.M(v), sh.apex[static_cast<size_t>(Wrap(v, sh.k))], (v - i + 1) / span,
+                         (v - i + 0.5) / span, dm, dt);
+        penalty += dm * dm;
+        if (!(dm <= tolerance))
             return false;
-        if (!check(sh.apex[static_cast<size_t>(Wrap(v, sh.k))], (v - i + 0.5) / span))
+        penalty += dt * dt;
+        if (!(dt <= tolerance))
             return false;
     }
-    return true;
+    const double d = DistanceToCubic(out.p, sh.apex[static_cast<size_t>(Wrap(j, sh.k))], (j - i + 0.5) / span);
+    penalty += d * d;
+    return d <= tolerance;
 }
 
 // How far a pixel beside a straight join's staircase stays on its side of it.

@@ -7,6 +7,7 @@ qf_test(test_outline_shape
     ${CMAKE_CURRENT_LIST_DIR}/test_outline_cone.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_flatten_run.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_outline_pieces.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_join_curves.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_near_ink.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_outline_staircase.cpp
   DEPS qf_engine
