@@ -175,3 +175,30 @@ TEST(ClosedPolylineCrossing, AgreesWithTheTestOfAllPairs)
     EXPECT_GT(crossing, 1000);
     EXPECT_GT(simple, 300);
 }
+
+// A runner that does other checks on its own thread between the pieces it runs (as a thread
+// that helps with a long outline's checks takes up outlines of its own): each check keeps its
+// own answer, the outer one's points and boxes untouched by the inner ones.
+TEST(ClosedPolylineCrossing, ChecksRunInsideARunnerKeepTheirAnswers)
+{
+    std::vector<C2DPoint> crossed = Comb(300);
+    crossed[500].y = -0.5;
+    const std::vector<C2DPoint> simple = Comb(40);
+    const std::vector<C2DPoint> bowTie = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+    for (const bool outerCrosses : {false, true})
+    {
+        const std::vector<C2DPoint> outer = outerCrosses ? crossed : Comb(300);
+        int inner = 0;
+        const bool shared = ClosedPolylineCrossesItself(outer, [&](int count, const std::function<void(int, int)>& run) {
+            for (int lo = 0; lo < count; ++lo)
+            {
+                EXPECT_FALSE(ClosedPolylineCrossesItself(simple));
+                EXPECT_TRUE(ClosedPolylineCrossesItself(bowTie));
+                inner += 2;
+                run(lo, lo + 1);
+            }
+        });
+        EXPECT_EQ(shared, outerCrosses);
+        EXPECT_GT(inner, 50);
+    }
+}
