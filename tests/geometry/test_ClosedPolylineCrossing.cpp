@@ -53,6 +53,8 @@ TEST(ClosedPolylineCrossing, TellsCrossingFromTouching)
         {"spike turning straight back", {{0, 0}, {2, 0}, {3, 0}, {2.5, 0}, {2, 1}, {0, 1}}, true},
         {"long comb", Comb(500), false},
         {"not a number", {{0, 0}, {1, 0}, {NAN, 1}, {0, 1}}, true},
+        {"infinite", {{0, 0}, {1, 0}, {1, INFINITY}, {0, 1}}, true},
+        {"beyond exact turning tests", {{0, 0}, {1e101, 0}, {1e101, 1e101}, {0, 1e101}}, true},
     };
     std::vector<C2DPoint> crossedComb = Comb(500);
     crossedComb[700].y = -0.5;  // one tooth's tip pulled through the base
