@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 
 #include "geometry/ExactOrientation.h"
 
 namespace
 {
-// The polyline without repeated points: vertex i, edge i from vertex i to vertex i + 1.
+// The polyline without repeated points: vertex i, edge i from vertex i to vertex i + 1. Its
+// points live in storage the caller lends, so that a thread checking outline after outline
+// reuses one buffer.
 class Loop
 {
 public:
-    explicit Loop(const std::vector<C2DPoint>& points)
+    Loop(const std::vector<C2DPoint>& points, std::vector<C2DPoint>& storage) : m_v(storage)
     {
+        m_v.clear();
         for (const C2DPoint& p : points)
             if (m_v.empty() || !(p == m_v.back()))
                 m_v.push_back(p);
@@ -33,8 +37,19 @@ public:
     }
 
 private:
-    std::vector<C2DPoint> m_v;
+    std::vector<C2DPoint>& m_v;
 };
+
+// An axis-aligned box; edges whose boxes do not meet share no point.
+struct Box
+{
+    double x0, y0, x1, y1;
+};
+
+bool Meet(const Box& a, const Box& b)
+{
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
 
 // p, on the line through a and b, lies on the closed segment from a to b.
 bool Within(const C2DPoint& a, const C2DPoint& b, const C2DPoint& p)
@@ -74,14 +89,10 @@ bool PassagesCross(const C2DPoint& t, const C2DPoint& p1, const C2DPoint& n1, co
     return InsideTurn(t, n1, p1, p2) != InsideTurn(t, n1, p1, n2);
 }
 
-// Edges i and j, neither next to the other, cross.
+// Edges i and j, neither next to the other and their boxes meeting, cross.
 bool EdgesCross(const Loop& loop, int i, int j)
 {
     const C2DPoint &a = loop.At(i), &b = loop.At(i + 1), &c = loop.At(j), &d = loop.At(j + 1);
-    // Edges whose boxes do not meet share no point: most pairs of a stretch's edges.
-    if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
-        std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
-        return false;
     const int o1 = OrientationSign(a, b, c), o2 = OrientationSign(a, b, d);
     const int o3 = OrientationSign(c, d, a), o4 = OrientationSign(c, d, b);
     if (o1 * o2 < 0 && o3 * o4 < 0)
@@ -124,14 +135,38 @@ bool EdgesCross(const Loop& loop, int i, int j)
     return false;
 }
 
+// Storage a check borrows: the points without repeats, the box of each edge and the tree's
+// nodes.
+struct Scratch
+{
+    std::vector<C2DPoint> points;
+    std::vector<Box> edges;
+    struct Node
+    {
+        Box box;
+        int lo, hi, left, right;  // children: -1 for a leaf
+    };
+    std::vector<Node> nodes;
+};
+
 // The edges in a tree of boxes over stretches of the polyline: the edges of a stretch lie near
 // one another, so the boxes of stretches are small and meet only where the polyline comes
-// near itself. Each node covers the edges [lo, hi).
+// near itself. Each node covers the edges [lo, hi). Only edges whose boxes meet go to the
+// exact test.
 class EdgeTree
 {
 public:
-    explicit EdgeTree(const Loop& loop) : m_loop(loop), m_n(loop.Size())
+    EdgeTree(const Loop& loop, Scratch& scratch)
+        : m_loop(loop), m_n(loop.Size()), m_edges(scratch.edges), m_nodes(scratch.nodes)
     {
+        m_edges.resize(static_cast<size_t>(m_n));
+        for (int i = 0; i < m_n; ++i)
+        {
+            const C2DPoint &a = loop.At(i), &b = loop.At(i + 1);
+            m_edges[static_cast<size_t>(i)] = Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                                  std::max(a.y, b.y)};
+        }
+        m_nodes.clear();
         m_nodes.reserve(static_cast<size_t>(2 * (m_n / kLeaf + 1)));
         Build(0, m_n);
     }
@@ -156,11 +191,7 @@ public:
 
 private:
     static constexpr int kLeaf = 8;
-    struct Node
-    {
-        double x0, y0, x1, y1;
-        int lo, hi, left, right;  // children: -1 for a leaf
-    };
+    using Node = Scratch::Node;
 
     // SelfCrosses(a) when b < 0, else PairCrosses(a, b).
     struct Check
@@ -190,7 +221,7 @@ private:
                     continue;
                 }
                 const Node& b = m_nodes[static_cast<size_t>(c.b)];
-                if (!Meet(a, b))
+                if (!Meet(a.box, b.box))
                     continue;
                 if (a.left < 0 && b.left < 0)
                     opened.push_back(c);
@@ -204,37 +235,29 @@ private:
         return checks;
     }
 
-    static bool Meet(const Node& a, const Node& b)
-    {
-        return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
-    }
-
     int Build(int lo, int hi)
     {
         const int id = static_cast<int>(m_nodes.size());
-        m_nodes.push_back(Node{0.0, 0.0, 0.0, 0.0, lo, hi, -1, -1});
+        m_nodes.push_back(Node{m_edges[static_cast<size_t>(lo)], lo, hi, -1, -1});
         if (hi - lo <= kLeaf)
         {
-            const C2DPoint& p = m_loop.At(lo);
-            double x0 = p.x, y0 = p.y, x1 = p.x, y1 = p.y;
-            for (int v = lo + 1; v <= hi; ++v)
+            Box box = m_edges[static_cast<size_t>(lo)];
+            for (int i = lo + 1; i < hi; ++i)
             {
-                const C2DPoint& q = m_loop.At(v);
-                x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
-                y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+                const Box& e = m_edges[static_cast<size_t>(i)];
+                box.x0 = std::min(box.x0, e.x0), box.x1 = std::max(box.x1, e.x1);
+                box.y0 = std::min(box.y0, e.y0), box.y1 = std::max(box.y1, e.y1);
             }
-            Node& node = m_nodes[static_cast<size_t>(id)];
-            node.x0 = x0, node.y0 = y0, node.x1 = x1, node.y1 = y1;
+            m_nodes[static_cast<size_t>(id)].box = box;
             return id;
         }
         const int mid = lo + (hi - lo) / 2;
         const int left = Build(lo, mid);
         const int right = Build(mid, hi);
-        const Node& a = m_nodes[static_cast<size_t>(left)];
-        const Node& b = m_nodes[static_cast<size_t>(right)];
+        const Box& a = m_nodes[static_cast<size_t>(left)].box;
+        const Box& b = m_nodes[static_cast<size_t>(right)].box;
         Node& node = m_nodes[static_cast<size_t>(id)];
-        node.x0 = std::min(a.x0, b.x0), node.x1 = std::max(a.x1, b.x1);
-        node.y0 = std::min(a.y0, b.y0), node.y1 = std::max(a.y1, b.y1);
+        node.box = Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
         node.left = left, node.right = right;
         return id;
     }
@@ -245,6 +268,12 @@ private:
         return d == 1 || d == m_n - 1;
     }
 
+    // Edges i and j, not neighbours, cross: their boxes first, the exact test if they meet.
+    bool PairOfEdgesCrosses(int i, int j) const
+    {
+        return Meet(m_edges[static_cast<size_t>(i)], m_edges[static_cast<size_t>(j)]) && EdgesCross(m_loop, i, j);
+    }
+
     bool SelfCrosses(int id) const
     {
         const Node& node = m_nodes[static_cast<size_t>(id)];
@@ -252,27 +281,47 @@ private:
         {
             for (int i = node.lo; i < node.hi; ++i)
                 for (int j = i + 2; j < node.hi; ++j)
-                    if (!Neighbours(i, j) && EdgesCross(m_loop, i, j))
+                    if (!Neighbours(i, j) && PairOfEdgesCrosses(i, j))
                         return true;
             return false;
         }
         return SelfCrosses(node.left) || SelfCrosses(node.right) || PairCrosses(node.left, node.right);
     }
 
+    // The edges of [lo, hi) whose boxes meet `box`, into near; how many.
+    int EdgesNear(int lo, int hi, const Box& box, int* near) const
+    {
+        int count = 0;
+        for (int i = lo; i < hi; ++i)
+            if (Meet(m_edges[static_cast<size_t>(i)], box))
+                near[count++] = i;
+        return count;
+    }
+
+    // Two leaves: only the edges of each that reach into the other's box can meet an edge of
+    // the other, a few of them where two stretches join.
+    bool LeavesCross(const Node& a, const Node& b) const
+    {
+        int nearA[kLeaf], nearB[kLeaf];
+        const int countA = EdgesNear(a.lo, a.hi, b.box, nearA);
+        if (countA == 0)
+            return false;
+        const int countB = EdgesNear(b.lo, b.hi, a.box, nearB);
+        for (int x = 0; x < countA; ++x)
+            for (int y = 0; y < countB; ++y)
+                if (!Neighbours(nearA[x], nearB[y]) && PairOfEdgesCrosses(nearA[x], nearB[y]))
+                    return true;
+        return false;
+    }
+
     bool PairCrosses(int ia, int ib) const
     {
         const Node& a = m_nodes[static_cast<size_t>(ia)];
         const Node& b = m_nodes[static_cast<size_t>(ib)];
-        if (!Meet(a, b))
+        if (!Meet(a.box, b.box))
             return false;
         if (a.left < 0 && b.left < 0)
-        {
-            for (int i = a.lo; i < a.hi; ++i)
-                for (int j = b.lo; j < b.hi; ++j)
-                    if (!Neighbours(i, j) && EdgesCross(m_loop, i, j))
-                        return true;
-            return false;
-        }
+            return LeavesCross(a, b);
         if (b.left < 0 || (a.left >= 0 && a.hi - a.lo >= b.hi - b.lo))
             return PairCrosses(a.left, ib) || PairCrosses(a.right, ib);
         return PairCrosses(ia, b.left) || PairCrosses(ia, b.right);
@@ -280,7 +329,8 @@ private:
 
     const Loop& m_loop;
     int m_n;
-    std::vector<Node> m_nodes;
+    std::vector<Box>& m_edges;
+    std::vector<Node>& m_nodes;
 };
 
 // The polyline turns straight back at vertex i.
@@ -298,7 +348,25 @@ bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points)
 
 bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points, const CrossingChecksRunner& share)
 {
-    const Loop loop(points);
+    // Each thread keeps one scratch for the outlines it checks one after another; a check
+    // that starts while the thread's scratch is in use (a shared check's runner may run
+    // other work here) takes its own.
+    static thread_local Scratch kept;
+    static thread_local bool keptInUse = false;
+    Scratch own;
+    const bool borrow = !keptInUse;
+    Scratch& scratch = borrow ? kept : own;
+    struct Release
+    {
+        bool active;
+        ~Release()
+        {
+            if (active)
+                keptInUse = false;
+        }
+    } release{borrow};
+    keptInUse = true;
+    const Loop loop(points, scratch.points);
     if (!loop.Safe())
         return true;
     const int n = loop.Size();
@@ -307,6 +375,25 @@ bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points, const Cros
     for (int i = 0; i < n; ++i)
         if (Folds(loop, i))
             return true;
-    const EdgeTree tree(loop);
+    const EdgeTree tree(loop, scratch);
     return share ? tree.Crosses(share) : tree.Crosses();
+}
+
+bool ClosedPolylineCrossesItselfByAllPairs(const std::vector<C2DPoint>& points)
+{
+    std::vector<C2DPoint> storage;
+    const Loop loop(points, storage);
+    if (!loop.Safe())
+        return true;
+    const int n = loop.Size();
+    if (n < 3)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (Folds(loop, i))
+            return true;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 2; j < n; ++j)
+            if (!(i == 0 && j == n - 1) && EdgesCross(loop, i, j))
+                return true;
+    return false;
 }

@@ -22,3 +22,7 @@ using CrossingChecksRunner = std::function<void(int count, const std::function<v
 // The same answer, its edge tests split into independent checks that `share` runs: a long
 // polyline's tests can be spread over threads. A null runner runs them here.
 bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points, const CrossingChecksRunner& share);
+
+// The same answer from the exact test of every two edges that are not neighbours, in time
+// quadratic in the count of points: the plain statement the faster checks are held to.
+bool ClosedPolylineCrossesItselfByAllPairs(const std::vector<C2DPoint>& points);

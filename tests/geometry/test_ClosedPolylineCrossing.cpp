@@ -53,6 +53,8 @@ TEST(ClosedPolylineCrossing, TellsCrossingFromTouching)
         {"spike turning straight back", {{0, 0}, {2, 0}, {3, 0}, {2.5, 0}, {2, 1}, {0, 1}}, true},
         {"long comb", Comb(500), false},
         {"not a number", {{0, 0}, {1, 0}, {NAN, 1}, {0, 1}}, true},
+        {"infinite", {{0, 0}, {1, 0}, {1, INFINITY}, {0, 1}}, true},
+        {"beyond exact turning tests", {{0, 0}, {1e101, 0}, {1e101, 1e101}, {0, 1e101}}, true},
     };
     std::vector<C2DPoint> crossedComb = Comb(500);
     crossedComb[700].y = -0.5;  // one tooth's tip pulled through the base
@@ -111,5 +113,94 @@ TEST(ClosedPolylineCrossing, SharedChecksGiveTheWholeAnswer)
             });
             EXPECT_EQ(shared, whole) << "trial " << trial << " piece " << piece;
         }
+    }
+}
+
+namespace
+{
+// A polygon through n points at random angles around the origin, in angle order, at integer
+// radii from 1 to rMax and rounded to the integer grid: mostly simple, with collinear
+// edges, edges through vertices and repeated points where the rounding brings them together.
+std::vector<C2DPoint> Star(std::mt19937& rng, int n, int rMax)
+{
+    std::uniform_real_distribution<double> angle(0.0, 2.0 * M_PI);
+    std::uniform_int_distribution<int> radius(1, rMax);
+    std::vector<double> angles(static_cast<size_t>(n));
+    for (double& a : angles)
+        a = angle(rng);
+    std::sort(angles.begin(), angles.end());
+    std::vector<C2DPoint> p;
+    for (const double a : angles)
+    {
+        const double r = radius(rng);
+        p.emplace_back(std::round(r * std::cos(a)), std::round(r * std::sin(a)));
+    }
+    return p;
+}
+} // namespace
+
+// Random polylines, small ones on a 4 x 4 grid (crossings, overlaps along a length, touches
+// at shared vertices and on edges, turns straight back) and star polygons of up to 1300
+// points with one vertex moved onto another (a touch or a crossing): the boxes that spare
+// the exact test of far edges miss no pair, shared or not.
+TEST(ClosedPolylineCrossing, AgreesWithTheTestOfAllPairs)
+{
+    std::mt19937 rng(11);
+    int crossing = 0, simple = 0;
+    const auto check = [&](const std::vector<C2DPoint>& p, const std::string& what) {
+        const bool all = ClosedPolylineCrossesItselfByAllPairs(p);
+        ++(all ? crossing : simple);
+        ASSERT_EQ(ClosedPolylineCrossesItself(p), all) << what << " of " << p.size();
+        const bool shared = ClosedPolylineCrossesItself(p, [&](int count, const std::function<void(int, int)>& run) {
+            for (int lo = count - 1; lo >= 0; --lo)
+                run(lo, lo + 1);
+        });
+        ASSERT_EQ(shared, all) << what << " shared, of " << p.size();
+    };
+    std::uniform_int_distribution<int> cell(0, 3);
+    for (int trial = 0; trial < 4000; ++trial)
+    {
+        std::vector<C2DPoint> p(static_cast<size_t>(3 + trial % 10));
+        for (C2DPoint& q : p)
+            q = C2DPoint(cell(rng), cell(rng));
+        check(p, "grid points");
+    }
+    for (int trial = 0; trial < 540; ++trial)
+    {
+        const int n = trial < 500 ? 4 + trial % 40 : 100 + 29 * (trial - 500);
+        std::vector<C2DPoint> p = Star(rng, n, trial < 500 ? 6 : 3 * n);
+        check(p, "star");
+        const size_t from = rng() % p.size(), to = rng() % p.size();
+        p[to] = p[from];
+        check(p, "star with a vertex moved onto another");
+    }
+    EXPECT_GT(crossing, 1000);
+    EXPECT_GT(simple, 300);
+}
+
+// A runner that does other checks on its own thread between the pieces it runs (as a thread
+// that helps with a long outline's checks takes up outlines of its own): each check keeps its
+// own answer, the outer one's points and boxes untouched by the inner ones.
+TEST(ClosedPolylineCrossing, ChecksRunInsideARunnerKeepTheirAnswers)
+{
+    std::vector<C2DPoint> crossed = Comb(300);
+    crossed[500].y = -0.5;
+    const std::vector<C2DPoint> simple = Comb(40);
+    const std::vector<C2DPoint> bowTie = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+    for (const bool outerCrosses : {false, true})
+    {
+        const std::vector<C2DPoint> outer = outerCrosses ? crossed : Comb(300);
+        int inner = 0;
+        const bool shared = ClosedPolylineCrossesItself(outer, [&](int count, const std::function<void(int, int)>& run) {
+            for (int lo = 0; lo < count; ++lo)
+            {
+                EXPECT_FALSE(ClosedPolylineCrossesItself(simple));
+                EXPECT_TRUE(ClosedPolylineCrossesItself(bowTie));
+                inner += 2;
+                run(lo, lo + 1);
+            }
+        });
+        EXPECT_EQ(shared, outerCrosses);
+        EXPECT_GT(inner, 50);
     }
 }
