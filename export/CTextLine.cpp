@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -41,11 +42,45 @@ constexpr char kDigitPairs[] = "0001020304050607080910111213141516171819"
                                "6061626364656667686970717273747576777879"
                                "8081828384858687888990919293949596979899";
 
+// The digits of a whole number at `out`; the end of what was written. Counting the digits
+// first lets them be written two at a time from the last, without a scratch buffer. Most
+// numbers fit 32 bits, whose divisions by constants are cheaper than 64-bit ones.
+template <typename Whole>
+inline __attribute__((always_inline)) char* WriteWhole(char* out, Whole whole)
+{
+    int digits = 1;
+    Whole rest = whole;
+    for (; rest >= 100; rest /= 100)
+        digits += 2;
+    if (rest >= 10)
+        ++digits;
+    char* end = out + digits;
+    char* digit = end;
+    while (whole >= 100)
+    {
+        digit -= 2;
+        std::memcpy(digit, kDigitPairs + 2 * (whole % 100), 2);
+        whole /= 100;
+    }
+    if (whole >= 10)
+        std::memcpy(digit - 2, kDigitPairs + 2 * whole, 2);
+    else
+        *--digit = static_cast<char>('0' + whole);
+    return end;
+}
+
+inline __attribute__((always_inline)) char* WriteWhole(char* out, unsigned long long whole)
+{
+    if (whole <= 0xFFFFFFFFull)
+        return WriteWhole<unsigned>(out, static_cast<unsigned>(whole));
+    return WriteWhole<unsigned long long>(out, whole);
+}
+
 // The whole units (value times 10^decimals) as digits with the point before the last
 // `decimals` of them, at `out`; the end of what was written. The fraction's digits are
-// written two at a time from its end.
+// written two at a time from its end, in 32 bits when they fit.
 template <int Decimals>
-char* WriteUnits(char* out, char* limit, unsigned long long units)
+char* WriteUnits(char* out, unsigned long long units)
 {
     constexpr unsigned long long kScale = [] {
         unsigned long long scale = 1;
@@ -53,11 +88,12 @@ char* WriteUnits(char* out, char* limit, unsigned long long units)
             scale *= 10;
         return scale;
     }();
-    out = std::to_chars(out, limit, units / kScale).ptr;
+    using Fraction = std::conditional_t<(Decimals <= 9), unsigned, unsigned long long>;
+    out = WriteWhole(out, units / kScale);
     if (Decimals == 0)
         return out;
     *out++ = '.';
-    unsigned long long fraction = units % kScale;
+    Fraction fraction = static_cast<Fraction>(units % kScale);
     char* end = out + Decimals;
     char* digit = end;
     for (int k = Decimals; k >= 2; k -= 2)
@@ -71,22 +107,22 @@ char* WriteUnits(char* out, char* limit, unsigned long long units)
     return end;
 }
 
-char* WriteUnits(char* out, char* limit, unsigned long long units, int decimals)
+char* WriteUnits(char* out, unsigned long long units, int decimals)
 {
     switch (decimals)
     {
-    case 0: return WriteUnits<0>(out, limit, units);
-    case 1: return WriteUnits<1>(out, limit, units);
-    case 2: return WriteUnits<2>(out, limit, units);
-    case 3: return WriteUnits<3>(out, limit, units);
-    case 4: return WriteUnits<4>(out, limit, units);
-    case 5: return WriteUnits<5>(out, limit, units);
-    case 6: return WriteUnits<6>(out, limit, units);
-    case 7: return WriteUnits<7>(out, limit, units);
-    case 8: return WriteUnits<8>(out, limit, units);
-    case 9: return WriteUnits<9>(out, limit, units);
-    case 10: return WriteUnits<10>(out, limit, units);
-    default: return WriteUnits<11>(out, limit, units);
+    case 0: return WriteUnits<0>(out, units);
+    case 1: return WriteUnits<1>(out, units);
+    case 2: return WriteUnits<2>(out, units);
+    case 3: return WriteUnits<3>(out, units);
+    case 4: return WriteUnits<4>(out, units);
+    case 5: return WriteUnits<5>(out, units);
+    case 6: return WriteUnits<6>(out, units);
+    case 7: return WriteUnits<7>(out, units);
+    case 8: return WriteUnits<8>(out, units);
+    case 9: return WriteUnits<9>(out, units);
+    case 10: return WriteUnits<10>(out, units);
+    default: return WriteUnits<11>(out, units);
     }
 }
 } // namespace
@@ -126,10 +162,10 @@ CTextLine& CTextLine::Text(const char* text)
     return *this;
 }
 
-CTextLine& CTextLine::Char(char c)
+CTextLine& CTextLine::Integer(long long value)
 {
-    Reserve(1);
-    m_text[m_used++] = c;
+    Reserve(kLongestInteger);
+    m_used = static_cast<size_t>(std::to_chars(m_text + m_used, m_text + kCapacity, value).ptr - m_text);
     return *this;
 }
 
@@ -144,7 +180,7 @@ CTextLine& CTextLine::Number(double value)
         char* out = m_text + m_used;
         if (std::signbit(value))
             *out++ = '-';
-        m_used = static_cast<size_t>(WriteUnits(out, m_text + kCapacity, units, m_decimals) - m_text);
+        m_used = static_cast<size_t>(WriteUnits(out, units, m_decimals) - m_text);
         return *this;
     }
     // to_chars is exact and locale-free; it rounds as glibc's printf does.
