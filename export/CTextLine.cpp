@@ -27,45 +27,69 @@ bool ScaledUnits(double magnitude, int decimals, unsigned long long& units)
     const double hi = c - (c - magnitude);
     const double lo = magnitude - hi;
     const double error = (hi * p - r) + lo * p;
-    // r is not negative and below 2^52 here: the conversion is its floor, exactly.
-    const double whole = static_cast<double>(static_cast<unsigned long long>(r));
+    // r is not negative and below 2^52 here: the conversion is its floor, exactly (the
+    // signed one is a single instruction).
+    const double whole = static_cast<double>(static_cast<long long>(r));
     const double fraction = r - whole;
     units = static_cast<unsigned long long>(whole);
     if (fraction > 0.5 || (fraction == 0.5 && (error > 0.0 || (error == 0.0 && (units & 1u) != 0))))
         ++units;
     return true;
 }
-// Two decimal digits of every number below 100.
-constexpr char kDigitPairs[] = "0001020304050607080910111213141516171819"
-                               "2021222324252627282930313233343536373839"
-                               "4041424344454647484950515253545556575859"
-                               "6061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
+// Three decimal digits of every number below 1000, four bytes apart (the fourth a
+// filler), so that a group is written with one small copy.
+struct DigitTriples
+{
+    char text[4 * 1000 + 4] = {};
+    constexpr DigitTriples()
+    {
+        for (int n = 0; n < 1000; ++n)
+        {
+            text[4 * n] = static_cast<char>('0' + n / 100);
+            text[4 * n + 1] = static_cast<char>('0' + n / 10 % 10);
+            text[4 * n + 2] = static_cast<char>('0' + n % 10);
+        }
+    }
+};
+constexpr DigitTriples kTriples;
 
-// The digits of a whole number at `out`; the end of what was written. Counting the digits
-// first lets them be written two at a time from the last, without a scratch buffer. Most
-// numbers fit 32 bits, whose divisions by constants are cheaper than 64-bit ones.
+// A number below 1000 without leading zeros at `out`: the last one to three digits of
+// its triple. The copy takes four bytes: one past the end, which the reserved room holds
+// and the next write overwrites.
+inline char* WriteGroupHead(char* out, unsigned group)
+{
+    const int digits = group >= 100 ? 3 : (group >= 10 ? 2 : 1);
+    std::memcpy(out, kTriples.text + 4 * group + 3 - digits, 4);
+    return out + digits;
+}
+
+// The digits of a whole number at `out`; the end of what was written. Coordinates of up to
+// six whole digits take one or two groups; longer numbers are written group by group
+// from the last. Most numbers fit 32 bits, whose divisions by constants are cheaper than
+// 64-bit ones.
 template <typename Whole>
 inline __attribute__((always_inline)) char* WriteWhole(char* out, Whole whole)
 {
-    int digits = 1;
-    Whole rest = whole;
-    for (; rest >= 100; rest /= 100)
-        digits += 2;
-    if (rest >= 10)
-        ++digits;
-    char* end = out + digits;
-    char* digit = end;
-    while (whole >= 100)
+    if (whole < 1000)
+        return WriteGroupHead(out, static_cast<unsigned>(whole));
+    if (whole < 1000000)
     {
-        digit -= 2;
-        std::memcpy(digit, kDigitPairs + 2 * (whole % 100), 2);
-        whole /= 100;
+        out = WriteGroupHead(out, static_cast<unsigned>(whole / 1000));
+        std::memcpy(out, kTriples.text + 4 * (whole % 1000), 4);
+        return out + 3;
     }
-    if (whole >= 10)
-        std::memcpy(digit - 2, kDigitPairs + 2 * whole, 2);
-    else
-        *--digit = static_cast<char>('0' + whole);
+    int groups = 0;
+    Whole top = whole;
+    for (; top >= 1000; top /= 1000)
+        ++groups;
+    char* end = WriteGroupHead(out, static_cast<unsigned>(top)) + 3 * groups;
+    char* group = end;
+    for (int k = 0; k < groups; ++k)
+    {
+        group -= 3;
+        std::memcpy(group, kTriples.text + 4 * (whole % 1000), 3);
+        whole /= 1000;
+    }
     return end;
 }
 
@@ -76,34 +100,44 @@ inline __attribute__((always_inline)) char* WriteWhole(char* out, unsigned long 
     return WriteWhole<unsigned long long>(out, whole);
 }
 
+template <typename T>
+constexpr T Power(int exponent)
+{
+    T power = 1;
+    for (int k = 0; k < exponent; ++k)
+        power *= 10;
+    return power;
+}
+
 // The whole units (value times 10^decimals) as digits with the point before the last
 // `decimals` of them, at `out`; the end of what was written. The fraction's digits are
-// written two at a time from its end, in 32 bits when they fit.
+// written in order, three at a time after the leading one or two, in 32 bits when they
+// fit.
 template <int Decimals>
 char* WriteUnits(char* out, unsigned long long units)
 {
-    constexpr unsigned long long kScale = [] {
-        unsigned long long scale = 1;
-        for (int k = 0; k < Decimals; ++k)
-            scale *= 10;
-        return scale;
-    }();
+    constexpr unsigned long long kScale = Power<unsigned long long>(Decimals);
     using Fraction = std::conditional_t<(Decimals <= 9), unsigned, unsigned long long>;
     out = WriteWhole(out, units / kScale);
     if (Decimals == 0)
         return out;
     *out++ = '.';
-    Fraction fraction = static_cast<Fraction>(units % kScale);
     char* end = out + Decimals;
-    char* digit = end;
-    for (int k = Decimals; k >= 2; k -= 2)
+    const Fraction fraction = static_cast<Fraction>(units % kScale);
+    // One or two leading digits (the last of their triple), then the groups of three in
+    // order; each copy takes four bytes and the next overwrites the filler, one byte past
+    // the end at most, which the reserved room holds.
+    constexpr int kLeading = Decimals % 3;
+    if (kLeading > 0)
     {
-        digit -= 2;
-        std::memcpy(digit, kDigitPairs + 2 * (fraction % 100), 2);
-        fraction /= 100;
+        std::memcpy(out, kTriples.text + 4 * (fraction / Power<Fraction>(Decimals - kLeading)) + 3 - kLeading, 4);
+        out += kLeading;
     }
-    if (Decimals % 2 != 0)
-        *--digit = static_cast<char>('0' + fraction);
+    for (int k = Decimals - kLeading - 3; k >= 0; k -= 3)
+    {
+        std::memcpy(out, kTriples.text + 4 * (fraction / Power<Fraction>(k) % 1000), 4);
+        out += 3;
+    }
     return end;
 }
 
