@@ -31,7 +31,7 @@ bool ScaledUnits(double magnitude, int decimals, unsigned long long& units)
     // signed one is a single instruction).
     const double whole = static_cast<double>(static_cast<long long>(r));
     const double fraction = r - whole;
-    units = static_cast<unsigned long long>(whole);
+    units = static_cast<unsigned long long>(static_cast<long long>(whole));
     if (fraction > 0.5 || (fraction == 0.5 && (error > 0.0 || (error == 0.0 && (units & 1u) != 0))))
         ++units;
     return true;
@@ -173,12 +173,6 @@ void CTextLine::Put()
     if (m_used > 0 && m_file)
         std::fwrite(m_text, 1, m_used, m_file);
     m_used = 0;
-}
-
-void CTextLine::Reserve(size_t length)
-{
-    if (length > kCapacity - m_used)
-        Put();
 }
 
 CTextLine& CTextLine::Text(const char* text)

@@ -38,7 +38,11 @@ public:
     void Put();
 
 private:
-    void Reserve(size_t length);
+    void Reserve(size_t length)
+    {
+        if (length > kCapacity - m_used)
+            Put();
+    }
 
     // Room for several of the longest numbers (a double has up to 309 integer digits).
     static constexpr size_t kCapacity = 4096;
