@@ -10,6 +10,7 @@
 #include "export/CGeoControlPoint.h"
 #include "export/CGeoTransform.h"
 #include "export/CUnitsType.h"
+#include "export/MakeIdsUnique.h"
 #include "export/SaveVectors.h"
 #include "imagecore/CxRaster.h"
 #include "platform/LargeBlocks.h"
@@ -203,8 +204,18 @@ int DotsPerInch(int dotsPerMetre) {
 }  // namespace
 
 int CVecDoc::SaveVector(const QString& path, int formatCode, bool askDxfOptions) {
-  std::list<CVecCont> contours = Contours;
-  std::vector<CVecArc> arcs = Arcs;
+  // The writers only read the lists; giving objects unique ids must not change the
+  // document, so it works on copies, made only when two objects share an id.
+  std::list<CVecCont> contourCopy;
+  std::vector<CVecArc> arcCopy;
+  std::list<CVecCont>* contours = &Contours;
+  std::vector<CVecArc>* arcs = &Arcs;
+  if (!IdsAreUnique(contours, arcs)) {
+    contourCopy = Contours;
+    arcCopy = Arcs;
+    contours = &contourCopy;
+    arcs = &arcCopy;
+  }
   std::vector<CVecPoint> points;
   const int width = Image.width();
   const int height = Image.height();
@@ -235,6 +246,6 @@ int CVecDoc::SaveVector(const QString& path, int formatCode, bool askDxfOptions)
   dxfLines.twoPointPolylinesAsLines = AppSettings().Dxf2PointsLineMode;
   const int size[2] = {width, height};
   const QByteArray path8 = path.toUtf8();
-  return SaveVectors(path8.constData(), formatCode, size, &contours, &arcs, &points, transform, units,
+  return SaveVectors(path8.constData(), formatCode, size, contours, arcs, &points, transform, units,
                      resolution, strokeWidth, nullptr, dxfLines);
 }

@@ -38,11 +38,20 @@ CAffine6 FromCornerInput(const CAffine6& m)
 // A value within 1e-9 of a multiple of 1e-6 becomes that multiple: grid lines (and whole
 // pixels) are such multiples, and the fit's round-off must not move a vertex off them in
 // the file. Values too large for the test to resolve stay as they are.
+// std::round of a value below 2^52 in magnitude, without the library call (a save maps
+// every vertex through here). Below 2^52 the truncation and the fraction left are exact.
+double RoundHalfAwayBelow2p52(double t)
+{
+    const double magnitude = std::fabs(t);
+    const double whole = static_cast<double>(static_cast<long long>(magnitude));
+    return std::copysign(magnitude - whole >= 0.5 ? whole + 1.0 : whole, t);
+}
+
 double CleanWorldValue(double v)
 {
     if (!(std::fabs(v) < 1e6))
         return v;
-    const double r = std::round(v * 1e6) / 1e6;
+    const double r = RoundHalfAwayBelow2p52(v * 1e6) / 1e6;
     return std::fabs(r - v) <= 1e-9 ? r + 0.0 : v; // + 0.0: no "-0" in a file
 }
 

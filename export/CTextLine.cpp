@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -26,67 +27,136 @@ bool ScaledUnits(double magnitude, int decimals, unsigned long long& units)
     const double hi = c - (c - magnitude);
     const double lo = magnitude - hi;
     const double error = (hi * p - r) + lo * p;
-    // r is not negative and below 2^52 here: the conversion is its floor, exactly.
-    const double whole = static_cast<double>(static_cast<unsigned long long>(r));
+    // r is not negative and below 2^52 here: the conversion is its floor, exactly (the
+    // signed one is a single instruction).
+    const double whole = static_cast<double>(static_cast<long long>(r));
     const double fraction = r - whole;
-    units = static_cast<unsigned long long>(whole);
+    units = static_cast<unsigned long long>(static_cast<long long>(whole));
     if (fraction > 0.5 || (fraction == 0.5 && (error > 0.0 || (error == 0.0 && (units & 1u) != 0))))
         ++units;
     return true;
 }
-// Two decimal digits of every number below 100.
-constexpr char kDigitPairs[] = "0001020304050607080910111213141516171819"
-                               "2021222324252627282930313233343536373839"
-                               "4041424344454647484950515253545556575859"
-                               "6061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
-
-// The whole units (value times 10^decimals) as digits with the point before the last
-// `decimals` of them, at `out`; the end of what was written. The fraction's digits are
-// written two at a time from its end.
-template <int Decimals>
-char* WriteUnits(char* out, char* limit, unsigned long long units)
+// Three decimal digits of every number below 1000, four bytes apart (the fourth a
+// filler), so that a group is written with one small copy.
+struct DigitTriples
 {
-    constexpr unsigned long long kScale = [] {
-        unsigned long long scale = 1;
-        for (int k = 0; k < Decimals; ++k)
-            scale *= 10;
-        return scale;
-    }();
-    out = std::to_chars(out, limit, units / kScale).ptr;
-    if (Decimals == 0)
-        return out;
-    *out++ = '.';
-    unsigned long long fraction = units % kScale;
-    char* end = out + Decimals;
-    char* digit = end;
-    for (int k = Decimals; k >= 2; k -= 2)
+    char text[4 * 1000 + 4] = {};
+    constexpr DigitTriples()
     {
-        digit -= 2;
-        std::memcpy(digit, kDigitPairs + 2 * (fraction % 100), 2);
-        fraction /= 100;
+        for (int n = 0; n < 1000; ++n)
+        {
+            text[4 * n] = static_cast<char>('0' + n / 100);
+            text[4 * n + 1] = static_cast<char>('0' + n / 10 % 10);
+            text[4 * n + 2] = static_cast<char>('0' + n % 10);
+        }
     }
-    if (Decimals % 2 != 0)
-        *--digit = static_cast<char>('0' + fraction);
+};
+constexpr DigitTriples kTriples;
+
+// A number below 1000 without leading zeros at `out`: the last one to three digits of
+// its triple. The copy takes four bytes: one past the end, which the reserved room holds
+// and the next write overwrites.
+inline char* WriteGroupHead(char* out, unsigned group)
+{
+    const int digits = group >= 100 ? 3 : (group >= 10 ? 2 : 1);
+    std::memcpy(out, kTriples.text + 4 * group + 3 - digits, 4);
+    return out + digits;
+}
+
+// The digits of a whole number at `out`; the end of what was written. Coordinates of up to
+// six whole digits take one or two groups; longer numbers are written group by group
+// from the last. Most numbers fit 32 bits, whose divisions by constants are cheaper than
+// 64-bit ones.
+template <typename Whole>
+inline __attribute__((always_inline)) char* WriteWhole(char* out, Whole whole)
+{
+    if (whole < 1000)
+        return WriteGroupHead(out, static_cast<unsigned>(whole));
+    if (whole < 1000000)
+    {
+        out = WriteGroupHead(out, static_cast<unsigned>(whole / 1000));
+        std::memcpy(out, kTriples.text + 4 * (whole % 1000), 4);
+        return out + 3;
+    }
+    int groups = 0;
+    Whole top = whole;
+    for (; top >= 1000; top /= 1000)
+        ++groups;
+    char* end = WriteGroupHead(out, static_cast<unsigned>(top)) + 3 * groups;
+    char* group = end;
+    for (int k = 0; k < groups; ++k)
+    {
+        group -= 3;
+        std::memcpy(group, kTriples.text + 4 * (whole % 1000), 3);
+        whole /= 1000;
+    }
     return end;
 }
 
-char* WriteUnits(char* out, char* limit, unsigned long long units, int decimals)
+inline __attribute__((always_inline)) char* WriteWhole(char* out, unsigned long long whole)
+{
+    if (whole <= 0xFFFFFFFFull)
+        return WriteWhole<unsigned>(out, static_cast<unsigned>(whole));
+    return WriteWhole<unsigned long long>(out, whole);
+}
+
+template <typename T>
+constexpr T Power(int exponent)
+{
+    T power = 1;
+    for (int k = 0; k < exponent; ++k)
+        power *= 10;
+    return power;
+}
+
+// The whole units (value times 10^decimals) as digits with the point before the last
+// `decimals` of them, at `out`; the end of what was written. The fraction's digits are
+// written in order, three at a time after the leading one or two, in 32 bits when they
+// fit.
+template <int Decimals>
+char* WriteUnits(char* out, unsigned long long units)
+{
+    constexpr unsigned long long kScale = Power<unsigned long long>(Decimals);
+    using Fraction = std::conditional_t<(Decimals <= 9), unsigned, unsigned long long>;
+    out = WriteWhole(out, units / kScale);
+    if (Decimals == 0)
+        return out;
+    *out++ = '.';
+    char* end = out + Decimals;
+    const Fraction fraction = static_cast<Fraction>(units % kScale);
+    // One or two leading digits (the last of their triple), then the groups of three in
+    // order; each copy takes four bytes and the next overwrites the filler, one byte past
+    // the end at most, which the reserved room holds.
+    constexpr int kLeading = Decimals % 3;
+    if (kLeading > 0)
+    {
+        std::memcpy(out, kTriples.text + 4 * (fraction / Power<Fraction>(Decimals - kLeading)) + 3 - kLeading, 4);
+        out += kLeading;
+    }
+    for (int k = Decimals - kLeading - 3; k >= 0; k -= 3)
+    {
+        std::memcpy(out, kTriples.text + 4 * (fraction / Power<Fraction>(k) % 1000), 4);
+        out += 3;
+    }
+    return end;
+}
+
+char* WriteUnits(char* out, unsigned long long units, int decimals)
 {
     switch (decimals)
     {
-    case 0: return WriteUnits<0>(out, limit, units);
-    case 1: return WriteUnits<1>(out, limit, units);
-    case 2: return WriteUnits<2>(out, limit, units);
-    case 3: return WriteUnits<3>(out, limit, units);
-    case 4: return WriteUnits<4>(out, limit, units);
-    case 5: return WriteUnits<5>(out, limit, units);
-    case 6: return WriteUnits<6>(out, limit, units);
-    case 7: return WriteUnits<7>(out, limit, units);
-    case 8: return WriteUnits<8>(out, limit, units);
-    case 9: return WriteUnits<9>(out, limit, units);
-    case 10: return WriteUnits<10>(out, limit, units);
-    default: return WriteUnits<11>(out, limit, units);
+    case 0: return WriteUnits<0>(out, units);
+    case 1: return WriteUnits<1>(out, units);
+    case 2: return WriteUnits<2>(out, units);
+    case 3: return WriteUnits<3>(out, units);
+    case 4: return WriteUnits<4>(out, units);
+    case 5: return WriteUnits<5>(out, units);
+    case 6: return WriteUnits<6>(out, units);
+    case 7: return WriteUnits<7>(out, units);
+    case 8: return WriteUnits<8>(out, units);
+    case 9: return WriteUnits<9>(out, units);
+    case 10: return WriteUnits<10>(out, units);
+    default: return WriteUnits<11>(out, units);
     }
 }
 } // namespace
@@ -105,12 +175,6 @@ void CTextLine::Put()
     m_used = 0;
 }
 
-void CTextLine::Reserve(size_t length)
-{
-    if (length > kCapacity - m_used)
-        Put();
-}
-
 CTextLine& CTextLine::Text(const char* text)
 {
     const size_t length = std::strlen(text);
@@ -126,10 +190,10 @@ CTextLine& CTextLine::Text(const char* text)
     return *this;
 }
 
-CTextLine& CTextLine::Char(char c)
+CTextLine& CTextLine::Integer(long long value)
 {
-    Reserve(1);
-    m_text[m_used++] = c;
+    Reserve(kLongestInteger);
+    m_used = static_cast<size_t>(std::to_chars(m_text + m_used, m_text + kCapacity, value).ptr - m_text);
     return *this;
 }
 
@@ -144,7 +208,7 @@ CTextLine& CTextLine::Number(double value)
         char* out = m_text + m_used;
         if (std::signbit(value))
             *out++ = '-';
-        m_used = static_cast<size_t>(WriteUnits(out, m_text + kCapacity, units, m_decimals) - m_text);
+        m_used = static_cast<size_t>(WriteUnits(out, units, m_decimals) - m_text);
         return *this;
     }
     // to_chars is exact and locale-free; it rounds as glibc's printf does.

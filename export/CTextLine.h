@@ -22,18 +22,32 @@ public:
     CTextLine& operator=(const CTextLine&) = delete;
 
     CTextLine& Text(const char* text);
-    CTextLine& Char(char c);
+    // Inline: the writers put a separator after every number.
+    CTextLine& Char(char c)
+    {
+        if (m_used == kCapacity)
+            Put();
+        m_text[m_used++] = c;
+        return *this;
+    }
     CTextLine& Number(double value);
+    // As printf("%i") writes it.
+    CTextLine& Integer(long long value);
     // Hands the text so far to the stream. A failed write shows in the stream's error
     // flag, which the file's commit checks.
     void Put();
 
 private:
-    void Reserve(size_t length);
+    void Reserve(size_t length)
+    {
+        if (length > kCapacity - m_used)
+            Put();
+    }
 
     // Room for several of the longest numbers (a double has up to 309 integer digits).
     static constexpr size_t kCapacity = 4096;
     static constexpr size_t kLongestNumber = 330;
+    static constexpr size_t kLongestInteger = 20;
 
     FILE* m_file;
     int m_decimals;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
@@ -46,22 +47,40 @@ private:
 };
 } // namespace
 
+bool IdsAreUnique(const std::list<CVecCont>* contours, const std::vector<CVecArc>* arcs)
+{
+    // A sorted copy of the ids: the lists are walked once, without a hash set's nodes.
+    std::vector<int> ids;
+    ids.reserve((contours ? contours->size() : 0) + (arcs ? arcs->size() : 0));
+    if (contours)
+        for (const CVecCont& c : *contours)
+            ids.push_back(c.id);
+    if (arcs)
+        for (const CVecArc& a : *arcs)
+            ids.push_back(a.id);
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
 void MakeIdsUnique(std::list<CVecCont>* contours, std::vector<CVecArc>* arcs, int& nextId)
 {
     nextId = 1;
+    if (contours)
+        for (const CVecCont& c : *contours)
+            nextId = std::max(nextId, Above(c.id));
+    if (arcs)
+        for (const CVecArc& a : *arcs)
+            nextId = std::max(nextId, Above(a.id));
+    // A run's drawing holds unique ids: it needs no hash sets.
+    if (IdsAreUnique(contours, arcs))
+        return;
     std::unordered_set<int> inUse;
     if (contours)
         for (const CVecCont& c : *contours)
-        {
-            nextId = std::max(nextId, Above(c.id));
             inUse.insert(c.id);
-        }
     if (arcs)
         for (const CVecArc& a : *arcs)
-        {
-            nextId = std::max(nextId, Above(a.id));
             inUse.insert(a.id);
-        }
 
     // The first holder of an id keeps it; only the ids met in the walk count as seen, not
     // the fresh ones handed out.

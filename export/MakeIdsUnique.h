@@ -9,3 +9,7 @@ class CVecCont;
 
 // nextId receives the first id not handed out. Either list may be null.
 void MakeIdsUnique(std::list<CVecCont>* contours, std::vector<CVecArc>* arcs, int& nextId);
+
+// True when no two objects share an id: MakeIdsUnique would change nothing. Either list
+// may be null.
+bool IdsAreUnique(const std::list<CVecCont>* contours, const std::vector<CVecArc>* arcs);

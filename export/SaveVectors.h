@@ -15,8 +15,8 @@ struct CImageResolution;
 struct CUnitsValue;
 struct CVecPoint;
 
-// imageSize is {width, height} in pixels. The lists are the caller's copies: their ids
-// are rewritten. Returns a SaveResult: SaveOk; SaveFileNotWritten when the writer could
+// imageSize is {width, height} in pixels. The lists are the caller's: when two objects share an
+// id, later holders' ids are rewritten. Returns a SaveResult: SaveOk; SaveFileNotWritten when the writer could
 // not create or complete the file (an existing file of that name is left as it was);
 // SaveIldaOverflow when the ILDA frame was cut at 65535 points; SaveFormatNotSupported
 // for a code without a writer (nothing is written). A report line is appended to report

@@ -33,41 +33,50 @@ struct SvgContext
 
 C2DPoint Mapped(const SvgContext& ctx, const C2DPoint& p) { return ctx.transform.ImageToWorld(p) * ctx.scale; }
 
-void WriteColour(FILE* f, const char* attribute, COLORREF colour)
+// " attribute="#RRGGBB"", as "%.2X" writes each part.
+void PutColour(CTextLine& line, const char* attribute, COLORREF colour)
 {
-    fprintf(f, " %s=\"#%.2X%.2X%.2X\"", attribute, static_cast<unsigned>(GetRValue(colour)),
-            static_cast<unsigned>(GetGValue(colour)), static_cast<unsigned>(GetBValue(colour)));
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const unsigned parts[3] = {static_cast<unsigned>(GetRValue(colour)), static_cast<unsigned>(GetGValue(colour)),
+                               static_cast<unsigned>(GetBValue(colour))};
+    char value[] = "=\"#000000\"";
+    for (int k = 0; k < 3; ++k)
+    {
+        value[3 + 2 * k] = kHex[(parts[k] >> 4) & 15u];
+        value[4 + 2 * k] = kHex[parts[k] & 15u];
+    }
+    line.Char(' ').Text(attribute).Text(value);
 }
 
-void WriteStroke(const SvgContext& ctx, COLORREF colour)
+void PutStroke(const SvgContext& ctx, CTextLine& line, COLORREF colour)
 {
-    WriteColour(ctx.f, "stroke", colour);
-    fprintf(ctx.f, " stroke-width=\"%f\"", ctx.strokeWidth);
+    PutColour(line, "stroke", colour);
+    line.Text(" stroke-width=\"").Number(ctx.strokeWidth).Char('"');
 }
 
 // A filled outline is the ink itself: its fill covers exactly the area it came from, and a
 // pen along its edge would widen every shape by half the pen on each side. Lines keep the
 // pen and no fill.
-void WritePaint(const SvgContext& ctx, const CVecCont& c)
+void PutPaint(const SvgContext& ctx, CTextLine& line, const CVecCont& c)
 {
     if (c.filled && c.closed)
     {
-        fputs(" stroke=\"none\"", ctx.f);
-        WriteColour(ctx.f, "fill", c.color);
+        line.Text(" stroke=\"none\"");
+        PutColour(line, "fill", c.color);
         return;
     }
-    WriteStroke(ctx, c.color);
-    fputs(" fill=\"none\"", ctx.f);
+    PutStroke(ctx, line, c.color);
+    line.Text(" fill=\"none\"");
 }
 
 // The user data as an attribute, then the end of the element; bareClose ends an element
 // without user data.
-void WriteUserDataAndClose(FILE* f, const std::string& userData, const char* bareClose = " />")
+void PutUserDataAndClose(CTextLine& line, const std::string& userData, const char* bareClose = " />")
 {
     if (userData.empty())
-        fputs(bareClose, f);
+        line.Text(bareClose);
     else
-        fprintf(f, " user_data=\"%s\" />", EscapeXml(userData).c_str());
+        line.Text(" user_data=\"").Text(EscapeXml(userData).c_str()).Text("\" />");
 }
 
 // Number of points to write: a closed contour's repeated last point is left out.
@@ -82,9 +91,8 @@ int OutlineCount(const CVecCont& c)
 // "x,y" as "%f,%f" writes it.
 CTextLine& Pair(CTextLine& line, const C2DPoint& p) { return line.Number(p.x).Char(',').Number(p.y); }
 
-void WriteBezierData(const SvgContext& ctx, const C2DPointArr& bezier)
+void PutBezierData(const SvgContext& ctx, CTextLine& line, const C2DPointArr& bezier)
 {
-    CTextLine line(ctx.f, kDecimals);
     Pair(line.Char('M'), Mapped(ctx, bezier[0]));
     for (int k = 0; 3 * k + 3 < bezier.Size(); ++k)
     {
@@ -92,37 +100,35 @@ void WriteBezierData(const SvgContext& ctx, const C2DPointArr& bezier)
         Pair(line.Char(' '), Mapped(ctx, bezier[3 * k + 2]));
         Pair(line.Char(' '), Mapped(ctx, bezier[3 * k + 3]));
     }
-    line.Put();
 }
 
 void WriteSvgPolyline(const SvgContext& ctx, const CVecCont& c)
 {
     if (c.Size() == 0)
         return;
-    fputs(c.closed ? "\n<polygon " : "\n<polyline ", ctx.f);
-    fprintf(ctx.f, "id=\"%i\"", c.id);
-    WritePaint(ctx, c);
-    fputs(" points=\"", ctx.f);
-    const int n = OutlineCount(c);
     CTextLine line(ctx.f, kDecimals);
+    line.Text(c.closed ? "\n<polygon " : "\n<polyline ").Text("id=\"").Integer(c.id).Char('"');
+    PutPaint(ctx, line, c);
+    line.Text(" points=\"");
+    const int n = OutlineCount(c);
     for (int i = 0; i < n; ++i)
         Pair(line, Mapped(ctx, c[i])).Char(' ');
-    line.Char('"').Put();
-    WriteUserDataAndClose(ctx.f, c.userData);
+    line.Char('"');
+    PutUserDataAndClose(line, c.userData);
 }
 
 // A line of no length (a full stop): a path that stays where it starts, which the
 // pen's round cap draws as a dot. A polygon or polyline of one point draws nothing.
 void WriteSvgDot(const SvgContext& ctx, const CVecCont& c)
 {
-    fprintf(ctx.f, "\n<path id=\"%i\" d=\"", c.id);
-    const C2DPoint p = Mapped(ctx, c[0]);
     CTextLine line(ctx.f, kDecimals);
+    line.Text("\n<path id=\"").Integer(c.id).Text("\" d=\"");
+    const C2DPoint p = Mapped(ctx, c[0]);
     Pair(line.Char('M'), p);
-    Pair(line.Text(" L"), p).Char('"').Put();
-    WriteStroke(ctx, c.color);
-    fputs(" stroke-linecap=\"round\" fill=\"none\"", ctx.f);
-    WriteUserDataAndClose(ctx.f, c.userData);
+    Pair(line.Text(" L"), p).Char('"');
+    PutStroke(ctx, line, c.color);
+    line.Text(" stroke-linecap=\"round\" fill=\"none\"");
+    PutUserDataAndClose(line, c.userData);
 }
 
 void WriteSvgBezier(const SvgContext& ctx, const CVecCont& c)
@@ -133,11 +139,12 @@ void WriteSvgBezier(const SvgContext& ctx, const CVecCont& c)
     c.GetBezierPoints(bezier);
     if (bezier.Size() < 4)
         return;
-    fputs("\n<path d=\"", ctx.f);
-    WriteBezierData(ctx, bezier);
-    fputc('"', ctx.f);
-    WritePaint(ctx, c);
-    WriteUserDataAndClose(ctx.f, c.userData);
+    CTextLine line(ctx.f, kDecimals);
+    line.Text("\n<path d=\"");
+    PutBezierData(ctx, line, bezier);
+    line.Char('"');
+    PutPaint(ctx, line, c);
+    PutUserDataAndClose(line, c.userData);
 }
 
 void WriteSvgArc(const SvgContext& ctx, const CVecArc& arc)
@@ -167,10 +174,11 @@ void WriteSvgArc(const SvgContext& ctx, const CVecArc& arc)
                 w.end.x * s, w.end.y * s);
         break;
     }
-    fputs(" fill=\"none\"", ctx.f);
-    WriteStroke(ctx, arc.color);
+    CTextLine line(ctx.f, kDecimals);
+    line.Text(" fill=\"none\"");
+    PutStroke(ctx, line, arc.color);
     // An arc without user data has always been closed after a space of its own.
-    WriteUserDataAndClose(ctx.f, arc.userData, "  />");
+    PutUserDataAndClose(line, arc.userData, "  />");
 }
 
 void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCont*>& group)
@@ -182,7 +190,8 @@ void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCon
         WriteSvgDot(ctx, *group.front());
         return;
     }
-    fputs("\n<path d=\"", ctx.f);
+    CTextLine line(ctx.f, kDecimals);
+    line.Text("\n<path d=\"");
     for (const CVecCont* c : group)
     {
         if (c->spline)
@@ -190,25 +199,23 @@ void WriteSvgCompoundPath(const SvgContext& ctx, const std::vector<const CVecCon
             C2DPointArr bezier;
             c->GetBezierPoints(bezier);
             if (bezier.Size() >= 4)
-                WriteBezierData(ctx, bezier);
+                PutBezierData(ctx, line, bezier);
             continue;
         }
         const int n = OutlineCount(*c);
-        CTextLine line(ctx.f, kDecimals);
         for (int i = 0; i < n; ++i)
             Pair(line.Char(i == 0 ? 'M' : 'L'), Mapped(ctx, (*c)[i])).Char(' ');
         // A closed outline leaves out its repeated last point, so the path has to close
         // itself, as a polygon element does: otherwise its stroke misses the last edge.
         if (c->closed && n > 0)
             line.Text("Z ");
-        line.Put();
     }
-    fputc('"', ctx.f);
+    line.Char('"');
     const CVecCont& first = *group.front();
-    WritePaint(ctx, first);
+    PutPaint(ctx, line, first);
     if (first.filled && first.closed)
-        fputs(" fill-rule=\"evenodd\"", ctx.f);
-    WriteUserDataAndClose(ctx.f, first.userData);
+        line.Text(" fill-rule=\"evenodd\"");
+    PutUserDataAndClose(line, first.userData);
 }
 
 void WriteSvgElement(const SvgContext& ctx, const CVecCont& c)

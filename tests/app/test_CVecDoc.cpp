@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "app/CAppSettings.h"
 #include "app/CAppUi.h"
@@ -489,6 +492,43 @@ TEST_F(DocTest, SaveReportsTheDispatcherResult) {
   EXPECT_TRUE(QFile::exists(dir.filePath("out.svg")));
   EXPECT_NE(doc.SaveVector(QStringLiteral("/nonexistent/dir/out.svg"), SaveFormatSvg), 0);
   EXPECT_EQ(doc.SaveVector(dir.filePath("out.vff"), SaveFormatVff), SaveFormatNotSupported);
+}
+
+// The file's ids are unique whatever the document holds, and saving never renumbers the
+// document's own objects (read with an independent XML parser).
+TEST_F(DocTest, SaveWritesUniqueIdsAndLeavesTheDocumentsIds) {
+  QTemporaryDir dir;
+  CVecDoc doc;
+  doc.Image = SquaresImage();
+  AppSettings().CurrentOptions.VecMode = 1;
+  doc.StartVectorizing();
+  ASSERT_GE(doc.Contours.size(), 2u);
+  for (const bool shared : {false, true}) {
+    int k = 0;
+    for (CVecCont& c : doc.Contours) c.id = shared ? 5 : 5 + k++;
+    std::vector<int> before;
+    for (const CVecCont& c : doc.Contours) before.push_back(c.id);
+    const QString path = dir.filePath(shared ? "shared.svg" : "unique.svg");
+    ASSERT_EQ(doc.SaveVector(path, SaveFormatSvg), 0);
+    std::vector<int> after;
+    for (const CVecCont& c : doc.Contours) after.push_back(c.id);
+    EXPECT_EQ(after, before);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::set<QString> ids;
+    int elements = 0;
+    while (!xml.atEnd()) {
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.attributes().hasAttribute("id")) {
+        ids.insert(xml.attributes().value("id").toString());
+        ++elements;
+      }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(elements, static_cast<int>(doc.Contours.size()));
+    EXPECT_EQ(ids.size(), doc.Contours.size()) << shared;
+    EXPECT_EQ(ids.count("5"), 1u);
+  }
 }
 
 TEST_F(DocTest, LoadConvertVectoriseAndUndo) {

@@ -82,6 +82,42 @@ TEST(SaveFormatCode, ExtensionsAndWriters)
         EXPECT_FALSE(SaveFormatHasWriter(code)) << code;
 }
 
+TEST(MakeIdsUnique, IdsAreUniqueAnswersOverBothLists)
+{
+    struct Case
+    {
+        std::vector<int> contourIds, arcIds;
+        bool unique;
+    };
+    const Case cases[] = {{{}, {}, true},           {{1, 2, 3}, {}, true},        {{3, 1, 2}, {4}, true},
+                          {{1, 2, 1}, {}, false},   {{1, 2}, {2}, false},         {{}, {7, 7}, false},
+                          {{-1, 0, 2147483647}, {-2147483647 - 1}, true}, {{0, 0}, {}, false}};
+    for (const Case& c : cases)
+    {
+        std::list<CVecCont> contours(c.contourIds.size());
+        auto it = contours.begin();
+        for (int id : c.contourIds)
+            (it++)->id = id;
+        std::vector<CVecArc> arcs(c.arcIds.size());
+        for (size_t k = 0; k < arcs.size(); ++k)
+            arcs[k].id = c.arcIds[k];
+        EXPECT_EQ(IdsAreUnique(&contours, &arcs), c.unique) << c.contourIds.size() << " " << c.arcIds.size();
+        // Unique ids are what MakeIdsUnique leaves alone.
+        std::list<CVecCont> changed = contours;
+        std::vector<CVecArc> changedArcs = arcs;
+        int next = 0;
+        MakeIdsUnique(&changed, &changedArcs, next);
+        bool same = true;
+        auto a = contours.begin();
+        for (const CVecCont& b : changed)
+            same = same && (a++)->id == b.id;
+        for (size_t k = 0; k < arcs.size(); ++k)
+            same = same && arcs[k].id == changedArcs[k].id;
+        EXPECT_EQ(same, c.unique);
+    }
+    EXPECT_TRUE(IdsAreUnique(nullptr, nullptr));
+}
+
 TEST(MakeIdsUnique, FirstHolderKeepsItsId)
 {
     std::list<CVecCont> contours(2);

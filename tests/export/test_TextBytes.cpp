@@ -263,3 +263,51 @@ TEST(TextLine, NumbersIgnoreTheProcessLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(text, "1.500\n-1234.250\n");
 }
+
+// The coordinates of large drawings in every unit: millions of values drawn around the
+// grids the writers meet (pixel quarters, ties at every rounding digit, their neighbours
+// one ulp away) with both signs, against printf at the writers' six decimals.
+TEST(TextLine, MillionsOfCoordinatesAreWhatPrintfWrites)
+{
+    std::mt19937_64 random(43);
+    std::uniform_int_distribution<long long> whole(-5000000000LL, 5000000000LL);
+    std::uniform_int_distribution<int> digit(0, 16);
+    std::uniform_real_distribution<double> page(-20000.0, 20000.0);
+    std::vector<double> values;
+    for (int round = 0; round < 12; ++round)
+    {
+        values.clear();
+        for (int i = 0; i < 100000; ++i)
+        {
+            const double scale = std::pow(10.0, digit(random));
+            const double tie = (static_cast<double>(whole(random)) + 0.5) / scale;
+            const double quarter = 0.25 * static_cast<double>(whole(random) % 80000);
+            values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, -1e300), quarter,
+                                         -quarter, page(random), page(random) * 1e-6, -page(random) * 1e5});
+        }
+        ASSERT_TRUE(ThroughTextLine(values, 6) == ThroughPrintf(values, 6)) << "round " << round;
+    }
+}
+
+TEST(TextLine, IntegersAreWhatPrintfWrites)
+{
+    const long long cases[] = {0, 1, -1, 9, 10, 99, 100, -100, 123456789, 2147483647, -2147483647 - 1,
+                               9223372036854775807LL, -9223372036854775807LL - 1};
+    for (long long value : cases)
+    {
+        char* data = nullptr;
+        size_t size = 0;
+        FILE* f = open_memstream(&data, &size);
+        ASSERT_NE(f, nullptr);
+        {
+            CTextLine line(f, 6);
+            line.Integer(value);
+        }
+        std::fclose(f);
+        const std::string text(data, size);
+        std::free(data);
+        char expected[32];
+        std::snprintf(expected, sizeof(expected), "%lld", value);
+        EXPECT_EQ(text, expected);
+    }
+}

@@ -368,3 +368,36 @@ TEST(CGeoTransform, FitRecoversAnAffineFromManyPoints)
         EXPECT_NEAR(t.forward[static_cast<size_t>(k)], truth[static_cast<size_t>(k)], 1e-9) << k;
     EXPECT_NEAR(t.rms, 0.0, 1e-9);
 }
+
+// Mapped values snap to the 1e-6 grid exactly as std::round would put them there, for
+// points at every pixel fraction, ties of the grid and the largest values that snap.
+TEST(CGeoTransform, SnappedValuesAreWhatStdRoundGives)
+{
+    const auto reference = [](double v) {
+        if (!(std::fabs(v) < 1e6))
+            return v;
+        const double r = std::round(v * 1e6) / 1e6;
+        return std::fabs(r - v) <= 1e-9 ? r + 0.0 : v;
+    };
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> coordinate(-1.1e6, 1.1e6);
+    std::uniform_int_distribution<long long> grid(-999999999999LL, 999999999999LL);
+    std::vector<double> values = {0.0, -0.0, 0.5e-6, -0.5e-6, 1.5e-6, 999999.9999995, -999999.9999995, 1e6, -1e6,
+                                  std::nextafter(1e6, 0.0), NAN, INFINITY, -INFINITY};
+    for (int i = 0; i < 1000000; ++i)
+    {
+        const double tie = (static_cast<double>(grid(random)) + 0.5) / 1e6;
+        const double near = static_cast<double>(grid(random)) / 1e6 + 1e-10 * (static_cast<int>(random() % 21) - 10);
+        values.insert(values.end(), {coordinate(random), tie, std::nextafter(tie, 0.0), near, near / 4096});
+    }
+    CGeoTransform t;  // identity: ImageToWorld(p) maps p - 0.5
+    for (double v : values)
+    {
+        const C2DPoint w = t.ImageToWorld(C2DPoint(v + 0.5, 0.5));
+        const double u = v + 0.5 - 0.5;
+        const double expected = reference(u);
+        ASSERT_TRUE((std::isnan(expected) && std::isnan(w.x)) ||
+                    (w.x == expected && std::signbit(w.x) == std::signbit(expected)))
+            << std::hexfloat << v;
+    }
+}
