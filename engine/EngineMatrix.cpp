@@ -185,6 +185,12 @@ bool CVecEngine::InitMatrix(const CxRaster& image)
             std::memcpy(&w, src + i, sizeof w);
             if (w == blankWord)
                 continue;
+            // Solid ink, the inside of a filled shape: 64 cells of 1 without a look-up each.
+            if (w == ~blankWord)
+            {
+                std::memset(out + 8 * static_cast<CellIndex>(i), 1, 64);
+                continue;
+            }
             for (int k = i; k < i + 8; ++k)
                 ExpandByte(static_cast<BYTE>(src[k] ^ flip), out + 8 * static_cast<CellIndex>(k));
         }

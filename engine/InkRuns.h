@@ -20,7 +20,9 @@ inline uint64_t LoadWord(const BYTE* p)
 }
 
 // First index in [p, end) whose ink bit equals `ink`, or end. Paper, the bulk of most
-// drawings, is passed over four words at a time.
+// drawings, is passed over four words at a time, and so is a run of ink that fills its first
+// word (the inside of a filled shape; a stroke's run, which ends within its first word,
+// costs one more test).
 inline CellIndex SkipWhile(const BYTE* cells, CellIndex p, CellIndex end, bool ink)
 {
     if (!ink)
@@ -28,6 +30,14 @@ inline CellIndex SkipWhile(const BYTE* cells, CellIndex p, CellIndex end, bool i
                ((LoadWord(cells + p) | LoadWord(cells + p + 8) | LoadWord(cells + p + 16) | LoadWord(cells + p + 24)) &
                 kInkBits) == 0)
             p += 32;
+    else if (p + 8 <= end && (LoadWord(cells + p) & kInkBits) == kInkBits)
+    {
+        p += 8;
+        while (p + 32 <= end &&
+               (LoadWord(cells + p) & LoadWord(cells + p + 8) & LoadWord(cells + p + 16) & LoadWord(cells + p + 24) &
+                kInkBits) == kInkBits)
+            p += 32;
+    }
     while (p + 8 <= end)
     {
         const uint64_t bits = LoadWord(cells + p) & kInkBits;

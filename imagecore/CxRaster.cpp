@@ -129,13 +129,16 @@ BYTE* CxRaster::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType) {
   header.biSizeImage = static_cast<DWORD>(pixelBytes);
   header.biClrUsed = colors;
 
-  // Zero-filled, so a new image never exposes stale memory.
-  Block block(static_cast<BYTE*>(std::calloc(static_cast<size_t>(blockBytes), 1)));
+  // Zero-filled, so a new image never exposes stale memory. The block is readied before
+  // it is cleared: cleared first (as calloc does with memory the heap had held before),
+  // its pages would be mapped a fault at a time and the advice would come too late.
+  Block block(static_cast<BYTE*>(std::malloc(static_cast<size_t>(blockBytes))));
   if (!block) {
     SetLastError(kErrNoMemory);
     return nullptr;
   }
-  AdviseLargeBlock(block.get(), static_cast<size_t>(blockBytes));
+  PrepareFilledBlock(block.get(), static_cast<size_t>(blockBytes));
+  std::memset(block.get(), 0, static_cast<size_t>(blockBytes));
   ownedDib = std::move(block);
   dib = ownedDib.get();
   std::memcpy(dib, &header, sizeof(header));

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/LargeBlocks.h"
-
 namespace {
 
 // Bit-reversed bytes, for Qt's least-significant-bit-first 1-bit format.
@@ -117,9 +115,6 @@ void QImageToCxRaster(const QImage& qimage, CxRaster& image) {
   if (image.Create(w, h, bpp, 0) == nullptr) {
     return;
   }
-  // Every row is written below: the pixels' pages are mapped in one go rather than
-  // faulted one by one.
-  PrepareFilledBlock(image.GetBits(0), static_cast<size_t>(image.GetRowStride()) * h);
   image.SetXDpi(DpiFromDotsPerMetre(qimage.dotsPerMeterX()));
   image.SetYDpi(DpiFromDotsPerMetre(qimage.dotsPerMeterY()));
   if (depth > 8) {

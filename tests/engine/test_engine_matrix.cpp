@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <random>
 
 #include "engine/CVecEngine.h"
+#include "engine/InkRuns.h"
 #include "tests/engine/EngineTestRasters.h"
 
 namespace
@@ -399,4 +403,38 @@ TEST(EngineMatrix, LayerImageScaleWrapsWithoutOverflow)
     EXPECT_EQ(layers.GetPixelIndex(0, 0), 225);
     ASSERT_TRUE(e.LayersToImage(layers, -1));
     EXPECT_EQ(layers.GetPixelIndex(0, 0), 225);
+}
+
+// The scan for the ends of runs skips words of paper and of solid ink: from every start, in
+// rows of runs whose lengths straddle a word and four words, with edge marks in the other
+// bits of the cells, it stops where a cell-by-cell walk does, and never reads past the end.
+TEST(EngineMatrix, RunScanStopsWhereACellWalkDoes)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round)
+    {
+        std::vector<BYTE> row;
+        bool ink = round % 2 == 0;
+        while (row.size() < 300)
+        {
+            static const int kLengths[] = {1, 7, 8, 9, 31, 32, 33, 39, 40, 41, 64, 95, 97};
+            const int n = kLengths[rng() % 13];
+            for (int i = 0; i < n; ++i)
+                row.push_back(static_cast<BYTE>((ink ? 1 : 0) | ((rng() % 16) << 4)));
+            ink = !ink;
+        }
+        const CellIndex end = static_cast<CellIndex>(row.size());
+        // Only [0, end) is handed over: anything read beyond it shows under the sanitizer.
+        const auto cells = std::make_unique<BYTE[]>(row.size());
+        std::copy(row.begin(), row.end(), cells.get());
+        for (bool wanted : {false, true})
+            for (CellIndex p = 0; p <= end; ++p)
+            {
+                CellIndex walk = p;
+                while (walk < end && ((cells[walk] & 1) != 0) == wanted)
+                    ++walk;
+                ASSERT_EQ(ink_runs::SkipWhile(cells.get(), p, end, wanted), walk)
+                    << "round " << round << " from " << p << " ink " << wanted;
+            }
+    }
 }

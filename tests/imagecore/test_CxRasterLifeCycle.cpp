@@ -42,6 +42,24 @@ INSTANTIATE_TEST_SUITE_P(
                       CreateCase{3, 2, 0, 1, 4, 2, 56}, CreateCase{3, 2, 6, 8, 4, 256, 1072},
                       CreateCase{9, 1, 2, 4, 8, 16, 112}, CreateCase{33, 2, 1, 1, 8, 2, 64}));
 
+// A block made again over one whose pixels were all written is cleared in whole, whether it
+// is small, mapped in one call (from 64 KiB) or advised for huge pages (from 2 MiB).
+TEST(CxRasterCreate, RemadeBlockIsZeroFilledAtEverySize) {
+  const DWORD sides[] = {7, 160, 1000};
+  for (DWORD side : sides) {
+    CxRaster image(0);
+    for (int round = 0; round < 2; ++round) {
+      BYTE* block = image.Create(side, side, 24, 0);
+      ASSERT_NE(block, nullptr) << side;
+      const DWORD size = image.GetDibSize();
+      DWORD nonZero = 0;
+      for (DWORD i = 40; i < size; ++i) nonZero += block[i] != 0 ? 1 : 0;
+      EXPECT_EQ(nonZero, 0u) << "side " << side << " round " << round;
+      std::memset(block + 40, 0xA5, size - 40);
+    }
+  }
+}
+
 TEST(CxRasterCreate, ZeroSizeFailsWithText) {
   CxRaster image(10, 10, 8, 0);
   ASSERT_TRUE(image.IsValid());
