@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "engine/ImageInk.h"
@@ -587,7 +588,7 @@ bool CutSpline(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& spurs
 }
 
 // Cuts the contour's loops; the spurs kept are appended to `more` with its colour and width.
-void CutContour(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& more)
+void CutLoops(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& more)
 {
     const int n = c.Size();
     const bool spline = c.IsSpline();
@@ -631,6 +632,75 @@ void CutContour(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& more
         spur.UpdateBox();
     }
 }
+
+// Points this close are one where a line retraces itself: the halves of a span cut at a
+// crossing are computed apart, and may differ by rounding.
+constexpr double kRetraceTolerance = 1e-6;
+
+bool Same(const C2DPoint& a, const C2DPoint& b) { return abs(a - b) <= kRetraceTolerance; }
+
+// Whether the closed line runs out and back along one way: its second half is its first
+// reversed, point for point and (on a spline) control for control. Such a line holds no
+// paper however it turns; FoldAt leaves it, having no part of it to keep but a point.
+bool RetracesItself(const CVecCont& c)
+{
+    const int n = c.Size();
+    if (n < 3 || n % 2 == 0 || c.front() != c.back())
+        return false;
+    for (int k = 0; k < n / 2; ++k)
+        if (!Same(c[k], c[n - 1 - k]))
+            return false;
+    if (!c.IsSpline())
+        return true;
+    const size_t spans = static_cast<size_t>(n - 1);
+    if (c.Ctrl().size() != 2 * spans)
+        return false;
+    for (size_t k = 0; k < spans; ++k)
+        if (!Same(c.Ctrl()[2 * k], c.Ctrl()[2 * (spans - 1 - k) + 1]))
+            return false;
+    return true;
+}
+
+// A closed line that retraces itself over no paper is a stroke traced there and back,
+// which a cut can leave of a closed line whose loops lay over ink: it goes on as its way
+// out, an open line, when that reaches as far as a spur kept by a cut must (kShortestSpur),
+// and is dropped as a hook when it reaches less. False when nothing of it is left.
+bool OpenRetracedLine(CVecCont& c, const CImageInk& image)
+{
+    if (!RetracesItself(c))
+        return true;
+    std::vector<Chord> chords;
+    const std::vector<C2DPoint> drawn =
+        c.IsSpline() ? DrawnSpline(c, chords) : std::vector<C2DPoint>(c.begin(), c.end());
+    if (!Judged(drawn) || HoldsPaper(drawn, image))
+        return true;
+    double reach = 0.0;
+    for (const C2DPoint& p : drawn)
+        reach = std::max(reach, abs(p - c[0]));
+    if (reach < kShortestSpur)
+        return false;
+    const int half = c.Size() / 2;
+    CVecCont out;
+    out.insert(out.end(), c.begin(), c.begin() + half + 1);
+    if (c.IsSpline())
+        out.Ctrl().insert(out.Ctrl().end(), c.Ctrl().begin(), c.Ctrl().begin() + 2 * half);
+    c.clear();
+    c.insert(c.end(), out.begin(), out.end());
+    c.Ctrl().swap(out.Ctrl());
+    c.closed = false;
+    c.UpdateBox();
+    return true;
+}
+
+// Opens the contour if it retraces itself, cuts its loops (see CutLoops) and opens what is
+// left if that retraces itself; false when nothing of the contour is left to keep.
+bool CutContour(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& more)
+{
+    if (!OpenRetracedLine(c, image))
+        return false;
+    CutLoops(c, image, more);
+    return OpenRetracedLine(c, image);
+}
 } // namespace
 
 void CutLoopsOverInk(std::list<CVecCont>& contours, const CImageInk& image)
@@ -644,9 +714,16 @@ void CutLoopsOverInk(std::list<CVecCont>& contours, const CImageInk& image)
     const long long n = static_cast<long long>(index.size());
     // Spurs kept per contour, so that the order of the list does not depend on the threads.
     std::vector<std::vector<CVecCont>> more(index.size());
+    std::vector<char> kept(index.size(), 1);
 #pragma omp parallel for schedule(dynamic, 16)
     for (long long i = 0; i < n; ++i)
-        CutContour(*index[static_cast<size_t>(i)], image, more[static_cast<size_t>(i)]);
+    {
+        const size_t k = static_cast<size_t>(i);
+        kept[k] = CutContour(*index[k], image, more[k]) ? 1 : 0;
+    }
+    size_t k = 0;
+    for (auto it = contours.begin(); it != contours.end(); ++k)
+        it = kept[k] ? std::next(it) : contours.erase(it);
     for (std::vector<CVecCont>& list : more)
         for (CVecCont& c : list)
             contours.push_back(std::move(c));
