@@ -514,6 +514,59 @@ CVecCont SplinePart(const CVecCont& c, const C2DPoint& from, size_t s0, double t
     return part;
 }
 
+// Samples of a chord, and narrowings (by a third each) of the bracket round the best, when
+// the turn of a spur is looked for: the turn is then found far within the chords' tolerance.
+constexpr int kTurnSamples = 32;
+constexpr int kTurnNarrowings = 40;
+// A hook past a spur's turn is looked for on the span from this many times the way back
+// before the turn, in this many chords.
+constexpr double kTurnReachBack = 4.0;
+constexpr int kTurnHookChords = 256;
+
+// Where the spur that ends with the chord (from parameter `from` of its span on; the spur
+// starts on the span at `spanStart`) should end: at the chord's end, unless the curve
+// passes its farthest point from the crossing `at` inside the chord and turns back across
+// its way out. A spur ended at the chord's end would then loop over ink in a hook too thin
+// for the chords to show; it ends at the turn instead.
+double TurnOfSpur(const CVecCont& c, const C2DPoint& at, const Chord& end, double from, double spanStart)
+{
+    const size_t s = end.span;
+    const C2DPoint q[4] = {c[s], c.Ctrl()[2 * s], c.Ctrl()[2 * s + 1], c[s + 1]};
+    const auto reach = [&](double t) { return (BernsteinPointAt(q, t) - at).LengthSq(); };
+    const double step = (end.t1 - from) / kTurnSamples;
+    if (!(step > 0.0))
+        return end.t1;
+    int best = kTurnSamples;
+    for (int k = kTurnSamples - 1; k >= 0; --k)
+        if (reach(from + step * k) > reach(from + step * best))
+            best = k;
+    if (best == kTurnSamples)
+        return end.t1;
+    // The farthest point lies within a step of the best sample: narrow it down (the reach
+    // has one peak there, at the curve's turn).
+    double lo = std::max(from, from + step * (best - 1)), hi = from + step * (best + 1);
+    for (int k = 0; k < kTurnNarrowings; ++k)
+    {
+        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+        if (reach(a) < reach(b))
+            lo = a;
+        else
+            hi = b;
+    }
+    const double turn = 0.5 * (lo + hi);
+    if (!(turn > from) || !(reach(turn) > reach(end.t1)))
+        return end.t1;
+    // A curve that turns back smoothly runs beside itself and may end there: only a hook
+    // that crosses its way out makes a loop. Its way out and back through the turn are
+    // about as long along the span.
+    const double back = end.t1 - turn;
+    const double start = std::max(spanStart, turn - kTurnReachBack * back);
+    std::vector<C2DPoint> hook;
+    for (int k = 0; k <= kTurnHookChords; ++k)
+        hook.push_back(BernsteinPointAt(q, start + (end.t1 - start) * k / kTurnHookChords));
+    return Crossings(hook, false).empty() ? end.t1 : turn;
+}
+
 // The spline keeps its spans before the first passage's, that span up to the crossing,
 // the second passage's span from the crossing, and the spans after it. Both parts of the
 // cut spans end exactly at the crossing, which lies within the chords' tolerance of both.
@@ -553,7 +606,9 @@ bool CutSpline(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& spurs
             // Drawn point far ends chord far - 1; the loop's first point after the
             // crossing ends chord x.i, so far - 1 >= x.i and the spur runs forward.
             const Chord& end = chords[far - 1];
-            CVecCont spur = SplinePart(c, x.at, first.span, t1, end.span, end.t1);
+            const double spanStart = end.span == first.span ? t1 : 0.0;
+            const double tEnd = TurnOfSpur(c, x.at, end, std::max(end.t0, spanStart), spanStart);
+            CVecCont spur = SplinePart(c, x.at, first.span, t1, end.span, tEnd);
             CutSpline(spur, image, spurs, budget);
             spurs.push_back(std::move(spur));
         }

@@ -343,7 +343,8 @@ TEST(CutInkLoops, CutsLoopsHiddenBetweenTheChords)
 // The route end to end on drawings the fuzz target found, with the options it found each
 // under (Bezier curves, smoothing): a detour turning back at a joint (the first case
 // above), and a closed line traced from a junction out along a spur and back, whose
-// loops over ink, once cut, left a closed line retracing itself 0.07 px out and back.
+// loops over ink, once cut, left a closed line retracing itself 0.07 px out and back and
+// a spur ending in a hook 0.002 px back from its turn.
 TEST(CutInkLoops, RouteOnFoundDrawingsGivesNoLoopOverInk)
 {
     struct Drawing
@@ -444,4 +445,51 @@ TEST(CutInkLoops, OpensClosedLinesRetracingThemselves)
         }
         EXPECT_LT(FarthestFromBefore(c.line, out), c.line.IsSpline() ? 0.02 : 1e-9);
     }
+}
+
+// A closed line as the route brought it to the cut (found by the engine's fuzz target): from
+// a junction out along a spur and back, with hooks round the ink check's detours. Cut at
+// its crossings it left a closed line 0.07 px out and back, and a spur whose last chord
+// ran past the curve's turn, ending in a hook 0.002 px long across its way out.
+TEST(CutInkLoops, ClosedLineOutAndBackLeavesNoHookNorRetracedLine)
+{
+    const std::vector<std::string> rows = ReadPlainPbm("centre-closed-rib-out-and-back-47x47.pbm");
+    CxRaster image;
+    MakeBw(image, rows);
+    ASSERT_TRUE(image.IsValid());
+    const double x = 23.0 + 3.1 / 11.0, y = 21.0 + 9.44 / 11.0;
+    const CVecCont line =
+        Spline({{{23.5, 20}, {23.5, 20}, {x, y}, {x, y}},
+                {{x, y}, {23.187878787878791, 21.238787878787878}, {23.093939393939394, 20.619393939393941}, {23, 20}},
+                {{23, 20}, {22.666666666666668, 20.666666666666668}, {22.333333333333332, 21.333333333333332}, {22, 22}},
+                {{22, 22}, {22.390909090909094, 22.262424242424242}, {22.781818181818185, 22.524848484848487},
+                 {23.172727272727279, 22.787272727272729}},
+                {{23.172727272727279, 22.787272727272729}, {23.172727272727279, 22.787272727272729},
+                 {23.025454545454551, 24.041545454545453}, {23.06363636363637, 23.716363636363635}},
+                {{23.06363636363637, 23.716363636363635}, {23.101818181818189, 23.391181818181817},
+                 {23.172727272727279, 22.787272727272725}, {23.172727272727279, 22.787272727272725}},
+                {{23.172727272727279, 22.787272727272725}, {22.781818181818185, 22.191515151515151},
+                 {22.390909090909094, 21.595757575757574}, {22, 21}},
+                {{22, 21}, {22.333333333333332, 20.666666666666668}, {22.666666666666668, 20.333333333333332}, {23, 20}},
+                {{23, 20}, {23.093939393939394, 20.619393939393941}, {23.187878787878791, 21.238787878787878}, {x, y}},
+                {{x, y}, {x, y}, {23.5, 20}, {23.5, 20}}});
+    ASSERT_FALSE(testloops::LoopsOverInk(line, rows).empty()) << "the case is not what it says";
+    std::list<CVecCont> contours = {line};
+    CutLoopsOverInk(contours, CImageInk(image));
+    ASSERT_FALSE(contours.empty());
+    double length = 0.0;
+    for (const CVecCont& piece : contours)
+    {
+        // Drawn in 512 chords a span: the hook is a hundredth of a span long.
+        const std::vector<std::vector<C2DPoint>> loops = testloops::LoopsOverInk(piece, rows, 512);
+        EXPECT_TRUE(loops.empty()) << "a loop over ink at (" << (loops.empty() ? 0.0 : loops[0][0].x) << ", "
+                                   << (loops.empty() ? 0.0 : loops[0][0].y) << ")";
+        EXPECT_FALSE(piece.Size() > 2 && piece.front() == piece.back() &&
+                     !testloops::HoldsPaper(testloops::Drawn(piece), rows))
+            << "a closed line of " << piece.Size() << " points goes round no paper";
+        EXPECT_LT(FarthestFromBefore(line, piece), 0.02);
+        length += testloops::Length(piece);
+    }
+    // The spur out to (23.06, 23.72) and its hooks round the detours stay: about 5.5 px.
+    EXPECT_GT(length, 4.0);
 }
