@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "engine/ImageInk.h"
@@ -513,6 +514,59 @@ CVecCont SplinePart(const CVecCont& c, const C2DPoint& from, size_t s0, double t
     return part;
 }
 
+// Samples of a chord, and narrowings (by a third each) of the bracket round the best, when
+// the turn of a spur is looked for: the turn is then found far within the chords' tolerance.
+constexpr int kTurnSamples = 32;
+constexpr int kTurnNarrowings = 40;
+// A hook past a spur's turn is looked for on the span from this many times the way back
+// before the turn, in this many chords.
+constexpr double kTurnReachBack = 4.0;
+constexpr int kTurnHookChords = 256;
+
+// Where the spur that ends with the chord (from parameter `from` of its span on; the spur
+// starts on the span at `spanStart`) should end: at the chord's end, unless the curve
+// passes its farthest point from the crossing `at` inside the chord and turns back across
+// its way out. A spur ended at the chord's end would then loop over ink in a hook too thin
+// for the chords to show; it ends at the turn instead.
+double TurnOfSpur(const CVecCont& c, const C2DPoint& at, const Chord& end, double from, double spanStart)
+{
+    const size_t s = end.span;
+    const C2DPoint q[4] = {c[s], c.Ctrl()[2 * s], c.Ctrl()[2 * s + 1], c[s + 1]};
+    const auto reach = [&](double t) { return (BernsteinPointAt(q, t) - at).LengthSq(); };
+    const double step = (end.t1 - from) / kTurnSamples;
+    if (!(step > 0.0))
+        return end.t1;
+    int best = kTurnSamples;
+    for (int k = kTurnSamples - 1; k >= 0; --k)
+        if (reach(from + step * k) > reach(from + step * best))
+            best = k;
+    if (best == kTurnSamples)
+        return end.t1;
+    // The farthest point lies within a step of the best sample: narrow it down (the reach
+    // has one peak there, at the curve's turn).
+    double lo = std::max(from, from + step * (best - 1)), hi = from + step * (best + 1);
+    for (int k = 0; k < kTurnNarrowings; ++k)
+    {
+        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+        if (reach(a) < reach(b))
+            lo = a;
+        else
+            hi = b;
+    }
+    const double turn = 0.5 * (lo + hi);
+    if (!(turn > from) || !(reach(turn) > reach(end.t1)))
+        return end.t1;
+    // A curve that turns back smoothly runs beside itself and may end there: only a hook
+    // that crosses its way out makes a loop. Its way out and back through the turn are
+    // about as long along the span.
+    const double back = end.t1 - turn;
+    const double start = std::max(spanStart, turn - kTurnReachBack * back);
+    std::vector<C2DPoint> hook;
+    for (int k = 0; k <= kTurnHookChords; ++k)
+        hook.push_back(BernsteinPointAt(q, start + (end.t1 - start) * k / kTurnHookChords));
+    return Crossings(hook, false).empty() ? end.t1 : turn;
+}
+
 // The spline keeps its spans before the first passage's, that span up to the crossing,
 // the second passage's span from the crossing, and the spans after it. Both parts of the
 // cut spans end exactly at the crossing, which lies within the chords' tolerance of both.
@@ -552,7 +606,9 @@ bool CutSpline(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& spurs
             // Drawn point far ends chord far - 1; the loop's first point after the
             // crossing ends chord x.i, so far - 1 >= x.i and the spur runs forward.
             const Chord& end = chords[far - 1];
-            CVecCont spur = SplinePart(c, x.at, first.span, t1, end.span, end.t1);
+            const double spanStart = end.span == first.span ? t1 : 0.0;
+            const double tEnd = TurnOfSpur(c, x.at, end, std::max(end.t0, spanStart), spanStart);
+            CVecCont spur = SplinePart(c, x.at, first.span, t1, end.span, tEnd);
             CutSpline(spur, image, spurs, budget);
             spurs.push_back(std::move(spur));
         }
@@ -587,7 +643,7 @@ bool CutSpline(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& spurs
 }
 
 // Cuts the contour's loops; the spurs kept are appended to `more` with its colour and width.
-void CutContour(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& more)
+void CutLoops(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& more)
 {
     const int n = c.Size();
     const bool spline = c.IsSpline();
@@ -631,6 +687,75 @@ void CutContour(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& more
         spur.UpdateBox();
     }
 }
+
+// Points this close are one where a line retraces itself: the halves of a span cut at a
+// crossing are computed apart, and may differ by rounding.
+constexpr double kRetraceTolerance = 1e-6;
+
+bool Same(const C2DPoint& a, const C2DPoint& b) { return abs(a - b) <= kRetraceTolerance; }
+
+// Whether the closed line runs out and back along one way: its second half is its first
+// reversed, point for point and (on a spline) control for control. Such a line holds no
+// paper however it turns; FoldAt leaves it, having no part of it to keep but a point.
+bool RetracesItself(const CVecCont& c)
+{
+    const int n = c.Size();
+    if (n < 3 || n % 2 == 0 || c.front() != c.back())
+        return false;
+    for (int k = 0; k < n / 2; ++k)
+        if (!Same(c[k], c[n - 1 - k]))
+            return false;
+    if (!c.IsSpline())
+        return true;
+    const size_t spans = static_cast<size_t>(n - 1);
+    if (c.Ctrl().size() != 2 * spans)
+        return false;
+    for (size_t k = 0; k < spans; ++k)
+        if (!Same(c.Ctrl()[2 * k], c.Ctrl()[2 * (spans - 1 - k) + 1]))
+            return false;
+    return true;
+}
+
+// A closed line that retraces itself over no paper is a stroke traced there and back,
+// which a cut can leave of a closed line whose loops lay over ink: it goes on as its way
+// out, an open line, when that reaches as far as a spur kept by a cut must (kShortestSpur),
+// and is dropped as a hook when it reaches less. False when nothing of it is left.
+bool OpenRetracedLine(CVecCont& c, const CImageInk& image)
+{
+    if (!RetracesItself(c))
+        return true;
+    std::vector<Chord> chords;
+    const std::vector<C2DPoint> drawn =
+        c.IsSpline() ? DrawnSpline(c, chords) : std::vector<C2DPoint>(c.begin(), c.end());
+    if (!Judged(drawn) || HoldsPaper(drawn, image))
+        return true;
+    double reach = 0.0;
+    for (const C2DPoint& p : drawn)
+        reach = std::max(reach, abs(p - c[0]));
+    if (reach < kShortestSpur)
+        return false;
+    const int half = c.Size() / 2;
+    CVecCont out;
+    out.insert(out.end(), c.begin(), c.begin() + half + 1);
+    if (c.IsSpline())
+        out.Ctrl().insert(out.Ctrl().end(), c.Ctrl().begin(), c.Ctrl().begin() + 2 * half);
+    c.clear();
+    c.insert(c.end(), out.begin(), out.end());
+    c.Ctrl().swap(out.Ctrl());
+    c.closed = false;
+    c.UpdateBox();
+    return true;
+}
+
+// Opens the contour if it retraces itself, cuts its loops (see CutLoops) and opens what is
+// left if that retraces itself; false when nothing of the contour is left to keep.
+bool CutContour(CVecCont& c, const CImageInk& image, std::vector<CVecCont>& more)
+{
+    if (!OpenRetracedLine(c, image))
+        return false;
+    CutLoops(c, image, more);
+    return OpenRetracedLine(c, image);
+}
 } // namespace
 
 void CutLoopsOverInk(std::list<CVecCont>& contours, const CImageInk& image)
@@ -644,9 +769,16 @@ void CutLoopsOverInk(std::list<CVecCont>& contours, const CImageInk& image)
     const long long n = static_cast<long long>(index.size());
     // Spurs kept per contour, so that the order of the list does not depend on the threads.
     std::vector<std::vector<CVecCont>> more(index.size());
+    std::vector<char> kept(index.size(), 1);
 #pragma omp parallel for schedule(dynamic, 16)
     for (long long i = 0; i < n; ++i)
-        CutContour(*index[static_cast<size_t>(i)], image, more[static_cast<size_t>(i)]);
+    {
+        const size_t k = static_cast<size_t>(i);
+        kept[k] = CutContour(*index[k], image, more[k]) ? 1 : 0;
+    }
+    size_t k = 0;
+    for (auto it = contours.begin(); it != contours.end(); ++k)
+        it = kept[k] ? std::next(it) : contours.erase(it);
     for (std::vector<CVecCont>& list : more)
         for (CVecCont& c : list)
             contours.push_back(std::move(c));

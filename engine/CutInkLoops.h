@@ -12,7 +12,10 @@
 // becomes a line of its own (a spur from the crossing) unless it is under a pixel long.
 // Everything written was drawn on the ink before, so it keeps to it and crosses itself
 // nowhere new. A line that runs out and back along one line, its passages overlapping
-// without crossing, is cut the same way where the shorter passage ends on the longer.
+// without crossing, is cut the same way where the shorter passage ends on the longer. A
+// closed line that retraces itself, its second half its first reversed, goes round no
+// paper either (a stroke traced there and back, or what the cuts left of a closed line):
+// it goes on as its way out, an open line, or goes as a hook when that is under a pixel.
 #include <list>
 
 class CImageInk;
@@ -20,7 +23,8 @@ class CVecCont;
 
 // Cuts the loops round no paper out of the contours in place: polylines at the crossing of
 // two segments, splines at the crossing of their spans as drawn (each cut span split
-// there). The spurs kept are appended to the list, each with its contour's colour. Paper is the image's own, and beyond the image: a pinhole the route's cleaning
+// there); closed lines that retrace themselves are opened or dropped. The spurs kept are
+// appended to the list, each with its contour's colour. Paper is the image's own, and beyond the image: a pinhole the route's cleaning
 // filled is still paper a loop may go round. The result does not depend on the thread
 // count.
 void CutLoopsOverInk(std::list<CVecCont>& contours, const CImageInk& image);

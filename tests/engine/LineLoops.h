@@ -82,12 +82,13 @@ inline bool HoldsPaper(const std::vector<C2DPoint>& loop, const std::vector<std:
     return false;
 }
 
-// The loops of the line that hold no paper: for every two drawn segments that are not
+// The loops of the line (drawn in `chords` a span) that hold no paper: for every two drawn segments that are not
 // neighbours (nor the first and last of a closed line) and cross at a point inside both,
 // the polygon from the crossing along the line back to it.
-inline std::vector<std::vector<C2DPoint>> LoopsOverInk(const CVecCont& c, const std::vector<std::string>& rows)
+inline std::vector<std::vector<C2DPoint>> LoopsOverInk(const CVecCont& c, const std::vector<std::string>& rows,
+                                                        int chords = 32)
 {
-    const std::vector<C2DPoint> line = Drawn(c);
+    const std::vector<C2DPoint> line = Drawn(c, chords);
     const size_t n = line.size();
     const bool closed = n > 3 && line.front() == line.back();
     const auto side = [](const C2DPoint& o, const C2DPoint& a, const C2DPoint& b) { return (a - o).Cross(b - o); };

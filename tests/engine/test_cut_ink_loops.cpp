@@ -340,34 +340,156 @@ TEST(CutInkLoops, CutsLoopsHiddenBetweenTheChords)
     }
 }
 
-// The route end to end on the drawing of the first case above, with the options the fuzz
-// target found it under: Bezier curves, smoothing at tolerance 1.1875.
-TEST(CutInkLoops, DetourTurningBackAtAJointGivesNoLoopOverInk)
+// The route end to end on drawings the fuzz target found, with the options it found each
+// under (Bezier curves, smoothing): a detour turning back at a joint (the first case
+// above), and a closed line traced from a junction out along a spur and back, whose
+// loops over ink, once cut, left a closed line retracing itself 0.07 px out and back and
+// a spur ending in a hook 0.002 px back from its turn.
+TEST(CutInkLoops, RouteOnFoundDrawingsGivesNoLoopOverInk)
 {
-    const std::vector<std::string> rows = ReadPlainPbm("centre-turn-back-at-joint-28x28.pbm");
+    struct Drawing
+    {
+        const char* fixture;
+        double tolerance, minArc;
+    };
+    for (const Drawing& d : {Drawing{"centre-turn-back-at-joint-28x28.pbm", 1.1875, 50.0},
+                             Drawing{"centre-closed-rib-out-and-back-47x47.pbm", 4.125, 25.0}})
+    {
+        SCOPED_TRACE(d.fixture);
+        const std::vector<std::string> rows = ReadPlainPbm(d.fixture);
+        CxRaster image;
+        MakeBw(image, rows);
+        ASSERT_TRUE(image.IsValid());
+        CVecEngine engine;
+        CVecOptions& o = engine.m_options;
+        o.VecMode = 0;
+        o.IsSmooth = true;
+        o.IsBezier = true;
+        o.SmoothTolerance = d.tolerance;
+        o.MinArcLength = d.minArc;
+        o.MinAngle = 1.3089969754219055;
+        o.BridgeContLen = 3.0;
+        o.DeadEndContLen = 3.0;
+        o.AzimutBase = 15.0;
+        o.MaxGapLen = 10.0;
+        VectorizeCenterline(engine, image, {}, nullptr);
+        ASSERT_FALSE(engine.m_contours.empty());
+        for (const CVecCont& c : engine.m_contours)
+        {
+            const std::vector<std::vector<C2DPoint>> loops = testloops::LoopsOverInk(c, rows);
+            EXPECT_TRUE(loops.empty()) << "a line of " << c.Size() << " points loops over ink at ("
+                                       << (loops.empty() ? 0.0 : loops[0][0].x) << ", "
+                                       << (loops.empty() ? 0.0 : loops[0][0].y) << ")";
+            EXPECT_LE(FarthestOffInk(c, rows), 0.5 + 1e-9);
+            // A closed line goes round paper: one of more than a point holds some.
+            if (c.Size() > 2 && c.front() == c.back())
+            {
+                EXPECT_TRUE(testloops::HoldsPaper(testloops::Drawn(c), rows))
+                    << "a closed line of " << c.Size() << " points at (" << c[0].x << ", " << c[0].y
+                    << ") goes round no paper";
+            }
+        }
+    }
+}
+
+// A closed line that runs out and back along one way, its second half its first reversed,
+// holds no paper: it goes on as its way out, an open line, or goes as a hook when that
+// reaches less than a pixel. Over paper it stays as it is.
+TEST(CutInkLoops, OpensClosedLinesRetracingThemselves)
+{
+    CxRaster image;
+    MakeBw(image, kBar);
+    const CImageInk ink(image);
+    struct RetraceCase
+    {
+        const char* what;
+        CVecCont line;
+        // Points of what is left (0: nothing), and whether it stays closed.
+        int points;
+        bool closed;
+    };
+    const std::vector<RetraceCase> cases = {
+        {"polyline out and back along a row", Polyline({{2, 2}, {5, 2}, {9, 2}, {5, 2}, {2, 2}}), 3, false},
+        {"spline out and back", Spline({{{2, 4}, {4, 3}, {6, 3}, {8, 2}}, {{8, 2}, {6, 3}, {4, 3}, {2, 4}}}), 2, false},
+        // As a cut left it at a junction: two spans 0.07 px out and back, the controls of the
+        // way back the way out's reversed but for rounding.
+        {"spline hook at a junction",
+         Spline({{{5.5, 2}, {5.5, 2}, {5.497376532507161, 2.022343198147336}, {5.491991953982339, 2.068201858583752}},
+                 {{5.491991953982339, 2.068201858583752}, {5.497376555046241, 2.022343006189526}, {5.5, 2}, {5.5, 2}}}),
+         0, false},
+        {"polyline out and back over a pinhole", Polyline({{9, 3}, {15, 3}, {9, 3}}), 3, true},
+        {"closed line round solid ink, not retracing itself", Polyline({{2, 1}, {8, 1}, {8, 4}, {2, 4}, {2, 1}}), 5, true},
+    };
+    for (const RetraceCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::list<CVecCont> contours = {c.line};
+        CutLoopsOverInk(contours, ink);
+        if (c.points == 0)
+        {
+            EXPECT_TRUE(contours.empty());
+            continue;
+        }
+        ASSERT_EQ(contours.size(), 1u);
+        const CVecCont& out = contours.front();
+        ASSERT_EQ(out.Size(), c.points);
+        EXPECT_EQ(out.front() == out.back(), c.closed);
+        EXPECT_EQ(out.IsSpline(), c.line.IsSpline());
+        if (out.IsSpline())
+        {
+            EXPECT_EQ(out.Ctrl().size(), static_cast<size_t>(2 * (out.Size() - 1)));
+        }
+        for (int k = 0; k < out.Size(); ++k)
+        {
+            EXPECT_EQ(out[k], c.line[k]);
+        }
+        EXPECT_LT(FarthestFromBefore(c.line, out), c.line.IsSpline() ? 0.02 : 1e-9);
+    }
+}
+
+// A closed line as the route brought it to the cut (found by the engine's fuzz target): from
+// a junction out along a spur and back, with hooks round the ink check's detours. Cut at
+// its crossings it left a closed line 0.07 px out and back, and a spur whose last chord
+// ran past the curve's turn, ending in a hook 0.002 px long across its way out.
+TEST(CutInkLoops, ClosedLineOutAndBackLeavesNoHookNorRetracedLine)
+{
+    const std::vector<std::string> rows = ReadPlainPbm("centre-closed-rib-out-and-back-47x47.pbm");
     CxRaster image;
     MakeBw(image, rows);
     ASSERT_TRUE(image.IsValid());
-    CVecEngine engine;
-    CVecOptions& o = engine.m_options;
-    o.VecMode = 0;
-    o.IsSmooth = true;
-    o.IsBezier = true;
-    o.SmoothTolerance = 1.1875;
-    o.MinArcLength = 50.0;
-    o.MinAngle = 1.3089969754219055;
-    o.BridgeContLen = 3.0;
-    o.DeadEndContLen = 3.0;
-    o.AzimutBase = 15.0;
-    o.MaxGapLen = 10.0;
-    VectorizeCenterline(engine, image, {}, nullptr);
-    ASSERT_FALSE(engine.m_contours.empty());
-    for (const CVecCont& c : engine.m_contours)
+    const double x = 23.0 + 3.1 / 11.0, y = 21.0 + 9.44 / 11.0;
+    const CVecCont line =
+        Spline({{{23.5, 20}, {23.5, 20}, {x, y}, {x, y}},
+                {{x, y}, {23.187878787878791, 21.238787878787878}, {23.093939393939394, 20.619393939393941}, {23, 20}},
+                {{23, 20}, {22.666666666666668, 20.666666666666668}, {22.333333333333332, 21.333333333333332}, {22, 22}},
+                {{22, 22}, {22.390909090909094, 22.262424242424242}, {22.781818181818185, 22.524848484848487},
+                 {23.172727272727279, 22.787272727272729}},
+                {{23.172727272727279, 22.787272727272729}, {23.172727272727279, 22.787272727272729},
+                 {23.025454545454551, 24.041545454545453}, {23.06363636363637, 23.716363636363635}},
+                {{23.06363636363637, 23.716363636363635}, {23.101818181818189, 23.391181818181817},
+                 {23.172727272727279, 22.787272727272725}, {23.172727272727279, 22.787272727272725}},
+                {{23.172727272727279, 22.787272727272725}, {22.781818181818185, 22.191515151515151},
+                 {22.390909090909094, 21.595757575757574}, {22, 21}},
+                {{22, 21}, {22.333333333333332, 20.666666666666668}, {22.666666666666668, 20.333333333333332}, {23, 20}},
+                {{23, 20}, {23.093939393939394, 20.619393939393941}, {23.187878787878791, 21.238787878787878}, {x, y}},
+                {{x, y}, {x, y}, {23.5, 20}, {23.5, 20}}});
+    ASSERT_FALSE(testloops::LoopsOverInk(line, rows).empty()) << "the case is not what it says";
+    std::list<CVecCont> contours = {line};
+    CutLoopsOverInk(contours, CImageInk(image));
+    ASSERT_FALSE(contours.empty());
+    double length = 0.0;
+    for (const CVecCont& piece : contours)
     {
-        const std::vector<std::vector<C2DPoint>> loops = testloops::LoopsOverInk(c, rows);
-        EXPECT_TRUE(loops.empty()) << "a line of " << c.Size() << " points loops over ink at ("
-                                   << (loops.empty() ? 0.0 : loops[0][0].x) << ", "
+        // Drawn in 512 chords a span: the hook is a hundredth of a span long.
+        const std::vector<std::vector<C2DPoint>> loops = testloops::LoopsOverInk(piece, rows, 512);
+        EXPECT_TRUE(loops.empty()) << "a loop over ink at (" << (loops.empty() ? 0.0 : loops[0][0].x) << ", "
                                    << (loops.empty() ? 0.0 : loops[0][0].y) << ")";
-        EXPECT_LE(FarthestOffInk(c, rows), 0.5 + 1e-9);
+        EXPECT_FALSE(piece.Size() > 2 && piece.front() == piece.back() &&
+                     !testloops::HoldsPaper(testloops::Drawn(piece), rows))
+            << "a closed line of " << piece.Size() << " points goes round no paper";
+        EXPECT_LT(FarthestFromBefore(line, piece), 0.02);
+        length += testloops::Length(piece);
     }
+    // The spur out to (23.06, 23.72) and its hooks round the detours stay: about 5.5 px.
+    EXPECT_GT(length, 4.0);
 }
