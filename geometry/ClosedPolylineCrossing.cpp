@@ -339,6 +339,21 @@ bool Folds(const Loop& loop, int i)
     const C2DPoint &a = loop.At(i - 1), &b = loop.At(i), &c = loop.At(i + 1);
     return OrientationSign(a, b, c) == 0 && (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) < 0.0;
 }
+
+// What the loop's own points decide before any pair of edges is tested: 1 when it crosses
+// (points no exact test can take, or a fold), 0 when it is too short to, -1 when its pairs decide.
+int DecidedBeforePairs(const Loop& loop)
+{
+    if (!loop.Safe())
+        return 1;
+    const int n = loop.Size();
+    if (n < 3)
+        return 0;
+    for (int i = 0; i < n; ++i)
+        if (Folds(loop, i))
+            return 1;
+    return -1;
+}
 }  // namespace
 
 bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points)
@@ -367,14 +382,8 @@ bool ClosedPolylineCrossesItself(const std::vector<C2DPoint>& points, const Cros
     } release{borrow};
     keptInUse = true;
     const Loop loop(points, scratch.points);
-    if (!loop.Safe())
-        return true;
-    const int n = loop.Size();
-    if (n < 3)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (Folds(loop, i))
-            return true;
+    if (const int answer = DecidedBeforePairs(loop); answer >= 0)
+        return answer != 0;
     const EdgeTree tree(loop, scratch);
     return share ? tree.Crosses(share) : tree.Crosses();
 }
@@ -383,14 +392,9 @@ bool ClosedPolylineCrossesItselfByAllPairs(const std::vector<C2DPoint>& points)
 {
     std::vector<C2DPoint> storage;
     const Loop loop(points, storage);
-    if (!loop.Safe())
-        return true;
+    if (const int answer = DecidedBeforePairs(loop); answer >= 0)
+        return answer != 0;
     const int n = loop.Size();
-    if (n < 3)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (Folds(loop, i))
-            return true;
     for (int i = 0; i < n; ++i)
         for (int j = i + 2; j < n; ++j)
             if (!(i == 0 && j == n - 1) && EdgesCross(loop, i, j))
