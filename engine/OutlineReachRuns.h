@@ -26,8 +26,8 @@ struct ReachRuns
     };
     std::vector<Run> run;
     // Each run's end as whole offsets from q[0], x and y side by side (the cone's steps read
-    // nothing else).
-    std::vector<int> ends;
+    // nothing else), as wide as the products they enter: no widening per step.
+    std::vector<long long> ends;
     // Per run k: the first run from k on in each direction, the first from k on by which all
     // four directions have occurred (where every walk entering at k ends), and the first from
     // k on with thin pixels beside it; the run count where there is none.
@@ -110,8 +110,10 @@ struct ReachRuns
         {
             Run& u = run[k];
             const V& p = s.q[static_cast<size_t>(u.end)];
-            u.endX = ends[2 * k] = static_cast<int>(p.x - s.q[0].x);
-            u.endY = ends[2 * k + 1] = static_cast<int>(p.y - s.q[0].y);
+            u.endX = static_cast<int>(p.x - s.q[0].x);
+            u.endY = static_cast<int>(p.y - s.q[0].y);
+            ends[2 * k] = u.endX;
+            ends[2 * k + 1] = u.endY;
         }
     }
 };
