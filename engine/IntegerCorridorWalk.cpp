@@ -23,7 +23,8 @@ inline bool ConeEmpty(const IntV& lo, const IntV& hi)
 // NarrowCone's steps while the run ends lie in one quadrant about the origin, of signs kSx and
 // kSy: the square's bounding corners are then fixed offsets from its centre p, (kSy, -kSx) r
 // and (-kSy, kSx) r, and the terms of the narrowing tests, kSx r lo.x + kSy r lo.y and the
-// same of hi, change only with the cone (to kSx r p.x + kSy r p.y, for either side). Answers
+// same of hi, change only with the cone (to kSx r p.x + kSy r p.y, for either side), and
+// so do the terms of the closing test (ConeEmpty's Cross). Answers
 // the first run not taken, with `out` set when its end lies outside the cone (else it lies
 // in another quadrant, or is kStop), or -1 - k when the square at run k's end closes the cone.
 template <int kSx, int kSy, bool kUnitCorridor>
@@ -57,12 +58,17 @@ int QuadrantSteps(const long long* ends, long long r, long long ox, long long oy
         // corridor holds only the point (kSx, kSy).
         if (kUnitCorridor ? kSx * px + kSy * py == 2 : kSx * px <= r && kSy * py <= r)
             continue;
+        // Cross(lo, hi) of the narrowed cone without a product: with u = (kSy, -kSx) r, the
+        // new lo is p + u and the new hi p - u, so that it is Cross(p, hi) + Cross(u, hi) =
+        // b + termHi when lo alone moves, Cross(lo, p) - Cross(lo, u) = a + termLo when hi
+        // alone does, and 2 Cross(u, p) = 2 term when both do.
         const long long term = r * (kSx * px + kSy * py);
+        const long long cross = narrowLo ? (narrowHi ? 2 * term : b + termHi) : a + termLo;
         if (narrowLo)
             lo = IntV{px + kSy * r, py - kSx * r}, termLo = term;
         if (narrowHi)
             hi = IntV{px - kSy * r, py + kSx * r}, termHi = term;
-        if (ConeEmpty(lo, hi))
+        if (cross < 0 || (cross == 0 && lo.x * hi.x + lo.y * hi.y < 0))
             return -1 - runAt(e);
     }
     return kStop;
