@@ -169,7 +169,12 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int limit, int kLimit, Rea
     const int k0 = w.k;
     const int dirStop = runs.allFour[static_cast<size_t>(k0)];
     const int kStop = std::min({dirStop, runs.nextThin[static_cast<size_t>(k0)], kLimit});
-    auto far = [r](const IntV& p) { return std::max(p.x < 0 ? -p.x : p.x, p.y < 0 ? -p.y : p.y) > r; };
+    // Outside the corridor's square about o: an offset of more than r either way, each
+    // tested as one unsigned compare (-r .. r moved to 0 .. 2r).
+    const unsigned long long width = static_cast<unsigned long long>(2 * r);
+    auto far = [r, width](const IntV& p) {
+        return static_cast<unsigned long long>(p.x + r) > width || static_cast<unsigned long long>(p.y + r) > width;
+    };
     auto signs = [](const IntV& p) { return 3 * ((p.x > 0) - (p.x < 0) + 1) + (p.y > 0) - (p.y < 0) + 1; };
     IntV lo, hi;
     int k = k0;
