@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace outline_shape
 {
@@ -22,41 +23,55 @@ inline bool ConeEmpty(const IntV& lo, const IntV& hi)
 // NarrowCone's steps while the run ends lie in one quadrant about the origin, of signs kSx and
 // kSy: the square's bounding corners are then fixed offsets from its centre p, (kSy, -kSx) r
 // and (-kSy, kSx) r, and the terms of the narrowing tests, kSx r lo.x + kSy r lo.y and the
-// same of hi, change only with the cone (to kSx r p.x + kSy r p.y, for either side). Answers
+// same of hi, change only with the cone (to kSx r p.x + kSy r p.y, for either side), and
+// so do the terms of the closing test (ConeEmpty's Cross). Answers
 // the first run not taken, with `out` set when its end lies outside the cone (else it lies
 // in another quadrant, or is kStop), or -1 - k when the square at run k's end closes the cone.
 template <int kSx, int kSy, bool kUnitCorridor>
-int QuadrantSteps(const int* ends, long long r, int ox, int oy, int k, int kStop, IntV& lo, IntV& hi, bool& out)
+int QuadrantSteps(const long long* ends, long long r, long long ox, long long oy, int k, int kStop, IntV& lo, IntV& hi,
+                  bool& out)
 {
     if (kUnitCorridor)
         r = 1;
     long long termLo = r * (kSx * lo.x + kSy * lo.y), termHi = r * (kSx * hi.x + kSy * hi.y);
-    for (; k < kStop; ++k)
+    // The steps go by the end's address (k is found from it on leaving): the loop then keeps
+    // one counter.
+    const long long* const stop = ends + 2 * static_cast<std::ptrdiff_t>(kStop);
+    const long long* e = ends + 2 * static_cast<std::ptrdiff_t>(k);
+    const auto runAt = [ends](const long long* at) { return static_cast<int>((at - ends) / 2); };
+    for (; e != stop; e += 2)
     {
-        const long long px = ends[2 * k] - ox, py = ends[2 * k + 1] - oy;
+        const long long px = e[0] - ox, py = e[1] - oy;
         if (!(kSx * px > 0 && kSy * py > 0))
-            return k;
+            return runAt(e);
         const long long a = lo.x * py - lo.y * px, b = px * hi.y - py * hi.x;
         if ((a | b) < 0)
         {
             out = true;
-            return k;
+            return runAt(e);
         }
-        // Within the corridor of o: no square.
-        if (kSx * px <= r && kSy * py <= r)
-            continue;
+        // Most steps narrow neither side: the test of the corridor waits for those that do.
         const bool narrowLo = a > termLo, narrowHi = b > termHi;
         if (!(narrowLo || narrowHi))
             continue;
+        // Within the corridor of o: no square. Both offsets are 1 or more here, so a unit
+        // corridor holds only the point (kSx, kSy).
+        if (kUnitCorridor ? kSx * px + kSy * py == 2 : kSx * px <= r && kSy * py <= r)
+            continue;
+        // Cross(lo, hi) of the narrowed cone without a product: with u = (kSy, -kSx) r, the
+        // new lo is p + u and the new hi p - u, so that it is Cross(p, hi) + Cross(u, hi) =
+        // b + termHi when lo alone moves, Cross(lo, p) - Cross(lo, u) = a + termLo when hi
+        // alone does, and 2 Cross(u, p) = 2 term when both do.
         const long long term = r * (kSx * px + kSy * py);
+        const long long cross = narrowLo ? (narrowHi ? 2 * term : b + termHi) : a + termLo;
         if (narrowLo)
             lo = IntV{px + kSy * r, py - kSx * r}, termLo = term;
         if (narrowHi)
             hi = IntV{px - kSy * r, py + kSx * r}, termHi = term;
-        if (ConeEmpty(lo, hi))
-            return -1 - k;
+        if (cross < 0 || (cross == 0 && lo.x * hi.x + lo.y * hi.y < 0))
+            return -1 - runAt(e);
     }
-    return k;
+    return kStop;
 }
 
 // The runs from k on (up to kStop) while the cone from o, bounded by squares, holds their ends:
@@ -67,10 +82,10 @@ int QuadrantSteps(const int* ends, long long r, int ox, int oy, int k, int kStop
 // turned by a right angle (QuadrantSteps); on them, ReachRuns' table has them. The corridor
 // of a pixel is the common one: its loop has r as a constant.
 template <bool kUnitCorridor>
-int NarrowCone(const ReachRuns& runs, int ox, int oy, int k, int kStop, IntV& coneLo, IntV& coneHi)
+int NarrowCone(const ReachRuns& runs, long long ox, long long oy, int k, int kStop, IntV& coneLo, IntV& coneHi)
 {
     const long long r = kUnitCorridor ? 1 : runs.r;
-    const int* ends = runs.ends.data();
+    const long long* ends = runs.ends.data();
     IntV lo = coneLo, hi = coneHi;
     while (k < kStop)
     {
@@ -154,7 +169,12 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int limit, int kLimit, Rea
     const int k0 = w.k;
     const int dirStop = runs.allFour[static_cast<size_t>(k0)];
     const int kStop = std::min({dirStop, runs.nextThin[static_cast<size_t>(k0)], kLimit});
-    auto far = [r](const IntV& p) { return std::max(p.x < 0 ? -p.x : p.x, p.y < 0 ? -p.y : p.y) > r; };
+    // Outside the corridor's square about o: an offset of more than r either way, each
+    // tested as one unsigned compare (-r .. r moved to 0 .. 2r).
+    const unsigned long long width = static_cast<unsigned long long>(2 * r);
+    auto far = [r, width](const IntV& p) {
+        return static_cast<unsigned long long>(p.x + r) > width || static_cast<unsigned long long>(p.y + r) > width;
+    };
     auto signs = [](const IntV& p) { return 3 * ((p.x > 0) - (p.x < 0) + 1) + (p.y > 0) - (p.y < 0) + 1; };
     IntV lo, hi;
     int k = k0;

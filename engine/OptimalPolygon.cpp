@@ -7,6 +7,20 @@
 namespace outline_shape
 {
 
+void FirstReaching(const std::vector<int>& reach, int n, std::vector<int>& first)
+{
+    // The reach does not fall along the staircase: the positions that j's predecessors
+    // cannot reach come one after another, each written once as the reach grows past it.
+    first.resize(static_cast<size_t>(n) + 1);
+    int j = 1;
+    for (int i = 0; i < n; ++i)
+        for (const int r = std::min(reach[static_cast<size_t>(i)], n); j <= r; ++j)
+            first[static_cast<size_t>(j)] = i;
+    for (; j <= n; ++j)
+        first[static_cast<size_t>(j)] = n;
+    first[0] = 0;
+}
+
 // Positions (ascending from `from`, the last one from + n standing for it again) of the
 // polygon through q[from] with the fewest edges, and of those the smallest total penalty
 // (written to *total): the levels of the fewest edges are found greedily from both ends,
@@ -35,9 +49,20 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
         return raw[static_cast<size_t>(p - base)] + base - from;
     };
     // rawAt of every position, in the two stretches before and after the end of the turn
-    // (no test of the wrap per position); made non-decreasing in place below.
+    // (no test of the wrap per position). Where every position is a vertex it is made
+    // non-decreasing as it is read, in one pass from the end; else it is read whole first
+    // and made so below.
+    const int split = n - from;
+    if (!skipping)
     {
-        const int split = n - from;
+        int low = n;
+        for (int t = n - 1; t >= split; --t)
+            reach[static_cast<size_t>(t)] = low = std::min(low, raw[static_cast<size_t>(t - split)] + n - from);
+        for (int t = split - 1; t >= 0; --t)
+            reach[static_cast<size_t>(t)] = low = std::min(low, raw[static_cast<size_t>(from + t)] - from);
+    }
+    else
+    {
         for (int t = 0; t < split; ++t)
             reach[static_cast<size_t>(t)] = raw[static_cast<size_t>(from + t)] - from;
         for (int t = split; t < n; ++t)
@@ -67,11 +92,12 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
                 last = r, lastGaps = g;
         }
     }
+    if (skipping)
     {
         int low = n;
         for (int t = n - 1; t >= 0; --t)
         {
-            if (!skipping || keep[static_cast<size_t>(t)])
+            if (keep[static_cast<size_t>(t)])
                 low = std::min(low, reach[static_cast<size_t>(t)]);
             reach[static_cast<size_t>(t)] = low;
         }
@@ -117,18 +143,8 @@ std::vector<int> BestPolygon(const Staircase& s, const Reach& walks, bool skippi
             seg0.push_back(next);
         }
     }
-    // clip1[j]: the first position from which j can be reached (n where none can). The
-    // reach does not fall along the staircase, so that is the first position that reaches
-    // j exactly or else the first that reaches past it: each position is written where its
-    // reach ends, the first of equal ones last, and the rest taken from the positions after
-    // them, with no branch on the lengths of the reaches.
     std::vector<int>& clip1 = tables.clip1;
-    clip1.assign(static_cast<size_t>(n) + 1, n);
-    for (int i = n - 1; i >= 0; --i)
-        clip1[static_cast<size_t>(std::clamp(reach[static_cast<size_t>(i)], 0, n))] = i;
-    for (int j = n - 1, after = clip1[static_cast<size_t>(n)]; j >= 1; --j)
-        clip1[static_cast<size_t>(j)] = after = std::min(clip1[static_cast<size_t>(j)], after);
-    clip1[0] = 0;
+    FirstReaching(reach, n, clip1);
     const int levels = static_cast<int>(seg0.size()) - 1;
     std::vector<int>& seg1 = tables.seg1;
     seg1.resize(static_cast<size_t>(levels) + 1);

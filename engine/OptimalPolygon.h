@@ -15,6 +15,10 @@ struct PolygonTables
     std::vector<double> pen;
 };
 
+// first[j], 0 < j <= n: the first position i < n whose reach[i] is j or more (n where
+// none is); first[0] = 0. `reach` must not fall from one position to the next.
+void FirstReaching(const std::vector<int>& reach, int n, std::vector<int>& first);
+
 // The optimal polygon through the best of the staircase's positions.
 std::vector<int> BestCyclicPolygon(const Staircase& s, const Reach& walks, bool skipping, PolygonTables& tables);
 

@@ -26,8 +26,8 @@ struct ReachRuns
     };
     std::vector<Run> run;
     // Each run's end as whole offsets from q[0], x and y side by side (the cone's steps read
-    // nothing else).
-    std::vector<int> ends;
+    // nothing else), as wide as the products they enter: no widening per step.
+    std::vector<long long> ends;
     // Per run k: the first run from k on in each direction, the first from k on by which all
     // four directions have occurred (where every walk entering at k ends), and the first from
     // k on with thin pixels beside it; the run count where there is none.
@@ -70,12 +70,8 @@ struct ReachRuns
         exact = integers && corridor >= 0.0 && corridor <= kMaxOffset && corridor == std::floor(corridor);
         // The second turn repeats the first point for point.
         const size_t turn = std::min(s.q.size(), static_cast<size_t>(s.n) + 1);
-        for (size_t i = 0; i < turn && exact; ++i)
-        {
-            const double dx = s.q[i].x - s.q[0].x, dy = s.q[i].y - s.q[0].y;
-            exact = std::fabs(dx) <= kMaxOffset && std::fabs(dy) <= kMaxOffset &&
-                    dx == static_cast<double>(static_cast<int>(dx)) && dy == static_cast<double>(static_cast<int>(dy));
-        }
+        if (exact)
+            exact = WholeOffsets(s, turn, kMaxOffset);
         if (!exact)
             return;
         r = static_cast<long long>(corridor);
@@ -86,17 +82,26 @@ struct ReachRuns
         nextDir.resize(static_cast<size_t>(runs));
         allFour.resize(static_cast<size_t>(runs));
         nextThin.resize(static_cast<size_t>(runs));
+        ends.resize(2 * run.size());
+        // The tables of what comes after each run, and each run's end, in one pass from the
+        // last run.
         std::array<int, 4> next = {runs, runs, runs, runs};
         int thinRun = runs;
+        const V o = s.q[0];
         for (int k = runs - 1; k >= 0; --k)
         {
-            const Run& u = run[static_cast<size_t>(k)];
+            Run& u = run[static_cast<size_t>(k)];
             next[u.dir] = k;
             if (u.thin)
                 thinRun = k;
             nextDir[static_cast<size_t>(k)] = next;
-            allFour[static_cast<size_t>(k)] = *std::max_element(next.begin(), next.end());
+            allFour[static_cast<size_t>(k)] = std::max(std::max(next[0], next[1]), std::max(next[2], next[3]));
             nextThin[static_cast<size_t>(k)] = thinRun;
+            const V& p = s.q[static_cast<size_t>(u.end)];
+            u.endX = static_cast<int>(p.x - o.x);
+            u.endY = static_cast<int>(p.y - o.y);
+            ends[2 * static_cast<size_t>(k)] = u.endX;
+            ends[2 * static_cast<size_t>(k) + 1] = u.endY;
         }
         for (int sx = -1; sx <= 1; ++sx)
             for (int sy = -1; sy <= 1; ++sy)
@@ -105,14 +110,36 @@ struct ReachRuns
                 offLo[c] = IntV{sy != 0 ? r * sy : -r * sx, sx != 0 ? -r * sx : -r * sy};
                 offHi[c] = IntV{sy != 0 ? -r * sy : -r * sx, sx != 0 ? r * sx : -r * sy};
             }
-        ends.resize(2 * run.size());
-        for (size_t k = 0; k < run.size(); ++k)
+    }
+
+    // Whether the first `count` points lie at whole offsets of at most `most` from q[0]
+    // (most < 2^31). Both offsets of a point are tested at once in packed doubles: the
+    // truncation of each to an int32 and back gives it again exactly when it is whole.
+    static bool WholeOffsets(const Staircase& s, size_t count, double most)
+    {
+#if defined(__SSE2__)
+        static_assert(sizeof(V) == 2 * sizeof(double), "a point is its x and y side by side");
+        const __m128d o = _mm_loadu_pd(&s.q[0].x), limit = _mm_set1_pd(most);
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+        __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        for (size_t i = 0; i < count; ++i)
         {
-            Run& u = run[k];
-            const V& p = s.q[static_cast<size_t>(u.end)];
-            u.endX = ends[2 * k] = static_cast<int>(p.x - s.q[0].x);
-            u.endY = ends[2 * k + 1] = static_cast<int>(p.y - s.q[0].y);
+            const __m128d d = _mm_sub_pd(_mm_loadu_pd(&s.q[i].x), o);
+            const __m128d near = _mm_cmple_pd(_mm_and_pd(d, magnitude), limit);
+            const __m128d whole = _mm_cmpeq_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(d)), d);
+            all = _mm_and_pd(all, _mm_and_pd(near, whole));
         }
+        return _mm_movemask_pd(all) == 3;
+#else
+        for (size_t i = 0; i < count; ++i)
+        {
+            const double dx = s.q[i].x - s.q[0].x, dy = s.q[i].y - s.q[0].y;
+            if (!(std::fabs(dx) <= most && std::fabs(dy) <= most && dx == static_cast<double>(static_cast<int>(dx)) &&
+                  dy == static_cast<double>(static_cast<int>(dy))))
+                return false;
+        }
+        return true;
+#endif
     }
 };
 

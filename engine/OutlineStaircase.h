@@ -148,9 +148,14 @@ struct Staircase
         for (int k = 0; k < m; ++k)
             corner.push_back(corner[static_cast<size_t>(k)] + n);
         corner.push_back(2 * n);
+        // Runs are a couple of edges long: each written by a plain loop, the second turn's
+        // the first's a turn of runs on.
         runOf.resize(2 * turn);
-        for (int k = 0; k < 2 * m; ++k)
-            std::fill(runOf.begin() + corner[static_cast<size_t>(k)], runOf.begin() + corner[static_cast<size_t>(k + 1)], k);
+        for (int k = 0; k < m; ++k)
+            for (int e = corner[static_cast<size_t>(k)]; e < corner[static_cast<size_t>(k + 1)]; ++e)
+                runOf[static_cast<size_t>(e)] = k;
+        for (size_t e = 0; e < turn; ++e)
+            runOf[e + turn] = runOf[e] + m;
 
         // The point sums and the turn's area in one pass over the points about q[0]. One
         // turn of sums is enough: the second copy's sums are the first's again (SumsTo).
@@ -160,17 +165,22 @@ struct Staircase
         sums[0] = PointSums();
         double area2 = 0.0;
         {
+            // The sums so far stay in registers: each entry is the last one plus a point.
             const V o = q[0];
             double x = 0.0, y = 0.0;
-            for (size_t i = 0; i + 1 < len; ++i)
+            PointSums a;
+            const auto add = [&]() { a = PointSums{a.x + x, a.y + y, a.xx + x * x, a.xy + x * y, a.yy + y * y}; };
+            for (size_t i = 0; i < turn; ++i)
             {
                 const V b = q[i + 1] - o;
-                if (i < turn)
-                    area2 += Cross(V(x, y), b);
-                const PointSums& a = sums[i];
-                sums[i + 1] = PointSums{a.x + x, a.y + y, a.xx + x * x, a.xy + x * y, a.yy + y * y};
+                area2 += Cross(V(x, y), b);
+                add();
+                sums[i + 1] = a;
                 x = b.x, y = b.y;
             }
+            // The last entry adds q[n] (q[0] again) and closes no area.
+            add();
+            sums[len - 1] = a;
         }
         inside = area2 >= 0.0 ? 1.0 : -1.0;
 

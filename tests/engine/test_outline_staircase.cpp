@@ -2,13 +2,18 @@
 // reads (points, directions, corners, runs, thin links and point sums, on both turns). The
 // penalty of two candidate edges taken at once must equal the penalty of each taken alone
 // to the last bit (the polygon search adds and compares them, and a bit of difference could
-// pick another polygon), on both turns of the staircase, for edges of no length too.
+// pick another polygon), on both turns of the staircase, for edges of no length too. The
+// test of whole offsets that lets the corridor walks go in integers must answer as the
+// plain one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
+#include "engine/OutlineReachRuns.h"
 #include "engine/OutlineStaircase.h"
 #include "geometry/C2DPointArr.h"
 
@@ -83,6 +88,51 @@ TEST(OutlineStaircase, PenaltiesInPairsAreEachPenaltyToTheBit)
         s.Penalties(0, 1, n, s.SumsTo(n + 1), p0, p1);
         EXPECT_TRUE(SameBits(p0, 0.0)) << p0;
         EXPECT_TRUE(SameBits(p1, s.Penalty(1, n, s.SumsTo(n + 1))));
+    }
+}
+
+// The integer walks need every point at a whole offset of at most 2^24 from the first; the
+// packed test of both offsets at once must answer as the plain one, point by point: whole
+// points, a fraction on either axis, an offset just at and just past the limit on either
+// side, a NaN, and the first point itself off the lattice (offsets whole all the same).
+TEST(OutlineStaircase, WholeOffsetsAnswersAsThePlainTest)
+{
+    constexpr double kMost = 16777216.0;
+    const auto plain = [](const Staircase& s, size_t count, double most) {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const double dx = s.q[i].x - s.q[0].x, dy = s.q[i].y - s.q[0].y;
+            if (!(std::fabs(dx) <= most && std::fabs(dy) <= most && dx == std::trunc(dx) && dy == std::trunc(dy)))
+                return false;
+        }
+        return true;
+    };
+    std::mt19937 rng(21);
+    for (const double offset : {0.0, 1234.5, -77.25})
+    {
+        const C2DPointArr stairs = RandomStaircase(rng, 30, offset);
+        Staircase base;
+        ASSERT_TRUE(base.Build(stairs, nullptr));
+        const size_t count = static_cast<size_t>(base.n) + 1;
+        EXPECT_TRUE(ReachRuns::WholeOffsets(base, count, kMost)) << offset;
+        const V o = base.q[0];
+        struct Change
+        {
+            double dx, dy;
+        };
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const Change changes[] = {{0.5, 0.0},   {0.0, -0.25},  {kMost, 0.0},   {0.0, -kMost}, {kMost + 1, 0.0},
+                                  {0.0, -kMost - 1}, {1e-9, 0.0}, {nan, 0.0}, {3.0e9, 1.0}, {-3.0e9, 0.0}};
+        for (const Change& c : changes)
+            for (const size_t at : {size_t{1}, count / 2, count - 1})
+            {
+                Staircase s = base;
+                s.q[at] = V(o.x + c.dx, o.y + c.dy);
+                EXPECT_EQ(ReachRuns::WholeOffsets(s, count, kMost), plain(s, count, kMost))
+                    << offset << " at " << at << " by " << c.dx << ", " << c.dy;
+                // Only the first `count` points count.
+                EXPECT_EQ(ReachRuns::WholeOffsets(s, at, kMost), plain(s, at, kMost));
+            }
     }
 }
 
