@@ -1,5 +1,6 @@
-// The corridor walk in doubles: the one every staircase can take, and the reference the
-// integer walk (IntegerCorridorWalk.cpp) is held to.
+// The corridor walk in doubles: the one every staircase can take, and, where the staircase
+// is not taken as lying on the lattice (runs.exact false), the reference the integer walk
+// (IntegerCorridorWalk.cpp) and this walk's own steps on the lattice are held to.
 #include "engine/CorridorReach.h"
 
 #include <algorithm>
@@ -220,7 +221,14 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
                     hi = -1.0;
             }
         };
-        if (!cone.any)
+        // The run's last point.
+        const V p = q[end] - o;
+        // On the lattice with a whole corridor (runs.exact) every product here is exact, and
+        // the run's first corner lies in the cone (see ExactWalk): the run is in the
+        // corridor whole, and the bounds below would find so, exactly when its last point
+        // lies in the cone.
+        const bool inCone = runs.exact && !cone.any && Cross(cone.lo, p) >= 0.0 && Cross(p, cone.hi) >= 0.0;
+        if (!cone.any && !inCone)
         {
             double lo = 1.0;
             bound(cone, lo, tmax);
@@ -319,15 +327,35 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             break;
         // The whole run is in: its end corner's square bounds every later segment. Seen
         // from the origin, the square's outline runs between two of its corners.
-        const V p = q[end] - o;
         if (std::max(std::fabs(p.x), std::fabs(p.y)) > r)
         {
             // The most clockwise and the most counter-clockwise corner of the square as
             // seen from the origin (ReachRuns::cornerLo, cornerHi).
             const int c = 3 * ((p.x > 0.0) - (p.x < 0.0) + 1) + (p.y > 0.0) - (p.y < 0.0) + 1;
-            cone.Add(p + runs.cornerLo[c], p + runs.cornerHi[c]);
-            if (cone.empty)
-                break;
+            const V l = p + runs.cornerLo[c], h = p + runs.cornerHi[c];
+            if (inCone)
+            {
+                // The square's corners lie on either side of p, which lies in the cone:
+                // each narrows its side or leaves it, and Add's tests that the cones meet
+                // at all hold (ExactWalk's narrowing).
+                const bool narrowLo = Cross(cone.lo, l) > 0.0, narrowHi = Cross(h, cone.hi) > 0.0;
+                if (narrowLo)
+                    cone.lo = l;
+                if (narrowHi)
+                    cone.hi = h;
+                if ((narrowLo || narrowHi) && (Cross(cone.lo, cone.hi) < 0.0 ||
+                                               (Cross(cone.lo, cone.hi) == 0.0 && Dot(cone.lo, cone.hi) < 0.0)))
+                {
+                    cone.empty = true;
+                    break;
+                }
+            }
+            else
+            {
+                cone.Add(l, h);
+                if (cone.empty)
+                    break;
+            }
         }
         if (moving[0] || moving[1])
         {
