@@ -91,7 +91,9 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     // line would be drawn half again as thick as its ink. A gentler slope keeps its one edge
     // a side, which the adjustment brings onto the line's middle.
     OutsideOf notches;
-    auto addNotch = [&](int p) {
+    // This and keepThin serve the runs from a step's corner, which are few: kept out of the
+    // loop, they leave its registers to the common runs, which then spill and reload less.
+    auto addNotch = [&](int p) __attribute__((noinline)) {
         // The step: the run of one edge that starts or ends at p.
         const int k = s.runOf[static_cast<size_t>(p)];
         const int step = s.corner[static_cast<size_t>(k + 1)] - p == 1 ? k : k - 1;
@@ -109,7 +111,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     };
     // The thin pixel beside edge e (kind 0 inside, 1 outside) keeps its side of every later
     // segment by its margin.
-    auto keepThin = [&](int e, int kind) {
+    auto keepThin = [&](int e, int kind) __attribute__((noinline)) {
         keptThin.KeepSide(s.PixelBeside(e, kind == 0 ? 1.0 : -1.0), o, kind == 0 ? sideIn : -sideIn, s.MarginAt(e));
     };
     auto addInk = [&](int from, int to) {
