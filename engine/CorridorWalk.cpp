@@ -1,5 +1,6 @@
-// The corridor walk in doubles: the one every staircase can take, and the reference the
-// integer walk (IntegerCorridorWalk.cpp) is held to.
+// The corridor walk in doubles: the one every staircase can take, and, where the staircase
+// is not taken as lying on the lattice (runs.exact false), the reference the integer walk
+// (IntegerCorridorWalk.cpp) and this walk's own steps on the lattice are held to.
 #include "engine/CorridorReach.h"
 
 #include <algorithm>
@@ -90,7 +91,9 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     // line would be drawn half again as thick as its ink. A gentler slope keeps its one edge
     // a side, which the adjustment brings onto the line's middle.
     OutsideOf notches;
-    auto addNotch = [&](int p) {
+    // This and keepThin serve the runs from a step's corner, which are few: kept out of the
+    // loop, they leave its registers to the common runs, which then spill and reload less.
+    auto addNotch = [&](int p) __attribute__((noinline)) {
         // The step: the run of one edge that starts or ends at p.
         const int k = s.runOf[static_cast<size_t>(p)];
         const int step = s.corner[static_cast<size_t>(k + 1)] - p == 1 ? k : k - 1;
@@ -108,7 +111,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
     };
     // The thin pixel beside edge e (kind 0 inside, 1 outside) keeps its side of every later
     // segment by its margin.
-    auto keepThin = [&](int e, int kind) {
+    auto keepThin = [&](int e, int kind) __attribute__((noinline)) {
         keptThin.KeepSide(s.PixelBeside(e, kind == 0 ? 1.0 : -1.0), o, kind == 0 ? sideIn : -sideIn, s.MarginAt(e));
     };
     auto addInk = [&](int from, int to) {
@@ -220,7 +223,14 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
                     hi = -1.0;
             }
         };
-        if (!cone.any)
+        // The run's last point.
+        const V p = q[end] - o;
+        // On the lattice with a whole corridor (runs.exact) every product here is exact, and
+        // the run's first corner lies in the cone (see ExactWalk): the run is in the
+        // corridor whole, and the bounds below would find so, exactly when its last point
+        // lies in the cone.
+        const bool inCone = runs.exact && !cone.any && Cross(cone.lo, p) >= 0.0 && Cross(p, cone.hi) >= 0.0;
+        if (!cone.any && !inCone)
         {
             double lo = 1.0;
             bound(cone, lo, tmax);
@@ -319,15 +329,35 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             break;
         // The whole run is in: its end corner's square bounds every later segment. Seen
         // from the origin, the square's outline runs between two of its corners.
-        const V p = q[end] - o;
         if (std::max(std::fabs(p.x), std::fabs(p.y)) > r)
         {
             // The most clockwise and the most counter-clockwise corner of the square as
             // seen from the origin (ReachRuns::cornerLo, cornerHi).
             const int c = 3 * ((p.x > 0.0) - (p.x < 0.0) + 1) + (p.y > 0.0) - (p.y < 0.0) + 1;
-            cone.Add(p + runs.cornerLo[c], p + runs.cornerHi[c]);
-            if (cone.empty)
-                break;
+            const V l = p + runs.cornerLo[c], h = p + runs.cornerHi[c];
+            if (inCone)
+            {
+                // The square's corners lie on either side of p, which lies in the cone:
+                // each narrows its side or leaves it, and Add's tests that the cones meet
+                // at all hold (ExactWalk's narrowing).
+                const bool narrowLo = Cross(cone.lo, l) > 0.0, narrowHi = Cross(h, cone.hi) > 0.0;
+                if (narrowLo)
+                    cone.lo = l;
+                if (narrowHi)
+                    cone.hi = h;
+                if ((narrowLo || narrowHi) && (Cross(cone.lo, cone.hi) < 0.0 ||
+                                               (Cross(cone.lo, cone.hi) == 0.0 && Dot(cone.lo, cone.hi) < 0.0)))
+                {
+                    cone.empty = true;
+                    break;
+                }
+            }
+            else
+            {
+                cone.Add(l, h);
+                if (cone.empty)
+                    break;
+            }
         }
         if (moving[0] || moving[1])
         {

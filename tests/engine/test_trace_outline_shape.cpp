@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/CVecEngine.h"
+#include "engine/CorridorReach.h"
 #include "engine/FitOutlineCurve.h"
 #include "engine/SimplifyOutline.h"
 #include "engine/TraceOutlineShape.h"
@@ -447,6 +448,82 @@ TEST(OutlineShape, IntegerCorridorGivesWhatTheWalkInDoublesGives)
                     }
         }
     }
+}
+
+// The corridor walks on the lattice, where the walk in doubles reads each run's place in the
+// corridor off its last point alone and narrows the cone as the integer walk does, find what
+// the walks in doubles throughout find, to the bit: every reach, stop, gap bit and hole, on
+// the outlines of one-pixel lines of every slope (thin pixels, steps' corners, pinches),
+// wider bars and rings, with corridors of 0, 1 and 2 pixels, walks passing over positions
+// or not.
+TEST(OutlineShape, WalksOnTheLatticeFindWhatTheWalksInDoublesFind)
+{
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int walked = 0;
+    for (int round = 0; round < 8; ++round)
+    {
+        struct Line
+        {
+            double x, y, ca, sa, length, halfWidth;
+        };
+        std::vector<Line> lines;
+        for (int k = 0; k < 6; ++k)
+        {
+            const double angle = 3.14159 * u(rng);
+            lines.push_back(Line{20 + 80 * u(rng), 20 + 80 * u(rng), std::cos(angle), std::sin(angle), 15 + 40 * u(rng),
+                                 k < 4 ? 0.5 : 0.5 + 1.5 * u(rng)});
+        }
+        const double cx = 30 + 60 * u(rng), cy = 30 + 60 * u(rng), r = 6 + 20 * u(rng);
+        CxRaster image;
+        DrawBw(image, 120, 120, [&](int x, int y) {
+            const double dx = x - cx, dy = y - cy;
+            if (dx * dx + dy * dy <= r * r && dx * dx + dy * dy >= 0.6 * r * r)
+                return true;
+            for (const Line& l : lines)
+            {
+                const double along = (x - l.x) * l.ca + (y - l.y) * l.sa, across = -(x - l.x) * l.sa + (y - l.y) * l.ca;
+                if (std::fabs(along) <= l.length && std::fabs(across) < l.halfWidth)
+                    return true;
+            }
+            return false;
+        });
+        CVecEngine e;
+        ASSERT_TRUE(e.InitMatrix(image));
+        std::vector<CChainCont> chains;
+        ASSERT_TRUE(e.DetectOutlines(chains, 0xFFFFFF, 0, false, 1));
+        for (const CChainCont& chain : chains)
+        {
+            C2DPolyline staircase;
+            chain.OutlinePointsTo(staircase.Vector(), 1);
+            std::vector<unsigned char> thin;
+            OwnThinMarks(staircase, thin);
+            outline_shape::Staircase s;
+            if (!s.Build(staircase, &thin))
+                continue;
+            for (const double corridor : {1.0, 0.0, 2.0})
+                for (const int passOver : {0, outline_shape::kPassOver})
+                {
+                    outline_shape::ReachRuns runs[2];
+                    outline_shape::Reach walks[2];
+                    for (int integers = 0; integers < 2; ++integers)
+                        outline_shape::ComputeReach(s, corridor, integers == 1, passOver, runs[integers], walks[integers],
+                                                    1 << 30, 1 << 30);
+                    ASSERT_TRUE(runs[1].exact);
+                    ASSERT_FALSE(runs[0].exact);
+                    const std::string at = "round " + std::to_string(round) + " corridor " + std::to_string(corridor) +
+                                           " pass over " + std::to_string(passOver);
+                    EXPECT_EQ(walks[1].reach, walks[0].reach) << at;
+                    EXPECT_EQ(walks[1].stops, walks[0].stops) << at;
+                    EXPECT_EQ(walks[1].gaps, walks[0].gaps) << at;
+                    EXPECT_EQ(walks[1].holes, walks[0].holes) << at;
+                    EXPECT_EQ(walks[1].holeAt, walks[0].holeAt) << at;
+                    walked += s.n;
+                }
+        }
+    }
+    // Enough walks that the lattice's shortcuts met every kind of run.
+    EXPECT_GT(walked, 20000);
 }
 
 namespace
