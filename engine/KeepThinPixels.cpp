@@ -85,6 +85,19 @@ size_t Gallop(const std::vector<V>& c, size_t from, size_t to, Before&& before)
     return lo;
 }
 
+// Gallop for the short spans that a line of an outline's thin pixels mostly gives (a few
+// pixels where the outline crosses the row): the first few points are stepped over one at a
+// time, and only a longer span is galloped.
+template <class Before>
+size_t StepThenGallop(const std::vector<V>& c, size_t from, size_t to, Before&& before)
+{
+    constexpr size_t kSteps = 3;
+    for (const size_t stepTo = std::min(to, from + kSteps); from < stepTo; ++from)
+        if (!before(c[from]))
+            return from;
+    return Gallop(c, from, to, before);
+}
+
 // The edges of the loop (the drawn line forward, then the polygon back) sorted into rows of
 // a pixel from base = y0 - far, each edge in every row its y range, widened by far, meets:
 // a pixel within far of an edge, or level with it, finds it in its own row. Built a single
@@ -164,12 +177,12 @@ struct LoopRows
         // The pixels (sorted by y, then x) a line of equal y at a time: of each, those within
         // the x extent of its row's edges. A line holds a few pixels of the band (a row of an
         // outline's thin pixels), so its end, and its first pixel within the extent, are
-        // found by steps that double from where the search stands, in the log of the
-        // pixels passed over rather than of the band's.
+        // found by single steps, then by steps that double from where the search stands:
+        // in the log of the pixels passed over rather than of the band's.
         for (size_t first = lo; first < hi;)
         {
             const double y = thin[first].y;
-            const size_t end = Gallop(thin, first, hi, [y](const V& p) { return p.y <= y; });
+            const size_t end = StepThenGallop(thin, first + 1, hi, [y](const V& p) { return p.y <= y; });
             const size_t line = first;
             first = end;
             const double at = y - base;
@@ -179,7 +192,7 @@ struct LoopRows
             if (rowAt[row] == rowAt[row + 1])
                 continue;
             const double left = rowX[row].first - far;
-            for (auto it = thin.begin() + static_cast<std::ptrdiff_t>(Gallop(thin, line, end, [left](const V& p) { return p.x < left; }));
+            for (auto it = thin.begin() + static_cast<std::ptrdiff_t>(StepThenGallop(thin, line, end, [left](const V& p) { return p.x < left; }));
                  it != thin.begin() + static_cast<std::ptrdiff_t>(end) && it->x <= rowX[row].second + far; ++it)
             {
                 const V& c = *it;
