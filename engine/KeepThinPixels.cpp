@@ -123,32 +123,34 @@ struct LoopRows
     double base = 0.0;
     size_t rows = 0;
 
-    void Build(const std::vector<V>& drawn, const std::vector<V>& polygon, double far, double y0)
+    // y0, y1: the least and the greatest y of the loop's points. Each point starts an edge,
+    // and adding far to the greatest y rounds no lower than adding it to any other: the top
+    // row is the one the highest edge reaches, found without a pass over the edges.
+    void Build(const std::vector<V>& drawn, const std::vector<V>& polygon, double far, double y0, double y1)
     {
         base = y0 - far;
-        // Written in place at their count (drawn.size() - 1 + polygon.size() - 1 + 2).
-        edges.resize(drawn.size() + polygon.size());
-        Edge* e = edges.data();
-        for (size_t j = 0; j + 1 < drawn.size(); ++j)
-            *e++ = Edge{drawn[j], drawn[j + 1], true};
-        *e++ = Edge{drawn.back(), polygon.back(), false};
-        for (size_t j = polygon.size() - 1; j > 0; --j)
-            *e++ = Edge{polygon[j], polygon[j - 1], false};
-        *e++ = Edge{polygon.front(), drawn.front(), false};
-        double top = base;
-        for (const Edge& e : edges)
-            top = std::max(top, std::max(e.a.y, e.b.y) + far);
-        rows = static_cast<size_t>(top - base) + 1;
-        span.resize(edges.size());
+        rows = static_cast<size_t>(std::max(base, y1 + far) - base) + 1;
         rowAt.assign(rows + 1, 0);
-        for (size_t i = 0; i < edges.size(); ++i)
-        {
-            const Edge& e = edges[i];
-            const double ya = std::min(e.a.y, e.b.y) - far - base, yb = std::max(e.a.y, e.b.y) + far - base;
-            span[i] = {static_cast<size_t>(std::max(0.0, ya)), std::min(rows - 1, static_cast<size_t>(yb))};
-            for (size_t r = span[i].first; r <= span[i].second; ++r)
+        // Written in place at their count (drawn.size() - 1 + polygon.size() - 1 + 2), each
+        // with its rows, which are counted as it comes.
+        edges.resize(drawn.size() + polygon.size());
+        span.resize(edges.size());
+        Edge* e = edges.data();
+        std::pair<size_t, size_t>* rowsOf = span.data();
+        auto add = [&](const V& a, const V& b, bool isDrawn) {
+            *e++ = Edge{a, b, isDrawn, std::min(a.x, b.x), std::max(a.x, b.x)};
+            const double ya = std::min(a.y, b.y) - far - base, yb = std::max(a.y, b.y) + far - base;
+            *rowsOf = {static_cast<size_t>(std::max(0.0, ya)), std::min(rows - 1, static_cast<size_t>(yb))};
+            for (size_t r = rowsOf->first; r <= rowsOf->second; ++r)
                 ++rowAt[r + 1];
-        }
+            ++rowsOf;
+        };
+        for (size_t j = 0; j + 1 < drawn.size(); ++j)
+            add(drawn[j], drawn[j + 1], true);
+        add(drawn.back(), polygon.back(), false);
+        for (size_t j = polygon.size() - 1; j > 0; --j)
+            add(polygon[j], polygon[j - 1], false);
+        add(polygon.front(), drawn.front(), false);
         for (size_t r = 0; r < rows; ++r)
             rowAt[r + 1] += rowAt[r];
         byRow.resize(rowAt[rows]);
@@ -156,9 +158,7 @@ struct LoopRows
         fill.assign(rowAt.begin(), rowAt.end() - 1);
         for (size_t i = 0; i < edges.size(); ++i)
         {
-            Edge& e = edges[i];
-            e.x0 = std::min(e.a.x, e.b.x);
-            e.x1 = std::max(e.a.x, e.b.x);
+            const Edge& e = edges[i];
             for (size_t r = span[i].first; r <= span[i].second; ++r)
             {
                 byRow[fill[r]++] = static_cast<unsigned>(i);
@@ -358,7 +358,7 @@ struct Loop
         if ((hi - lo) * (drawn.size() + polygon.size()) > kLoopRowsAbove)
         {
             if (!rowsBuilt)
-                rows.Build(drawn, polygon, widest + 1e-6, y0);
+                rows.Build(drawn, polygon, widest + 1e-6, y0, y1);
             rowsBuilt = true;
             return rows.Keeps(thin, lo, hi, margin, x0, x1, failed);
         }
