@@ -85,6 +85,19 @@ size_t Gallop(const std::vector<V>& c, size_t from, size_t to, Before&& before)
     return lo;
 }
 
+// Gallop for the short spans that a line of an outline's thin pixels mostly gives (a few
+// pixels where the outline crosses the row): the first few points are stepped over one at a
+// time, and only a longer span is galloped.
+template <class Before>
+size_t StepThenGallop(const std::vector<V>& c, size_t from, size_t to, Before&& before)
+{
+    constexpr size_t kSteps = 3;
+    for (const size_t stepTo = std::min(to, from + kSteps); from < stepTo; ++from)
+        if (!before(c[from]))
+            return from;
+    return Gallop(c, from, to, before);
+}
+
 // The edges of the loop (the drawn line forward, then the polygon back) sorted into rows of
 // a pixel from base = y0 - far, each edge in every row its y range, widened by far, meets:
 // a pixel within far of an edge, or level with it, finds it in its own row. Built a single
@@ -110,32 +123,34 @@ struct LoopRows
     double base = 0.0;
     size_t rows = 0;
 
-    void Build(const std::vector<V>& drawn, const std::vector<V>& polygon, double far, double y0)
+    // y0, y1: the least and the greatest y of the loop's points. Each point starts an edge,
+    // and adding far to the greatest y rounds no lower than adding it to any other: the top
+    // row is the one the highest edge reaches, found without a pass over the edges.
+    void Build(const std::vector<V>& drawn, const std::vector<V>& polygon, double far, double y0, double y1)
     {
         base = y0 - far;
-        // Written in place at their count (drawn.size() - 1 + polygon.size() - 1 + 2).
-        edges.resize(drawn.size() + polygon.size());
-        Edge* e = edges.data();
-        for (size_t j = 0; j + 1 < drawn.size(); ++j)
-            *e++ = Edge{drawn[j], drawn[j + 1], true};
-        *e++ = Edge{drawn.back(), polygon.back(), false};
-        for (size_t j = polygon.size() - 1; j > 0; --j)
-            *e++ = Edge{polygon[j], polygon[j - 1], false};
-        *e++ = Edge{polygon.front(), drawn.front(), false};
-        double top = base;
-        for (const Edge& e : edges)
-            top = std::max(top, std::max(e.a.y, e.b.y) + far);
-        rows = static_cast<size_t>(top - base) + 1;
-        span.resize(edges.size());
+        rows = static_cast<size_t>(std::max(base, y1 + far) - base) + 1;
         rowAt.assign(rows + 1, 0);
-        for (size_t i = 0; i < edges.size(); ++i)
-        {
-            const Edge& e = edges[i];
-            const double ya = std::min(e.a.y, e.b.y) - far - base, yb = std::max(e.a.y, e.b.y) + far - base;
-            span[i] = {static_cast<size_t>(std::max(0.0, ya)), std::min(rows - 1, static_cast<size_t>(yb))};
-            for (size_t r = span[i].first; r <= span[i].second; ++r)
+        // Written in place at their count (drawn.size() - 1 + polygon.size() - 1 + 2), each
+        // with its rows, which are counted as it comes.
+        edges.resize(drawn.size() + polygon.size());
+        span.resize(edges.size());
+        Edge* e = edges.data();
+        std::pair<size_t, size_t>* rowsOf = span.data();
+        auto add = [&](const V& a, const V& b, bool isDrawn) {
+            *e++ = Edge{a, b, isDrawn, std::min(a.x, b.x), std::max(a.x, b.x)};
+            const double ya = std::min(a.y, b.y) - far - base, yb = std::max(a.y, b.y) + far - base;
+            *rowsOf = {static_cast<size_t>(std::max(0.0, ya)), std::min(rows - 1, static_cast<size_t>(yb))};
+            for (size_t r = rowsOf->first; r <= rowsOf->second; ++r)
                 ++rowAt[r + 1];
-        }
+            ++rowsOf;
+        };
+        for (size_t j = 0; j + 1 < drawn.size(); ++j)
+            add(drawn[j], drawn[j + 1], true);
+        add(drawn.back(), polygon.back(), false);
+        for (size_t j = polygon.size() - 1; j > 0; --j)
+            add(polygon[j], polygon[j - 1], false);
+        add(polygon.front(), drawn.front(), false);
         for (size_t r = 0; r < rows; ++r)
             rowAt[r + 1] += rowAt[r];
         byRow.resize(rowAt[rows]);
@@ -143,9 +158,7 @@ struct LoopRows
         fill.assign(rowAt.begin(), rowAt.end() - 1);
         for (size_t i = 0; i < edges.size(); ++i)
         {
-            Edge& e = edges[i];
-            e.x0 = std::min(e.a.x, e.b.x);
-            e.x1 = std::max(e.a.x, e.b.x);
+            const Edge& e = edges[i];
             for (size_t r = span[i].first; r <= span[i].second; ++r)
             {
                 byRow[fill[r]++] = static_cast<unsigned>(i);
@@ -164,12 +177,12 @@ struct LoopRows
         // The pixels (sorted by y, then x) a line of equal y at a time: of each, those within
         // the x extent of its row's edges. A line holds a few pixels of the band (a row of an
         // outline's thin pixels), so its end, and its first pixel within the extent, are
-        // found by steps that double from where the search stands, in the log of the
-        // pixels passed over rather than of the band's.
+        // found by single steps, then by steps that double from where the search stands:
+        // in the log of the pixels passed over rather than of the band's.
         for (size_t first = lo; first < hi;)
         {
             const double y = thin[first].y;
-            const size_t end = Gallop(thin, first, hi, [y](const V& p) { return p.y <= y; });
+            const size_t end = StepThenGallop(thin, first + 1, hi, [y](const V& p) { return p.y <= y; });
             const size_t line = first;
             first = end;
             const double at = y - base;
@@ -179,7 +192,7 @@ struct LoopRows
             if (rowAt[row] == rowAt[row + 1])
                 continue;
             const double left = rowX[row].first - far;
-            for (auto it = thin.begin() + static_cast<std::ptrdiff_t>(Gallop(thin, line, end, [left](const V& p) { return p.x < left; }));
+            for (auto it = thin.begin() + static_cast<std::ptrdiff_t>(StepThenGallop(thin, line, end, [left](const V& p) { return p.x < left; }));
                  it != thin.begin() + static_cast<std::ptrdiff_t>(end) && it->x <= rowX[row].second + far; ++it)
             {
                 const V& c = *it;
@@ -345,7 +358,7 @@ struct Loop
         if ((hi - lo) * (drawn.size() + polygon.size()) > kLoopRowsAbove)
         {
             if (!rowsBuilt)
-                rows.Build(drawn, polygon, widest + 1e-6, y0);
+                rows.Build(drawn, polygon, widest + 1e-6, y0, y1);
             rowsBuilt = true;
             return rows.Keeps(thin, lo, hi, margin, x0, x1, failed);
         }

@@ -10,6 +10,30 @@
 namespace outline_shape
 {
 
+namespace
+{
+// The Bernstein weights of t = j / steps for j = 0 .. steps, four a point, each worked out
+// as BernsteinPointAt works it out: the points Flatten draws are those of Bezier to the bit.
+// Pieces are drawn at a few step counts, time after time, and the weights are the same for
+// every piece.
+template <int Steps>
+const double* BernsteinWeights()
+{
+    static const std::vector<double> weights = [] {
+        std::vector<double> w;
+        w.reserve(4 * (Steps + 1));
+        for (int j = 0; j <= Steps; ++j)
+        {
+            const double t = static_cast<double>(j) / Steps;
+            const double s = 1.0 - t;
+            w.insert(w.end(), {s * s * s, 3.0 * s * s * t, 3.0 * s * t * t, t * t * t});
+        }
+        return w;
+    }();
+    return weights.data();
+}
+} // namespace
+
 // Points of a piece as drawn: a corner's two half edges, or the cubic cut into `steps` chords.
 void Flatten(const Piece& p, int steps, std::vector<V>& out)
 {
@@ -19,8 +43,19 @@ void Flatten(const Piece& p, int steps, std::vector<V>& out)
         out = {p.p[0], p.p[1], p.p[3]};
         return;
     }
-    for (int j = 0; j <= steps; ++j)
-        out.push_back(Bezier(p.p, static_cast<double>(j) / steps));
+    const double* w = steps == 16 ? BernsteinWeights<16>() : steps == 32 ? BernsteinWeights<32>() : nullptr;
+    if (!w)
+    {
+        for (int j = 0; j <= steps; ++j)
+            out.push_back(Bezier(p.p, static_cast<double>(j) / steps));
+        return;
+    }
+    // Summed in BernsteinPointAt's order.
+    const V p0 = p.p[0], p1 = p.p[1], p2 = p.p[2], p3 = p.p[3];
+    out.resize(static_cast<size_t>(steps) + 1);
+    for (int j = 0; j <= steps; ++j, w += 4)
+        out[static_cast<size_t>(j)] = V(w[0] * p0.x + w[1] * p1.x + w[2] * p2.x + w[3] * p3.x,
+                                        w[0] * p0.y + w[1] * p1.y + w[2] * p2.y + w[3] * p3.y);
 }
 
 // The root is monotonic and rounded exactly: the least distance is the root of the least

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/FlattenRun.h"
+#include "engine/OutlineCubics.h"
 #include "engine/TraceOutlineShape.h"
 
 using namespace outline_shape;
@@ -173,4 +174,33 @@ TEST(FlattenRun, CurvatureStepsAreEachSamplesOwn)
                 << "piece " << i << " step " << k << ": " << steps[k] << " against " << want;
         }
     }
+}
+
+// A piece is drawn by weights worked out once for the step counts drawn most: its points must
+// be Bezier's at j / steps to the bit, for pieces of every scale and for a count without a
+// table, and a corner stays its two half edges.
+TEST(FlattenRun, PieceDrawnAsBezierAtEachStep)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (const double scale : {1e-3, 1.0, 37.0, 4096.0, 1e7})
+        for (const int steps : {16, 32, 7})
+            for (int round = 0; round < 50; ++round)
+            {
+                Piece p;
+                for (V& c : p.p)
+                    c = V(scale * (2.0 + unit(rng)), scale * unit(rng));
+                std::vector<V> drawn;
+                Flatten(p, steps, drawn);
+                std::vector<V> literal;
+                for (int j = 0; j <= steps; ++j)
+                    literal.push_back(Bezier(p.p, static_cast<double>(j) / steps));
+                ASSERT_TRUE(SameBits(drawn, literal)) << "scale " << scale << " steps " << steps;
+            }
+    Piece corner;
+    corner.corner = true;
+    corner.p[0] = V(1.0, 2.0), corner.p[1] = V(3.0, 4.0), corner.p[3] = V(5.0, 1.0);
+    std::vector<V> drawn;
+    Flatten(corner, 16, drawn);
+    EXPECT_TRUE(SameBits(drawn, {corner.p[0], corner.p[1], corner.p[3]}));
 }

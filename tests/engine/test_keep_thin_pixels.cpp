@@ -332,3 +332,39 @@ TEST(KeepThinPixels, CurveNearThinAnswersAsTheLiteralCheck)
     EXPECT_GT(kept, 100);
     EXPECT_GT(lost, 100);
 }
+
+// A long loop's rows run from the row of its lowest point less the widest margin to the row
+// of its highest point plus it: a pixel in the first or the last row, just within a margin of
+// the loop's bottom or top, must be found there. A flat run over a polygon a little below it,
+// their heights at every offset from the pixel rows, over a dense field of pixel centres.
+TEST(KeepThinPixels, RowsReachTheLoopsTopAndBottom)
+{
+    for (const double offset : {0.0, 0.02, 0.15, 0.3, 0.44, 0.5, 0.58, 0.7, 0.85, 0.98})
+        for (const double height : {0.3, 1.2, 2.7})
+            for (const double margin : {kCurveMargin, kLineMargin, 0.45})
+            {
+                const double top = 20.0 + offset, bottom = top - height;
+                std::vector<V> drawn, polygon;
+                for (int x = 0; x <= 80; ++x)
+                    drawn.push_back(V(x, top));
+                for (int x = 0; x <= 80; x += 4)
+                    polygon.push_back(V(x, bottom));
+                Staircase s;
+                s.drawnMargin = margin;
+                s.drawnEndMargin = kThinMargin;
+                for (int y = 14; y <= 24; ++y)
+                    for (int x = -2; x <= 82; ++x)
+                        s.thinCentres.push_back(V(x, y));
+                std::vector<V> expected;
+                for (const V& c : s.thinCentres)
+                    if (NearPolyline(c, drawn, margin) || InsideLiteral(c, drawn, polygon))
+                        expected.push_back(c);
+                std::vector<V> failed;
+                KeepsAllThin(s, drawn, polygon, 0.0, &failed);
+                std::sort(failed.begin(), failed.end(), ByYThenX());
+                ASSERT_EQ(failed.size(), expected.size())
+                    << "offset " << offset << " height " << height << " margin " << margin;
+                for (size_t i = 0; i < failed.size(); ++i)
+                    EXPECT_TRUE(failed[i] == expected[i]) << "offset " << offset << " pixel " << i;
+            }
+}
