@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -501,6 +502,27 @@ TEST(FitCubicArms, LanesStepAsThePairsDo)
     EXPECT_GE(undefined, 400);
     EXPECT_GT(clamped, 100);
     EXPECT_EQ(steps, 7 * 200 * 2);
+}
+
+// The lane maximum and minimum are the selections a > b ? a : b and a < b ? a : b to the
+// bit, lane by lane, on the values where an instruction's own rule could differ from them:
+// NaN on either side, zeros of both signs, infinities and the smallest numbers.
+TEST(FitCubicArms, LaneMaxAndMinAreTheirSelections)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double values[] = {nan, -nan, 0.0, -0.0, 1.0, -1.0, 0.5, inf, -inf, 4.9e-324, -4.9e-324, 1.0 + 1e-15};
+    for (double a : values)
+        for (double b : values)
+        {
+            // Each pair in the first lane, swapped in the second.
+            const Lanes la = {a, b}, lb = {b, a};
+            const Lanes most = LaneMax(la, lb), least = LaneMin(la, lb);
+            for (int k = 0; k < 2; ++k)
+            {
+                EXPECT_TRUE(SameBits(most[k], la[k] > lb[k] ? la[k] : lb[k])) << a << " " << b << " " << k;
+                EXPECT_TRUE(SameBits(least[k], la[k] < lb[k] ? la[k] : lb[k])) << a << " " << b << " " << k;
+            }
+        }
 }
 
 namespace
