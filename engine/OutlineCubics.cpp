@@ -19,8 +19,21 @@ void Flatten(const Piece& p, int steps, std::vector<V>& out)
         out = {p.p[0], p.p[1], p.p[3]};
         return;
     }
-    for (int j = 0; j <= steps; ++j)
-        out.push_back(Bezier(p.p, static_cast<double>(j) / steps));
+    // Two points at once: each lane's parameter is the same quotient as Bezier's, and
+    // CubicLanes::At does Bezier's operations on it in the same order, so every point is the
+    // same to the bit; the last one is alone where the count of points is odd.
+    out.resize(static_cast<size_t>(steps) + 1);
+    const CubicLanes cubic(p.p);
+    const Lanes count = {static_cast<double>(steps), static_cast<double>(steps)};
+    for (int j = 0; j <= steps; j += 2)
+    {
+        const Lanes t = Lanes{static_cast<double>(j), static_cast<double>(j + 1)} / count;
+        Lanes x, y;
+        cubic.At(t, x, y);
+        out[static_cast<size_t>(j)] = V(x[0], y[0]);
+        if (j < steps)
+            out[static_cast<size_t>(j) + 1] = V(x[1], y[1]);
+    }
 }
 
 // The root is monotonic and rounded exactly: the least distance is the root of the least

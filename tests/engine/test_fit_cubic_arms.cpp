@@ -525,6 +525,41 @@ TEST(FitCubicArms, LaneMaxAndMinAreTheirSelections)
         }
 }
 
+// Flatten draws a cubic two points at a time: every point must be Bezier's at j / steps to
+// the bit, for odd and even counts of points, into a list that held a longer drawing before;
+// a corner is its two half edges.
+TEST(FitCubicArms, FlattenDrawsBeziersPointsToTheBit)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> coord(-50.0, 50.0);
+    std::vector<V> out(100, V(7.0, 7.0));
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        Piece p;
+        const double far = trial % 3 == 0 ? 3e4 : 0.0;
+        for (int c = 0; c < 4; ++c)
+            p.p[c] = V(far + coord(rng), coord(rng) - far);
+        for (int steps : {1, 2, 3, 16, 17, 32})
+        {
+            Flatten(p, steps, out);
+            ASSERT_EQ(out.size(), static_cast<size_t>(steps) + 1) << trial;
+            for (int j = 0; j <= steps; ++j)
+            {
+                const V at = Bezier(p.p, static_cast<double>(j) / steps);
+                EXPECT_TRUE(SameBits(out[j].x, at.x) && SameBits(out[j].y, at.y)) << trial << " " << steps << " " << j;
+            }
+        }
+    }
+    Piece corner;
+    corner.corner = true;
+    corner.p[0] = V(1, 2);
+    corner.p[1] = V(3, 4);
+    corner.p[3] = V(5, 6);
+    Flatten(corner, 16, out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_TRUE(out[0] == corner.p[0] && out[1] == corner.p[1] && out[2] == corner.p[3]);
+}
+
 namespace
 {
 // PointOffTriangle read literally: a point is off when the sides' signs disagree and it lies
