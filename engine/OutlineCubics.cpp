@@ -10,6 +10,29 @@
 namespace outline_shape
 {
 
+// Two points at once: each lane's parameter is the same quotient as Bezier's, and
+// CubicLanes::At does Bezier's operations on it in the same order, so every point is the
+// same to the bit; the last one is alone where the count of points is odd.
+void AppendCubicPoints(const V* c, int from, int steps, std::vector<V>& out)
+{
+    if (from > steps)
+        return;
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(steps - from) + 1);
+    V* to = out.data() + start;
+    const CubicLanes cubic(c);
+    const Lanes count = {static_cast<double>(steps), static_cast<double>(steps)};
+    for (int j = from; j <= steps; j += 2)
+    {
+        const Lanes t = Lanes{static_cast<double>(j), static_cast<double>(j + 1)} / count;
+        Lanes x, y;
+        cubic.At(t, x, y);
+        *to++ = V(x[0], y[0]);
+        if (j < steps)
+            *to++ = V(x[1], y[1]);
+    }
+}
+
 // Points of a piece as drawn: a corner's two half edges, or the cubic cut into `steps` chords.
 void Flatten(const Piece& p, int steps, std::vector<V>& out)
 {
@@ -19,21 +42,7 @@ void Flatten(const Piece& p, int steps, std::vector<V>& out)
         out = {p.p[0], p.p[1], p.p[3]};
         return;
     }
-    // Two points at once: each lane's parameter is the same quotient as Bezier's, and
-    // CubicLanes::At does Bezier's operations on it in the same order, so every point is the
-    // same to the bit; the last one is alone where the count of points is odd.
-    out.resize(static_cast<size_t>(steps) + 1);
-    const CubicLanes cubic(p.p);
-    const Lanes count = {static_cast<double>(steps), static_cast<double>(steps)};
-    for (int j = 0; j <= steps; j += 2)
-    {
-        const Lanes t = Lanes{static_cast<double>(j), static_cast<double>(j + 1)} / count;
-        Lanes x, y;
-        cubic.At(t, x, y);
-        out[static_cast<size_t>(j)] = V(x[0], y[0]);
-        if (j < steps)
-            out[static_cast<size_t>(j) + 1] = V(x[1], y[1]);
-    }
+    AppendCubicPoints(p.p, 0, steps, out);
 }
 
 // The root is monotonic and rounded exactly: the least distance is the root of the least

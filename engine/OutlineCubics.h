@@ -157,6 +157,9 @@ inline double DistanceToCubic(const V* c, const V& p, double t)
     return std::sqrt(std::min({PairDot(e, e), PairDot(e0, e0), PairDot(e3, e3)}));
 }
 
+// The points Bezier(c, j / steps) for j from `from` to `steps`, onto the end of `out`.
+void AppendCubicPoints(const V* c, int from, int steps, std::vector<V>& out);
+
 // Points of a piece as drawn: a corner's two half edges, or the cubic cut into `steps` chords.
 void Flatten(const Piece& p, int steps, std::vector<V>& out);
 

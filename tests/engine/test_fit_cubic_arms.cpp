@@ -525,14 +525,25 @@ TEST(FitCubicArms, LaneMaxAndMinAreTheirSelections)
         }
 }
 
-// Flatten draws a cubic two points at a time: every point must be Bezier's at j / steps to
-// the bit, for odd and even counts of points, into a list that held a longer drawing before;
-// a corner is its two half edges.
-TEST(FitCubicArms, FlattenDrawsBeziersPointsToTheBit)
+// Flatten and AppendCubicPoints draw a cubic two points at a time: every point must be
+// Bezier's at j / steps to the bit, for odd and even counts of points from either first
+// parameter, into a list that held a longer drawing before (Flatten) or onto the points a
+// list holds, which stay (AppendCubicPoints); a corner is its two half edges.
+TEST(FitCubicArms, CubicPointsAreBeziersToTheBit)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> coord(-50.0, 50.0);
     std::vector<V> out(100, V(7.0, 7.0));
+    const std::vector<V> held = {V(1.5, -2.5), V(3.0, 4.0), V(-8.0, 0.25)};
+    auto sameAsBezier = [](const V* c, int steps, const V* got, int from) {
+        for (int j = from; j <= steps; ++j)
+        {
+            const V at = Bezier(c, static_cast<double>(j) / steps);
+            if (!SameBits(got[j - from].x, at.x) || !SameBits(got[j - from].y, at.y))
+                return false;
+        }
+        return true;
+    };
     for (int trial = 0; trial < 60; ++trial)
     {
         Piece p;
@@ -543,13 +554,20 @@ TEST(FitCubicArms, FlattenDrawsBeziersPointsToTheBit)
         {
             Flatten(p, steps, out);
             ASSERT_EQ(out.size(), static_cast<size_t>(steps) + 1) << trial;
-            for (int j = 0; j <= steps; ++j)
+            EXPECT_TRUE(sameAsBezier(p.p, steps, out.data(), 0)) << trial << " " << steps;
+            for (int from : {0, 1})
             {
-                const V at = Bezier(p.p, static_cast<double>(j) / steps);
-                EXPECT_TRUE(SameBits(out[j].x, at.x) && SameBits(out[j].y, at.y)) << trial << " " << steps << " " << j;
+                std::vector<V> list = held;
+                AppendCubicPoints(p.p, from, steps, list);
+                ASSERT_EQ(list.size(), held.size() + static_cast<size_t>(steps - from) + 1) << trial;
+                EXPECT_TRUE(std::equal(held.begin(), held.end(), list.begin())) << trial << " " << steps;
+                EXPECT_TRUE(sameAsBezier(p.p, steps, list.data() + held.size(), from)) << trial << " " << steps;
             }
         }
     }
+    std::vector<V> list = held;
+    AppendCubicPoints(held.data(), 2, 1, list);
+    EXPECT_EQ(list.size(), held.size());
     Piece corner;
     corner.corner = true;
     corner.p[0] = V(1, 2);
