@@ -279,6 +279,29 @@ bool MissAfterStepsBelow(const std::vector<V>& pts, const V* c, std::vector<doub
     return total < bound;
 }
 
+// One step of every point toward its nearest parameter on the cubic (an undefined step
+// leaves the parameter as it is); with `kSum`, the sum of the squared distances before the
+// steps, added in the points' order.
+template <bool kSum>
+double StepAll(const CubicLanes& cubic, const std::vector<V>& pts, std::vector<double>& u)
+{
+    double sum = 0.0;
+    for (size_t j = 0; j < pts.size(); j += 2)
+    {
+        LanePair at(pts, u, j);
+        Lanes m;
+        cubic.Step(at.x, at.y, at.t, m);
+        at.Store(u, j);
+        if (kSum)
+        {
+            sum += m[0];
+            if (at.two)
+                sum += m[1];
+        }
+    }
+    return sum;
+}
+
 // A fit told its caller's mean limit is given up once its points lie farther than this many
 // times the limit from the cubic on average after the round that checks them first (round
 // 2): of the fits whose points are that far then, the later rounds bring nearly none within
@@ -379,16 +402,14 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
                 at.Store(u, j);
             }
         else if (round != 2)
-            for (size_t j = 0; j < pts.size(); j += 2)
-            {
-                LanePair at(pts, u, j);
-                Lanes m;
-                cubic.Step(at.x, at.y, at.t, m);
-                at.Store(u, j);
-                miss += m[0];
-                if (at.two)
-                    miss += m[1];
-            }
+        {
+            // A leap after this round is measured against the sum of the squared distances
+            // before its steps; where none may follow, the sum is not wanted.
+            if (!leapt && round >= kLeapRound && round + 2 <= kFitRounds)
+                miss = StepAll<true>(cubic, pts, u);
+            else
+                StepAll<false>(cubic, pts, u);
+        }
         else
         {
             // Most cubics that cannot stand for the points are far from them after a few
@@ -408,7 +429,6 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
                 const Lanes e2 = ex * ex + ey * ey;
                 for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
                 {
-                    miss += m[lane];
                     if (e2[lane] > 4.0 * tolerance * tolerance)
                         return false;
                     if (limits)
