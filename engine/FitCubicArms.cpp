@@ -25,25 +25,68 @@ bool TangentReach(const V& a, const V& b, const V& u0, const V& u1, double& reac
 
 namespace
 {
-// Points j and j + 1 of `pts` in lanes (CubicLanes), with their parameters: point j again in
-// the second lane where j is the last (its results there are not used).
+// The points of a fit as CubicLanes takes them: their x and their y in lists of their own,
+// padded to an even count with the last point again, so that points j and j + 1 (j even)
+// load as one pair of lanes each; a fit steps every point several times a round.
+struct LanePoints
+{
+    std::vector<double> x, y;
+    size_t count = 0;  // the points', without the padding
+
+    void Fill(const std::vector<V>& pts)
+    {
+        count = pts.size();
+        const size_t padded = count + count % 2;
+        x.resize(padded);
+        y.resize(padded);
+        for (size_t j = 0; j < count; ++j)
+        {
+            x[j] = pts[j].x;
+            y[j] = pts[j].y;
+        }
+        if (padded > count)
+        {
+            x[count] = x[count - 1];
+            y[count] = y[count - 1];
+        }
+    }
+};
+
+// The lists of LanePoints as a fit's passes read them: plain pointers held apart from the
+// lists, which the stores of the parameters cannot be taken to move.
+struct LaneView
+{
+    const double* x;
+    const double* y;
+    size_t count;
+
+    explicit LaneView(const LanePoints& pts) : x(pts.x.data()), y(pts.y.data()), count(pts.count) {}
+};
+
+// The points' parameters padded as LanePoints are, the padding as the last point's: its
+// lane then does what the last point's does, and its results are not used.
+void PadParameters(std::vector<double>& u)
+{
+    if (u.size() % 2 != 0)
+        u.push_back(u.back());
+}
+
+// Points j and j + 1 (j even) in lanes (CubicLanes), with their parameters: where j is the
+// last, the second lane is the padding's (its results are not used).
 struct LanePair
 {
     Lanes x, y, t;
     bool two;
 
-    LanePair(const std::vector<V>& pts, const std::vector<double>& u, size_t j) : two(j + 1 < pts.size())
+    LanePair(const LaneView& pts, const double* u, size_t j)
+        : x(Lanes{pts.x[j], pts.x[j + 1]}), y(Lanes{pts.y[j], pts.y[j + 1]}), t(Lanes{u[j], u[j + 1]}),
+          two(j + 1 < pts.count)
     {
-        const size_t k = two ? j + 1 : j;
-        x = Lanes{pts[j].x, pts[k].x};
-        y = Lanes{pts[j].y, pts[k].y};
-        t = Lanes{u[j], u[k]};
     }
-    void Store(std::vector<double>& u, size_t j) const
+    void Store(double* u, size_t j) const
     {
         u[j] = t[0];
-        if (two)
-            u[j + 1] = t[1];
+        u[j + 1] = t[1];
     }
 };
 } // namespace
@@ -114,6 +157,11 @@ void FitArms(const Shape& sh, Piece& p)
         pts.push_back(sh.Q(j));
     if (!ChordParameters(pts, u))
         return;
+    thread_local LanePoints lanePoints;
+    lanePoints.Fill(pts);
+    PadParameters(u);
+    const LaneView lanes(lanePoints);
+    double* const us = u.data();
     // Two steps toward the nearest points first, one each time on (an undefined step leaves
     // the parameter as it is, as FitCubicTo's do). On the last round the parameters are not
     // wanted again, only whether the sum is below bestErr: partial sums only grow (or turn
@@ -124,14 +172,14 @@ void FitArms(const Shape& sh, Piece& p)
     auto newton = [&](const V* c) {
         const CubicLanes cubic(c);
         double err = 0.0;
-        for (size_t j = 0; j < pts.size(); j += 2)
+        for (size_t j = 0; j < lanes.count; j += 2)
         {
-            LanePair at(pts, u, j);
+            LanePair at(lanes, us, j);
             Lanes miss;
             cubic.Step(at.x, at.y, at.t, miss);
             if (twice)
                 cubic.Step(at.x, at.y, at.t, miss);
-            at.Store(u, j);
+            at.Store(us, j);
             Lanes ex, ey;
             cubic.At(at.t, ex, ey);
             ex = ex - at.x;
@@ -258,11 +306,11 @@ constexpr int kLeapSteps = 3;
 // them, at the parameters of the step before), is below `bound`. The partial sums only grow
 // (or turn NaN): once one is not below the bound, neither is the whole, and the parameters
 // of the points after it are not all stepped (the caller drops them).
-bool MissAfterStepsBelow(const std::vector<V>& pts, const V* c, std::vector<double>& u, double bound)
+bool MissAfterStepsBelow(const LaneView& pts, const V* c, double* u, double bound)
 {
     const CubicLanes cubic(c);
     double total = 0.0;
-    for (size_t j = 0; j < pts.size(); j += 2)
+    for (size_t j = 0; j < pts.count; j += 2)
     {
         LanePair at(pts, u, j);
         Lanes miss;
@@ -277,6 +325,29 @@ bool MissAfterStepsBelow(const std::vector<V>& pts, const V* c, std::vector<doub
         }
     }
     return total < bound;
+}
+
+// One step of every point toward its nearest parameter on the cubic (an undefined step
+// leaves the parameter as it is); with `kSum`, the sum of the squared distances before the
+// steps, added in the points' order.
+template <bool kSum>
+double StepAll(const CubicLanes& cubic, const LaneView& pts, double* u)
+{
+    double sum = 0.0;
+    for (size_t j = 0; j < pts.count; j += 2)
+    {
+        LanePair at(pts, u, j);
+        Lanes m;
+        cubic.Step(at.x, at.y, at.t, m);
+        at.Store(u, j);
+        if (kSum)
+        {
+            sum += m[0];
+            if (at.two)
+                sum += m[1];
+        }
+    }
+    return sum;
 }
 
 // A fit told its caller's mean limit is given up once its points lie farther than this many
@@ -352,6 +423,10 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
     }
     if (!ChordParameters(pts, u))
         return false;
+    thread_local LanePoints lanePoints;
+    lanePoints.Fill(pts);
+    PadParameters(u);
+    const LaneView lanes(lanePoints);
     // Each arm at least 2% of the chord and no farther than the tangents' meeting point;
     // where they meet nearer than that, the meeting point: the arm stays in the triangle.
     auto arm0 = [&](double x) { return std::min(std::max(x, shortest), reach0); };
@@ -365,30 +440,29 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
     for (int round = 0; round < kFitRounds; ++round)
     {
         const CubicLanes cubic(c);
+        double* const us = u.data();
         // Two steps toward the nearest points first, one each round on. A step that is
         // undefined leaves the parameter as it is, and so would every later one: the steps
         // need no count of their own. The sums add the points' terms in their order.
         double miss = 0.0;
         if (round == 0)
-            for (size_t j = 0; j < pts.size(); j += 2)
+            for (size_t j = 0; j < lanes.count; j += 2)
             {
-                LanePair at(pts, u, j);
+                LanePair at(lanes, us, j);
                 Lanes m;
                 cubic.Step(at.x, at.y, at.t, m);
                 cubic.Step(at.x, at.y, at.t, m);
-                at.Store(u, j);
+                at.Store(us, j);
             }
         else if (round != 2)
-            for (size_t j = 0; j < pts.size(); j += 2)
-            {
-                LanePair at(pts, u, j);
-                Lanes m;
-                cubic.Step(at.x, at.y, at.t, m);
-                at.Store(u, j);
-                miss += m[0];
-                if (at.two)
-                    miss += m[1];
-            }
+        {
+            // A leap after this round is measured against the sum of the squared distances
+            // before its steps; where none may follow, the sum is not wanted.
+            if (!leapt && round >= kLeapRound && round + 2 <= kFitRounds)
+                miss = StepAll<true>(cubic, lanes, us);
+            else
+                StepAll<false>(cubic, lanes, us);
+        }
         else
         {
             // Most cubics that cannot stand for the points are far from them after a few
@@ -396,19 +470,18 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
             // first point found too far is the same when each is judged right after its step,
             // and the steps of the points after it are spared.
             double far = 0.0;
-            for (size_t j = 0; j < pts.size(); j += 2)
+            for (size_t j = 0; j < lanes.count; j += 2)
             {
-                LanePair at(pts, u, j);
+                LanePair at(lanes, us, j);
                 Lanes m, ex, ey;
                 cubic.Step(at.x, at.y, at.t, m);
-                at.Store(u, j);
+                at.Store(us, j);
                 cubic.At(at.t, ex, ey);
                 ex = ex - at.x;
                 ey = ey - at.y;
                 const Lanes e2 = ex * ex + ey * ey;
                 for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
                 {
-                    miss += m[lane];
                     if (e2[lane] > 4.0 * tolerance * tolerance)
                         return false;
                     if (limits)
@@ -437,7 +510,7 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
                 const double l1 = arm0(n1 + d1 * reach), l2 = arm1(n2 + d2 * reach);
                 const V leap[4] = {c[0], c[0] + u0 * l1, c[3] + u1 * l2, c[3]};
                 leapU = u;
-                if (MissAfterStepsBelow(pts, leap, leapU, miss))
+                if (MissAfterStepsBelow(lanes, leap, leapU.data(), miss))
                 {
                     n1 = l1;
                     n2 = l2;
@@ -462,9 +535,10 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
     const double bound = limits && Bounded(c) ? limits->meanLimit * static_cast<double>(pts.size())
                                               : std::numeric_limits<double>::infinity();
     double total = 0.0;
-    for (size_t j = 0; j < pts.size(); j += 2)
+    const double* const us = u.data();
+    for (size_t j = 0; j < lanes.count; j += 2)
     {
-        const LanePair at(pts, u, j);
+        const LanePair at(lanes, us, j);
         const Lanes d2 = SettledDistance2(cubic, at);
         for (int lane = 0; lane < (at.two ? 2 : 1); ++lane)
         {
@@ -486,14 +560,18 @@ bool FitWithin(const std::vector<V>& pts, const V& u0, const V& u1, double toler
 bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
                 double* sum)
 {
-    return FitWithin(pts, u0, u1, tolerance, c, u, sum, nullptr);
+    const bool fitted = FitWithin(pts, u0, u1, tolerance, c, u, sum, nullptr);
+    u.resize(std::min(u.size(), pts.size()));
+    return fitted;
 }
 
 bool FitCubicTo(const std::vector<V>& pts, const V& u0, const V& u1, double tolerance, V* c, std::vector<double>& u,
                 double* sum, FitLimits& limits)
 {
     limits.offTriangle = false;
-    return FitWithin(pts, u0, u1, tolerance, c, u, sum, &limits);
+    const bool fitted = FitWithin(pts, u0, u1, tolerance, c, u, sum, &limits);
+    u.resize(std::min(u.size(), pts.size()));
+    return fitted;
 }
 
 } // namespace outline_shape

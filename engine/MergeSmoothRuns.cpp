@@ -39,9 +39,7 @@ int SampleCount(const Seg& g)
 void SampleSeg(const Seg& g, std::vector<V>& out)
 {
     const V p[4] = {g.a, g.c1, g.c2, g.b};
-    const int steps = SampleCount(g);
-    for (int j = 1; j <= steps; ++j)
-        out.push_back(Bezier(p, static_cast<double>(j) / steps));
+    AppendCubicPoints(p, 1, SampleCount(g), out);
 }
 
 // Whether every point of `drawn` lies within `tolerance` of the polyline `line`, the two
@@ -233,8 +231,7 @@ void MergeSmoothRuns(const Staircase& s, const OutlineShapeOptions& o, std::vect
             const double length = Norm(c[1] - c[0]) + Norm(c[2] - c[1]) + Norm(c[3] - c[2]);
             const int steps = std::clamp(static_cast<int>(std::ceil(2.0 * length)), 16, 1024);
             drawn.clear();
-            for (int j = 0; j <= steps; ++j)
-                drawn.push_back(Bezier(c, static_cast<double>(j) / steps));
+            AppendCubicPoints(c, 0, steps, drawn);
             // Both must hold; the thin pixels, which fail far more often, are judged first.
             if (!KeepsAllThin(s, drawn, old, 0.0, nullptr) || !FollowsPolyline(drawn, old, tolerance))
                 return false;

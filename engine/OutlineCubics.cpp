@@ -34,6 +34,29 @@ const double* BernsteinWeights()
 }
 } // namespace
 
+// Two points at once: each lane's parameter is the same quotient as Bezier's, and
+// CubicLanes::At does Bezier's operations on it in the same order, so every point is the
+// same to the bit; the last one is alone where the count of points is odd.
+void AppendCubicPoints(const V* c, int from, int steps, std::vector<V>& out)
+{
+    if (from > steps)
+        return;
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(steps - from) + 1);
+    V* to = out.data() + start;
+    const CubicLanes cubic(c);
+    const Lanes count = {static_cast<double>(steps), static_cast<double>(steps)};
+    for (int j = from; j <= steps; j += 2)
+    {
+        const Lanes t = Lanes{static_cast<double>(j), static_cast<double>(j + 1)} / count;
+        Lanes x, y;
+        cubic.At(t, x, y);
+        *to++ = V(x[0], y[0]);
+        if (j < steps)
+            *to++ = V(x[1], y[1]);
+    }
+}
+
 // Points of a piece as drawn: a corner's two half edges, or the cubic cut into `steps` chords.
 void Flatten(const Piece& p, int steps, std::vector<V>& out)
 {
@@ -46,8 +69,7 @@ void Flatten(const Piece& p, int steps, std::vector<V>& out)
     const double* w = steps == 16 ? BernsteinWeights<16>() : steps == 32 ? BernsteinWeights<32>() : nullptr;
     if (!w)
     {
-        for (int j = 0; j <= steps; ++j)
-            out.push_back(Bezier(p.p, static_cast<double>(j) / steps));
+        AppendCubicPoints(p.p, 0, steps, out);
         return;
     }
     // Summed in BernsteinPointAt's order.

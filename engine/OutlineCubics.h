@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/OutlinePieces.h"
 
 namespace outline_shape
@@ -69,6 +73,28 @@ struct CubicPairs
 typedef double Lanes __attribute__((vector_size(16)));
 typedef long long LaneMask __attribute__((vector_size(16)));
 
+// Lane by lane a > b ? a : b and a < b ? a : b (NaN and signed zeros as those comparisons
+// take them: b wherever they are false). The processor's lane maximum and minimum are
+// defined as exactly these comparisons, operand for operand; the compiler makes each
+// written as a selection a compare and three masking operations, as it may not assume
+// the two agree.
+inline Lanes LaneMax(const Lanes& a, const Lanes& b)
+{
+#ifdef __SSE2__
+    return _mm_max_pd(a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+inline Lanes LaneMin(const Lanes& a, const Lanes& b)
+{
+#ifdef __SSE2__
+    return _mm_min_pd(a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
 struct CubicLanes
 {
     // The control points' coordinates and CubicPairs' c10 .. s1, each in both lanes.
@@ -109,11 +135,9 @@ struct CubicLanes
         const LaneMask ok = den > 1e-12;
         const Lanes v = t - (ex * d1x + ey * d1y) / den;
         // std::clamp(v, 0.0, 1.0) is std::min(std::max(v, 0.0), 1.0): 0 where v < 0, else 1
-        // where 1 < v, else v (NaN stays). Written as the comparisons the processor's lane
-        // maximum and minimum make, operand for operand.
+        // where 1 < v, else v (NaN stays).
         const Lanes zero = {0.0, 0.0}, one = {1.0, 1.0};
-        const Lanes atLeast0 = zero > v ? zero : v;
-        const Lanes clamped = one < atLeast0 ? one : atLeast0;
+        const Lanes clamped = LaneMin(one, LaneMax(zero, v));
         t = ok ? clamped : t;
         return ok;
     }
@@ -132,6 +156,9 @@ inline double DistanceToCubic(const V* c, const V& p, double t)
     const Pair e = cubic.At(t) - at, e0 = cubic.p0 - at, e3 = cubic.p3 - at;
     return std::sqrt(std::min({PairDot(e, e), PairDot(e0, e0), PairDot(e3, e3)}));
 }
+
+// The points Bezier(c, j / steps) for j from `from` to `steps`, onto the end of `out`.
+void AppendCubicPoints(const V* c, int from, int steps, std::vector<V>& out);
 
 // Points of a piece as drawn: a corner's two half edges, or the cubic cut into `steps` chords.
 void Flatten(const Piece& p, int steps, std::vector<V>& out);

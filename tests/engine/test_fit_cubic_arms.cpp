@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -501,6 +502,80 @@ TEST(FitCubicArms, LanesStepAsThePairsDo)
     EXPECT_GE(undefined, 400);
     EXPECT_GT(clamped, 100);
     EXPECT_EQ(steps, 7 * 200 * 2);
+}
+
+// The lane maximum and minimum are the selections a > b ? a : b and a < b ? a : b to the
+// bit, lane by lane, on the values where an instruction's own rule could differ from them:
+// NaN on either side, zeros of both signs, infinities and the smallest numbers.
+TEST(FitCubicArms, LaneMaxAndMinAreTheirSelections)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double values[] = {nan, -nan, 0.0, -0.0, 1.0, -1.0, 0.5, inf, -inf, 4.9e-324, -4.9e-324, 1.0 + 1e-15};
+    for (double a : values)
+        for (double b : values)
+        {
+            // Each pair in the first lane, swapped in the second.
+            const Lanes la = {a, b}, lb = {b, a};
+            const Lanes most = LaneMax(la, lb), least = LaneMin(la, lb);
+            for (int k = 0; k < 2; ++k)
+            {
+                EXPECT_TRUE(SameBits(most[k], la[k] > lb[k] ? la[k] : lb[k])) << a << " " << b << " " << k;
+                EXPECT_TRUE(SameBits(least[k], la[k] < lb[k] ? la[k] : lb[k])) << a << " " << b << " " << k;
+            }
+        }
+}
+
+// Flatten and AppendCubicPoints draw a cubic two points at a time: every point must be
+// Bezier's at j / steps to the bit, for odd and even counts of points from either first
+// parameter, into a list that held a longer drawing before (Flatten) or onto the points a
+// list holds, which stay (AppendCubicPoints); a corner is its two half edges.
+TEST(FitCubicArms, CubicPointsAreBeziersToTheBit)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> coord(-50.0, 50.0);
+    std::vector<V> out(100, V(7.0, 7.0));
+    const std::vector<V> held = {V(1.5, -2.5), V(3.0, 4.0), V(-8.0, 0.25)};
+    auto sameAsBezier = [](const V* c, int steps, const V* got, int from) {
+        for (int j = from; j <= steps; ++j)
+        {
+            const V at = Bezier(c, static_cast<double>(j) / steps);
+            if (!SameBits(got[j - from].x, at.x) || !SameBits(got[j - from].y, at.y))
+                return false;
+        }
+        return true;
+    };
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        Piece p;
+        const double far = trial % 3 == 0 ? 3e4 : 0.0;
+        for (int c = 0; c < 4; ++c)
+            p.p[c] = V(far + coord(rng), coord(rng) - far);
+        for (int steps : {1, 2, 3, 16, 17, 32})
+        {
+            Flatten(p, steps, out);
+            ASSERT_EQ(out.size(), static_cast<size_t>(steps) + 1) << trial;
+            EXPECT_TRUE(sameAsBezier(p.p, steps, out.data(), 0)) << trial << " " << steps;
+            for (int from : {0, 1})
+            {
+                std::vector<V> list = held;
+                AppendCubicPoints(p.p, from, steps, list);
+                ASSERT_EQ(list.size(), held.size() + static_cast<size_t>(steps - from) + 1) << trial;
+                EXPECT_TRUE(std::equal(held.begin(), held.end(), list.begin())) << trial << " " << steps;
+                EXPECT_TRUE(sameAsBezier(p.p, steps, list.data() + held.size(), from)) << trial << " " << steps;
+            }
+        }
+    }
+    std::vector<V> list = held;
+    AppendCubicPoints(held.data(), 2, 1, list);
+    EXPECT_EQ(list.size(), held.size());
+    Piece corner;
+    corner.corner = true;
+    corner.p[0] = V(1, 2);
+    corner.p[1] = V(3, 4);
+    corner.p[3] = V(5, 6);
+    Flatten(corner, 16, out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_TRUE(out[0] == corner.p[0] && out[1] == corner.p[1] && out[2] == corner.p[3]);
 }
 
 namespace
