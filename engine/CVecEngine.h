@@ -161,7 +161,8 @@ public:
     // ---- skeleton chains and outline contours ----
     bool SkeletonToChains();
     // inkCells: the matrix the chains were traced in, when it still holds their ink; with
-    // it, pixels at most one wide keep their area through the simplification.
+    // it, pixels at most one wide keep their area through the simplification, and the chains
+    // must be as the trace gives them (their box and hole flag are relied on).
     void OutlinesToContours(const std::vector<CChainCont>& chains, std::list<CVecCont>& contours,
                             const BYTE* inkCells = nullptr);
     // The two halves of OutlinesToContours: the chains from `from` on into their places in

@@ -253,6 +253,9 @@ void MarkEdges(const Cells& cells, const InkMatrix& ink, const BYTE* codes, int 
 // the pixel whose centre lies half a pixel across the middle of the edge from corner
 // (x + 0.5, y + 0.5) along step (sx, sy) on side s (+1 left of the walk, -1 right) is
 // (x + 1 + floor((sx - s sy) / 2), y + 1 + floor((sy + s sx) / 2)).
+// The chain's box and hole flag, which its trace keeps, stand for a pass over the corners:
+// the corners are the chain's positions moved by a fixed offset, and the walk keeps the
+// ink on one side, so an outer outline and a hole turn opposite ways.
 void ThinEdges(const CChainCont& chain, const C2DPolyline& staircase, const InkMatrix& ink,
                std::vector<unsigned char>& thin)
 {
@@ -261,23 +264,16 @@ void ThinEdges(const CChainCont& chain, const C2DPolyline& staircase, const InkM
     thin.resize(n > 1 ? static_cast<size_t>(n - 1) : 0);
     if (n < 2)
         return;
-    const int inside = TwiceSignedArea(staircase.data(), n) >= 0.0 ? 1 : -1;
+    // An outer outline's staircase has a negative signed area (y down), a hole's a positive one.
+    const int inside = chain.inner ? 1 : -1;
     const BYTE* codes = chain.codes.data();
     const int x = FloorToInt(staircase[0].x), y = FloorToInt(staircase[0].y);
     // The corner before the first closes the staircase: whether the first is a turn.
     const bool firstTurn = staircase[1].x - staircase[0].x != staircase[0].x - staircase[n > 2 ? n - 2 : 0].x;
     // The corners' box: the pixels beside the edges lie from (minX, minY) to (maxX + 1,
     // maxY + 1), and with their neighbours on the matrix when those are pixels.
-    int minX = x, maxX = x, minY = y, maxY = y;
-    for (int k = 0, cx = x, cy = y; k + 1 < n; ++k)
-    {
-        cx += g_Directions.step[codes[k]][0];
-        cy += g_Directions.step[codes[k]][1];
-        minX = std::min(minX, cx);
-        maxX = std::max(maxX, cx);
-        minY = std::min(minY, cy);
-        maxY = std::max(maxY, cy);
-    }
+    const int dx = x - chain.startX, dy = y - chain.startY;
+    const int minX = chain.minX + dx, maxX = chain.maxX + dx, minY = chain.minY + dy, maxY = chain.maxY + dy;
     if (minX >= 0 && minY >= 0 && maxX + 1 <= ink.cols - 3 && maxY + 1 <= ink.rows - 3)
         MarkEdges(DirectCells{ink.cells, ink.cols}, ink, codes, n - 1, inside, x, y, firstTurn, thin.data());
     else

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include <omp.h>
+
 #include "engine/CVecEngine.h"
+#include "engine/ChainDirections.h"
+#include "engine/SimplifyOutline.h"
 #include "geometry/C2DPolyline.h"
 #include "tests/engine/EngineTestRasters.h"
 
@@ -291,6 +296,57 @@ TEST(ChainOutlines, CountsMatchComponentSearchOnRandomRasters)
             ASSERT_EQ(inner, background.total - background.touchingBorder) << "round " << round;
             ASSERT_EQ(area, ink) << "round " << round << " connectivity " << connectivity;
         }
+    }
+}
+
+// The conversion of outlines takes a chain's box and hole flag for what its codes give: the box
+// of the positions it walks, and a staircase turning the outer way (negative signed area, y
+// down) exactly when it is no hole. Random rasters with ink on their borders, in both
+// connectivities, on one thread and in bands.
+TEST(ChainOutlines, BoxAndHoleFlagAgreeWithTheCodes)
+{
+    std::mt19937 rng(777);
+    for (int round = 0; round < 200; ++round)
+    {
+        const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 70);
+        const auto rows = RandomGrid(rng, w, h, 15 + static_cast<int>(rng() % 70));
+        for (int connectivity : {1, 0})
+            for (bool banded : {false, true})
+            {
+                CxRaster image;
+                MakeBw(image, rows);
+                CVecEngine e;
+                ASSERT_TRUE(e.InitMatrix(image));
+                // Bands need several threads and at least two bands' rows (the taller rasters).
+                e.m_bandedOutlinesFrom = banded ? 0 : e.CellCount() + 1;
+                const int before = omp_get_max_threads();
+                omp_set_num_threads(banded ? 3 : 1);
+                std::vector<CChainCont> chains;
+                const bool done = e.DetectOutlines(chains, 0xFFFFFF, 0, false, connectivity);
+                omp_set_num_threads(before);
+                ASSERT_TRUE(done);
+                for (const CChainCont& c : chains)
+                {
+                    int x = c.startX, y = c.startY;
+                    int box[4] = {x, x, y, y};
+                    for (BYTE code : c.codes)
+                    {
+                        x += g_Directions.step[code][0];
+                        y += g_Directions.step[code][1];
+                        box[0] = std::min(box[0], x);
+                        box[1] = std::max(box[1], x);
+                        box[2] = std::min(box[2], y);
+                        box[3] = std::max(box[3], y);
+                    }
+                    ASSERT_EQ(std::vector<int>(box, box + 4), std::vector<int>({c.minX, c.maxX, c.minY, c.maxY}))
+                        << "round " << round << " connectivity " << connectivity << " banded " << banded;
+                    std::vector<C2DPoint> staircase;
+                    c.OutlinePointsTo(staircase, 1);
+                    const double area = TwiceSignedArea(staircase.data(), static_cast<int>(staircase.size()));
+                    ASSERT_NE(area, 0.0);
+                    ASSERT_EQ(area > 0.0, c.inner != 0) << "round " << round << " connectivity " << connectivity;
+                }
+            }
     }
 }
 
