@@ -252,6 +252,23 @@ bool NearControlBox(const Shape& sh, const Piece& p, const FailedByY& failed, do
     return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
 }
 
+// Whether a failed pixel lies within `grow` of the box of the vertices the piece stands for
+// (at least one).
+bool NearVertexBox(const Shape& sh, const Piece& p, const FailedByY& failed, double grow)
+{
+    const V first = sh.X(p.first);
+    double x0 = first.x, x1 = x0, y0 = first.y, y1 = y0;
+    for (int v = p.first + 1; v <= p.last; ++v)
+    {
+        const V& q = sh.X(v);
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
+}
+
 // Whether a piece's curve and polygon part come within reach of a pixel its run lost.
 bool NearFailed(const Shape& sh, const Piece& p, const FailedByY& failed, const OutlineShapeOptions& options,
                 std::vector<V>& box)
@@ -262,6 +279,10 @@ bool NearFailed(const Shape& sh, const Piece& p, const FailedByY& failed, const 
     // clear of the exact one, which is drawn only for a pixel near.
     if (!NearControlBox(sh, p, failed, grow + kRoundingSlack))
         return false;
+    // The vertices are among the points whose box is looked in, and a box of some of them
+    // lies within the box of all: a pixel near theirs is near without the curve drawn.
+    if (p.first <= p.last && NearVertexBox(sh, p, failed, grow))
+        return true;
     Flatten(p, 16, box);
     for (int v = p.first; v <= p.last; ++v)
         box.push_back(sh.X(v));
