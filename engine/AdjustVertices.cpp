@@ -338,11 +338,12 @@ int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, cons
     const V inward = V(-d.y, d.x) * (s.inside / len);
     double worst = -kInkSlack * len, thinWorst = kThinInkInside * len;
     int at = -1, thinAt = -1;
-    // The centres beside a run lie on a line: its first and last edge's bound the rest.
+    // The centres beside a run lie on a line: its first and last edge's bound the rest (one
+    // edge, looked at once, on a run of one).
     for (int e = from; e < to;)
     {
         const int next = std::min(s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(e)] + 1)], to);
-        for (const int f : {e, next - 1})
+        for (int f = e;; f = next - 1)
         {
             const V c = s.PixelBeside(f, 1.0);
             const double side = s.inside * Cross(d, c - a);
@@ -350,6 +351,8 @@ int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, cons
                 worst = side, at = f;
             else if (at < 0 && side < thinWorst && ThinAcrossIn(x, i, c, inward, kThinInkWidth))
                 thinWorst = side, thinAt = f;
+            if (f == next - 1)
+                break;
         }
         e = next;
     }
