@@ -325,8 +325,10 @@ template <class Seq> bool ThinAcrossIn(const Seq& x, int i, const V& c, const V&
     return false;
 }
 
+// anyOne: the first pixel found answers, for a caller that asks only whether there is one.
 template <class Seq>
-int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, const V& a, const V& b, bool thinOnly)
+int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, const V& a, const V& b, bool thinOnly,
+                 bool anyOne = false)
 {
     const V d = b - a;
     const double len = Norm(d);
@@ -350,7 +352,11 @@ int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, cons
             if (side < worst && !thinOnly)
                 worst = side, at = f;
             else if (at < 0 && side < thinWorst && ThinAcrossIn(x, i, c, inward, kThinInkWidth))
+            {
                 thinWorst = side, thinAt = f;
+                if (anyOne)
+                    return thinAt + shift;
+            }
             if (f == next - 1)
                 break;
         }
@@ -370,6 +376,11 @@ int InkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int
                bool thinOnly)
 {
     return InkOutsideIn(s, x, i, from, to, a, b, thinOnly);
+}
+
+bool ThinInkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int to, const V& a, const V& b)
+{
+    return InkOutsideIn(s, x, i, from, to, a, b, true, true) >= 0;
 }
 
 // The corridor of a pixel per axis is as wide as a stroke two or three pixels across, and
