@@ -341,10 +341,10 @@ int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, cons
     double worst = -kInkSlack * len, thinWorst = kThinInkInside * len;
     int at = -1, thinAt = -1;
     // The centres beside a run lie on a line: its first and last edge's bound the rest (one
-    // edge, looked at once, on a run of one).
-    for (int e = from; e < to;)
+    // edge, looked at once, on a run of one). Each run after the first starts on its corner.
+    for (int e = from, r = s.runOf[static_cast<size_t>(from)]; e < to; ++r)
     {
-        const int next = std::min(s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(e)] + 1)], to);
+        const int next = std::min(s.corner[static_cast<size_t>(r + 1)], to);
         for (int f = e;; f = next - 1)
         {
             const V c = s.PixelBeside(f, 1.0);
