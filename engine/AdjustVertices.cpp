@@ -325,8 +325,10 @@ template <class Seq> bool ThinAcrossIn(const Seq& x, int i, const V& c, const V&
     return false;
 }
 
+// anyOne: the first pixel found answers, for a caller that asks only whether there is one.
 template <class Seq>
-int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, const V& a, const V& b, bool thinOnly)
+int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, const V& a, const V& b, bool thinOnly,
+                 bool anyOne = false)
 {
     const V d = b - a;
     const double len = Norm(d);
@@ -338,18 +340,25 @@ int InkOutsideIn(const Staircase& s, const Seq& x, int i, int from, int to, cons
     const V inward = V(-d.y, d.x) * (s.inside / len);
     double worst = -kInkSlack * len, thinWorst = kThinInkInside * len;
     int at = -1, thinAt = -1;
-    // The centres beside a run lie on a line: its first and last edge's bound the rest.
-    for (int e = from; e < to;)
+    // The centres beside a run lie on a line: its first and last edge's bound the rest (one
+    // edge, looked at once, on a run of one). Each run after the first starts on its corner.
+    for (int e = from, r = s.runOf[static_cast<size_t>(from)]; e < to; ++r)
     {
-        const int next = std::min(s.corner[static_cast<size_t>(s.runOf[static_cast<size_t>(e)] + 1)], to);
-        for (const int f : {e, next - 1})
+        const int next = std::min(s.corner[static_cast<size_t>(r + 1)], to);
+        for (int f = e;; f = next - 1)
         {
             const V c = s.PixelBeside(f, 1.0);
             const double side = s.inside * Cross(d, c - a);
             if (side < worst && !thinOnly)
                 worst = side, at = f;
             else if (at < 0 && side < thinWorst && ThinAcrossIn(x, i, c, inward, kThinInkWidth))
+            {
                 thinWorst = side, thinAt = f;
+                if (anyOne)
+                    return thinAt + shift;
+            }
+            if (f == next - 1)
+                break;
         }
         e = next;
     }
@@ -367,6 +376,11 @@ int InkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int
                bool thinOnly)
 {
     return InkOutsideIn(s, x, i, from, to, a, b, thinOnly);
+}
+
+bool ThinInkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int to, const V& a, const V& b)
+{
+    return InkOutsideIn(s, x, i, from, to, a, b, true, true) >= 0;
 }
 
 // The corridor of a pixel per axis is as wide as a stroke two or three pixels across, and

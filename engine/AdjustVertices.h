@@ -26,6 +26,9 @@ bool ThinAcross(const std::vector<V>& x, int i, const V& c, const V& inward, dou
 int InkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int to, const V& a, const V& b,
                bool thinOnly);
 
+// Whether InkOutside(..., true) finds a pixel: the scan stops at the first.
+bool ThinInkOutside(const Staircase& s, const std::vector<V>& x, int i, int from, int to, const V& a, const V& b);
+
 // The ink pixels beside the polygon's edges, a pixel or less inside them, where the ink is thin
 // across (a stroke's end, a small dot), as the staircase's inkCentres: the curves and chords
 // that stand for the polygon keep them inside as it does, where a rounded corner or a chord

@@ -159,10 +159,10 @@ void CollapseShortEdges(const Staircase& s, const OutlineShapeOptions& options, 
             const int pa = P(after) + (j == 0 || after == 0 ? s.n : 0);
             const auto inkKept = [&](const V& q) {
                 int at = Window(before, window);
-                if (InkOutside(s, window, at, pb, pj, X(before), q, true) >= 0)
+                if (ThinInkOutside(s, window, at, pb, pj, X(before), q))
                     return false;
                 at = Window(j, window);
-                return InkOutside(s, window, at, pi, pa, q, X(after), true) < 0;
+                return !ThinInkOutside(s, window, at, pi, pa, q, X(after));
             };
             // Beside a pinch (a pixel corner the outline passes twice) the meeting point may
             // land on the other passage, and every check of the merge sees this passage only:

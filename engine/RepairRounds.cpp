@@ -10,6 +10,7 @@
 #include "engine/KeepThinPixels.h"
 #include "engine/NearInk.h"
 #include "engine/OutlineCubics.h"
+#include "engine/PieceNearLost.h"
 #include "engine/ShareChunks.h"
 
 namespace outline_shape
@@ -199,81 +200,6 @@ void CheckAndKeep(const Shape& sh, const Staircase& s, const OutlineShapeOptions
     CheckRun(sh, s, options, pieces, run, runCache, flattenCache, points, c);
     if (c.fresh)
         c.kept = points;
-}
-
-// Far above the rounding of a cubic's point (a few units in the last place of coordinates
-// of an image), far below a pixel.
-constexpr double kRoundingSlack = 1e-6;
-
-// The pixels (and chord points) a run lost, by y: each piece of the run looks up those in
-// its box by the box's y range, in the log of their number rather than all of them. A point
-// with a coordinate not a number lies in no box and is left out.
-class FailedByY
-{
-public:
-    void Set(const std::vector<V>& failed)
-    {
-        points_.clear();
-        for (const V& f : failed)
-            if (!std::isnan(f.x) && !std::isnan(f.y))
-                points_.push_back(f);
-        std::sort(points_.begin(), points_.end(), [](const V& a, const V& b) { return a.y < b.y; });
-    }
-
-    // Whether one lies in [x0, x1] x [y0, y1].
-    bool AnyIn(double x0, double x1, double y0, double y1) const
-    {
-        auto it = std::lower_bound(points_.begin(), points_.end(), y0, [](const V& a, double y) { return a.y < y; });
-        for (; it != points_.end() && it->y <= y1; ++it)
-            if (it->x >= x0 && it->x <= x1)
-                return true;
-        return false;
-    }
-
-private:
-    std::vector<V> points_;
-};
-
-// Whether a failed pixel lies within `grow` of the box of the piece's control points and the
-// vertices it stands for.
-bool NearControlBox(const Shape& sh, const Piece& p, const FailedByY& failed, double grow)
-{
-    double x0 = p.p[0].x, x1 = x0, y0 = p.p[0].y, y1 = y0;
-    auto add = [&](const V& v) {
-        x0 = std::min(x0, v.x);
-        x1 = std::max(x1, v.x);
-        y0 = std::min(y0, v.y);
-        y1 = std::max(y1, v.y);
-    };
-    for (int c = 1; c < 4; ++c)
-        add(p.p[c]);
-    for (int v = p.first; v <= p.last; ++v)
-        add(sh.X(v));
-    return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
-}
-
-// Whether a piece's curve and polygon part come within reach of a pixel its run lost.
-bool NearFailed(const Shape& sh, const Piece& p, const FailedByY& failed, const OutlineShapeOptions& options,
-                std::vector<V>& box)
-{
-    const double grow = kThinMargin + options.flatness + 0.5;
-    // The curve's points are weighted means of its control points, within their box but for
-    // rounding: a pixel clear of that box and of the vertices' (by more than the rounding) is
-    // clear of the exact one, which is drawn only for a pixel near.
-    if (!NearControlBox(sh, p, failed, grow + kRoundingSlack))
-        return false;
-    Flatten(p, 16, box);
-    for (int v = p.first; v <= p.last; ++v)
-        box.push_back(sh.X(v));
-    double x0 = box[0].x, x1 = x0, y0 = box[0].y, y1 = y0;
-    for (const V& v : box)
-    {
-        x0 = std::min(x0, v.x);
-        x1 = std::max(x1, v.x);
-        y0 = std::min(y0, v.y);
-        y1 = std::max(y1, v.y);
-    }
-    return failed.AnyIn(x0 - grow, x1 + grow, y0 - grow, y1 + grow);
 }
 
 // The runs of a round that failed, and per piece of theirs whether it comes near a pixel

@@ -17,6 +17,7 @@ target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FitCubicArms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepThinPixels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepairRounds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PieceNearLost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FlattenRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AbsorbHalfEdges.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MergeSmoothRuns.cpp

@@ -9,6 +9,8 @@ qf_test(test_outline_shape
     ${CMAKE_CURRENT_LIST_DIR}/test_outline_pieces.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_join_curves.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_near_ink.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_ink_outside.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_piece_near_lost.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_outline_staircase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_optimal_polygon.cpp
   DEPS qf_engine
