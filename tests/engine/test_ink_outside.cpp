@@ -11,6 +11,7 @@
 
 #include "engine/AdjustVertices.h"
 #include "geometry/C2DPointArr.h"
+#include "tests/engine/RandomStaircasePath.h"
 
 using namespace outline_shape;
 
@@ -19,19 +20,7 @@ namespace
 // A closed staircase of unit steps about a random blob, of width and height `size`.
 C2DPointArr RandomBlob(std::mt19937& rng, int size)
 {
-    std::bernoulli_distribution across(0.5);
-    std::vector<V> path{V(0, 0)};
-    auto walk = [&](int dx, int dy, int tx, int ty) {
-        V at = path.back();
-        while (!(at.x == tx && at.y == ty))
-        {
-            const bool stepX = at.y == ty || (at.x != tx && across(rng));
-            at = stepX ? V(at.x + dx, at.y) : V(at.x, at.y + dy);
-            path.push_back(at);
-        }
-    };
-    walk(1, 1, size, size);
-    walk(-1, -1, 0, 0);
+    const std::vector<V> path = teststairs::RandomStaircasePath(rng, size);
     C2DPointArr out;
     for (const V& p : path)
         out.push_back(C2DPoint(p.x, p.y));

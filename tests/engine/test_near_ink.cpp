@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/NearInk.h"
+#include "tests/engine/RandomStaircasePath.h"
 
 using namespace outline_shape;
 
@@ -18,19 +19,7 @@ namespace
 // A closed walk of unit steps: up and right to the far corner, then left and down back.
 Staircase RandomStaircase(std::mt19937& rng, int size)
 {
-    std::bernoulli_distribution across(0.5);
-    std::vector<V> path{V(0, 0)};
-    auto walk = [&](int dx, int dy, int tx, int ty) {
-        V at = path.back();
-        while (!(at.x == tx && at.y == ty))
-        {
-            const bool stepX = at.y == ty || (at.x != tx && across(rng));
-            at = stepX ? V(at.x + dx, at.y) : V(at.x, at.y + dy);
-            path.push_back(at);
-        }
-    };
-    walk(1, 1, size, size);
-    walk(-1, -1, 0, 0);
+    std::vector<V> path = teststairs::RandomStaircasePath(rng, size);
     path.pop_back();
     Staircase s;
     s.n = static_cast<int>(path.size());

@@ -16,6 +16,7 @@
 #include "engine/OutlineReachRuns.h"
 #include "engine/OutlineStaircase.h"
 #include "geometry/C2DPointArr.h"
+#include "tests/engine/RandomStaircasePath.h"
 
 using namespace outline_shape;
 
@@ -26,19 +27,7 @@ namespace
 // carry large coordinates as a page's outlines do.
 C2DPointArr RandomStaircase(std::mt19937& rng, int size, double offset)
 {
-    std::bernoulli_distribution across(0.5);
-    std::vector<V> path{V(0, 0)};
-    auto walk = [&](int dx, int dy, int tx, int ty) {
-        V at = path.back();
-        while (!(at.x == tx && at.y == ty))
-        {
-            const bool stepX = at.y == ty || (at.x != tx && across(rng));
-            at = stepX ? V(at.x + dx, at.y) : V(at.x, at.y + dy);
-            path.push_back(at);
-        }
-    };
-    walk(1, 1, size, size);
-    walk(-1, -1, 0, 0);
+    const std::vector<V> path = teststairs::RandomStaircasePath(rng, size);
     C2DPointArr out;
     for (const V& p : path)
         out.push_back(C2DPoint(p.x + offset, p.y + offset * 0.5));
