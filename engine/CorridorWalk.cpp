@@ -333,7 +333,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         {
             // The most clockwise and the most counter-clockwise corner of the square as
             // seen from the origin (ReachRuns::cornerLo, cornerHi).
-            const int c = 3 * ((p.x > 0.0) - (p.x < 0.0) + 1) + (p.y > 0.0) - (p.y < 0.0) + 1;
+            const int c = ReachRuns::CornerIndex(p);
             const V l = p + runs.cornerLo[c], h = p + runs.cornerHi[c];
             if (inCone)
             {

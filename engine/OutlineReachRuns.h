@@ -43,6 +43,14 @@ struct ReachRuns
     // equally far round, the nearer one.
     V cornerLo[9], cornerHi[9];
 
+    // The index of cornerLo and cornerHi for the offset p of a run's end from the origin.
+    // Each sign plus one as (v > 0) + (v >= 0): one comparison gives both, where the
+    // difference (v > 0) - (v < 0) takes two. A zero of either sign counts as zero.
+    static int CornerIndex(const V& p)
+    {
+        return 3 * ((p.x > 0.0) + (p.x >= 0.0)) + (p.y > 0.0) + (p.y >= 0.0);
+    }
+
     void Build(const Staircase& s, double corridor, bool integers)
     {
         const int runs = 2 * s.m;
