@@ -4,7 +4,8 @@
 // to the last bit (the polygon search adds and compares them, and a bit of difference could
 // pick another polygon), on both turns of the staircase, for edges of no length too. The
 // test of whole offsets that lets the corridor walks go in integers must answer as the
-// plain one, and the square's corners the walk in doubles narrows to must bound the square.
+// plain one; the square's corners the walk in doubles narrows to must bound the square, and
+// the run where every walk ends must be the first by which it has gone all four ways.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,6 +135,43 @@ TEST(OutlineStaircase, WholeOffsetsAnswersAsThePlainTest)
                 EXPECT_EQ(ReachRuns::WholeOffsets(s, at, kMost), plain(s, at, kMost));
             }
     }
+}
+
+// Every walk ends at the run by which it has gone in all four directions: allFour[k] is the
+// first run from k on such that the runs from k to it take all four, or the run count where
+// none does (near the end of the second turn), whether the walks go in integers or not.
+TEST(OutlineStaircase, AllFourIsTheFirstRunByWhichEveryDirectionOccurred)
+{
+    std::mt19937 rng(77);
+    for (const int size : {3, 10, 40})
+        for (const double offset : {0.0, 0.5})
+        {
+            Staircase s;
+            ASSERT_TRUE(s.Build(RandomStaircase(rng, size, offset), nullptr));
+            for (const bool integers : {true, false})
+            {
+                ReachRuns runs;
+                runs.Build(s, 1.0, integers);
+                const int count = static_cast<int>(runs.run.size());
+                ASSERT_EQ(runs.allFour.size(), runs.run.size());
+                int none = 0;
+                for (int k = 0; k < count; ++k)
+                {
+                    unsigned seen = 0;
+                    int j = k;
+                    for (; j < count; ++j)
+                    {
+                        seen |= 1u << runs.run[static_cast<size_t>(j)].dir;
+                        if (seen == 15u)
+                            break;
+                    }
+                    none += j == count;
+                    EXPECT_EQ(runs.allFour[static_cast<size_t>(k)], j)
+                        << "size " << size << " offset " << offset << " integers " << integers << " run " << k;
+                }
+                EXPECT_GT(none, 0);
+            }
+        }
 }
 
 // The corners the general walk narrows its cone to past a run's end p: seen from the walk's
