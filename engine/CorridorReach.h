@@ -13,8 +13,8 @@ namespace outline_shape
 // and a point or two beside it.
 constexpr int kPassOver = 3;
 
-// Where one walk of ComputeReach stands: the cone of directions still open, the directions
-// used, the reach so far, and the run k being walked from position `start`.
+// Where one walk of ComputeReach stands: the cone of directions still open, the reach so
+// far, and the run k being walked from position `start`.
 struct ReachWalk
 {
     Cone cone;
@@ -22,7 +22,6 @@ struct ReachWalk
     bool clean = true;   // every position so far is one
     int stop = 0;        // the last position before the first that is none
     bool cut = false;    // whether thin pixels ended it before the corridor did
-    unsigned mask = 0;
     int best = 0, start = 0, k = 0;
 };
 

@@ -119,14 +119,15 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
             if (!ink.empty && !(s.thinBits[static_cast<size_t>(e)] & 1))
                 keptInk.KeepSide(s.PixelBeside(e, 1.0), o, sideIn, kCornerTipMargin);
     };
+    // The walk ends at the run by which it has gone in all four directions.
+    const int dirStop = runs.allFour[static_cast<size_t>(s.runOf[static_cast<size_t>(origin)])];
     while (w.start < limit)
     {
         const ReachRuns::Run& run = runs.run[static_cast<size_t>(w.k)];
         const int start = w.start;
         const int end = std::min(run.end, limit);
         const unsigned char d = run.dir;
-        w.mask |= 1u << d;
-        if (w.mask == 15u)
+        if (w.k == dirStop)
             break;
         // Whether the run starts at a corner where two thin ink pixels touch (thinBits holds
         // both turns).
@@ -333,7 +334,7 @@ void GeneralWalk(const Staircase& s, const ReachRuns& runs, double r, int limit,
         {
             // The most clockwise and the most counter-clockwise corner of the square as
             // seen from the origin (ReachRuns::cornerLo, cornerHi).
-            const int c = 3 * ((p.x > 0.0) - (p.x < 0.0) + 1) + (p.y > 0.0) - (p.y < 0.0) + 1;
+            const int c = ReachRuns::CornerIndex(p);
             const V l = p + runs.cornerLo[c], h = p + runs.cornerHi[c];
             if (inCone)
             {

@@ -219,11 +219,7 @@ bool ExactWalk(const ReachRuns& runs, int ox, int oy, int limit, int kLimit, Rea
             w.best = w.start + t;
         return true;
     }
-    // The general walk goes on at run k with the directions of the runs before it.
-    const std::array<int, 4>& next = runs.nextDir[static_cast<size_t>(k0)];
-    for (int d = 0; d < 4; ++d)
-        if (next[static_cast<size_t>(d)] < k)
-            w.mask |= 1u << d;
+    // The general walk goes on at run k.
     w.k = k;
     if (!any)
     {

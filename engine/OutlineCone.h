@@ -1,5 +1,7 @@
 #pragma once
 // The cone of directions an edge of the optimal polygon may still take from its start.
+#include <cstring>
+
 #include "engine/OutlineVector.h"
 
 namespace outline_shape
@@ -111,9 +113,13 @@ struct Cone
 // the staircase), so its cone's bounds l and h (a turn of pi - 2 beta apart, the margin
 // positive) have Cross(l, h) > 0 by far more than rounding; Add then finds each bound it
 // left either its own (Cross zero) or one it already held against l and h, and moves
-// neither; KeepSide's shortcut leaves the cone as it is too.
+// neither; KeepSide's shortcut leaves the cone as it is too. The centre is compared by its
+// bits, in fewer steps than two compared coordinates: a zero of the other sign is then kept
+// again, which changes nothing either (the products it enters differ by the sign of a zero).
 struct KeptCone
 {
+    static_assert(sizeof(V) == 2 * sizeof(double), "a centre's bits are its two coordinates");
+
     Cone cone;
     V last;
     double margin = 0.0;
@@ -121,7 +127,7 @@ struct KeptCone
 
     void KeepSide(const V& centre, const V& o, int towards, double need)
     {
-        if (centre.x == last.x && centre.y == last.y && towards == side && need == margin && need > 0.0)
+        if (std::memcmp(&centre, &last, sizeof last) == 0 && towards == side && need == margin && need > 0.0)
             return;
         cone.KeepSide(centre - o, towards, need);
         last = centre;

@@ -28,10 +28,9 @@ struct ReachRuns
     // Each run's end as whole offsets from q[0], x and y side by side (the cone's steps read
     // nothing else), as wide as the products they enter: no widening per step.
     std::vector<long long> ends;
-    // Per run k: the first run from k on in each direction, the first from k on by which all
-    // four directions have occurred (where every walk entering at k ends), and the first from
-    // k on with thin pixels beside it; the run count where there is none.
-    std::vector<std::array<int, 4>> nextDir;
+    // Per run k: the first run from k on by which all four directions have occurred (where
+    // every walk entering at k ends), and, on the lattice, the first from k on with thin
+    // pixels beside it; the run count where there is none.
     std::vector<int> allFour, nextThin;
     bool exact = false;
     long long r = 0;
@@ -42,6 +41,14 @@ struct ReachRuns
     // The same corners for any corridor, in doubles, read by the general walk: of two
     // equally far round, the nearer one.
     V cornerLo[9], cornerHi[9];
+
+    // The index of cornerLo and cornerHi for the offset p of a run's end from the origin.
+    // Each sign plus one as (v > 0) + (v >= 0): one comparison gives both, where the
+    // difference (v > 0) - (v < 0) takes two. A zero of either sign counts as zero.
+    static int CornerIndex(const V& p)
+    {
+        return 3 * ((p.x > 0.0) + (p.x >= 0.0)) + (p.y > 0.0) + (p.y >= 0.0);
+    }
 
     void Build(const Staircase& s, double corridor, bool integers)
     {
@@ -54,6 +61,17 @@ struct ReachRuns
             u.end = s.corner[static_cast<size_t>(k + 1)];
             u.dir = s.dirOf[static_cast<size_t>(s.corner[static_cast<size_t>(k)])];
             u.thin = s.lastIn[static_cast<size_t>(k)] >= 0 || s.lastOut[static_cast<size_t>(k)] >= 0;
+        }
+        // Every walk, in integers or not, ends by allFour: one pass from the last run.
+        ReserveLargeTable(allFour, static_cast<size_t>(runs));
+        allFour.resize(static_cast<size_t>(runs));
+        {
+            std::array<int, 4> next = {runs, runs, runs, runs};
+            for (int k = runs - 1; k >= 0; --k)
+            {
+                next[run[static_cast<size_t>(k)].dir] = k;
+                allFour[static_cast<size_t>(k)] = std::max(std::max(next[0], next[1]), std::max(next[2], next[3]));
+            }
         }
         for (int sx = -1; sx <= 1; ++sx)
             for (int sy = -1; sy <= 1; ++sy)
@@ -75,27 +93,19 @@ struct ReachRuns
         if (!exact)
             return;
         r = static_cast<long long>(corridor);
-        ReserveLargeTable(nextDir, static_cast<size_t>(runs));
-        ReserveLargeTable(allFour, static_cast<size_t>(runs));
         ReserveLargeTable(nextThin, static_cast<size_t>(runs));
         ReserveLargeTable(ends, 2 * static_cast<size_t>(runs));
-        nextDir.resize(static_cast<size_t>(runs));
-        allFour.resize(static_cast<size_t>(runs));
         nextThin.resize(static_cast<size_t>(runs));
         ends.resize(2 * run.size());
         // The tables of what comes after each run, and each run's end, in one pass from the
         // last run.
-        std::array<int, 4> next = {runs, runs, runs, runs};
         int thinRun = runs;
         const V o = s.q[0];
         for (int k = runs - 1; k >= 0; --k)
         {
             Run& u = run[static_cast<size_t>(k)];
-            next[u.dir] = k;
             if (u.thin)
                 thinRun = k;
-            nextDir[static_cast<size_t>(k)] = next;
-            allFour[static_cast<size_t>(k)] = std::max(std::max(next[0], next[1]), std::max(next[2], next[3]));
             nextThin[static_cast<size_t>(k)] = thinRun;
             const V& p = s.q[static_cast<size_t>(u.end)];
             u.endX = static_cast<int>(p.x - o.x);

@@ -165,6 +165,45 @@ TEST(OutlineCone, KeepingThePixelKeptLastAgainChangesNothing)
     EXPECT_GT(opened, 1000);
 }
 
+// KeptCone knows a pixel kept again by the bits of its centre, so the same centre with a
+// zero of the other sign (0.0 and -0.0 compare equal) is kept a second time: that too must
+// leave the cone as it is, to the bit.
+TEST(OutlineCone, KeepingThePixelAgainWithZerosOfTheOtherSignChangesNothing)
+{
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const double margins[] = {0.05, 0.1, 0.3, 0.5};
+    int narrowed = 0;
+    for (int round = 0; round < 20000; ++round)
+    {
+        const Cone start = round % 10 == 0 ? Cone() : NarrowedCone(rng, 2.0 + 40.0 * std::fabs(u(rng)));
+        if (start.empty)
+            continue;
+        const double margin = margins[rng() % 4];
+        const int side = rng() % 2 ? 1 : -1;
+        // A centre on an axis, at least half a diagonal from the origin, its zero positive.
+        const double along = (1.0 + std::floor(40.0 * std::fabs(u(rng)))) * (u(rng) < 0.0 ? -1.0 : 1.0);
+        const bool onY = round % 2 == 0;
+        const V c = onY ? V(0.0, along) : V(along, 0.0);
+        const V flipped = onY ? V(-0.0, along) : V(along, -0.0);
+        Cone once = start;
+        once.KeepSide(c, side, margin);
+        if (once.empty)
+            continue;
+        narrowed += !start.any && !SameCone(once, start);
+        for (const V& o : {V(0.0, 0.0), V(-0.0, -0.0)})
+        {
+            outline_shape::KeptCone kept;
+            kept.cone = start;
+            kept.KeepSide(c, o, side, margin);
+            kept.KeepSide(flipped, o, side, margin);
+            ASSERT_TRUE(SameCone(kept.cone, once))
+                << "round " << round << " c " << c.x << " " << c.y << " side " << side << " margin " << margin;
+        }
+    }
+    EXPECT_GT(narrowed, 1000);
+}
+
 namespace
 {
 // Two cones of less than a half turn meet in the cone whose bounds are the bounds of the pair

@@ -4,7 +4,8 @@
 // to the last bit (the polygon search adds and compares them, and a bit of difference could
 // pick another polygon), on both turns of the staircase, for edges of no length too. The
 // test of whole offsets that lets the corridor walks go in integers must answer as the
-// plain one.
+// plain one; the square's corners the walk in doubles narrows to must bound the square, and
+// the run where every walk ends must be the first by which it has gone all four ways.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,6 +123,83 @@ TEST(OutlineStaircase, WholeOffsetsAnswersAsThePlainTest)
                 // Only the first `count` points count.
                 EXPECT_EQ(ReachRuns::WholeOffsets(s, at, kMost), plain(s, at, kMost));
             }
+    }
+}
+
+// Every walk ends at the run by which it has gone in all four directions: allFour[k] is the
+// first run from k on such that the runs from k to it take all four, or the run count where
+// none does (near the end of the second turn), whether the walks go in integers or not.
+TEST(OutlineStaircase, AllFourIsTheFirstRunByWhichEveryDirectionOccurred)
+{
+    std::mt19937 rng(77);
+    for (const int size : {3, 10, 40})
+        for (const double offset : {0.0, 0.5})
+        {
+            Staircase s;
+            ASSERT_TRUE(s.Build(RandomStaircase(rng, size, offset), nullptr));
+            for (const bool integers : {true, false})
+            {
+                ReachRuns runs;
+                runs.Build(s, 1.0, integers);
+                const int count = static_cast<int>(runs.run.size());
+                ASSERT_EQ(runs.allFour.size(), runs.run.size());
+                int none = 0;
+                for (int k = 0; k < count; ++k)
+                {
+                    unsigned seen = 0;
+                    int j = k;
+                    for (; j < count; ++j)
+                    {
+                        seen |= 1u << runs.run[static_cast<size_t>(j)].dir;
+                        if (seen == 15u)
+                            break;
+                    }
+                    none += j == count;
+                    EXPECT_EQ(runs.allFour[static_cast<size_t>(k)], j)
+                        << "size " << size << " offset " << offset << " integers " << integers << " run " << k;
+                }
+                EXPECT_GT(none, 0);
+            }
+        }
+}
+
+// The corners the general walk narrows its cone to past a run's end p: seen from the walk's
+// origin, every corner of the square of half-width r about p lies between them, and they are
+// corners of that square. Ends on an axis, with zeros of either sign (a run's end is a
+// difference of coordinates, and -0.0 must count as zero), and ends off the lattice; off an
+// axis, at least r from both, where the corners picked by the signs are the outermost.
+TEST(OutlineStaircase, SquareCornersBoundTheSquareSeenFromTheOrigin)
+{
+    std::mt19937 rng(5);
+    const C2DPointArr stairs = RandomStaircase(rng, 12, 0.0);
+    Staircase s;
+    ASSERT_TRUE(s.Build(stairs, nullptr));
+    const V ends[] = {{0.0, 5.0},  {-0.0, 5.0},  {5.0, -0.0},  {-0.0, -3.5}, {-4.0, 0.0}, {-4.0, -0.0},
+                      {2.5, 7.25}, {-3.0, 4.0},  {-6.0, -2.5}, {4.0, -4.0},  {0.0, -2.5}, {3.0, 3.0},
+                      {-2.5, 9.0}, {7.0, -2.25}, {3.0, 2.0}};
+    for (const double r : {0.5, 1.0, 2.0})
+    {
+        ReachRuns runs;
+        runs.Build(s, r, false);
+        for (const V& p : ends)
+        {
+            if (std::max(std::fabs(p.x), std::fabs(p.y)) <= r)
+                continue;
+            const int c = ReachRuns::CornerIndex(p);
+            ASSERT_TRUE(c >= 0 && c < 9) << p.x << ", " << p.y;
+            const V lo = p + runs.cornerLo[c], hi = p + runs.cornerHi[c];
+            for (const V& b : {lo, hi})
+                EXPECT_TRUE(std::fabs(std::fabs(b.x - p.x) - r) == 0.0 && std::fabs(std::fabs(b.y - p.y) - r) == 0.0)
+                    << "not a corner: " << p.x << ", " << p.y << " r " << r;
+            EXPECT_GT(Cross(lo, hi), 0.0) << p.x << ", " << p.y << " r " << r;
+            for (const double sx : {-1.0, 1.0})
+                for (const double sy : {-1.0, 1.0})
+                {
+                    const V corner(p.x + sx * r, p.y + sy * r);
+                    EXPECT_GE(Cross(lo, corner), 0.0) << p.x << ", " << p.y << " r " << r << " corner " << sx << sy;
+                    EXPECT_GE(Cross(corner, hi), 0.0) << p.x << ", " << p.y << " r " << r << " corner " << sx << sy;
+                }
+        }
     }
 }
 
