@@ -98,6 +98,20 @@ size_t StepThenGallop(const std::vector<V>& c, size_t from, size_t to, Before&& 
     return Gallop(c, from, to, before);
 }
 
+// The loop's edges in their order, drawn.size() - 1 + polygon.size() - 1 + 2 of them: the
+// drawn line forward, across to the polygon's end, the polygon back, and across to the start;
+// add(a, b, isDrawn) takes each.
+template <class Add>
+void ForEachLoopEdge(const std::vector<V>& drawn, const std::vector<V>& polygon, Add&& add)
+{
+    for (size_t j = 0; j + 1 < drawn.size(); ++j)
+        add(drawn[j], drawn[j + 1], true);
+    add(drawn.back(), polygon.back(), false);
+    for (size_t j = polygon.size() - 1; j > 0; --j)
+        add(polygon[j], polygon[j - 1], false);
+    add(polygon.front(), drawn.front(), false);
+}
+
 // The edges of the loop (the drawn line forward, then the polygon back) sorted into rows of
 // a pixel from base = y0 - far, each edge in every row its y range, widened by far, meets:
 // a pixel within far of an edge, or level with it, finds it in its own row. Built a single
@@ -145,12 +159,7 @@ struct LoopRows
                 ++rowAt[r + 1];
             ++rowsOf;
         };
-        for (size_t j = 0; j + 1 < drawn.size(); ++j)
-            add(drawn[j], drawn[j + 1], true);
-        add(drawn.back(), polygon.back(), false);
-        for (size_t j = polygon.size() - 1; j > 0; --j)
-            add(polygon[j], polygon[j - 1], false);
-        add(polygon.front(), drawn.front(), false);
+        ForEachLoopEdge(drawn, polygon, add);
         for (size_t r = 0; r < rows; ++r)
             rowAt[r + 1] += rowAt[r];
         byRow.resize(rowAt[rows]);
@@ -253,12 +262,7 @@ struct LoopEdges
             *at++ = Edge{a, b, isDrawn, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y) - far,
                          std::max(a.y, b.y) + far};
         };
-        for (size_t j = 0; j + 1 < drawn.size(); ++j)
-            add(drawn[j], drawn[j + 1], true);
-        add(drawn.back(), polygon.back(), false);
-        for (size_t j = polygon.size() - 1; j > 0; --j)
-            add(polygon[j], polygon[j - 1], false);
-        add(polygon.front(), drawn.front(), false);
+        ForEachLoopEdge(drawn, polygon, add);
     }
 
     // NearPolyline(c, drawn, margin) || InsideLoop(c, drawn, polygon), edge for edge: a drawn
