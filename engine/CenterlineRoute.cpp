@@ -176,6 +176,7 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
         const CImageInk drawn(image);
         KeepPiecesOnInk(contours, engine.m_arcs, stroke.AlsoInkOf(drawn), o.IsSmartTrace);
         CutLoopsOverInk(contours, drawn);
+        DropDotsOverPaper(graph.Dots(), drawn);
     }
     if (!CloseStage(progress))
         return false;

@@ -694,6 +694,15 @@ constexpr double kRetraceTolerance = 1e-6;
 
 bool Same(const C2DPoint& a, const C2DPoint& b) { return abs(a - b) <= kRetraceTolerance; }
 
+// Controls this close are one where a spline retraces itself. A cut finds the crossing's
+// parameter on each passage's span apart, and near a span's end, where a flat span moves
+// slowly, the two come out a thousandth of a pixel or so apart; a curve lies no farther
+// from its neighbour than its controls do, so passages this close hold no paper between
+// them at any scale a drawing is seen at.
+constexpr double kRetraceControlTolerance = 1e-2;
+
+bool SameControl(const C2DPoint& a, const C2DPoint& b) { return abs(a - b) <= kRetraceControlTolerance; }
+
 // Whether the closed line runs out and back along one way: its second half is its first
 // reversed, point for point and (on a spline) control for control. Such a line holds no
 // paper however it turns; FoldAt leaves it, having no part of it to keep but a point.
@@ -711,7 +720,7 @@ bool RetracesItself(const CVecCont& c)
     if (c.Ctrl().size() != 2 * spans)
         return false;
     for (size_t k = 0; k < spans; ++k)
-        if (!Same(c.Ctrl()[2 * k], c.Ctrl()[2 * (spans - 1 - k) + 1]))
+        if (!SameControl(c.Ctrl()[2 * k], c.Ctrl()[2 * (spans - 1 - k) + 1]))
             return false;
     return true;
 }

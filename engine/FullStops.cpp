@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/CContGraf.h"
+#include "engine/ImageInk.h"
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecCont.h"
 
@@ -228,6 +229,29 @@ void TakeCompactPieces(CContGraf& graph, const CStrokeCheck* ink, double minExte
     // Removing moves a rib out of the list walked above, so it waits until the walk ends.
     for (const std::vector<CRibData*>& p : taken)
         RemovePiece(graph, p);
+}
+
+void DropDotsOverPaper(std::vector<C2DPoint>& dots, const CImageInk& image)
+{
+    if (image.Empty())
+        return;
+    // Within half a pixel of an ink pixel's square, as a line must keep to its ink; a
+    // blob's pinhole the cleaning filled is paper, but its middle lies that near the ring.
+    const auto nearInk = [&](const C2DPoint& p) {
+        const long long cx = std::llround(p.x), cy = std::llround(p.y);
+        for (long long y = cy - 1; y <= cy + 1; ++y)
+            for (long long x = cx - 1; x <= cx + 1; ++x)
+            {
+                if (x < 0 || y < 0 || x >= image.Width() || y >= image.Height() || !image.At(x, y))
+                    continue;
+                const double dx = std::max(0.0, std::fabs(p.x - static_cast<double>(x)) - 0.5);
+                const double dy = std::max(0.0, std::fabs(p.y - static_cast<double>(y)) - 0.5);
+                if (dx * dx + dy * dy <= 0.25)
+                    return true;
+            }
+        return false;
+    };
+    dots.erase(std::remove_if(dots.begin(), dots.end(), [&](const C2DPoint& p) { return !nearInk(p); }), dots.end());
 }
 
 void AppendFullStops(const std::vector<C2DPoint>& dots, std::list<CVecCont>& contours)

@@ -13,6 +13,7 @@
 #include "geometry/C2DPoint.h"
 
 class CContGraf;
+class CImageInk;
 class CStrokeCheck;
 class CVecCont;
 
@@ -52,6 +53,12 @@ void KeepFullStops(std::vector<C2DPoint>& dots, const CStrokeCheck* ink, double 
 // goes. Pieces of any other ink stay, to be judged by their length. Without the ink
 // nothing changes.
 void TakeCompactPieces(CContGraf& graph, const CStrokeCheck* ink, double minExtent);
+
+// Drops the dots more than half a pixel from the image's ink. A blob is judged on the
+// cleaned matrix, whose filled dents are paper in the image: the middle of a ragged blob
+// can fall on one, farther from the image's ink than a line may stray, and a dot there
+// is drawn over paper.
+void DropDotsOverPaper(std::vector<C2DPoint>& dots, const CImageInk& image);
 
 // Each dot as a line of no length at the end of the contours.
 void AppendFullStops(const std::vector<C2DPoint>& dots, std::list<CVecCont>& contours);

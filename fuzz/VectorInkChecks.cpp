@@ -174,6 +174,16 @@ std::vector<C2DPoint> FillOutline(const CVecCont& contour, double tolerance) {
   return out;
 }
 
+namespace {
+
+// Whether the boxes of segments ab and cd overlap or touch.
+bool BoxesMeet(const C2DPoint& a, const C2DPoint& b, const C2DPoint& c, const C2DPoint& d) {
+  return std::max(a.x, b.x) >= std::min(c.x, d.x) && std::max(c.x, d.x) >= std::min(a.x, b.x) &&
+         std::max(a.y, b.y) >= std::min(c.y, d.y) && std::max(c.y, d.y) >= std::min(a.y, b.y);
+}
+
+}  // namespace
+
 std::vector<std::vector<C2DPoint>> SelfCrossingLoops(const std::vector<C2DPoint>& line, bool closed) {
   std::vector<std::vector<C2DPoint>> loops;
   const size_t n = line.size();
@@ -188,6 +198,9 @@ std::vector<std::vector<C2DPoint>> SelfCrossingLoops(const std::vector<C2DPoint>
       const double s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
       if (!(((s1 > 0.0 && s2 < 0.0) || (s1 < 0.0 && s2 > 0.0)) && ((s3 > 0.0 && s4 < 0.0) || (s3 < 0.0 && s4 > 0.0))))
         continue;
+      // On pieces of one straight line the sides are rounding noise, and their signs can
+      // pair up for two segments far apart: crossing segments share some of their boxes.
+      if (!BoxesMeet(a, b, c, d)) continue;
       std::vector<C2DPoint> loop;
       loop.push_back(a + (b - a) * (s3 / (s3 - s4)));
       loop.insert(loop.end(), line.begin() + static_cast<long>(i + 1), line.begin() + static_cast<long>(j + 1));

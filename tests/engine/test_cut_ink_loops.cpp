@@ -417,6 +417,12 @@ TEST(CutInkLoops, OpensClosedLinesRetracingThemselves)
          Spline({{{5.5, 2}, {5.5, 2}, {5.497376532507161, 2.022343198147336}, {5.491991953982339, 2.068201858583752}},
                  {{5.491991953982339, 2.068201858583752}, {5.497376555046241, 2.022343006189526}, {5.5, 2}, {5.5, 2}}}),
          0, false},
+        // As a cut left it where a line ran out and back along one flat span: each passage
+        // was cut at a parameter of its own, and their controls lie 0.0013 px apart.
+        {"spline hook cut on each passage apart",
+         Spline({{{5.5, 2.5}, {5.5, 2.5}, {5.533169581154901, 2.4703492481191525}, {5.593340312694416, 2.416561790778786}},
+                 {{5.593340312694416, 2.416561790778786}, {5.5321829897484065, 2.4712311759573495}, {5.5, 2.5}, {5.5, 2.5}}}),
+         0, false},
         {"polyline out and back over a pinhole", Polyline({{9, 3}, {15, 3}, {9, 3}}), 3, true},
         {"closed line round solid ink, not retracing itself", Polyline({{2, 1}, {8, 1}, {8, 4}, {2, 4}, {2, 1}}), 5, true},
     };

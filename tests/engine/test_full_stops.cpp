@@ -4,6 +4,7 @@
 // dashes stay lines judged by their length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -283,4 +284,50 @@ TEST(FullStops, TheDotOfAnIStaysApartFromItsStem)
             EXPECT_GE(p.y, 13.5) << p.x << "," << p.y;
     }
     EXPECT_EQ(dots, 1);
+}
+
+// A speckled page (found by the engine's fuzz target): the blob at the top right is judged
+// on the cleaned matrix, which fills its dent at (18, 1) and (19, 1). Its middle fell on
+// that paper, 0.58 px from the image's ink; no dot may lie on a paper pixel.
+TEST(FullStops, NoDotOnPaperTheCleaningFilled)
+{
+    const Rows rows = {
+        "...#.#............###", ".#...#......###.##..#", "#....#.##.##...###.#.", "#.##..#.#..#......##.",
+        "#..#.###..##..#......", "##.###..##.####.###.#", "....#......##..#...##", "..#.#.##..##..##.#..#",
+        ".##.###..##..#.#.##..", "#....................", ".................###.", ".........###.#.#####.",
+        ".........############", "##...........########", "##.............###...", "...............###...",
+        "#####..#.......###...", "...............###...", "...............###...", "........#############",
+        "####....#############",
+    };
+    CxRaster image;
+    MakeBw(image, rows);
+    ASSERT_TRUE(image.IsValid());
+    CVecEngine engine;
+    CVecOptions& o = engine.m_options;
+    o.VecMode = 0;
+    o.IsSmooth = true;
+    o.SmoothTolerance = 1.1875;
+    o.MinAngle = 1.3089969754219055;
+    o.BridgeContLen = 3.0;
+    o.DeadEndContLen = 3.0;
+    o.AzimutBase = 15.0;
+    o.MaxGapLen = 10.0;
+    VectorizeCenterline(engine, image, {}, nullptr);
+    int dots = 0;
+    for (const CVecCont& c : engine.m_contours)
+    {
+        if (!c.IsDot())
+            continue;
+        ++dots;
+        // Within half a pixel of an ink pixel's square.
+        bool near = false;
+        for (int y = 0; y < 21; ++y)
+            for (int x = 0; x < 21; ++x)
+            {
+                const double dx = std::max(0.0, std::fabs(c[0].x - x) - 0.5), dy = std::max(0.0, std::fabs(c[0].y - y) - 0.5);
+                near = near || (rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#' && dx * dx + dy * dy <= 0.25 + 1e-9);
+            }
+        EXPECT_TRUE(near) << c[0].x << "," << c[0].y;
+    }
+    EXPECT_GE(dots, 1) << "the page's one dot on ink went too";
 }

@@ -256,6 +256,15 @@ TEST(VectorInkChecks, SelfCrossingLoopsRunFromEachCrossingBackToIt) {
       {"a zigzag that never crosses", {{0, 0}, {1, 2}, {2, 0}, {3, 2}, {4, 0}}, false, {}},
       {"segments that only touch at a vertex", {{0, 0}, {2, 0}, {2, 2}, {1, 2}, {1, 0}, {1, -1}}, false, {}},
       {"a line that runs back over itself", {{0, 0}, {2, 0}, {1, 0}}, false, {}},
+      // Two chords of a straight cubic flattened, five pixels apart: their sides come
+      // out as rounding noise of crossing signs.
+      {"far pieces of one straight line",
+       {{6.999660943742577, 5.000203433754454},
+        {6.998648094158298, 5.000811143505021},
+        {2.0329338084440125, 7.980239714933592},
+        {2.026763848396502, 7.983941690962099}},
+       false,
+       {}},
   };
   for (const LoopCase& c : cases) {
     const auto loops = qffuzz::SelfCrossingLoops(c.line, c.closed);
