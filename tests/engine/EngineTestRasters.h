@@ -121,6 +121,20 @@ inline std::vector<CChainCont> TraceOutlines(const std::vector<std::string>& row
     return chains;
 }
 
+// The centre-line options of the engine fuzz target's cases that the route's tests replay:
+// smoothing at `tolerance`, the cleaning lengths of the Drawing preset and its azimuth.
+inline void SetFuzzCentrelineOptions(CVecOptions& o, double tolerance)
+{
+    o.VecMode = 0;
+    o.IsSmooth = true;
+    o.SmoothTolerance = tolerance;
+    o.MinAngle = 1.3089969754219055;
+    o.BridgeContLen = 3.0;
+    o.DeadEndContLen = 3.0;
+    o.AzimutBase = 15.0;
+    o.MaxGapLen = 10.0;
+}
+
 // A plain PBM (P1) fixture of tests/engine/data as rows of '#' (ink) and '.'.
 inline std::vector<std::string> ReadPlainPbm(const std::string& name)
 {

@@ -361,17 +361,9 @@ TEST(CutInkLoops, RouteOnFoundDrawingsGivesNoLoopOverInk)
         MakeBw(image, rows);
         ASSERT_TRUE(image.IsValid());
         CVecEngine engine;
-        CVecOptions& o = engine.m_options;
-        o.VecMode = 0;
-        o.IsSmooth = true;
-        o.IsBezier = true;
-        o.SmoothTolerance = d.tolerance;
-        o.MinArcLength = d.minArc;
-        o.MinAngle = 1.3089969754219055;
-        o.BridgeContLen = 3.0;
-        o.DeadEndContLen = 3.0;
-        o.AzimutBase = 15.0;
-        o.MaxGapLen = 10.0;
+        SetFuzzCentrelineOptions(engine.m_options, d.tolerance);
+        engine.m_options.IsBezier = true;
+        engine.m_options.MinArcLength = d.minArc;
         VectorizeCenterline(engine, image, {}, nullptr);
         ASSERT_FALSE(engine.m_contours.empty());
         for (const CVecCont& c : engine.m_contours)

@@ -303,15 +303,7 @@ TEST(FullStops, NoDotOnPaperTheCleaningFilled)
     MakeBw(image, rows);
     ASSERT_TRUE(image.IsValid());
     CVecEngine engine;
-    CVecOptions& o = engine.m_options;
-    o.VecMode = 0;
-    o.IsSmooth = true;
-    o.SmoothTolerance = 1.1875;
-    o.MinAngle = 1.3089969754219055;
-    o.BridgeContLen = 3.0;
-    o.DeadEndContLen = 3.0;
-    o.AzimutBase = 15.0;
-    o.MaxGapLen = 10.0;
+    SetFuzzCentrelineOptions(engine.m_options, 1.1875);
     VectorizeCenterline(engine, image, {}, nullptr);
     int dots = 0;
     for (const CVecCont& c : engine.m_contours)
