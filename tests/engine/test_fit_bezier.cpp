@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -215,18 +215,23 @@ TEST(FitBezier, LongContoursStayFast)
 {
     // A long straight run and a long wave, every point a vertex. Spans grow one vertex
     // at a time, so a span that fits all the way costs the square of its length; the
-    // checks of the points that fit must keep that cheap.
+    // checks of the points that fit must keep that cheap. Timed by the thread's own CPU
+    // time: wall time grows with whatever else the machine runs beside the tests.
+    auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
     std::vector<C2DPoint> straight;
     for (int i = 0; i < 300; ++i)
         straight.emplace_back(i, 0.3 * (i % 2));
     CVecCont a = Contour(straight);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuSeconds();
     FitBezierContour(a, 1.0, a);
     const std::vector<C2DPoint> wave = SineSamples(1200, 30.0, 400.0);
     CVecCont b = Contour(wave);
     FitBezierContour(b, 1.0, b);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(seconds, 20.0);
+    EXPECT_LT(cpuSeconds() - t0, 20.0);
     EXPECT_LE(a.Size(), 3);
     EXPECT_EQ(a.back(), straight.back());
     EXPECT_GT(b.Size(), 6);
