@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "engine/FitCubicArms.h"
 #include "engine/KeepThinPixels.h"
@@ -272,6 +273,16 @@ void StraightJoins(const Shape& sh, int i, double tolerance, std::vector<Shape::
 
 namespace
 {
+// Curves are drawn as fitted, and a join that loses a thin pixel so would only be split
+// again: a join measured within the tolerance is judged by its fitted curve.
+void JudgeJoin(const Shape& sh, Shape::Join& join)
+{
+    join.piece = FittedPiece(sh, join.piece);
+    join.lost = !CurveKeepsNearThin(sh, join.piece);
+    join.ok = !join.lost;
+    join.judged = true;
+}
+
 // The joins from vertex a (counted from vertex `start`) that the search tries: each curved
 // join over a .. b (while the vertices are free, turn one way and by less than 179 degrees)
 // goes to reach(b + 1, kind, index, penalty), then each straight one over a .. a + m. A
@@ -283,15 +294,19 @@ namespace
 // which ends the joins from a when it is not: it is measured only when a later one may be
 // taken (or never, when none is), and every one before that one is measured first, in order,
 // so that the first out of tolerance still ends them where it would.
+// With kJudgeLater, a join not judged yet is reached as though it kept the thin pixels (the
+// search judges those of the pieces it picks, and searches again past one that did not).
+// Returns then the vertex after the last one any join from a may reach.
 enum : unsigned char { kSingle, kJoin, kLine };
-template <class MayWant, class Wanted, class Reach>
-void JoinsFrom(const Shape& sh, int start, int a, double tolerance, MayWant&& mayWant, Wanted&& wanted, Reach&& reach)
+template <bool kJudgeLater, class MayWant, class Wanted, class Reach>
+int JoinsFrom(const Shape& sh, int start, int a, double tolerance, MayWant&& mayWant, Wanted&& wanted, Reach&& reach)
 {
     const int k = sh.k;
     auto idx = [&](int v) { return (start + v) % k; };
     const int va = idx(a);
+    int furthest = a + 1;
     if (sh.corner[static_cast<size_t>(va)] || sh.noJoin[static_cast<size_t>(va)])
-        return;
+        return furthest;
     const double sign = sh.turnAt[static_cast<size_t>(va)];
     double turned = sh.angleAt[static_cast<size_t>(va)];
     std::vector<Shape::Join>& tried = sh.joins[static_cast<size_t>(a)];
@@ -316,6 +331,8 @@ void JoinsFrom(const Shape& sh, int start, int a, double tolerance, MayWant&& ma
         turned += sh.angleAt[static_cast<size_t>(vb)];
         if (turned >= 179.0 * 3.14159265358979 / 180.0)
             break;
+        if (kJudgeLater)
+            furthest = b + 1;
         // Those from a are tried for b = a + 1, a + 2 and so on, in every round: a prefix of
         // them is known (b - a - 1 is never past its end).
         const size_t at = static_cast<size_t>(b - a - 1);
@@ -347,19 +364,20 @@ void JoinsFrom(const Shape& sh, int start, int a, double tolerance, MayWant&& ma
             }
         }
         Shape::Join& found = tried[at];
-        // Curves are drawn as fitted, and a join that loses a thin pixel so would only be
-        // split again: the fewest pieces are counted among those that keep them. (A
-        // polygon's chords are judged a run at a time.) Either way the joins after it are
+        // The fewest pieces are counted among the joins that keep the thin pixels (a
+        // polygon's chords are judged a run at a time). Either way the joins after it are
         // tried, so a join is fitted and judged only when the search would take it (a later
         // round, with other corners, judges it the same way should it be wanted then).
+        if (!found.judged && kJudgeLater)
+        {
+            reach(b + 1, kJoin, static_cast<int>(at), found.penalty);
+            continue;
+        }
         if (!found.judged)
         {
             if (!wanted(b + 1, found.penalty))
                 continue;
-            found.piece = FittedPiece(sh, found.piece);
-            found.lost = !CurveKeepsNearThin(sh, found.piece);
-            found.ok = !found.lost;
-            found.judged = true;
+            JudgeJoin(sh, found);
         }
         // A longer join may keep the pixel this one loses (it bends elsewhere).
         if (found.lost)
@@ -373,7 +391,7 @@ void JoinsFrom(const Shape& sh, int start, int a, double tolerance, MayWant&& ma
     // the turns change sides, as every pair of a zigzag does; a smooth run does not pay
     // for them.
     if (!sh.straightJoins || !(sh.turnAt[static_cast<size_t>(va)] * sh.turnAt[static_cast<size_t>(idx(a + 1))] < 0.0))
-        return;
+        return furthest;
     std::vector<Shape::LineJoin>& lines = sh.lines[static_cast<size_t>(va)];
     if (!sh.linesKnown[static_cast<size_t>(va)])
     {
@@ -390,9 +408,12 @@ void JoinsFrom(const Shape& sh, int start, int a, double tolerance, MayWant&& ma
         const size_t vm = static_cast<size_t>(idx(a + static_cast<int>(m)));
         if (sh.corner[vm] || sh.noJoin[vm])
             break;
+        if (kJudgeLater)
+            furthest = std::max(furthest, a + static_cast<int>(m) + 1);
         if (lines[m].ok)
             reach(a + static_cast<int>(m) + 1, kLine, static_cast<int>(m), lines[m].penalty);
     }
+    return furthest;
 }
 } // namespace
 
@@ -413,7 +434,7 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
         sh.fitCache.Share(judgeAhead);
         ShareChunks(k, judgeAhead ? 32 : 256, [&](int lo, int hi) {
             for (int a = lo; a < hi; ++a)
-                JoinsFrom(sh, start, a, tolerance, [](int) { return true; },
+                JoinsFrom<false>(sh, start, a, tolerance, [](int) { return true; },
                           [judgeAhead](int, double) { return judgeAhead; }, [](int, unsigned char, int, double) {});
         });
         sh.fitCache.Share(false);
@@ -422,7 +443,7 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
     const double inf = std::numeric_limits<double>::max();
     // The search's tables, kept from round to round on each thread (a search finds no joins of
     // another outline while it runs: those are found above).
-    thread_local std::vector<int> count, via, from;
+    thread_local std::vector<int> count, via, from, furthest;
     thread_local std::vector<double> pen;
     thread_local std::vector<unsigned char> kind;
     count.assign(static_cast<size_t>(k) + 1, std::numeric_limits<int>::max());
@@ -433,6 +454,7 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
     kind.assign(static_cast<size_t>(k) + 1, kSingle);
     via.assign(static_cast<size_t>(k) + 1, 0);
     from.assign(static_cast<size_t>(k) + 1, -1);
+    furthest.resize(static_cast<size_t>(k));
     count[0] = 0;
     pen[0] = 0.0;
     // Whether a piece from a to b of the penalty `extra` would replace what reaches b: the
@@ -452,14 +474,60 @@ void JoinCurves(const Shape& sh, int start, double tolerance, std::vector<Piece>
         via[static_cast<size_t>(b)] = index;
         from[static_cast<size_t>(b)] = a;
     };
-    for (int a = 0; a < k; ++a)
+    // The search from vertex `first` on, every vertex past `first` reached afresh; with
+    // judgeLater (JoinsFrom's kJudgeLater), furthest[a]: the vertex after the last one a's
+    // joins may reach.
+    auto search = [&](int first, auto judgeLater) {
+        for (int a = first; a < k; ++a)
+        {
+            relax(a, a + 1, kSingle, 0, 0.0);
+            const int reached = JoinsFrom<decltype(judgeLater)::value>(
+                sh, start, a, tolerance,
+                [&](int b) { return improves(a, b, 0.0); },
+                [&](int b, double extra) { return improves(a, b, extra); },
+                [&](int b, unsigned char byKind, int index, double extra) { relax(a, b, byKind, index, extra); });
+            if (judgeLater)
+                furthest[static_cast<size_t>(a)] = reached;
+        }
+    };
+    if (!sh.judgeJoins)
+        search(0, std::false_type());
+    else
+        search(0, std::true_type());
+    // With judged joins, the search reaches a join not judged yet as though it kept the thin
+    // pixels: the joins of the pieces it picks are judged (most of those keep them, and most
+    // joins it passes over are never judged), and where one loses a pixel the search goes
+    // again past the first vertex of the first such join (a). The vertices up to a are
+    // reached as before (no join into them changed); those after are reached afresh, from the
+    // first vertex whose joins reach past a on (the joins from vertices before it reach no
+    // vertex after a). The pieces it ends with are those of a search that judged each join
+    // it would take as it came: none of them loses a pixel, and every vertex of theirs is
+    // reached by the first piece, in the order tried, of the fewest pieces and least
+    // penalty among a set of pieces that holds every one that keeps the pixels.
+    while (sh.judgeJoins)
     {
-        relax(a, a + 1, kSingle, 0, 0.0);
-        JoinsFrom(
-            sh, start, a, tolerance,
-            [&](int b) { return improves(a, b, 0.0); },
-            [&](int b, double extra) { return improves(a, b, extra); },
-            [&](int b, unsigned char byKind, int index, double extra) { relax(a, b, byKind, index, extra); });
+        int lostFrom = k;
+        for (int b = k; b > 0; b = from[static_cast<size_t>(b)])
+        {
+            if (kind[static_cast<size_t>(b)] != kJoin)
+                continue;
+            const int a = from[static_cast<size_t>(b)];
+            Shape::Join& join = sh.joins[static_cast<size_t>(a)][static_cast<size_t>(via[static_cast<size_t>(b)])];
+            if (join.judged)
+                continue;
+            JudgeJoin(sh, join);
+            if (join.lost)
+                lostFrom = a;
+        }
+        if (lostFrom == k)
+            break;
+        int first = 0;
+        while (furthest[static_cast<size_t>(first)] <= lostFrom)
+            ++first;
+        const size_t past = static_cast<size_t>(lostFrom) + 1;
+        std::fill(count.begin() + static_cast<std::ptrdiff_t>(past), count.end(), std::numeric_limits<int>::max());
+        std::fill(pen.begin() + static_cast<std::ptrdiff_t>(past), pen.end(), inf);
+        search(first, std::true_type());
     }
     // Room for the most pieces there can be (one a vertex): a later round, with more pieces,
     // then refills the memory of the one before instead of mapping fresh pages.

@@ -2,8 +2,10 @@
 // flags (corners, vertices that stop joining) and reuses the joins that earlier rounds
 // measured, judged and fitted, but its pieces must be those a search of a shape fresh from
 // its vertices gives with the same flags, piece for piece and to the bit, whichever
-// vertices changed.
+// vertices changed. A search that judges only the joins of the pieces it picks must pick
+// those of one that judged every join first.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <limits>
@@ -174,5 +176,85 @@ TEST(JoinCurves, RepairedSearchGivesWhatAFreshSearchGives)
         }).join();
         // The rounds changed the pieces (the last is the polygon).
         EXPECT_EQ(got.back().size(), static_cast<size_t>(sh.k)) << "curves " << curves;
+    }
+}
+
+// The search judges a curved join's thin pixels only when it picks the join, and searches
+// again past one that loses a pixel: its pieces must be those of the search that finds every
+// join judged (as JoinCurves judges them ahead, shared among threads, on a long outline),
+// round after round. The thin pixels beside more edges make more joins lose one, and more
+// searches go again, some several times; the changes of the rounds (vertices that stop
+// joining, corners) make the later rounds judge joins that the first passed over.
+TEST(JoinCurves, JudgingPickedJoinsGivesWhatJudgingEveryJoinGives)
+{
+    const C2DPointArr stairs = WavyStaircase();
+    struct Marks
+    {
+        const char* name;
+        double share;  // of the edges with a thin pixel beside them
+        unsigned seed;
+    };
+    const std::vector<Marks> cases = {
+        {"few thin pixels", 0.1, 3},
+        {"some thin pixels", 0.2, 7},
+        {"many thin pixels", 0.45, 13},
+        {"most edges thin", 0.8, 17},
+    };
+    const std::vector<double> stops = {0.1, 0.35, 0.62, 0.9};
+    for (const Marks& m : cases)
+    {
+        std::vector<unsigned char> thin(static_cast<size_t>(stairs.GetSize()), 0);
+        std::mt19937 marks(m.seed);
+        std::bernoulli_distribution marked(m.share);
+        std::uniform_int_distribution<int> side(1, 2);
+        for (unsigned char& t : thin)
+            if (marked(marks))
+                t = static_cast<unsigned char>(side(marks));
+        OutlineShapeOptions later = OutlineShapeOptionsFor(1.0, true);
+        later.shareChecksFrom = std::numeric_limits<int>::max();
+        OutlineShapeOptions ahead = later;
+        ahead.shareChecksFrom = 0;
+        ahead.shareWalksFrom = 0;
+        WavyShape picked(stairs, thin, later);
+        Shape& sh = picked.sh;
+        // Joins judged by their fitted curve, and those of them that lose a thin pixel.
+        auto judged = [](const Shape& shape, size_t& lost) {
+            size_t n = 0;
+            for (const std::vector<Shape::Join>& from : shape.joins)
+                for (const Shape::Join& j : from)
+                {
+                    n += j.lost || (j.ok && j.judged);
+                    lost += j.lost;
+                }
+            return n;
+        };
+        size_t lostLater = 0, lostAhead = 0, judgedLater = 0, judgedAhead = 0;
+        for (size_t round = 0; round <= stops.size(); ++round)
+        {
+            if (round > 0)
+            {
+                const int at = static_cast<int>(stops[round - 1] * sh.k);
+                for (int v = at; v < at + 3; ++v)
+                    (round % 2 ? sh.noJoin : sh.corner)[static_cast<size_t>((picked.start + v) % sh.k)] = true;
+            }
+            std::vector<Piece> pieces;
+            JoinCurves(sh, picked.start, later.joinTolerance, pieces);
+            WavyShape every(stairs, thin, ahead);
+            every.sh.corner = sh.corner;
+            every.sh.noJoin = sh.noJoin;
+            std::vector<Piece> expected;
+#pragma omp parallel num_threads(2)
+#pragma omp single
+            JoinCurves(every.sh, every.start, ahead.joinTolerance, expected);
+            EXPECT_TRUE(SamePieces(pieces, expected)) << m.name << ", round " << round;
+            if (round == 0)
+            {
+                judgedLater = judged(sh, lostLater);
+                judgedAhead = judged(every.sh, lostAhead);
+            }
+        }
+        // Some joins lose a thin pixel; the search judges fewer than there are.
+        EXPECT_GT(lostAhead, 0u) << m.name;
+        EXPECT_LT(judgedLater, judgedAhead) << m.name;
     }
 }
