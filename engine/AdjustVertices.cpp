@@ -479,6 +479,7 @@ void MarkThinInk(Staircase& s, const std::vector<int>& poly, const std::vector<V
     constexpr double kNearEdge = 1.0, kNearEnd = 3.0;
     constexpr int kNearEndSteps = 16;
     s.inkCentres.clear();
+    s.inkLines.Clear();
     const int k = static_cast<int>(x.size());
     for (int i = 0; i < k; ++i)
     {

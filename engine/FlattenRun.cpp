@@ -185,6 +185,103 @@ const double* FlattenCache::Steps(const Piece& p)
     return fill(list.back());
 }
 
+namespace
+{
+// The point of a run's curve at position g: g = j + t is parameter t of its piece j.
+inline V RunPoint(const V* const* controls, size_t count, double g)
+{
+    const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), count - 1);
+    return Bezier(controls[j], std::clamp(g - static_cast<double>(j), 0.0, 1.0));
+}
+} // namespace
+
+double FarthestOnArc(const V* const* controls, size_t count, double ga, double gb, const V& a, const V& b, V& far,
+                     double& dist)
+{
+    dist = -1.0;
+    double at = 0.5 * (ga + gb);
+    // The root is taken only of a square above the farthest one's: one no larger has a root
+    // no larger, which would not be taken either.
+    double dist2 = -1.0;
+    auto keep = [&](const V& p, double d2, double gx) {
+        if (!(d2 > dist2))
+            return;
+        const double d = std::sqrt(d2);
+        if (d > dist)
+            dist = d, dist2 = d2, far = p, at = gx;
+    };
+    // SegmentDistance2(p, a, b), its chord's figures found once for every point.
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    auto square = [&](const V& p) {
+        const double px = p.x - a.x, py = p.y - a.y;
+        const double t = len2 > 0.0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+        const double ex = px - dx * t, ey = py - dy * t;
+        return ex * ex + ey * ey;
+    };
+    constexpr int kSamples = 8;
+#if defined(__SSE2__)
+    // The evenly spaced samples two at a time, each lane worked out as the scalar forms
+    // (RunPoint's Bernstein weights and sums, then `square`) work it out, operation for
+    // operation: every figure is the same. They are then weighed in their order.
+    alignas(16) double gx[kSamples], x[kSamples], y[kSamples], d2[kSamples];
+    for (int k = 1; k < kSamples; ++k)
+        gx[k - 1] = ga + (gb - ga) * k / kSamples;
+    gx[kSamples - 1] = gx[kSamples - 2];
+    const __m128d one = _mm_set1_pd(1.0), three = _mm_set1_pd(3.0), zero = _mm_setzero_pd();
+    const __m128d ax = _mm_set1_pd(a.x), ay = _mm_set1_pd(a.y), cx = _mm_set1_pd(dx), cy = _mm_set1_pd(dy),
+                  l2 = _mm_set1_pd(len2);
+    const bool along = len2 > 0.0;
+    for (int k = 0; k < kSamples; k += 2)
+    {
+        const size_t j0 = std::min(static_cast<size_t>(std::max(0.0, gx[k])), count - 1);
+        const size_t j1 = std::min(static_cast<size_t>(std::max(0.0, gx[k + 1])), count - 1);
+        const V* p0 = controls[j0];
+        const V* p1 = controls[j1];
+        const __m128d t = _mm_set_pd(std::clamp(gx[k + 1] - static_cast<double>(j1), 0.0, 1.0),
+                                     std::clamp(gx[k] - static_cast<double>(j0), 0.0, 1.0));
+        const __m128d s = _mm_sub_pd(one, t), s3 = _mm_mul_pd(three, s);
+        const __m128d wa = _mm_mul_pd(_mm_mul_pd(s, s), s), wb = _mm_mul_pd(_mm_mul_pd(s3, s), t),
+                      wc = _mm_mul_pd(_mm_mul_pd(s3, t), t), wd = _mm_mul_pd(_mm_mul_pd(t, t), t);
+        auto sum = [&](double V::*c) {
+            const __m128d ab = _mm_add_pd(_mm_mul_pd(wa, _mm_set_pd(p1[0].*c, p0[0].*c)),
+                                          _mm_mul_pd(wb, _mm_set_pd(p1[1].*c, p0[1].*c)));
+            return _mm_add_pd(_mm_add_pd(ab, _mm_mul_pd(wc, _mm_set_pd(p1[2].*c, p0[2].*c))),
+                              _mm_mul_pd(wd, _mm_set_pd(p1[3].*c, p0[3].*c)));
+        };
+        const __m128d px = sum(&V::x), py = sum(&V::y);
+        _mm_store_pd(x + k, px);
+        _mm_store_pd(y + k, py);
+        const __m128d ux = _mm_sub_pd(px, ax), uy = _mm_sub_pd(py, ay);
+        __m128d f = zero;
+        if (along)
+        {
+            // std::clamp(v, 0, 1): 0 below, 1 above, else v (a NaN stays one).
+            const __m128d v = _mm_div_pd(_mm_add_pd(_mm_mul_pd(ux, cx), _mm_mul_pd(uy, cy)), l2);
+            const __m128d below = _mm_cmplt_pd(v, zero), above = _mm_cmplt_pd(one, v);
+            f = _mm_andnot_pd(below, _mm_or_pd(_mm_and_pd(above, one), _mm_andnot_pd(above, v)));
+        }
+        const __m128d ex = _mm_sub_pd(ux, _mm_mul_pd(cx, f)), ey = _mm_sub_pd(uy, _mm_mul_pd(cy, f));
+        _mm_store_pd(d2 + k, _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
+    }
+    for (int k = 0; k + 1 < kSamples; ++k)
+        keep(V(x[k], y[k]), d2[k], gx[k]);
+#else
+    for (int k = 1; k < kSamples; ++k)
+    {
+        const double g = ga + (gb - ga) * k / kSamples;
+        const V p = RunPoint(controls, count, g);
+        keep(p, square(p), g);
+    }
+#endif
+    for (double j = std::floor(ga) + 1.0; j < gb; j += 1.0)
+    {
+        const V p = RunPoint(controls, count, j);
+        keep(p, square(p), j);
+    }
+    return at;
+}
+
 void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed,
                 const OutlineShapeOptions& options, std::vector<V>& out, FlattenCache* cache)
 {
@@ -246,36 +343,6 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
         g.push_back(j == 0 ? 0.0 : j == n ? static_cast<double>(count) : gOfMu(mu * j / n));
         gAt.push_back(point(g.back()));
     }
-    // The point of the arc between two positions (whose points are a and b) farthest from
-    // their chord.
-    auto farthest = [&](double ga, double gb, const V& a, const V& b, V& far, double& dist) {
-        dist = -1.0;
-        double at = 0.5 * (ga + gb);
-        // The root is taken only of a square above the farthest one's: one no larger has a
-        // root no larger, which would not be taken either.
-        double dist2 = -1.0;
-        // SegmentDistance2(p, a, b), its chord's figures found once for every point.
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double len2 = dx * dx + dy * dy;
-        auto consider = [&](double gx) {
-            const V p = point(gx);
-            const double px = p.x - a.x, py = p.y - a.y;
-            const double t = len2 > 0.0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
-            const double ex = px - dx * t, ey = py - dy * t;
-            const double d2 = ex * ex + ey * ey;
-            if (!(d2 > dist2))
-                return;
-            const double d = std::sqrt(d2);
-            if (d > dist)
-                dist = d, dist2 = d2, far = p, at = gx;
-        };
-        constexpr int kSamples = 8;
-        for (int k = 1; k < kSamples; ++k)
-            consider(ga + (gb - ga) * k / kSamples);
-        for (double j = std::floor(ga) + 1.0; j < gb; j += 1.0)
-            consider(j);
-        return at;
-    };
     std::vector<double>& refined = scratch.refined;
     std::vector<V>& refinedAt = scratch.refinedAt;
     refined.assign(1, g[0]);
@@ -296,7 +363,7 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
             stack.pop_back();
             V far;
             double dist = 0.0;
-            const double at = farthest(c.ga, c.gb, c.a, c.b, far, dist);
+            const double at = FarthestOnArc(controls.data(), count, c.ga, c.gb, c.a, c.b, far, dist);
             if (dist > 2.0 * flatness && c.gb - c.ga > 1e-6 && refined.size() < 64 * count + 64)
             {
                 // far is the point at `at`.

@@ -45,6 +45,13 @@ private:
     std::vector<std::vector<Entry>> more_;
 };
 
+// The point of a run's curve (its pieces' control points, `count` of them, in order) between
+// positions ga and gb, whose points are a and b, farthest from their chord, as far as seven
+// evenly spaced samples and the pieces' ends between them find it: its position, the point
+// (far) and its distance (dist). A chord of no length measures from a.
+double FarthestOnArc(const V* const* controls, size_t count, double ga, double gb, const V& a, const V& b, V& far,
+                     double& dist);
+
 // With `cache`, the steps of its pieces are read from it (the same figures, found once).
 void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bool closed,
                 const OutlineShapeOptions& options, std::vector<V>& out, FlattenCache* cache = nullptr);

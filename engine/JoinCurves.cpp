@@ -664,6 +664,15 @@ int PrepareJoins(Shape& sh, Staircase& s, const OutlineShapeOptions& options)
     SortByYThenX(s.thinCentres);
     SortByYThenX(s.endCentres);
     SortByYThenX(s.inkCentres);
+    // A long list's lines are listed: the checks of a band of many of its lines read each
+    // line's end from them. A short list's are found by a few steps where a check needs them.
+    constexpr size_t kListLinesFrom = 512;
+    for (auto [list, lines] : {std::pair{&s.thinCentres, &s.thinLines}, std::pair{&s.endCentres, &s.endLines},
+                               std::pair{&s.inkCentres, &s.inkLines}})
+        if (list->size() >= kListLinesFrom)
+            lines->Build(*list);
+        else
+            lines->Clear();
     return start;
 }
 

@@ -179,19 +179,23 @@ struct LoopRows
 
     // KeepsThin for the pixels thin[lo .. hi) (margin no wider than the rows were built for):
     // the same answers, edge for edge, as NearPolyline and InsideLoop give.
-    bool Keeps(const std::vector<V>& thin, size_t lo, size_t hi, double margin, double x0, double x1,
-               std::vector<V>* failed) const
+    // With `lines` (those of thin; lo the first index of line lineAt), each line's end is
+    // read from them.
+    bool Keeps(const std::vector<V>& thin, const ThinLines* lines, size_t lineAt, size_t lo, size_t hi, double margin,
+               double x0, double x1, std::vector<V>* failed) const
     {
         const double far = margin + 1e-6;
         // The pixels (sorted by y, then x) a line of equal y at a time: of each, those within
         // the x extent of its row's edges. A line holds a few pixels of the band (a row of an
-        // outline's thin pixels), so its end, and its first pixel within the extent, are
-        // found by single steps, then by steps that double from where the search stands:
-        // in the log of the pixels passed over rather than of the band's.
+        // outline's thin pixels), so its end, when the lines are not listed, and its first
+        // pixel within the extent, are found by single steps, then by steps that double from
+        // where the search stands: in the log of the pixels passed over rather than of the
+        // band's.
         for (size_t first = lo; first < hi;)
         {
             const double y = thin[first].y;
-            const size_t end = StepThenGallop(thin, first + 1, hi, [y](const V& p) { return p.y <= y; });
+            const size_t end = lines ? lines->start[++lineAt]
+                                     : StepThenGallop(thin, first + 1, hi, [y](const V& p) { return p.y <= y; });
             const size_t line = first;
             first = end;
             const double at = y - base;
@@ -348,15 +352,19 @@ struct Loop
             }
     }
 
-    bool KeepsThin(const std::vector<V>& thin, double margin, std::vector<V>* failed)
+    // With `lines` (thin's), the band is found by them: its first line is that of the first
+    // pixel at or above its bottom, and its end the first line above its top.
+    bool KeepsThin(const std::vector<V>& thin, const ThinLines* lines, double margin, std::vector<V>* failed)
     {
         if (thin.empty())
             return true;
-        const size_t lo = LowerY(thin, y0 - margin);
+        const double top = y1 + margin;
+        const size_t lineAt = lines ? lines->LowerLine(y0 - margin) : 0;
+        const size_t lo = lines ? lines->start[lineAt] : LowerY(thin, y0 - margin);
         // The band of the loop's box is a small part of the outline's pixels: its end is found
         // by steps that double from its start.
-        const double top = y1 + margin;
-        const size_t hi = Gallop(thin, lo, thin.size(), [top](const V& p) { return !(top < p.y); });
+        const size_t hi = lines ? lines->start[lines->UpperLine(top)]
+                                : Gallop(thin, lo, thin.size(), [top](const V& p) { return !(top < p.y); });
         // A long loop with many pixels in its box (a long run of a thin line's outline) is
         // looked up by rows: each pixel then meets only the edges whose rows it shares.
         if ((hi - lo) * (drawn.size() + polygon.size()) > kLoopRowsAbove)
@@ -364,7 +372,7 @@ struct Loop
             if (!rowsBuilt)
                 rows.Build(drawn, polygon, widest + 1e-6, y0, y1);
             rowsBuilt = true;
-            return rows.Keeps(thin, lo, hi, margin, x0, x1, failed);
+            return rows.Keeps(thin, lines, lineAt, lo, hi, margin, x0, x1, failed);
         }
         for (size_t t = lo; t < hi; ++t)
         {
@@ -400,15 +408,17 @@ bool KeepsAllThin(const Staircase& s, const std::vector<V>& drawn, const std::ve
     thread_local LoopEdges flat;
     const double along = s.drawnMargin + slack, end = s.drawnEndMargin + slack, ink = kInkMargin + slack;
     Loop loop(drawn, polygon, std::max({along, end, ink}), rows, flat);
-    const bool alongKept = loop.KeepsThin(s.thinCentres, along, failed);
+    // The lines of each list, where they were listed for it as it stands.
+    auto linesOf = [](const ThinLines& l, const std::vector<V>& list) { return l.Of(list) ? &l : nullptr; };
+    const bool alongKept = loop.KeepsThin(s.thinCentres, linesOf(s.thinLines, s.thinCentres), along, failed);
     if (!alongKept && !failed)
         return false;
-    const bool endsKept = loop.KeepsThin(s.endCentres, end, failed);
+    const bool endsKept = loop.KeepsThin(s.endCentres, linesOf(s.endLines, s.endCentres), end, failed);
     if (!endsKept && !failed)
         return false;
     // The ink pixels where the ink is thin across the polygon stay on its side, without a
     // margin: the polygon's own edges pass close to them.
-    return loop.KeepsThin(s.inkCentres, ink, failed) && alongKept && endsKept;
+    return loop.KeepsThin(s.inkCentres, linesOf(s.inkLines, s.inkCentres), ink, failed) && alongKept && endsKept;
 }
 
 bool PieceKeepsThin(const Shape& sh, const Piece& p, const std::vector<V>& drawn, std::vector<V>& polygon)

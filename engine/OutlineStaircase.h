@@ -10,6 +10,7 @@
 
 #include "engine/OutlineVector.h"
 #include "engine/SimplifyOutline.h"
+#include "engine/ThinLines.h"
 #include "engine/TraceOutlineShape.h"
 #include "geometry/C2DPointArr.h"
 #include "platform/LargeBlocks.h"
@@ -43,6 +44,7 @@ struct Staircase
     std::vector<V> thinCentres;           // every thin pixel beside the outline, but ...
     std::vector<V> endCentres;            // ... those at the end of a one-pixel line
     std::vector<V> inkCentres;            // ink pixels the polygon keeps where the ink is thin across it
+    ThinLines thinLines, endLines, inkLines;  // their lines, once they are sorted
     // Prefix sums of the points about q[0] over the first turn, from q[0] up to (not
     // including) position p, all five of a position side by side.
     struct PointSums
@@ -79,6 +81,9 @@ struct Staircase
         thinCentres.clear();
         endCentres.clear();
         inkCentres.clear();
+        thinLines.Clear();
+        endLines.Clear();
+        inkLines.Clear();
         const int count = staircase.GetSize();
         if (count < 5 || !(staircase[0] == staircase[static_cast<size_t>(count - 1)]))
             return false;

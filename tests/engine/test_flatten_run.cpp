@@ -4,6 +4,7 @@
 // back with other control points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -203,4 +204,92 @@ TEST(FlattenRun, PieceDrawnAsBezierAtEachStep)
     std::vector<V> drawn;
     Flatten(corner, 16, drawn);
     EXPECT_TRUE(SameBits(drawn, {corner.p[0], corner.p[1], corner.p[3]}));
+}
+
+// The farthest point of a chord's arc is sought two samples at a time: position, point and
+// distance must be, to the bit, those of the samples taken one by one in order (the seven
+// evenly spaced, then the pieces' ends between them), each point Bezier's on its piece and
+// its distance to the chord as SegmentDistance2 finds it. Chords within a piece, across
+// several, of no length, beyond the run's ends (the curve's ends stand in), on a run of one
+// piece, and with points far out (the chord's length squared overflowing, too) or not a
+// number.
+TEST(FlattenRun, FarthestOnArcAsTheSamplesOneByOne)
+{
+    auto literal = [](const std::vector<const V*>& controls, double ga, double gb, const V& a, const V& b, V& far,
+                      double& dist) {
+        const size_t count = controls.size();
+        auto point = [&](double g) {
+            const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), count - 1);
+            return Bezier(controls[j], std::clamp(g - static_cast<double>(j), 0.0, 1.0));
+        };
+        dist = -1.0;
+        double at = 0.5 * (ga + gb);
+        auto consider = [&](double gx) {
+            const V p = point(gx);
+            const double d = std::sqrt(SegmentDistance2(p, a, b));
+            if (d > dist)
+                dist = d, far = p, at = gx;
+        };
+        for (int k = 1; k < 8; ++k)
+            consider(ga + (gb - ga) * k / 8);
+        for (double j = std::floor(ga) + 1.0; j < gb; j += 1.0)
+            consider(j);
+        return at;
+    };
+    const double nan = std::nan("");
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Case
+    {
+        const char* name;
+        int pieces;
+        double spanMin, spanMax;  // the chord's length in positions
+        bool still;               // a chord of no length
+        double beyond;            // how far the chord may reach past the run's ends
+    };
+    const Case cases[] = {
+        {"within a piece", 9, 0.01, 0.9, false, 0.0},     {"across pieces", 9, 0.5, 4.0, false, 0.0},
+        {"no length", 9, 0.0, 2.0, true, 0.0},            {"beyond the ends", 5, 0.5, 3.0, false, 1.5},
+        {"one piece", 1, 0.05, 1.0, false, 0.0},
+    };
+    int farther = 0;
+    for (const Case& c : cases)
+        for (const bool odd : {false, true})
+            for (int round = 0; round < 300; ++round)
+            {
+                std::vector<Piece> pieces = CurvedRun(rng, 0, c.pieces);
+                // Odd runs: a control point not a number, one far out, or the whole run so far
+                // out that the chord's length squared overflows.
+                if (odd && round % 3 == 0)
+                    pieces[static_cast<size_t>(round) % pieces.size()].p[1 + round % 2] = V(nan, 2.0);
+                else if (odd && round % 3 == 1)
+                    pieces[static_cast<size_t>(round) % pieces.size()].p[2] = V(1e9 * unit(rng), -3e8);
+                else if (odd)
+                    for (Piece& p : pieces)
+                        for (V& v : p.p)
+                            v = v * 1e160;
+                std::vector<const V*> controls;
+                for (const Piece& p : pieces)
+                    controls.push_back(p.p);
+                const double n = static_cast<double>(c.pieces);
+                const double span = c.spanMin + (c.spanMax - c.spanMin) * unit(rng);
+                const double ga = -c.beyond + (n + 2.0 * c.beyond - span) * unit(rng);
+                const double gb = ga + span;
+                auto at = [&](double g) {
+                    const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), controls.size() - 1);
+                    return Bezier(controls[j], std::clamp(g - static_cast<double>(j), 0.0, 1.0));
+                };
+                const V a = at(ga), b = c.still ? a : at(gb);
+                V want(-7.0, -7.0), got(-7.0, -7.0);
+                double wantDist = 0.0, gotDist = 0.0;
+                const double wantAt = literal(controls, ga, gb, a, b, want, wantDist);
+                const double gotAt = FarthestOnArc(controls.data(), controls.size(), ga, gb, a, b, got, gotDist);
+                auto same = [](double u, double v) { return (std::isnan(u) && std::isnan(v)) || u == v; };
+                EXPECT_TRUE(same(gotAt, wantAt) && same(gotDist, wantDist) && same(got.x, want.x) &&
+                            same(got.y, want.y))
+                    << c.name << (odd ? " odd" : "") << " round " << round << ": at " << gotAt << " against "
+                    << wantAt << ", distance " << gotDist << " against " << wantDist;
+                farther += gotDist > 0.0;
+            }
+    EXPECT_GT(farther, 1000);
 }

@@ -359,12 +359,106 @@ TEST(KeepThinPixels, RowsReachTheLoopsTopAndBottom)
                 for (const V& c : s.thinCentres)
                     if (NearPolyline(c, drawn, margin) || InsideLiteral(c, drawn, polygon))
                         expected.push_back(c);
-                std::vector<V> failed;
-                KeepsAllThin(s, drawn, polygon, 0.0, &failed);
-                std::sort(failed.begin(), failed.end(), ByYThenX());
-                ASSERT_EQ(failed.size(), expected.size())
-                    << "offset " << offset << " height " << height << " margin " << margin;
-                for (size_t i = 0; i < failed.size(); ++i)
-                    EXPECT_TRUE(failed[i] == expected[i]) << "offset " << offset << " pixel " << i;
+                // Searched for, then with the pixels' lines listed.
+                for (const bool listed : {false, true})
+                {
+                    if (listed)
+                        s.thinLines.Build(s.thinCentres);
+                    std::vector<V> failed;
+                    KeepsAllThin(s, drawn, polygon, 0.0, &failed);
+                    std::sort(failed.begin(), failed.end(), ByYThenX());
+                    ASSERT_EQ(failed.size(), expected.size())
+                        << "offset " << offset << " height " << height << " margin " << margin << " listed " << listed;
+                    for (size_t i = 0; i < failed.size(); ++i)
+                        EXPECT_TRUE(failed[i] == expected[i]) << "offset " << offset << " pixel " << i;
+                }
             }
+}
+
+// A long list's lines may be listed (the staircase's thinLines and the rest): a check then
+// finds its band, and each line's end, from them rather than by searching the pixels. It must
+// answer to the bit as the search does, pixel for pixel and in the same order: for loops short
+// and long (checked pixel by pixel, or by rows), bands that start or end level with a line,
+// rows that hold several lines (centres a little apart in y) and pixels listed twice.
+TEST(KeepThinPixels, ListedLinesAnswerAsTheSearch)
+{
+    std::mt19937 rng(11);
+    std::bernoulli_distribution pick(0.3), nudged(0.15), twice(0.05);
+    std::uniform_real_distribution<double> nudge(-0.49, 0.49), where(5.0, 60.0);
+    std::uniform_int_distribution<int> kind(0, 5);
+    int longLoops = 0, shortLoops = 0, lost = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        Staircase s;
+        s.drawnMargin = round % 3 == 2 ? 0.45 : round % 2 ? kLineMargin : kCurveMargin;
+        s.drawnEndMargin = kThinMargin;
+        for (int y = 0; y <= 70; ++y)
+            for (int x = 0; x <= 140; ++x)
+                if (pick(rng))
+                {
+                    const V c = nudged(rng) ? V(x + nudge(rng), y + nudge(rng)) : V(x, y);
+                    const int k = kind(rng);
+                    std::vector<V>& list = k == 0 ? s.endCentres : k == 1 ? s.inkCentres : s.thinCentres;
+                    list.push_back(c);
+                    if (twice(rng))
+                        list.push_back(c);
+                }
+        for (std::vector<V>* list : {&s.thinCentres, &s.endCentres, &s.inkCentres})
+            std::sort(list->begin(), list->end(), ByYThenX());
+        // A loop of 2 to some 60 points, of a few pixels to some 70 across, its ends on whole
+        // or half pixel heights every few rounds.
+        const int points = 2 + round % 60;
+        const double length = 2.0 + (round * 7) % 70;
+        const double y = round % 4 == 0 ? std::floor(where(rng)) + 0.5 * (round % 8 == 0) : where(rng);
+        std::vector<V> drawn = Wave(rng, points, length, y, 0.5 + round % 5);
+        std::vector<V> polygon = Wave(rng, 2 + round % 9, length, y + 0.6, 0.5 + round % 5);
+        const V shift(where(rng), 0.0);
+        for (std::vector<V>* line : {&drawn, &polygon})
+            for (V& v : *line)
+                v = v + shift;
+        polygon.front() = drawn.front() + V(0.0, 0.3);
+        polygon.back() = drawn.back() + V(0.0, -0.2);
+
+        std::vector<V> searched, listed;
+        const bool searchedKeeps = KeepsAllThin(s, drawn, polygon, 1e-9, &searched);
+        const bool searchedAny = KeepsAllThin(s, drawn, polygon, 1e-9, nullptr);
+        s.thinLines.Build(s.thinCentres);
+        s.endLines.Build(s.endCentres);
+        s.inkLines.Build(s.inkCentres);
+        EXPECT_EQ(KeepsAllThin(s, drawn, polygon, 1e-9, &listed), searchedKeeps) << "round " << round;
+        EXPECT_EQ(KeepsAllThin(s, drawn, polygon, 1e-9, nullptr), searchedAny) << "round " << round;
+        ASSERT_EQ(listed.size(), searched.size()) << "round " << round;
+        for (size_t i = 0; i < listed.size(); ++i)
+            EXPECT_TRUE(listed[i].x == searched[i].x && listed[i].y == searched[i].y)
+                << "round " << round << " pixel " << i;
+        lost += !searched.empty();
+        (drawn.size() + polygon.size() > 30 ? longLoops : shortLoops)++;
+    }
+    // Long loops and short, and both answers, are met often enough to mean something.
+    EXPECT_GT(longLoops, 50);
+    EXPECT_GT(shortLoops, 50);
+    EXPECT_GT(lost, 50);
+    EXPECT_LT(lost, 190);
+}
+
+// A list's lines are those of exactly equal y, each with its first pixel, the list's size
+// closing them; lines built for a list no longer describe it once it has grown.
+TEST(KeepThinPixels, ThinLinesListEachDistinctHeight)
+{
+    const std::vector<V> sorted = {V(3, -0.0), V(4, 0.0), V(1, 0.25), V(1, 0.25), V(0, 2), V(9, 2), V(2, 7.5)};
+    ThinLines lines;
+    lines.Build(sorted);
+    EXPECT_EQ(lines.y, (std::vector<double>{0.0, 0.25, 2.0, 7.5}));
+    EXPECT_EQ(lines.start, (std::vector<uint32_t>{0, 2, 4, 6, 7}));
+    EXPECT_TRUE(lines.Of(sorted));
+    EXPECT_EQ(lines.LowerLine(0.25), 1u);
+    EXPECT_EQ(lines.UpperLine(0.25), 2u);
+    EXPECT_EQ(lines.LowerLine(8.0), 4u);
+    std::vector<V> grown = sorted;
+    grown.push_back(V(0, 9));
+    EXPECT_FALSE(lines.Of(grown));
+    ThinLines none;
+    none.Build({});
+    EXPECT_EQ(none.start, (std::vector<uint32_t>{0}));
+    EXPECT_TRUE(none.Of({}));
 }
