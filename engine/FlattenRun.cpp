@@ -291,11 +291,6 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     controls.resize(count);
     for (size_t j = 0; j < count; ++j)
         controls[j] = pieces[(first + j) % pieces.size()].p;
-    // Positions along the run: g = j + t is parameter t of its piece j.
-    auto point = [&](double g) {
-        const size_t j = std::min(static_cast<size_t>(std::max(0.0, g)), count - 1);
-        return Bezier(controls[j], std::clamp(g - static_cast<double>(j), 0.0, 1.0));
-    };
     const Sample* samples = Samples();
     std::vector<double>& mus = scratch.mus;
     mus.resize(count * S + 1);
@@ -341,7 +336,7 @@ void FlattenRun(const std::vector<Piece>& pieces, size_t first, size_t count, bo
     for (int j = 0; j <= n; ++j)
     {
         g.push_back(j == 0 ? 0.0 : j == n ? static_cast<double>(count) : gOfMu(mu * j / n));
-        gAt.push_back(point(g.back()));
+        gAt.push_back(RunPoint(controls.data(), count, g.back()));
     }
     std::vector<double>& refined = scratch.refined;
     std::vector<V>& refinedAt = scratch.refinedAt;
