@@ -117,30 +117,28 @@ def main():
     columns = [name for name, _ in builds] + ['potrace -s']
     print(f'{a.rounds} rounds; medians in ms (quartiles); last column: build / potrace -s')
 
-    print('\n== one core: user + sys of the whole job')
-    print(f'{"drawing":20s} {"mode":8s} ' + ' '.join(f'{c:>20s}' for c in columns) + '   ratio')
-    for image in ('line drawing 4000', 'thin-line network', 'filled page 4000'):
-        for mode in ('polygon', 'Bezier'):
-            times = {c: [] for c in columns}
-            for _ in range(a.rounds):
-                for name, build in builds:
-                    times[name].append(cpu_ms(job(build, inputs[image], os.path.join(scratch, name + '.svg'), mode, 1), a.core))
-                times['potrace -s'].append(cpu_ms(potrace(inputs[image]), a.core))
-            ratio = summary(times['build'])[0] / summary(times['potrace -s'])[0]
-            print(f'{image:20s} {mode:8s} ' + ' '.join(f'{cell(times[c]):>20s}' for c in columns) + f'   {ratio:.2f}x')
+    def table(title, images, threads, measure):
+        """A row per drawing and mode: each build's times and potrace's, measure(command) each."""
+        print(title)
+        print(f'{"drawing":20s} {"mode":8s} ' + ' '.join(f'{c:>20s}' for c in columns) + '   ratio')
+        for image in images:
+            for mode in ('polygon', 'Bezier'):
+                times = {c: [] for c in columns}
+                for _ in range(a.rounds):
+                    for name, build in builds:
+                        out = os.path.join(scratch, name + '.svg')
+                        times[name].append(measure(job(build, inputs[image], out, mode, threads)))
+                    times['potrace -s'].append(measure(potrace(inputs[image])))
+                ratio = summary(times['build'])[0] / summary(times['potrace -s'])[0]
+                print(f'{image:20s} {mode:8s} ' + ' '.join(f'{cell(times[c]):>20s}' for c in columns) +
+                      f'   {ratio:.2f}x')
 
-    print(f'\n== all threads ({os.cpu_count()}): wall time of the whole job; potrace -s on one core')
-    print(f'{"drawing":20s} {"mode":8s} ' + ' '.join(f'{c:>20s}' for c in columns) + '   ratio')
-    for image in ('thin-line network', 'line drawing 4000'):
-        for mode in ('polygon', 'Bezier'):
-            times = {c: [] for c in columns}
-            for _ in range(a.rounds):
-                for name, build in builds:
-                    times[name].append(wall_ms(job(build, inputs[image], os.path.join(scratch, name + '.svg'), mode,
-                                                   os.cpu_count())))
-                times['potrace -s'].append(wall_ms(potrace(inputs[image]), a.core))
-            ratio = summary(times['build'])[0] / summary(times['potrace -s'])[0]
-            print(f'{image:20s} {mode:8s} ' + ' '.join(f'{cell(times[c]):>20s}' for c in columns) + f'   {ratio:.2f}x')
+    table('\n== one core: user + sys of the whole job', ('line drawing 4000', 'thin-line network', 'filled page 4000'), 1,
+          lambda command: cpu_ms(command, a.core))
+    # potrace runs on one thread whatever it is given: pinned, it is timed as on one core.
+    table(f'\n== all threads ({os.cpu_count()}): wall time of the whole job; potrace -s on one core',
+          ('thin-line network', 'line drawing 4000'), os.cpu_count(),
+          lambda command: wall_ms(command, a.core if command[0] == 'potrace' else None))
 
     print(f'\n== outline route alone, line drawing 8000, all threads: Mpx/s (higher is faster)')
     rates = {name: [] for name, _ in builds}
