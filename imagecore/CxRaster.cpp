@@ -27,6 +27,11 @@ DWORD RoundBpp(DWORD bpp) {
 
 DWORD ColorsOfBpp(DWORD bpp) { return bpp == 24 ? 0 : (1u << bpp); }
 
+// Bytes of a row of pixels of a rounded depth: whole 32-bit words.
+unsigned long long RowStride(DWORD width, DWORD bpp) {
+  return ((static_cast<unsigned long long>(width) * bpp + 31) >> 5) * 4;
+}
+
 }  // namespace
 
 void FreeBlock(void* block) {
@@ -102,6 +107,11 @@ void CxRaster::SetLastError(const char* text) {
   info.lastError[kLastErrorSize - 1] = '\0';
 }
 
+unsigned long long CxRaster::DibBlockBytes(DWORD width, DWORD height, DWORD bpp) {
+  bpp = RoundBpp(bpp);
+  return sizeof(BITMAPINFOHEADER) + ColorsOfBpp(bpp) * 4ULL + RowStride(width, bpp) * height;
+}
+
 BYTE* CxRaster::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType) {
   if (!Destroy()) return nullptr;
   if (width == 0 || height == 0) {
@@ -110,9 +120,9 @@ BYTE* CxRaster::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType) {
   }
   bpp = RoundBpp(bpp);
   const DWORD colors = ColorsOfBpp(bpp);
-  const unsigned long long stride = ((static_cast<unsigned long long>(width) * bpp + 31) >> 5) * 4;
+  const unsigned long long stride = RowStride(width, bpp);
   const unsigned long long pixelBytes = stride * height;
-  const unsigned long long blockBytes = sizeof(BITMAPINFOHEADER) + colors * 4ULL + pixelBytes;
+  const unsigned long long blockBytes = DibBlockBytes(width, height, bpp);
   if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || blockBytes >= kMaxBlockBytes) {
     SetLastError(kErrTooLarge);
     return nullptr;

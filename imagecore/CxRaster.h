@@ -596,6 +596,9 @@ class CxRaster {
   void SetWholeSelectionBox();
   void GrowSelectionBox(LONG xmin, LONG ymin, LONG xmax, LONG ymax, bool clamp);
   static Block NewPlane(size_t size);
+  // The bytes of the block Create makes for an image of this size and depth (header,
+  // palette and pixels).
+  static unsigned long long DibBlockBytes(DWORD width, DWORD height, DWORD bpp);
   bool IsShallow() const { return info.shallowSource != nullptr; }
 
   // Views used by every accessor; in a shallow copy they point into the source's buffers.

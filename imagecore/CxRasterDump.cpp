@@ -37,6 +37,7 @@ struct DumpSource {
   bool Value(T& v) {
     return Get(&v, sizeof(T));
   }
+  bool Holds(unsigned long long size) const { return static_cast<unsigned long long>(end - in) >= size; }
 };
 
 // Nesting of layers and frames that a dump may carry; deeper dumps are refused.
@@ -122,6 +123,7 @@ size_t CxRaster::UnDump(const BYTE* source, size_t size) {
   if (!UnDumpFrom(in, source + size, 0)) {
     DestroyFrames();
     Destroy();
+    SetLastError("CxRaster::UnDump : the dump is cut short or malformed");
     return 0;
   }
   return static_cast<size_t>(in - source);
@@ -144,6 +146,10 @@ bool CxRaster::UnDumpFrom(const BYTE*& in, const BYTE* end, int depth) {
   if (hasDib) {
     const WORD bpp = stored.biBitCount;
     if (stored.biWidth <= 0 || stored.biHeight <= 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24)) return false;
+    // A block the bytes left cannot fill is refused before it is made: a few bytes that
+    // declare a huge image must not cost its memory.
+    if (!src.Holds(DibBlockBytes(static_cast<DWORD>(stored.biWidth), static_cast<DWORD>(stored.biHeight), bpp)))
+      return false;
     if (!Create(static_cast<DWORD>(stored.biWidth), static_cast<DWORD>(stored.biHeight), bpp, storedInfo.type))
       return false;
     if (header.biSizeImage != stored.biSizeImage || header.biClrUsed != stored.biClrUsed) return false;
@@ -159,11 +165,11 @@ bool CxRaster::UnDumpFrom(const BYTE*& in, const BYTE* end, int depth) {
 
   BYTE hasAlpha = 0;
   if (!src.Value(hasAlpha)) return false;
-  if (hasAlpha && (!CreateAlphaPlane() || !src.Get(alpha, PlaneSize()))) return false;
+  if (hasAlpha && (!src.Holds(PlaneSize()) || !CreateAlphaPlane() || !src.Get(alpha, PlaneSize()))) return false;
   BYTE hasSelection = 0;
   if (!src.Value(hasSelection)) return false;
   if (hasSelection) {
-    if (!CreateSelectionPlane() || !src.Get(selection, PlaneSize())) return false;
+    if (!src.Holds(PlaneSize()) || !CreateSelectionPlane() || !src.Get(selection, PlaneSize())) return false;
     info.selectionBox = storedInfo.selectionBox;
   }
 

@@ -485,7 +485,17 @@ TEST(CxRasterDump, TruncatedOrCorruptBuffersAreRefused) {
   std::memcpy(bad.data() + 4, &width, 4);
   CxRaster image(0);
   EXPECT_EQ(image.UnDump(bad.data(), bad.size()), 0u);
+  EXPECT_STREQ(image.GetLastErrorText(), "CxRaster::UnDump : the dump is cut short or malformed");
   EXPECT_EQ(image.UnDump(nullptr, 10), 0u);
+  // A header that declares more pixels than the bytes behind it (20000 x 20000 at 4 bits,
+  // about 200 MB) is refused; that it is refused before the block is made, the fuzz
+  // regressions undump-oom-* hold under their memory limit.
+  std::vector<BYTE> huge = buffer;
+  const LONG side = 20000;
+  std::memcpy(huge.data() + 4, &side, 4);
+  std::memcpy(huge.data() + 8, &side, 4);
+  EXPECT_EQ(image.UnDump(huge.data(), huge.size()), 0u);
+  EXPECT_FALSE(image.IsValid());
 }
 
 TEST(CxRasterFree, PowerAndAbs) {
