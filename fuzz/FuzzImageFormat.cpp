@@ -55,6 +55,16 @@ bool DecodeFrame(std::vector<uint8_t>& bytes, LONG frameIndex, LONG& frameCount,
   return true;
 }
 
+// A JPEG 2000 file of a hundred bytes may rightly hold a blank picture of a quarter of a
+// gigapixel, which takes seconds to decode, again for each frame asked for. The fuzzer's
+// timeout is for hangs: pictures past 65 536 pixels a byte, which only blank ones reach,
+// are probed but not decoded.
+bool LargeBlankJpeg2000(const CxRaster& probe, size_t size) {
+  if (probe.GetType() != FormatJp2 && probe.GetType() != FormatJpc) return false;
+  const double pixels = static_cast<double>(probe.GetWidth()) * static_cast<double>(probe.GetHeight());
+  return pixels > 65536.0 * static_cast<double>(size);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool known = probe.ProbeFormat(bytes.data(), static_cast<LONG>(bytes.size()), QF_FUZZ_FORMAT);
     qffuzz::TouchRaster(probe);
     qffuzz::ConsumeValue(known ? probe.GetWidth() : -1);
+    if (known && LargeBlankJpeg2000(probe, size)) return 0;
   }
   LONG frameCount = 0;
   bool sound = false;

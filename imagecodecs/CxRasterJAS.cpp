@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imagecodecs/CodecGuards.h"
+#include "imagecodecs/J2kCodeBlocks.h"
 #include "imagecodecs/J2kCompleteRows.h"
 #include "imagecodecs/JasPlainFormats.h"
 
@@ -94,8 +95,13 @@ void KeepError(const char* message, void* data) {
 }
 void Quiet(const char*, void*) {}
 
-// Wavelet coding with every coefficient zero reaches a few thousand pixels a byte at most.
-constexpr unsigned long long kMaxPixelsPerByte = 65536;
+// Code blocks a file may declare, at about a microsecond and a few hundred bytes each: some
+// tens of thousands whatever its size, so many a byte beyond that (blank blocks cost a
+// fraction of a bit each; blank pages written in blocks of 4 x 4 reach 200 a byte), and
+// never more than about a gigabyte of their structures.
+constexpr double kFreeCodeBlocks = 1 << 16;
+constexpr double kCodeBlocksPerByte = 512;
+constexpr double kMaxCodeBlocks = 1 << 22;
 // What a tile part cut short may declare beyond the end of the file before the lenient
 // retry is refused: the file's own size times this, or the slack, whichever is more.
 constexpr long long kLenientGrowth = 64;
@@ -222,6 +228,16 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   return true;
 }
 
+void CxRasterJAS::RefuseShortOf(CxFile* file, LONG start, bool jp2, const char* text) {
+  // A file cut inside its header or its first tile part is short for that reason alone.
+  if (SayCutInHeaders(file, start, jp2)) throw JasFailure{""};
+  if (J2kTilePartOvershoot(file, start, jp2) > 0) {
+    SetLastError(codecguard::TruncatedText("JPEG-2000", 0, J2kDeclaredHeight(file, start, jp2)).c_str());
+    throw JasFailure{""};
+  }
+  throw JasFailure{text};
+}
+
 // A file cut inside its headers holds no row: it says so, as a file cut later does. False
 // (and no text) when the headers are whole.
 bool CxRasterJAS::SayCutInHeaders(CxFile* file, LONG start, bool jp2) {
@@ -264,18 +280,22 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
   s.target.padding = s.padding;
   const long long size = file->Size();
   if (s.target.start < 0 || size <= s.target.start) throw JasFailure{"error: cannot open standard input"};
+  const bool jp2 = s.formatId == FormatJp2;
+  const long long fileBytes = size - s.target.start;
   // Every tile needs a tile part of its own, at least a 14-byte header: a short file that
   // declares tens of thousands of tiles is refused before OpenJPEG builds them.
-  if (J2kDeclaredTiles(file, s.target.start, s.formatId == FormatJp2) > static_cast<unsigned long long>(size - s.target.start) / kMinTileBytes + 1) {
-    // A file cut inside its header or its first tile part is short of its tiles for that
-    // reason alone.
-    const bool jp2 = s.formatId == FormatJp2;
-    if (SayCutInHeaders(file, s.target.start, jp2)) throw JasFailure{""};
-    if (J2kTilePartOvershoot(file, s.target.start, jp2) > 0) {
-      SetLastError(codecguard::TruncatedText("JPEG-2000", 0, J2kDeclaredHeight(file, s.target.start, jp2)).c_str());
-      throw JasFailure{""};
-    }
-    throw JasFailure{"error: cannot load image data: more tiles than the file can hold"};
+  if (J2kDeclaredTiles(file, s.target.start, jp2) > static_cast<unsigned long long>(fileBytes) / kMinTileBytes + 1) {
+    RefuseShortOf(file, s.target.start, jp2, "error: cannot load image data: more tiles than the file can hold");
+  }
+  // So is a file whose code blocks would cost far more to set up than its bytes can be
+  // worth. Blank pictures are legitimately tiny, so the bound is on the blocks, not on the
+  // pixels: their count is the work that does not grow with the data.
+  const double blocks = J2kDeclaredCodeBlocks(file, s.target.start, jp2);
+  if (blocks > kMaxCodeBlocks) throw JasFailure{"error: image too large"};
+  if (blocks < 0 || blocks > std::max(kFreeCodeBlocks, static_cast<double>(fileBytes) * kCodeBlocksPerByte)) {
+    RefuseShortOf(file, s.target.start, jp2,
+                  blocks < 0 ? "error: cannot load image data"
+                             : "error: cannot load image data: more code blocks than the file can hold");
   }
   s.stream = opj_stream_create(64 * 1024, OPJ_TRUE);
   if (!s.stream) throw JasFailure{"error: cannot open standard input"};
@@ -306,12 +326,8 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
     StoreDimensions(s.formatId, (width + dx - 1) / dx, (height + dy - 1) / dy);
   }
   if (img->numcomps > 64) throw JasFailure{"error: too many components"};
-  const long long fileBytes = size - s.target.start;
-  // OpenJPEG holds every component as 32-bit samples: the budget counts all of them, and a
-  // compressed picture yields at most so many pixels a byte.
-  if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(width) * img->numcomps, height, 32) ||
-      static_cast<unsigned long long>(width) * height >
-          static_cast<unsigned long long>(fileBytes) * kMaxPixelsPerByte + kMaxPixelsPerByte) {
+  // OpenJPEG holds every component as 32-bit samples: the budget counts all of them.
+  if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(width) * img->numcomps, height, 32)) {
     throw JasFailure{"error: image too large"};
   }
   if (s.lenient) opj_decoder_set_strict_mode(s.codec, OPJ_FALSE);

@@ -46,6 +46,9 @@ class CxRasterJAS : public CxRaster {
   // Dimensions-only decoding: stores them and the type, then ends the decode.
   void StoreDimensions(DWORD formatId, DWORD width, DWORD height);
   bool SayCutInHeaders(CxFile* file, LONG start, bool jp2);
+  // Ends a decode the file's size cannot account for: as cut short when it ends inside its
+  // headers or its first tile part, else with `text`.
+  [[noreturn]] void RefuseShortOf(CxFile* file, LONG start, bool jp2, const char* text);
   // The first `rows` rows from the top are written; the rest stay as Create leaves them.
   void PutColour(const opj_image_t& image, DWORD formatId, bool withAlpha, OPJ_UINT32 rows);
   void EncodeBody(Session& session, CxFile* file, DWORD formatId);

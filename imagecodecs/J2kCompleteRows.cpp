@@ -5,50 +5,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "imagecodecs/J2kMarkers.h"
+
 namespace {
 
+using j2kmarkers::Be16;
+using j2kmarkers::Be32;
+using j2kmarkers::FindCodeStream;
+using j2kmarkers::ReadAt;
+
 constexpr size_t kMaxTiles = 1u << 20;
-
-uint32_t Be16(const BYTE* p) { return (uint32_t{p[0]} << 8) | p[1]; }
-uint32_t Be32(const BYTE* p) { return (Be16(p) << 16) | Be16(p + 2); }
-
-bool ReadAt(CxFile* file, long long at, BYTE* out, size_t n) {
-  if (at < 0 || at > 0x7FFFFFFFLL) return false;
-  return file->Seek(static_cast<LONG>(at), SEEK_SET) && file->Read(out, 1, n) == n;
-}
-
-// The code stream's first byte and the byte after its end: a JP2 file's contiguous code
-// stream box, else the whole file from `start`. False when there is none.
-bool FindCodeStream(CxFile* file, long long start, long long fileEnd, bool jp2, long long& begin, long long& end) {
-  begin = start;
-  end = fileEnd;
-  if (!jp2) return true;
-  for (long long box = start; box + 8 <= fileEnd;) {
-    BYTE head[16];
-    if (!ReadAt(file, box, head, 8)) return false;
-    uint64_t length = Be32(head);
-    long long header = 8;
-    if (length == 1) {
-      if (!ReadAt(file, box + 8, head + 8, 8)) return false;
-      length = (uint64_t{Be32(head + 8)} << 32) | Be32(head + 12);
-      header = 16;
-    }
-    if (std::memcmp(head + 4, "jp2c", 4) == 0) {
-      begin = box + header;
-      if (length != 0 && length >= static_cast<uint64_t>(header) &&
-          length - header < static_cast<uint64_t>(fileEnd - begin)) {
-        end = begin + static_cast<long long>(length - header);
-      }
-      return true;
-    }
-    if (length < static_cast<uint64_t>(header) || length > static_cast<uint64_t>(fileEnd - box)) return false;
-    box += static_cast<long long>(length);
-  }
-  return false;
-}
 
 // Steps from the start of the code stream over SOC and the main header to the first tile
 // part. False when a marker is missing or a segment length is impossible.
@@ -66,8 +36,7 @@ bool SkipMainHeader(CxFile* file, long long& pos) {
 }
 
 // The reference grid and its tiles, from the SIZ segment after SOC.
-struct TileGrid {
-  uint64_t xsiz = 0, ysiz = 0, xt = 0, yt = 0, xto = 0, yto = 0;
+struct TileGrid : j2kmarkers::SizGrid {
   uint64_t across = 0, down = 0;
 };
 
@@ -77,13 +46,7 @@ bool ReadTileGrid(CxFile* file, long long pos, TileGrid& g) {
   // SOC, then the SIZ segment: Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz.
   BYTE siz[4 + 4 + 32];
   if (!ReadAt(file, pos, siz, sizeof(siz)) || Be16(siz) != 0xFF4F || Be16(siz + 2) != 0xFF51) return false;
-  const BYTE* f = siz + 8;
-  g.xsiz = Be32(f);
-  g.ysiz = Be32(f + 4);
-  g.xt = Be32(f + 16);
-  g.yt = Be32(f + 20);
-  g.xto = Be32(f + 24);
-  g.yto = Be32(f + 28);
+  static_cast<j2kmarkers::SizGrid&>(g) = j2kmarkers::ReadSizGrid(siz + 8);
   if (g.xt == 0 || g.yt == 0 || g.xto >= g.xsiz || g.yto >= g.ysiz) return false;
   g.across = (g.xsiz - g.xto + g.xt - 1) / g.xt;
   g.down = (g.ysiz - g.yto + g.yt - 1) / g.yt;

@@ -127,9 +127,12 @@ opj_compress -n 2 -i pic.ppm -o lossless.jp2 >/dev/null
 opj_compress -i pic.ppm -o tiled.jp2 -n 2 -t 8,8 -r 20,10 >/dev/null
 opj_compress -n 2 -i grey.pgm -o grey.j2k >/dev/null
 opj_compress -i pic.ppm -o layers.j2k -r 40,20,10 -n 2 -p RPCL >/dev/null
+# Precincts that shrink the code blocks of the higher bands, blocks of 4 x 4 and tiles.
+opj_compress -i pic.ppm -o precincts.j2k -n 3 -b 4,4 -c [4,4] -t 8,8 >/dev/null
+opj_compress -i grey.pgm -o precincts.jp2 -n 3 -b 8,4 -c [8,8],[4,4] >/dev/null
 convert rgba.png rgba.jp2
-for f in lossless.jp2 tiled.jp2 rgba.jp2; do s fmt_jp2 $f $f; done
-s fmt_jpc grey.j2k grey.j2k; s fmt_jpc layers.j2k layers.j2k
+for f in lossless.jp2 tiled.jp2 rgba.jp2 precincts.jp2; do s fmt_jp2 $f $f; done
+s fmt_jpc grey.j2k grey.j2k; s fmt_jpc layers.j2k layers.j2k; s fmt_jpc precincts.j2k precincts.j2k
 convert grey.pgm PGX:grey.pgx; s fmt_pgx grey.pgx grey.pgx
 convert grey.pgm -depth 12 PGX:grey12.pgx; s fmt_pgx grey12.pgx grey12.pgx
 pnmtoplainpnm pic.ppm > plain.ppm 2>/dev/null || convert pic.ppm -compress none plain.ppm

@@ -3,6 +3,7 @@ qf_test(test_imagecodecs_tiffj2k
     ${CMAKE_CURRENT_LIST_DIR}/TiffJ2kFixtures.h
     ${CMAKE_CURRENT_LIST_DIR}/test_TiffCodec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Jpeg2000Codec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_J2kCodeBlocks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_TiffJ2kExternal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_TiffJ2kFuzz.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CodecDataFiles.h
