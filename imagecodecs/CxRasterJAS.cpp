@@ -190,6 +190,16 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
     SayCutInHeaders(file, start, isJp2);
     return false;
   }
+  // Without a first row of whole tiles the lenient decode has no row to give, and it would
+  // decode the whole declared picture to find that out (seconds, for a few hundred bytes that
+  // declare a big one). A file cut short says so; one that lacks tiles keeps the strict
+  // decode's reason.
+  if (J2kCompleteRows(file, start, isJp2) == 0) {
+    if (!SayCutInHeaders(file, start, isJp2) && overshoot > 0) {
+      SetLastError(codecguard::TruncatedText("JPEG-2000", 0, J2kDeclaredHeight(file, start, isJp2)).c_str());
+    }
+    return false;
+  }
   if (!file->Seek(start, SEEK_SET)) return false;
   // A code stream that failed only once its header was read is tried again leniently:
   // a file that ends early then gives what its data holds (a coarser picture, or the tiles
@@ -216,8 +226,7 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   // The rows counted are those of tiles whose data is all there; the others hold what the
   // data that arrived gave (a coarser picture, or nothing where a tile never came).
   const unsigned long long height = static_cast<unsigned long long>(GetHeight());
-  const long long complete =
-      lenient.image ? J2kCompleteRows(file, start, lenient.formatId == FormatJp2, *lenient.image) : -1;
+  const long long complete = J2kCompleteRows(file, start, isJp2);
   const unsigned long long rows =
       complete < 0 ? height : std::min(height, static_cast<unsigned long long>(complete));
   const std::string text = codecguard::TruncatedText("JPEG-2000", rows, height);

@@ -38,15 +38,19 @@ bool SkipMainHeader(CxFile* file, long long& pos) {
 // The reference grid and its tiles, from the SIZ segment after SOC.
 struct TileGrid : j2kmarkers::SizGrid {
   uint64_t across = 0, down = 0;
+  uint64_t dy = 1;  // the first component's row step
 };
 
 // False when the code stream at `pos` does not begin with SOC and SIZ, or its tiles
 // cannot cover the image.
 bool ReadTileGrid(CxFile* file, long long pos, TileGrid& g) {
-  // SOC, then the SIZ segment: Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz.
-  BYTE siz[4 + 4 + 32];
+  // SOC, then the SIZ segment: Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz, Csiz and
+  // the first component's Ssiz XRsiz YRsiz.
+  BYTE siz[4 + 4 + 32 + 2 + 3];
   if (!ReadAt(file, pos, siz, sizeof(siz)) || Be16(siz) != 0xFF4F || Be16(siz + 2) != 0xFF51) return false;
   static_cast<j2kmarkers::SizGrid&>(g) = j2kmarkers::ReadSizGrid(siz + 8);
+  g.dy = siz[sizeof(siz) - 1];
+  if (g.dy == 0 || g.yosiz >= g.ysiz) return false;
   if (g.xt == 0 || g.yt == 0 || g.xto >= g.xsiz || g.yto >= g.ysiz) return false;
   g.across = (g.xsiz - g.xto + g.xt - 1) / g.xt;
   g.down = (g.ysiz - g.yto + g.yt - 1) / g.yt;
@@ -61,7 +65,7 @@ struct TileState {
 
 }  // namespace
 
-long long J2kCompleteRows(CxFile* file, LONG start, bool jp2, const opj_image_t& image) {
+long long J2kCompleteRows(CxFile* file, LONG start, bool jp2) {
   const LONG fileSize = file->Size();
   long long pos = 0, end = 0;
   if (start < 0 || fileSize <= start || !FindCodeStream(file, start, fileSize, jp2, pos, end)) return -1;
@@ -101,8 +105,9 @@ long long J2kCompleteRows(CxFile* file, LONG start, bool jp2, const opj_image_t&
     }
   }
 
-  // Leading rows of tiles that are whole, as an edge on the reference grid.
-  uint64_t edge = std::max<uint64_t>(yto, image.y0);
+  // Leading rows of tiles that are whole, as an edge on the reference grid, then as rows of
+  // the first component.
+  uint64_t edge = std::max(yto, grid.yosiz);
   for (uint64_t row = 0; row < down; ++row) {
     const auto first = tiles.begin() + static_cast<long>(row * across);
     const bool whole = std::all_of(first, first + static_cast<long>(across), [&](const TileState& t) {
@@ -111,11 +116,11 @@ long long J2kCompleteRows(CxFile* file, LONG start, bool jp2, const opj_image_t&
     if (!whole) break;
     edge = std::min<uint64_t>(ysiz, yto + (row + 1) * yt);
   }
-  const opj_image_comp_t& luma = image.comps[0];
-  const uint64_t dy = std::max<OPJ_UINT32>(luma.dy, 1);
-  const uint64_t top = (static_cast<uint64_t>(image.y0) + dy - 1) / dy;
+  const uint64_t dy = grid.dy;
+  const uint64_t top = (grid.yosiz + dy - 1) / dy;
   const uint64_t bottom = (edge + dy - 1) / dy;
-  return static_cast<long long>(std::min<uint64_t>(bottom > top ? bottom - top : 0, luma.h));
+  const uint64_t height = (ysiz + dy - 1) / dy - top;
+  return static_cast<long long>(std::min<uint64_t>(bottom > top ? bottom - top : 0, height));
 }
 
 long long J2kTilePartOvershoot(CxFile* file, LONG start, bool jp2) {

@@ -2,15 +2,13 @@
 // How much of a JPEG 2000 code stream cut short is really there: OpenJPEG decodes what a
 // damaged stream holds without saying which parts were whole, so the tile parts are walked
 // here from their headers.
-#include <openjpeg.h>
-
 #include "imagecore/CxFile.h"
 #include "platform/WinTypes.h"
 
-// Rows of the decoded image's first component, from the top, that lie in rows of tiles whose
-// every tile part is wholly in the file. `start` is where the JP2 file or code stream begins.
-// -1 when the stream cannot be walked.
-long long J2kCompleteRows(CxFile* file, LONG start, bool jp2, const opj_image_t& image);
+// Rows of the image's first component, from the top, that lie in rows of tiles whose every
+// tile part is wholly in the file. `start` is where the JP2 file or code stream begins. -1
+// when the stream cannot be walked.
+long long J2kCompleteRows(CxFile* file, LONG start, bool jp2);
 
 // Bytes the first tile part cut short declares beyond the end of the code stream (0 when
 // every tile part up to the end lies in the file), -1 when the stream cannot be walked.

@@ -445,6 +445,34 @@ TEST(DamagedFiles, Jpeg2000TilesBoundedByTheFile) {
   std::remove((dir + "/qf_tiles.jp2").c_str());
 }
 
+// Code streams of 132 and 226 bytes found by fuzzing, that declare blank pictures of 250 and
+// 88 megapixels: the first cut inside its one tile part, the second (its code blocks set to
+// 4 x 1024, which keeps their count low) without its second tile. No row can come whole, so
+// they are refused at once rather than after the seconds and the gigabyte that decoding the
+// whole picture takes.
+TEST(DamagedFiles, Jpeg2000WithoutAWholeRowIsRefusedAtOnce) {
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {{"j2k_cut_91x2752516.j2k", "JPEG-2000: file truncated: 0 of 2752516 rows decoded"},
+               {"j2k_one_of_two_tiles_27x3276855.j2k", "error: cannot load image data: Failed to decode tile 1/2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = ReadDataFile(c.name);
+    ASSERT_FALSE(bytes.empty());
+    for (const DWORD id : {DWORD{FormatJpc}, DWORD{FormatUnknown}}) {
+      const auto begin = std::chrono::steady_clock::now();
+      CxRaster image;
+      EXPECT_FALSE(DecodeBytes(image, bytes, id));
+      EXPECT_STREQ(image.GetLastErrorText(), c.text);
+      EXPECT_FALSE(image.IsValid());
+      // The strict decode still reads the second file's first tile (a blank 16 x 3 276 855); a
+      // lenient decode of the whole picture would take several seconds more.
+      EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 3.0);
+    }
+  }
+}
+
 // Lower quality, smaller file, on a photograph; 100 stays lossless.
 TEST(DamagedFiles, Jpeg2000QualityOrdersTheSizes) {
   CxRaster photo;
