@@ -186,7 +186,8 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   // declares at most what it lost, a few hostile bytes may declare gigabytes.
   const long long fileBytes = file->Size() - start;
   const long long overshoot = J2kTilePartOvershoot(file, start, isJp2);
-  if (overshoot < 0 || overshoot > std::max<long long>(kLenientSlack, fileBytes * kLenientGrowth)) {
+  const long long allowed = std::max<long long>(kLenientSlack, fileBytes * kLenientGrowth);
+  if (overshoot < 0 || overshoot > allowed || J2kLargestTilePartOvershoot(file, start, isJp2) > allowed) {
     SayCutInHeaders(file, start, isJp2);
     return false;
   }

@@ -143,6 +143,29 @@ long long J2kTilePartOvershoot(CxFile* file, LONG start, bool jp2) {
   return 0;
 }
 
+long long J2kLargestTilePartOvershoot(CxFile* file, LONG start, bool jp2) {
+  const LONG fileSize = file->Size();
+  long long pos = 0, end = 0;
+  if (start < 0 || fileSize <= start || !FindCodeStream(file, start, fileSize, jp2, pos, end)) return -1;
+  end = fileSize;
+  // Every SOT segment in the stream, wherever it stands: packet data never holds the bytes
+  // FF 90 (they are stuffed), so what matches is a marker OpenJPEG may reach.
+  constexpr size_t kChunk = 64 * 1024, kSot = 12;
+  std::vector<BYTE> buffer(kChunk + kSot);
+  long long largest = 0;
+  for (long long at = pos; at + static_cast<long long>(kSot) <= end; at += kChunk) {
+    const size_t n = static_cast<size_t>(std::min<long long>(end - at, kChunk + kSot));
+    if (!ReadAt(file, at, buffer.data(), n)) return -1;
+    for (size_t i = 0; i + kSot <= n && i < kChunk; ++i) {
+      const BYTE* m = buffer.data() + i;
+      if (m[0] != 0xFF || m[1] != 0x90 || m[2] != 0 || m[3] != 10) continue;
+      const long long length = Be32(m + 6);
+      largest = std::max(largest, at + static_cast<long long>(i) + length - end);
+    }
+  }
+  return largest;
+}
+
 unsigned long long J2kDeclaredTiles(CxFile* file, LONG start, bool jp2) {
   const LONG fileSize = file->Size();
   long long pos = 0, end = 0;

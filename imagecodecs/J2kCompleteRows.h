@@ -16,6 +16,13 @@ long long J2kCompleteRows(CxFile* file, LONG start, bool jp2);
 // can declare gigabytes: this is what the codec bounds before it asks for that mode.
 long long J2kTilePartOvershoot(CxFile* file, LONG start, bool jp2);
 
+// The most bytes any SOT segment of the code stream declares beyond the end of the file,
+// every marker-like SOT counted, not only those the chain of tile parts reaches: OpenJPEG
+// skips bytes it cannot read until it meets a marker, and in its lenient mode it allocates
+// the tile part it finds there at its declared length. 0 when none runs past the end, -1
+// when the file cannot be read.
+long long J2kLargestTilePartOvershoot(CxFile* file, LONG start, bool jp2);
+
 // Tiles the code stream's SIZ segment declares (0 when it cannot be found), read before
 // OpenJPEG sees the header, which builds every tile's coding parameters at once. The file
 // is left at `start`.
