@@ -302,10 +302,8 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
   // pixels: their count is the work that does not grow with the data.
   const double blocks = J2kDeclaredCodeBlocks(file, s.target.start, jp2);
   if (blocks > kMaxCodeBlocks) throw JasFailure{"error: image too large"};
-  if (blocks < 0 || blocks > std::max(kFreeCodeBlocks, static_cast<double>(fileBytes) * kCodeBlocksPerByte)) {
-    RefuseShortOf(file, s.target.start, jp2,
-                  blocks < 0 ? "error: cannot load image data"
-                             : "error: cannot load image data: more code blocks than the file can hold");
+  if (blocks > std::max(kFreeCodeBlocks, static_cast<double>(fileBytes) * kCodeBlocksPerByte)) {
+    RefuseShortOf(file, s.target.start, jp2, "error: cannot load image data: more code blocks than the file can hold");
   }
   s.stream = opj_stream_create(64 * 1024, OPJ_TRUE);
   if (!s.stream) throw JasFailure{"error: cannot open standard input"};
@@ -325,6 +323,9 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
     if (SayCutInHeaders(file, s.target.start, s.formatId == FormatJp2)) throw JasFailure{""};
     s.Raise(info.lastError, "error: cannot load image data");
   }
+  // A header OpenJPEG reads but the count could not: what it would set up is unknown. (A
+  // header neither can read keeps OpenJPEG's reason, above.)
+  if (blocks < 0) RefuseShortOf(file, s.target.start, jp2, "error: cannot load image data");
   opj_image_t* img = s.image;
   if (img->numcomps == 0 || !img->comps) s.Raise(info.lastError, "error: cannot load image data");
   const opj_image_comp_t& first = img->comps[0];
