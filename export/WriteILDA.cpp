@@ -10,6 +10,7 @@
 #include "export/WriteOutputFile.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
+#include "geometry/CubicBezier.h"
 #include "platform/WinTypes.h"
 
 namespace
@@ -17,8 +18,9 @@ namespace
 constexpr std::size_t kMaxRecords = 65535; // the header's 16-bit count
 constexpr double kRange = 65535.0;
 constexpr double kTravelStep = 700.0;
-// Arcs are written as points at most one travel step apart, and at most this angle
-// apart so that a small circle still reads as round (16 points a turn).
+// Curves (arcs and a spline's cubics) are written as points at most one travel step apart,
+// and at most this angle apart so that a small circle still reads as round (16 points a
+// turn).
 constexpr double kArcStepAngle = 3.14159265358979323846 / 8.0;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr uint8_t kLastBit = 0x80;
@@ -55,6 +57,32 @@ bool DrawableArc(const CVecArc& arc)
            (arc.full || (std::isfinite(arc.start) && std::isfinite(arc.end)));
 }
 
+// A spline whose control points match its points is drawn as its cubics (as the other
+// writers draw it); any other contour as the lines between its points.
+bool DrawnAsCubics(const CVecCont& c)
+{
+    return c.IsSpline() && c.Size() >= 2 && c.Ctrl().size() == 2 * (static_cast<size_t>(c.Size()) - 1);
+}
+
+// Cubic k of such a spline: from point k to point k + 1.
+void CubicOf(const CVecCont& c, int k, C2DPoint (&seg)[4])
+{
+    const size_t at = 2 * static_cast<size_t>(k);
+    seg[0] = c[k];
+    seg[1] = c.Ctrl()[at];
+    seg[2] = c.Ctrl()[at + 1];
+    seg[3] = c[k + 1];
+}
+
+// How many pieces a curve of `length` (ILDA units) turning by `turn` (radians) is drawn
+// in. A curve lies inside the frame, so its length is bounded by the range; the cap only
+// keeps a not-a-number or a wild control point from reaching the conversion.
+int CurvePieces(double length, double turn)
+{
+    const double steps = std::max(std::ceil(length / kTravelStep), std::ceil(turn / kArcStepAngle - 1e-9));
+    return std::isfinite(steps) ? std::max(1, static_cast<int>(std::min(steps, 1e6))) : 1;
+}
+
 // Maps document coordinates (y down) to the ILDA range (y up), so the frame shows the
 // drawing the way the view does, centred on 0 with its longer side spanning the range.
 class IldaMapping
@@ -63,8 +91,19 @@ public:
     IldaMapping(const std::list<CVecCont>& contours, const std::vector<CVecArc>& arcs)
     {
         for (const CVecCont& c : contours)
+        {
             for (const C2DPoint& p : c)
                 Grow(p);
+            if (DrawnAsCubics(c))
+                for (int k = 0; k + 1 < c.Size(); ++k)
+                {
+                    C2DPoint seg[4];
+                    CubicOf(c, k, seg);
+                    const C2DBox box = CubicBounds(seg);
+                    Grow(C2DPoint(box.x0, box.y0));
+                    Grow(C2DPoint(box.x1, box.y1));
+                }
+        }
         for (const CVecArc& arc : arcs)
             GrowByArc(arc);
         if (m_minX > m_maxX)
@@ -147,13 +186,34 @@ CVecCont ArcAsContour(const CVecArc& arc, double ildaUnitsPerDocUnit)
         return c;
     const double start = arc.full ? 0.0 : arc.start;
     const double sweep = std::min(std::max(arc.GetSweepAngle(), 0.0), kTwoPi);
-    const double length = sweep * arc.radius * ildaUnitsPerDocUnit;
-    const double steps = std::max(std::ceil(length / kTravelStep), std::ceil(sweep / kArcStepAngle - 1e-9));
-    // The arc lies inside the frame, so its length is bounded by the range; the guard
-    // only keeps a not-a-number from reaching the conversion.
-    const int n = std::isfinite(steps) ? std::max(1, static_cast<int>(std::min(steps, 1e6))) : 1;
+    const int n = CurvePieces(sweep * arc.radius * ildaUnitsPerDocUnit, sweep);
     for (int i = 0; i <= n; ++i)
         c.Add(ArcPointAt(arc, i == n ? start + sweep : start + sweep * i / n));
+    return c;
+}
+
+// Points along a spline's cubics in document coordinates, in its colour. A cubic turns no
+// more than its control polygon and is no longer, so the polygon's turning and length
+// space its points as an arc's are spaced.
+CVecCont CubicsAsContour(const CVecCont& spline, double ildaUnitsPerDocUnit)
+{
+    CVecCont c;
+    c.color = spline.color;
+    c.Add(spline[0]);
+    for (int k = 0; k + 1 < spline.Size(); ++k)
+    {
+        C2DPoint seg[4];
+        CubicOf(spline, k, seg);
+        const C2DPoint legs[3] = {seg[1] - seg[0], seg[2] - seg[1], seg[3] - seg[2]};
+        // Across a leg of no length the legs on either side of it meet (AngleBetween is 0
+        // where a leg has no length).
+        const double turn = legs[1].Length() == 0.0 ? AngleBetween(legs[0], legs[2])
+                                                    : AngleBetween(legs[0], legs[1]) + AngleBetween(legs[1], legs[2]);
+        const double length = (legs[0].Length() + legs[1].Length() + legs[2].Length()) * ildaUnitsPerDocUnit;
+        const int n = CurvePieces(length, turn);
+        for (int i = 1; i <= n; ++i)
+            c.Add(i == n ? seg[3] : BezierPointAt(seg, static_cast<double>(i) / n));
+    }
     return c;
 }
 
@@ -227,7 +287,8 @@ void FrameBuilder::Add(const CVecCont& c)
     }
 }
 
-// Contours first, then arcs, each in its list's order, as the other writers draw them.
+// Contours first, then arcs, each in its list's order, as the other writers draw them;
+// the format has no curves, so splines and arcs go as points along them.
 std::vector<IldaPoint> BuildFrame(const std::list<CVecCont>& contours, const std::vector<CVecArc>& arcs)
 {
     const IldaMapping mapping(contours, arcs);
@@ -236,7 +297,7 @@ std::vector<IldaPoint> BuildFrame(const std::list<CVecCont>& contours, const std
         std::all_of(arcs.begin(), arcs.end(), [](const CVecArc& a) { return a.color == 0; });
     FrameBuilder frame(mapping, allBlack);
     for (const CVecCont& c : contours)
-        frame.Add(c);
+        frame.Add(DrawnAsCubics(c) ? CubicsAsContour(c, mapping.Scale()) : c);
     for (const CVecArc& arc : arcs)
         frame.Add(ArcAsContour(arc, mapping.Scale()));
     return std::move(frame.Points());

@@ -1,8 +1,8 @@
 #pragma once
 // ILDA laser frame writer: the contours and arcs as one frame of an ILDA image data
 // file, each drawn lit and the beam blanked while it travels between them. The format
-// has no curves: an arc or circle is drawn through points along it, at most one travel
-// step (700 units) and 22.5 degrees apart. Points (CVecPoint) are not written; no
+// has no curves: an arc, a circle or a spline's cubic is drawn through points along it,
+// at most one travel step (700 units) and 22.5 degrees apart. Points (CVecPoint) are not written; no
 // pixel-to-world transform is applied.
 #include <array>
 #include <cstdint>

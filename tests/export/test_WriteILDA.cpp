@@ -437,3 +437,55 @@ TEST(WriteILDA, ArcsCountInTheFrameExtent)
     ASSERT_EQ(only.size(), 1u);
     EXPECT_EQ(only[0].front().x, -32767);
 }
+
+// A spline is drawn along its cubics, not as the lines between its points: a circle made
+// of four cubics through points at 45 degrees stays a circle, spans the frame (its
+// bulges, not its points, set the extent) and is drawn as finely as an arc.
+TEST(WriteILDA, SplinesAreDrawnAlongTheirCubics)
+{
+    ScratchDir dir;
+    const double r = 50.0, k = 0.5522847498 * r;
+    std::vector<C2DPoint> points, ctrl;
+    for (int q = 0; q <= 4; ++q)
+    {
+        const double a = (45.0 + 90.0 * q) * 3.14159265358979323846 / 180.0;
+        points.push_back(C2DPoint(50 + r * std::cos(a), 50 + r * std::sin(a)));
+    }
+    for (int q = 0; q < 4; ++q)
+    {
+        const double a = (45.0 + 90.0 * q) * 3.14159265358979323846 / 180.0, b = a + 3.14159265358979323846 / 2;
+        ctrl.push_back(points[q] + C2DPoint(-std::sin(a), std::cos(a)) * k);
+        ctrl.push_back(points[q + 1] - C2DPoint(-std::sin(b), std::cos(b)) * k);
+    }
+    // A spline whose control points do not match its points stays lines between them.
+    CVecCont odd = Spline({{20, 50}, {80, 50}}, {{50, 0}});
+    std::list<CVecCont> contours{Spline(points, ctrl, RGB(0, 0, 255)), odd};
+    ASSERT_EQ(Write(dir.File("s.ild"), contours), IldaWritten);
+    const std::vector<std::vector<IldaRecord>> runs = LitRuns(Frame(dir.File("s.ild")));
+    ASSERT_EQ(runs.size(), 2u);
+    const std::vector<IldaRecord>& circle = runs[0];
+    const double f = 65535.0 / 100.0;
+    EXPECT_GE(circle.size(), 296u);
+    int left = 0, right = 0, top = 0, bottom = 0;
+    for (size_t i = 0; i < circle.size(); ++i)
+    {
+        // Four cubics match a circle to 0.03% of its radius.
+        EXPECT_NEAR(Distance(circle[i], 0, 0), r * f, 0.0003 * r * f + 2.0) << i;
+        EXPECT_EQ(circle[i].b, 255);
+        if (i > 0)
+        {
+            EXPECT_LE(std::hypot(circle[i].x - circle[i - 1].x, circle[i].y - circle[i - 1].y), 702.0) << i;
+        }
+        left = std::min(left, circle[i].x);
+        right = std::max(right, circle[i].x);
+        bottom = std::min(bottom, circle[i].y);
+        top = std::max(top, circle[i].y);
+    }
+    EXPECT_LE(left, -32700);
+    EXPECT_GE(right, 32700);
+    EXPECT_LE(bottom, -32700);
+    EXPECT_GE(top, 32700);
+    ASSERT_EQ(runs[1].size(), 2u);
+    EXPECT_NEAR(runs[1][0].x, -30 * f, 2);
+    EXPECT_NEAR(runs[1][1].x, 30 * f, 2);
+}
