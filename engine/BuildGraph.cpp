@@ -201,24 +201,26 @@ void CContGraf::MakeRibContours(std::list<CVecCont>& contours)
     const bool lsa = m_options.LeastSquareApprox;
     const bool smooth = m_options.IsSmooth;
     const double tol = m_options.SmoothTolerance;
-    int nextId = 1;
-    std::vector<CVecCont> pieces;
+    std::vector<CRibData*> ribs;
     for (CRibData& rib : m_ribs)
+        if (rib.chain)
+            ribs.push_back(&rib);
+    // Each rib's line is made from its own chain and the tops at its ends, which nothing
+    // here changes: the lines of a large drawing are made on all threads, then go to the
+    // list in rib order and are numbered in it.
+    std::vector<std::vector<CVecCont>> made(ribs.size());
+    const long long count = static_cast<long long>(ribs.size());
+#pragma omp parallel for schedule(dynamic, 64) if (count >= 1024)
+    for (long long i = 0; i < count; ++i)
     {
-        if (!rib.chain)
-            continue;
+        const CRibData& rib = *ribs[static_cast<size_t>(i)];
+        std::vector<CVecCont>& pieces = made[static_cast<size_t>(i)];
         const CChainCont& chain = *rib.chain;
         CVecCont c;
         if (lsa)
-        {
             chain.ToPoints(c);
-        }
         else
-        {
-            const bool trimStart = TopIsCleanJunction(*this, rib.startTop);
-            const bool trimEnd = TopIsCleanJunction(*this, rib.endTop);
-            chain.ToTrimmedCorners(c, trimStart, trimEnd);
-        }
+            chain.ToTrimmedCorners(c, TopIsCleanJunction(*this, rib.startTop), TopIsCleanJunction(*this, rib.endTop));
         const int widthCount = static_cast<int>(chain.codes.size()) + 1;
         const int widthSum = static_cast<int>(chain.widthSum + 0.5);
         if (lsa)
@@ -226,7 +228,6 @@ void CContGraf::MakeRibContours(std::list<CVecCont>& contours)
             // The pieces stand on their own; the rib keeps no contour. Without
             // smoothing there is nothing to fit, and the line goes out as traced
             // rather than not at all.
-            pieces.clear();
             if (smooth)
                 c.FitStraightPieces(tol, pieces);
             else
@@ -235,25 +236,29 @@ void CContGraf::MakeRibContours(std::list<CVecCont>& contours)
             // and the line would be lost.
             if (pieces.empty() && c.Size() == 2)
                 pieces.push_back(c);
-            for (CVecCont& piece : pieces)
-            {
-                piece.widthCount = widthCount;
-                piece.widthSum = widthSum;
-                piece.UpdateBox();
-                piece.id = nextId++;
-                contours.push_back(std::move(piece));
-            }
-            continue;
         }
-        if (smooth)
-            c.Simplify(tol, nullptr);
-        c.widthCount = widthCount;
-        c.widthSum = widthSum;
-        c.UpdateBox();
-        c.id = nextId++;
-        contours.push_back(std::move(c));
-        rib.contour = &contours.back();
+        else
+        {
+            if (smooth)
+                c.Simplify(tol, nullptr);
+            pieces.push_back(std::move(c));
+        }
+        for (CVecCont& piece : pieces)
+        {
+            piece.widthCount = widthCount;
+            piece.widthSum = widthSum;
+            piece.UpdateBox();
+        }
     }
+    int nextId = 1;
+    for (size_t i = 0; i < ribs.size(); ++i)
+        for (CVecCont& piece : made[i])
+        {
+            piece.id = nextId++;
+            contours.push_back(std::move(piece));
+            if (!lsa)
+                ribs[i]->contour = &contours.back();
+        }
 }
 
 void CContGraf::CleanJunctions()
