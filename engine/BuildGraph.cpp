@@ -4,7 +4,6 @@
 // into one four-way crossing).
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
 #include <utility>
 
@@ -292,18 +291,24 @@ void CContGraf::CleanJunctions()
 // of them goes, and the tops it leaves with two ribs are joined through by the tracing.
 void CContGraf::RemoveDoubledRibs()
 {
-    std::map<std::pair<C2DPoint, C2DPoint>, std::vector<CRibData*>> byEnds;
+    // The ribs by their end points: a stable sort keeps the ribs of each group in rib order
+    // and the groups in the order of their ends, at a fraction of a map's cost on a drawing
+    // of many ribs (nearly all of them alone in their group).
+    using Entry = std::pair<std::pair<C2DPoint, C2DPoint>, CRibData*>;
+    std::vector<Entry> byEnds;
     for (CRibData& r : m_ribs)
         if (HasGeometry(r) && IsFinite(r.contour->front()) && IsFinite(r.contour->back()))
-            byEnds[EndKey(*r.contour)].push_back(&r);
-    for (auto& entry : byEnds)
+            byEnds.emplace_back(EndKey(*r.contour), &r);
+    std::stable_sort(byEnds.begin(), byEnds.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    for (size_t lo = 0, hi = 0; lo < byEnds.size(); lo = hi)
     {
-        std::vector<CRibData*>& ribs = entry.second;
-        for (size_t i = 0; i < ribs.size(); ++i)
-            for (size_t j = i + 1; j < ribs.size() && ribs[i]->alive; ++j)
+        for (hi = lo + 1; hi < byEnds.size() && !(byEnds[lo].first < byEnds[hi].first);)
+            ++hi;
+        for (size_t i = lo; i < hi; ++i)
+            for (size_t j = i + 1; j < hi && byEnds[i].second->alive; ++j)
             {
-                CRibData* a = ribs[i];
-                CRibData* b = ribs[j];
+                CRibData* a = byEnds[i].second;
+                CRibData* b = byEnds[j].second;
                 if (!b->alive || !RunsAlong(*a->contour, *b->contour) || !RunsAlong(*b->contour, *a->contour))
                     continue;
                 // A spur laid along its neighbour goes rather than a line that leads on.
