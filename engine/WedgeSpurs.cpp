@@ -424,13 +424,23 @@ std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink)
         else if (wedge.misfit < same->misfit)
             *same = wedge;
     }
-    std::vector<CCornerPair> pairs;
+    // Each four-way top is judged on its own from the graph and the ink, which the
+    // judging does not change: those of a large drawing on all threads, kept in top order.
+    std::vector<CTopData*> fourWay;
     for (CTopData& top : graph.Tops())
-    {
-        CCornerPair pair;
-        if (top.alive && top.ribCount == 4 && FindCornerPair(top, ink, pair))
-            pairs.push_back(pair);
-    }
+        if (top.alive && top.ribCount == 4)
+            fourWay.push_back(&top);
+    std::vector<CCornerPair> found(fourWay.size());
+    std::vector<char> isPair(fourWay.size(), 0);
+    const long long count = static_cast<long long>(fourWay.size());
+#pragma omp parallel for schedule(dynamic, 32) if (count >= 256)
+    for (long long i = 0; i < count; ++i)
+        isPair[static_cast<size_t>(i)] =
+            FindCornerPair(*fourWay[static_cast<size_t>(i)], ink, found[static_cast<size_t>(i)]) ? 1 : 0;
+    std::vector<CCornerPair> pairs;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (isPair[i])
+            pairs.push_back(found[i]);
     std::vector<CRibData*> endSpurs;
     for (CTopData& top : graph.Tops())
         if (top.alive && top.ribCount == 3 &&
