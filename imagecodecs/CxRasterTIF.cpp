@@ -21,12 +21,19 @@ void CopyErrorText(char* out, const char* text) {
   std::snprintf(out, kLastErrorSize, "%s", text);
 }
 
-bool IsIdentityGreyRamp(const CxRaster& image) {
+// Whether the palette is the grey ramp a black-is-zero page of the image's depth is read
+// as (entry i = i x 255 / (2^bits - 1)), so that the page needs no colour map: the identity
+// for 8 bits, steps of 17 for 4. A 4-bit palette of the levels 0 to 15 is no such ramp; as
+// black-is-zero it would come back (and show in every reader) 17 times as bright.
+bool IsBlackIsZeroRamp(const CxRaster& image) {
   const RGBQUAD* pal = image.GetPalette();
-  if (!pal) return false;
+  const DWORD bpp = image.GetBpp();
+  if (!pal || (bpp != 4 && bpp != 8)) return false;
   const DWORD n = image.GetColorCount();
+  const DWORD step = 255 / ((1u << bpp) - 1);
   for (DWORD i = 0; i < n; ++i) {
-    if (pal[i].rgbRed != i || pal[i].rgbGreen != i || pal[i].rgbBlue != i) return false;
+    const DWORD level = i * step;
+    if (pal[i].rgbRed != level || pal[i].rgbGreen != level || pal[i].rgbBlue != level) return false;
   }
   return n != 0;
 }
@@ -111,7 +118,7 @@ bool CxRasterTIF::EncodeBody(TIFF* tif, bool multi, LONG page, LONG pageCount) {
     case 1: photometric = PHOTOMETRIC_MINISWHITE; break;
     case 4:
     case 8:
-      photometric = IsIdentityGreyRamp(*this) ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_PALETTE;
+      photometric = IsBlackIsZeroRamp(*this) ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_PALETTE;
       if (bpp == 8 && HasAlphaPlane()) {
         samples = 2;
         withAlpha = true;

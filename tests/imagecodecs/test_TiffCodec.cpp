@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,8 @@ using tj::Bytes;
 
 namespace {
 
-// 1: black/white; 4 and 8: a colour palette (8 with grey = the identity grey ramp); 24 and
+// 1: black/white; 4 and 8: a colour palette (with grey: the levels 0 to 2^bits - 1, for 8
+// bits the identity grey ramp, for 4 bits sixteen dark greys); 24 and
 // 32 (24 with alpha): a busy colour pattern, smooth when the compression is lossy.
 void MakeImage(CxRaster& image, int depth, bool grey, bool smooth, LONG w = 37, LONG h = 23) {
   const DWORD bpp = depth == 32 ? 24 : static_cast<DWORD>(depth);
@@ -108,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{1, false, COMPRESSION_CCITTFAX3, 0}, RoundTrip{1, false, COMPRESSION_CCITTFAX4, 0},
         RoundTrip{4, false, 0, 0}, RoundTrip{4, false, COMPRESSION_NONE, 0},
         RoundTrip{4, false, COMPRESSION_ADOBE_DEFLATE, 0}, RoundTrip{4, false, COMPRESSION_PACKBITS, 0},
+        RoundTrip{4, true, 0, 0}, RoundTrip{4, true, COMPRESSION_NONE, 0},
         RoundTrip{8, false, 0, 0}, RoundTrip{8, false, COMPRESSION_NONE, 0},
         RoundTrip{8, false, COMPRESSION_ADOBE_DEFLATE, 0}, RoundTrip{8, false, COMPRESSION_PACKBITS, 0},
         RoundTrip{8, true, COMPRESSION_LZW, 0}, RoundTrip{8, true, COMPRESSION_JPEG, 6},
@@ -189,6 +193,50 @@ TEST(TiffEncode, OneBitDarkFirstIsWrittenSwappedAndLeavesTheImageAlone) {
   ASSERT_TRUE(tj::DecodeFromMemory(bytes, FormatTif, back));
   EXPECT_TRUE(tj::SameColors(image, back));
   EXPECT_EQ(back.GetPaletteColor(0).rgbRed, 255);  // white is index 0 after the round trip
+}
+
+// A grey palette goes without a colour map only when it is the ramp a black-is-zero page
+// of its depth is read as: for 4 bits the levels 0, 17, ..., 255. Sixteen dark greys (the
+// levels 0 to 15) need the map, or every reader shows them 17 times as bright.
+TEST(TiffEncode, FourBitGreysKeepTheirShades) {
+  struct Case {
+    int step;
+    uint16_t photometric;
+  };
+  for (const Case c : {Case{17, PHOTOMETRIC_MINISBLACK}, Case{1, PHOTOMETRIC_PALETTE}}) {
+    SCOPED_TRACE(c.step);
+    CxRaster image;
+    image.Create(16, 3, 4, 0);
+    for (DWORD i = 0; i < 16; ++i) {
+      const BYTE level = static_cast<BYTE>(i * c.step);
+      image.SetPaletteColor(i, level, level, level);
+    }
+    for (LONG y = 0; y < 3; ++y) {
+      for (LONG x = 0; x < 16; ++x) image.SetPixelIndex(x, y, static_cast<BYTE>((x + 5 * y) % 16));
+    }
+    image.SetCodecOption(COMPRESSION_NONE, FormatTif);
+    const std::string path = tj::ScratchPath("grey4_" + std::to_string(c.step) + ".tif");
+    tj::WriteFile(path, tj::EncodeToMemory(image, FormatTif));
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint16_t photometric = 0;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFClose(tif);
+    EXPECT_EQ(photometric, c.photometric);
+    CxRaster back;
+    ASSERT_TRUE(tj::DecodeFromMemory(tj::ReadFile(path), FormatTif, back)) << back.GetLastErrorText();
+    EXPECT_TRUE(tj::SameColors(image, back));
+    if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) continue;
+    std::istringstream pillow(tj::RunCommand(
+        "/usr/bin/python3 -c \"from PIL import Image; print(*Image.open('" + path + "').convert('L').getdata())\""));
+    for (LONG y = 0; y < 3; ++y) {
+      for (LONG x = 0; x < 16; ++x) {
+        int grey = -1;
+        pillow >> grey;
+        EXPECT_EQ(grey, tj::TopColor(image, x, y).rgbRed) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(TiffEncode, AlphaImageIsFourSamplesRedGreenBlueAlpha) {
