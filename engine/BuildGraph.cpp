@@ -262,10 +262,25 @@ void CContGraf::MakeRibContours(std::list<CVecCont>& contours)
 
 void CContGraf::CleanJunctions()
 {
+    // Where each clean junction goes depends only on its ribs' chains and their end points
+    // at it, which moving another junction leaves alone: found on all threads on a large
+    // drawing. The ribs are then bent to them in top order, as each bend reads the line
+    // a junction moved before it may have bent.
+    std::vector<CTopData*> junctions;
     BeginTopWalk();
     while (CTopData* t = NextTop())
         if (TopIsCleanJunction(*this, t))
-            RefineJunction(*t);
+            junctions.push_back(t);
+    std::vector<C2DPoint> places(junctions.size());
+    std::vector<char> moves(junctions.size(), 0);
+    const long long count = static_cast<long long>(junctions.size());
+#pragma omp parallel for schedule(dynamic, 64) if (count >= 1024)
+    for (long long i = 0; i < count; ++i)
+        moves[static_cast<size_t>(i)] =
+            JunctionPlace(*junctions[static_cast<size_t>(i)], places[static_cast<size_t>(i)]) ? 1 : 0;
+    for (size_t i = 0; i < junctions.size(); ++i)
+        if (moves[i])
+            MoveJunction(*junctions[i], places[i]);
 
     BeginRibWalk();
     while (CRibData* r = NextRib())
@@ -389,10 +404,10 @@ bool CContGraf::IsShortBridge(const CRibData& rib) const
     return true;
 }
 
-void CContGraf::RefineJunction(CTopData& top)
+bool CContGraf::JunctionPlace(const CTopData& top, C2DPoint& place) const
 {
     if (top.ribCount != 3)
-        return;
+        return false;
     C2DPoint dir[3], endPt[3];
     double dirAngle[3];
     const C2DPoint t(top.x, top.y);
@@ -401,12 +416,12 @@ void CContGraf::RefineJunction(CTopData& top)
     {
         const CRibData& rib = *top.ribs[i];
         if (!rib.contour || rib.contour->Size() < 2 || !rib.chain)
-            return;
+            return false;
         C2DPoint p1, p2;
         rib.chain->EndDirection(top.ends[i] == 1, p1, p2, 1.5);
         dir[i] = p1 - p2;
         if (dir[i].x == 0.0 && dir[i].y == 0.0)
-            return;
+            return false;
         dirAngle[i] = std::atan2(dir[i].y, dir[i].x);
         endPt[i] = RibEndPoint(rib, top.ends[i]);
         m = std::min(m, std::floor(abs(endPt[i] - t)));
@@ -441,9 +456,14 @@ void CContGraf::RefineJunction(CTopData& top)
             break;
         p = bestPt;
     }
+    place = p;
+    return true;
+}
+
+void CContGraf::MoveJunction(CTopData& top, const C2DPoint& p)
+{
     top.x = p.x;
     top.y = p.y;
-
     const double tol = m_options.SmoothTolerance;
     for (int i = 0; i < 3; ++i)
     {

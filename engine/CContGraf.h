@@ -101,7 +101,11 @@ public:
     // False when nothing was joined (a loop, or a rib that does not end at the top).
     bool JoinAtTop(CRibData& a, CRibData& b, CTopData& p);
     bool IsShortBridge(const CRibData& rib) const;
-    void RefineJunction(CTopData& top);
+    // Where a clean three-way junction belongs: the point from which its three lines
+    // run on as they arrive (false: it stays).
+    bool JunctionPlace(const CTopData& top, C2DPoint& place) const;
+    // Moves the junction there and bends its ribs' ends to it.
+    void MoveJunction(CTopData& top, const C2DPoint& p);
     void CollapseRib(CRibData& rib);
     // Of two ribs between the same two end points that run within half a pixel of each
     // other all along, drops one (a spur rather than a line that leads on): written
