@@ -9,6 +9,7 @@
 
 #include "engine/CChainCont.h"
 #include "engine/CContGraf.h"
+#include "engine/FindInOrder.h"
 
 namespace
 {
@@ -271,16 +272,10 @@ void CContGraf::CleanJunctions()
     while (CTopData* t = NextTop())
         if (TopIsCleanJunction(*this, t))
             junctions.push_back(t);
-    std::vector<C2DPoint> places(junctions.size());
-    std::vector<char> moves(junctions.size(), 0);
-    const long long count = static_cast<long long>(junctions.size());
-#pragma omp parallel for schedule(dynamic, 64) if (count >= 1024)
-    for (long long i = 0; i < count; ++i)
-        moves[static_cast<size_t>(i)] =
-            JunctionPlace(*junctions[static_cast<size_t>(i)], places[static_cast<size_t>(i)]) ? 1 : 0;
-    for (size_t i = 0; i < junctions.size(); ++i)
-        if (moves[i])
-            MoveJunction(*junctions[i], places[i]);
+    const auto placed = FindInOrder<C2DPoint>(
+        junctions, 1024, [this](const CTopData& top, C2DPoint& place) { return JunctionPlace(top, place); });
+    for (const auto& [top, place] : placed)
+        MoveJunction(*top, place);
 
     BeginRibWalk();
     while (CRibData* r = NextRib())

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/CContGraf.h"
+#include "engine/FindInOrder.h"
 #include "engine/StrokeCheck.h"
 #include "geometry/C2DPoint.h"
 #include "geometry/CVecCont.h"
@@ -430,17 +431,8 @@ std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink)
     for (CTopData& top : graph.Tops())
         if (top.alive && top.ribCount == 4)
             fourWay.push_back(&top);
-    std::vector<CCornerPair> found(fourWay.size());
-    std::vector<char> isPair(fourWay.size(), 0);
-    const long long count = static_cast<long long>(fourWay.size());
-#pragma omp parallel for schedule(dynamic, 32) if (count >= 256)
-    for (long long i = 0; i < count; ++i)
-        isPair[static_cast<size_t>(i)] =
-            FindCornerPair(*fourWay[static_cast<size_t>(i)], ink, found[static_cast<size_t>(i)]) ? 1 : 0;
-    std::vector<CCornerPair> pairs;
-    for (size_t i = 0; i < found.size(); ++i)
-        if (isPair[i])
-            pairs.push_back(found[i]);
+    auto pairs = FindInOrder<CCornerPair>(
+        fourWay, 256, [&ink](CTopData& top, CCornerPair& pair) { return FindCornerPair(top, ink, pair); });
     std::vector<CRibData*> endSpurs;
     for (CTopData& top : graph.Tops())
         if (top.alive && top.ribCount == 3 &&
@@ -455,8 +447,9 @@ std::vector<C2DPoint> CutWedgeSpurs(CContGraf& graph, const CStrokeCheck& ink)
         MoveTop(*w.fork, w.corner);
         corners.push_back(w.corner);
     }
-    for (CCornerPair& pair : pairs)
+    for (auto& found : pairs)
     {
+        CCornerPair& pair = found.second;
         MendCornerPair(graph, pair);
         corners.push_back(pair.corner[0]);
         corners.push_back(pair.corner[1]);
