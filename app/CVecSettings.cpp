@@ -3,12 +3,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <cmath>
 
 namespace {
 
 // Numbers go to the file in the C locale: QString::number never uses a decimal
 // comma, whatever the user's locale.
 QString DoubleText(double v) { return QString::number(v, 'f', 6); }
+
+// Qt converts "nan", "inf" and numbers beyond the double range without complaint. No
+// setting means anything by them, and the grid step or a tracing length would carry them
+// into every coordinate of a run, so they read as 0, as any other text that is no number
+// does (and as the preset reader has them).
+double FiniteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 }  // namespace
 
@@ -225,7 +232,7 @@ void CVecSettings::Load()
             break;
         case CSettingsItem::Double:
             // QVariant's text-to-number conversion is locale-independent.
-            *static_cast<double*>(item.Member) = ReadValue(key, item.DefaultDouble).toDouble();
+            *static_cast<double*>(item.Member) = FiniteOrZero(ReadValue(key, item.DefaultDouble).toDouble());
             break;
         case CSettingsItem::Text:
             *static_cast<QString*>(item.Member) = ReadValue(key, item.DefaultText).toString();
@@ -292,7 +299,7 @@ bool CVecSettings::ReadBool(const QString& group, const QString& key, bool def) 
 
 double CVecSettings::ReadDouble(const QString& group, const QString& key, double def) const
 {
-    return ReadValue(group + QLatin1Char('/') + key, def).toDouble();
+    return FiniteOrZero(ReadValue(group + QLatin1Char('/') + key, def).toDouble());
 }
 
 QString CVecSettings::ReadText(const QString& group, const QString& key, const QString& def) const

@@ -178,6 +178,25 @@ TEST_F(SettingsFileTest, TextsConvertAsTheyAlwaysHave)
     EXPECT_TRUE(IniText().contains(QStringLiteral("UnknownKey=kept")));
 }
 
+TEST_F(SettingsFileTest, DoublesThatAreNoFiniteNumberReadAsZero)
+{
+    // Qt's conversion takes these texts as not-a-number or infinite; a grid step of
+    // infinity made every snapped coordinate of a run not-a-number.
+    WriteIni("[Options]\nSmoothTolerance=nan\nGridStep=inf\nMaxGapLen=-inf\nBridgeContLen=1e400\n"
+             "AzimutBase=1e308\n[LineDetector]\nMaxAngle=NaN\n");
+    CVecSettings s;
+    Bind(s);
+    EXPECT_EQ(s.CurrentOptions.SmoothTolerance, 0.0);
+    EXPECT_EQ(s.CurrentOptions.GridStep, 0.0);
+    EXPECT_EQ(s.CurrentOptions.MaxGapLen, 0.0);
+    EXPECT_EQ(s.CurrentOptions.BridgeContLen, 0.0);
+    EXPECT_EQ(s.CurrentOptions.AzimutBase, 1e308);
+    EXPECT_EQ(s.MaxAngle, 0.0);
+    EXPECT_EQ(s.ReadDouble(QStringLiteral("Options"), QStringLiteral("GridStep"), 5.0), 0.0);
+    ASSERT_TRUE(s.Save());
+    EXPECT_TRUE(IniText().contains(QStringLiteral("GridStep=0.000000"))) << IniText().toStdString();
+}
+
 TEST_F(SettingsFileTest, NonAsciiTextsSurvive)
 {
     CVecSettings s;
