@@ -111,6 +111,37 @@ TEST(QViewZoom, StepsThroughTheLevelTable)
     }
 }
 
+TEST(QViewZoom, EveryStepReachesItsLevelExactly)
+{
+    // From these factors the step to the next level lands a rounding short of or past it;
+    // the level must count as reached, so the following step goes on from it.
+    struct Case
+    {
+        double from;
+        bool in;
+        double first, second;
+    };
+    const Case cases[] = {{0.750125, true, 1.0, 2.0},  {1.0505, true, 2.0, 3.0},     {20.0025, true, 25.0, 25.0},
+                          {0.1411, false, 0.1, 0.075}, {19.6302, false, 15.0, 12.0}, {0.0674, false, 0.05, 0.05}};
+    QImage image = GreyImage(100, 80);
+    for (const Case& c : cases)
+    {
+        QView view(nullptr, QView::KindMain);
+        view.SetImage(&image);
+        view.SetScale(c.from, QGraphicsView::AnchorViewCenter);
+        auto step = [&view, &c]() {
+            if (c.in)
+                view.ZoomIn(QGraphicsView::AnchorViewCenter);
+            else
+                view.ZoomOut(QGraphicsView::AnchorViewCenter);
+        };
+        step();
+        EXPECT_EQ(view.CurrentScale(), c.first) << "from " << c.from;
+        step();
+        EXPECT_NEAR(view.CurrentScale(), c.second, 1e-9) << "from " << c.from;
+    }
+}
+
 TEST(QViewZoom, ScaleIsClampedAndAnnounced)
 {
     QImage image = GreyImage(100, 80);
