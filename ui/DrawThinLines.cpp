@@ -1,5 +1,6 @@
 #include "ui/DrawThinLines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +18,11 @@ void DrawThinLines(QImage& image, const QLineF* lines, size_t count, QRgb colour
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine() / 4;
     uint32_t* const base = reinterpret_cast<uint32_t*>(bits);
-    // Pixel centres lie at half integers: the box keeps every rounded end inside the image.
-    const C2DBox clip(0.0, 0.0, w - 0.5001, h - 0.5001);
+    // Pixel (i, j) covers [i, i + 1) x [j, j + 1) and an end goes to the pixel it lies in, so
+    // the whole of the last row and column is inside; the box stops just short of the far
+    // edges, and the clamp below absorbs any rounding of the clipped ends.
+    const double edge = 1.0 / 1024.0;
+    const C2DBox clip(0.0, 0.0, w - edge, h - edge);
     for (size_t i = 0; i < count; ++i)
     {
         C2DPoint a(lines[i].x1() * pixelRatio, lines[i].y1() * pixelRatio);
@@ -29,8 +33,8 @@ void DrawThinLines(QImage& image, const QLineF* lines, size_t count, QRgb colour
                             b.x <= clip.x1 && a.y <= clip.y1 && b.y <= clip.y1;
         if (!inside && !clip.ClipToBox(a, b))
             continue;
-        int x0 = int(a.x), y0 = int(a.y);
-        const int x1 = int(b.x), y1 = int(b.y);
+        int x0 = std::clamp(int(a.x), 0, w - 1), y0 = std::clamp(int(a.y), 0, h - 1);
+        const int x1 = std::clamp(int(b.x), 0, w - 1), y1 = std::clamp(int(b.y), 0, h - 1);
         const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
         const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
         int err = dx + dy;

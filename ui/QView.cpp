@@ -134,7 +134,11 @@ int QView::SetScale(double scale, ViewportAnchor anchor)
     const double factor = scale / transform().m11();
     QGraphicsView::scale(factor, factor);
     KeepCentre(anchor, centre);
-    m_scale = transform().m11();
+    // The old factor times the step can miss the asked scale by a rounding. Taken as it
+    // is, a level reached a hair short would be aimed at again by the next Zoom In (a
+    // press that changes nothing), and 25 a hair short would leave Zoom In enabled.
+    const double reached = transform().m11();
+    m_scale = std::fabs(reached - scale) <= 1e-12 * scale ? scale : reached;
     emit SendScale(this, m_scale);
     return 0;
 }

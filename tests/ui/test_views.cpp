@@ -111,6 +111,37 @@ TEST(QViewZoom, StepsThroughTheLevelTable)
     }
 }
 
+TEST(QViewZoom, EveryStepReachesItsLevelExactly)
+{
+    // From these factors the step to the next level lands a rounding short of or past it;
+    // the level must count as reached, so the following step goes on from it.
+    struct Case
+    {
+        double from;
+        bool in;
+        double first, second;
+    };
+    const Case cases[] = {{0.750125, true, 1.0, 2.0},  {1.0505, true, 2.0, 3.0},     {20.0025, true, 25.0, 25.0},
+                          {0.1411, false, 0.1, 0.075}, {19.6302, false, 15.0, 12.0}, {0.0674, false, 0.05, 0.05}};
+    QImage image = GreyImage(100, 80);
+    for (const Case& c : cases)
+    {
+        QView view(nullptr, QView::KindMain);
+        view.SetImage(&image);
+        view.SetScale(c.from, QGraphicsView::AnchorViewCenter);
+        auto step = [&view, &c]() {
+            if (c.in)
+                view.ZoomIn(QGraphicsView::AnchorViewCenter);
+            else
+                view.ZoomOut(QGraphicsView::AnchorViewCenter);
+        };
+        step();
+        EXPECT_EQ(view.CurrentScale(), c.first) << "from " << c.from;
+        step();
+        EXPECT_NEAR(view.CurrentScale(), c.second, 1e-9) << "from " << c.from;
+    }
+}
+
 TEST(QViewZoom, ScaleIsClampedAndAnnounced)
 {
     QImage image = GreyImage(100, 80);
@@ -753,6 +784,67 @@ TEST_F(QVecViewPaint, EditInsideTheListShowsAfterInvalidation)
     const QImage shot = Shot();
     EXPECT_FALSE(ColourNear(shot, At(C2DPoint(100, 120)), Qt::blue, 0));
     EXPECT_TRUE(ColourNear(shot, At(C2DPoint(100, 170)), Qt::blue, 0));
+}
+
+TEST_F(QVecViewPaint, ContoursAlongTheFarImageEdgesShowWhenScrolledThere)
+{
+    // Scrolled to the far corner, the image's last row and column are the viewport's last
+    // row and column; the contours traced along them must be drawn there too.
+    QImage big(800, 800, QImage::Format_RGB32);
+    big.fill(Qt::white);
+    doc.Image = big;
+    view->SetImage(doc.GetImage());
+    AppSettings().PolyColor = 0xFF0000;  // blue
+    AppSettings().IsNativePolylinesColors = false;
+    CVecCont bottom, right;
+    bottom.Add(C2DPoint(0.5, 799.5));
+    bottom.Add(C2DPoint(799.5, 799.5));
+    right.Add(C2DPoint(799.5, 0.5));
+    right.Add(C2DPoint(799.5, 799.5));
+    doc.Contours.push_back(bottom);
+    doc.Contours.push_back(right);
+    for (double scale : {1.0, 0.75, 0.5, 0.37})
+    {
+        view->SetScale(scale, QGraphicsView::AnchorViewCenter);
+        QApplication::processEvents();  // the scroll bars come with the next layout
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        const QImage shot = Shot();
+        const QPoint corner = At(C2DPoint(799.5, 799.5));
+        ASSERT_EQ(corner, QPoint(shot.width() - 1, shot.height() - 1)) << "scale " << scale;
+        int alongRow = 0, alongColumn = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            alongRow += shot.pixelColor(x, corner.y()) == QColor(Qt::blue) ? 1 : 0;
+        for (int y = 0; y < shot.height(); ++y)
+            alongColumn += shot.pixelColor(corner.x(), y) == QColor(Qt::blue) ? 1 : 0;
+        EXPECT_GT(alongRow, shot.width() / 2) << "scale " << scale << ", row " << corner.y();
+        EXPECT_GT(alongColumn, shot.height() / 2) << "scale " << scale << ", column " << corner.x();
+    }
+}
+
+TEST(DrawThinLines, LastRowAndColumnAreInside)
+{
+    // An end lands on the pixel it lies in, so everything in [0, w) x [0, h) is drawn,
+    // the far half of the last row and column included.
+    const struct
+    {
+        QLineF line;
+        QPoint first, last;
+    } cases[] = {
+        {QLineF(0.5, 9.5, 19.5, 9.5), {0, 9}, {19, 9}},      // along the last row's centres
+        {QLineF(19.5, 0.5, 19.5, 9.5), {19, 0}, {19, 9}},    // along the last column's centres
+        {QLineF(3.0, 9.9, 8.0, 9.9), {3, 9}, {8, 9}},        // near the bottom edge
+        {QLineF(-5.0, 9.7, 30.0, 9.7), {0, 9}, {19, 9}},     // clipped on both sides
+        {QLineF(19.99, -3.0, 19.99, 40.0), {19, 0}, {19, 9}}, // clipped at top and bottom
+    };
+    for (const auto& k : cases)
+    {
+        QImage img(20, 10, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        DrawThinLines(img, &k.line, 1, qRgb(255, 0, 0), 1.0);
+        EXPECT_EQ(img.pixel(k.first), qRgb(255, 0, 0)) << k.line.y1() << " " << k.line.x1();
+        EXPECT_EQ(img.pixel(k.last), qRgb(255, 0, 0)) << k.line.y1() << " " << k.line.x1();
+    }
 }
 
 TEST(DrawThinLines, EndsIncludedClippedAndBadInputSkipped)
