@@ -209,6 +209,9 @@ protected:
     void SetUp() override
     {
         QSettings().clear();
+        // The window of the test before wrote its settings file on closing, and the new one
+        // reads it: removed, every test starts from the defaults whatever ran before it.
+        QFile::remove(QDir(AppSettings().ConfigDir).filePath(QCoreApplication::applicationName() + QStringLiteral(".ini")));
         ASSERT_TRUE(dir.isValid());
         window = std::make_unique<ScriptedMainWindow>();
         g_pMainWindow = window.get();
