@@ -149,16 +149,31 @@ double CalcPolylineLength(const structDPOINT* pts, long n) {
   return length;
 }
 
+// Starts from the first point: fixed start values (say +-1e100) would stay in the box of
+// a record that lies wholly beyond them.
 void CalcBoundBox(const structDPOINT* pts, long n, double& xMin, double& yMin, double& xMax,
                   double& yMax) {
   xMin = yMin = 1e100;
   xMax = yMax = -1e100;
-  for (long i = 0; i < n; ++i) {
+  if (n < 1) return;
+  xMin = xMax = pts[0].x;
+  yMin = yMax = pts[0].y;
+  for (long i = 1; i < n; ++i) {
     if (pts[i].x < xMin) xMin = pts[i].x;
     if (pts[i].y < yMin) yMin = pts[i].y;
     if (pts[i].x > xMax) xMax = pts[i].x;
     if (pts[i].y > yMax) yMax = pts[i].y;
   }
+}
+
+// The header's start box (+-1e200) only marks a set without records: the first record's
+// box replaces it, so records beyond +-1e200 still get a box that holds them exactly.
+void WidenHeaderBox(CShapeHandle& set, double xMin, double yMin, double xMax, double yMax) {
+  bool first = set.recordCounter == 0;
+  if (first || xMin < set.xMin) set.xMin = xMin;
+  if (first || yMin < set.yMin) set.yMin = yMin;
+  if (first || xMax > set.xMax) set.xMax = xMax;
+  if (first || yMax > set.yMax) set.yMax = yMax;
 }
 
 // Writes the .shp and .shx record; false when it would overflow the files' length fields.
@@ -188,10 +203,7 @@ bool WriteShapeRecord(CShapeHandle& set, const structDPOINT* pts, long n) {
   Write(set, set.shpFile, head, sizeof head);
   WritePoints(set, pts, n);
 
-  if (xMin < set.xMin) set.xMin = xMin;
-  if (yMin < set.yMin) set.yMin = yMin;
-  if (xMax > set.xMax) set.xMax = xMax;
-  if (yMax > set.yMax) set.yMax = yMax;
+  WidenHeaderBox(set, xMin, yMin, xMax, yMax);
   return true;
 }
 

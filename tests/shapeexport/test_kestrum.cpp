@@ -296,6 +296,43 @@ TEST(KestrumRecords, EveryRowHasTheRecordLengthWhateverTheValues) {
   EXPECT_EQ(ReadFile(dir / "mixed.shx").size(), 100u + 5 * 8);
 }
 
+TEST(KestrumRecords, BoxesHoldRecordsLyingBeyondTheStartValues) {
+  struct Case {
+    std::vector<structDPOINT> points;
+    double xMin, yMin, xMax, yMax;
+  };
+  const Case cases[] = {
+      {{{1e150, 2e150}, {3e150, 4e150}}, 1e150, 2e150, 3e150, 4e150},
+      {{{-3e250, -4e250}, {-1e250, -2e250}}, -3e250, -4e250, -1e250, -2e250},
+      {{{5e300, -5e300}}, 5e300, -5e300, 5e300, -5e300},
+      {{{-1e101, 1e101}, {-2e101, 2e101}}, -2e101, 1e101, -1e101, 2e101},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    void* h = OpenShape((dir / "far.shp").c_str(), 0, 3);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WriteContur(h, c.points.data(), long(c.points.size()), 1, 0), 0);
+    ASSERT_EQ(CloseShape(h), 0);
+    const std::vector<double> box = {c.xMin, c.yMin, c.xMax, c.yMax};
+    std::string shp = ReadFile(dir / "far.shp");
+    for (size_t at : {size_t{36}, size_t{112}}) {
+      std::vector<double> got;
+      for (size_t i = 0; i < 4; ++i) got.push_back(LEDouble(shp, at + 8 * i));
+      EXPECT_EQ(got, box) << "box at " << at << " for x " << c.xMin;
+    }
+    EXPECT_EQ(ReadFile(dir / "far.shx").substr(36, 32), shp.substr(36, 32));
+    // GDAL takes the layer extent from the header: "Extent: (xmin, ymin) - (xmax, ymax)".
+    std::string info = readers::Run("ogrinfo -ro -so -al '" + dir / "far.shp" + "'");
+    size_t extent = info.find("Extent: ");
+    ASSERT_NE(extent, std::string::npos) << info;
+    std::string line = info.substr(extent, info.find('\n', extent) - extent);
+    line.replace(line.find(") - ("), 5, ") (");  // the dash is no minus sign
+    std::vector<double> read = readers::WktNumbers(line);
+    ASSERT_EQ(read.size(), 4u) << info;
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(read[i] / box[i], 1.0, 1e-9) << info;
+  }
+}
+
 TEST(KestrumRecords, LevelSetsCarryHeights) {
   TempDir dir;
   void* h = OpenShape((dir / "contours.shp").c_str(), 3, 3);
