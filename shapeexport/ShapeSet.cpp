@@ -86,6 +86,21 @@ void FillDbfHeader(const CShapeHandle& set, unsigned char* header) {
   PutLE16(header + 10, set.dbfRecordLength);
 }
 
+bool Present(const CShapeHandle& set, const DbfField& field) {
+  return !field.flag || (set.flags & field.flag);
+}
+
+// The record id column is named after the set, in at most 11 bytes. A set named like one
+// of its other columns (roads/length.shp) would get two columns of that name, and readers
+// then find the id under it, so the id column takes the suffix "_ID" instead.
+std::string IdFieldName(const CShapeHandle& set) {
+  std::string name(set.baseName, std::min<size_t>(std::strlen(set.baseName), 11));
+  for (const DbfField& field : kDbfFields) {
+    if (field.name && Present(set, field) && name == field.name) return name.substr(0, 8) + "_ID";
+  }
+  return name;
+}
+
 void WriteDbfHeader(CShapeHandle& set) {
   set.dbfHeaderLength = 33;
   set.dbfRecordLength = 1;
@@ -94,10 +109,10 @@ void WriteDbfHeader(CShapeHandle& set) {
   Write(set, set.dbfFile, header, sizeof header);
   int32_t displacement = 1;
   for (const DbfField& field : kDbfFields) {
-    if (field.flag && !(set.flags & field.flag)) continue;
+    if (!Present(set, field)) continue;
     unsigned char desc[32] = {};
-    const char* name = field.name ? field.name : set.baseName;
-    std::memcpy(desc, name, std::min<size_t>(std::strlen(name), 11));
+    std::string name = field.name ? field.name : IdFieldName(set);
+    std::memcpy(desc, name.data(), name.size());
     desc[11] = static_cast<unsigned char>(field.type);
     PutLE32(desc + 12, displacement);
     desc[16] = field.length;

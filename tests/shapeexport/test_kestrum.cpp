@@ -150,6 +150,40 @@ TEST(KestrumLayout, LongBaseNameFillsTheWholeNameArea) {
   EXPECT_EQ(layer.features[0].fields["WATERWAYS_A"], "0");
 }
 
+TEST(KestrumLayout, SetNamedLikeAnotherColumnKeepsEveryColumnNameDistinct) {
+  struct Case {
+    const char* file;
+    int flags;
+    const char* idName;
+  };
+  const Case cases[] = {
+      {"length", 0, "LENGTH_ID"},       {"NumPoints", 0, "NUMPOINT_ID"},
+      {"height", 1, "HEIGHT_ID"},       {"line_width", 4, "LINE_WID_ID"},
+      {"color_rgb", 2, "COLOR_RG_ID"},  {"height", 0, "HEIGHT"},
+      {"line_width", 3, "LINE_WIDTH"},  {"lengthy", 7, "LENGTHY"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string shp = dir / (std::string(c.file) + ".shp");
+    void* h = OpenShape(shp.c_str(), c.flags, 3);
+    ASSERT_NE(h, nullptr);
+    structDPOINT line[2] = {{0, 0}, {3, 4}};
+    ASSERT_EQ(c.flags & KESTRUM_HEIGHT ? WriteLevel(h, line, 2, 7, 0) : WriteContur(h, line, 2, 1, 0), 0);
+    ASSERT_EQ(CloseShape(h), 0);
+    std::string dbf = ReadFile(dir / (std::string(c.file) + ".dbf"));
+    EXPECT_EQ(std::string(dbf.c_str() + 32, std::min<size_t>(std::strlen(dbf.c_str() + 32), 11)), c.idName)
+        << c.file << " flags " << c.flags;
+    readers::OgrLayer layer = OgrInfo(shp);
+    ASSERT_EQ(layer.features.size(), 1u) << c.file;
+    EXPECT_EQ(layer.features[0].fields[c.idName], "0") << c.file;
+    EXPECT_EQ(layer.features[0].fields["LENGTH"], "5.0000000") << c.file;
+    EXPECT_EQ(layer.features[0].fields["NUMPOINTS"], "2") << c.file;
+    // GDAL renames a repeated column name when it converts the set.
+    std::string csv = readers::Run("ogr2ogr -f CSV /vsistdout/ '" + shp + "'");
+    EXPECT_EQ(csv.find("already exists"), std::string::npos) << csv;
+  }
+}
+
 TEST(KestrumLayout, FieldDescriptorsFollowTheFlags) {
   struct Case {
     int flags;
