@@ -13,6 +13,7 @@
 #include "shapeexport/LegacyFile.h"
 #include "shapeexport/ReportHook.h"
 #include "shapeexport/SplitPath.h"
+#include "shapeexport/Utf8Prefix.h"
 
 namespace kestrum {
 namespace {
@@ -94,7 +95,8 @@ bool Present(const CShapeHandle& set, const DbfField& field) {
 // of its other columns (roads/length.shp) would get two columns of that name, and readers
 // then find the id under it, so the id column takes the suffix "_ID" instead.
 std::string IdFieldName(const CShapeHandle& set) {
-  std::string name(set.baseName, std::min<size_t>(std::strlen(set.baseName), 11));
+  std::string name(set.baseName);
+  name.resize(Utf8PrefixLength(name, 11));
   for (const DbfField& field : kDbfFields) {
     if (field.name && Present(set, field) && name == field.name) return name.substr(0, 8) + "_ID";
   }
@@ -260,8 +262,9 @@ CShapeHandle* CreateShapeSet(const char* path, int flags, long shapeType) {
     return nullptr;
   }
 
-  std::strncpy(set->baseName, parts.fname.c_str(), kBaseNameChars);
-  set->baseName[kBaseNameChars] = '\0';
+  size_t nameBytes = Utf8PrefixLength(parts.fname, kBaseNameChars);
+  std::memcpy(set->baseName, parts.fname.data(), nameBytes);
+  set->baseName[nameBytes] = '\0';
   CharUpperA(set->baseName);
   set->shapeType = static_cast<int32_t>(shapeType);
   set->xMin = set->yMin = kStartMin;

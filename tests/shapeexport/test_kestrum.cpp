@@ -150,6 +150,37 @@ TEST(KestrumLayout, LongBaseNameFillsTheWholeNameArea) {
   EXPECT_EQ(layer.features[0].fields["WATERWAYS_A"], "0");
 }
 
+TEST(KestrumLayout, IdColumnNameIsNeverCutInsideAUtf8Character) {
+  struct Case {
+    const char* file;
+    const char* idName;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"\u65E5\u672C\u8A9E\u306E\u9053\u8DEF", "\u65E5\u672C\u8A9E", true},  // 3-byte characters
+      {"abcdefghij\u00DFx", "ABCDEFGHIJ", true},                                        // 2-byte at 11
+      {"abcdefghi\u00DFx", "ABCDEFGHI\u00DF", true},                                   // ends at 11
+      {"abcdefgh\U0001F5FAx", "ABCDEFGH", true},                                          // 4-byte at 9
+      {"abcdefghij\xDFxy", "ABCDEFGHIJ\xDF", false},                                     // not UTF-8
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string shp = dir / (std::string(c.file) + ".shp");
+    void* h = OpenShape(shp.c_str(), 0, 3);
+    ASSERT_NE(h, nullptr);
+    structDPOINT line[2] = {{0, 0}, {3, 4}};
+    ASSERT_EQ(WriteContur(h, line, 2, 1, 0), 0);
+    ASSERT_EQ(CloseShape(h), 0);
+    std::string dbf = ReadFile(dir / (std::string(c.file) + ".dbf"));
+    std::string name(dbf.data() + 32, 11);
+    EXPECT_EQ(name, std::string(c.idName) + std::string(11 - std::strlen(c.idName), '\0')) << c.file;
+    if (!c.utf8) continue;  // GDAL shows such a name in its own way
+    readers::OgrLayer layer = OgrInfo(shp);
+    ASSERT_EQ(layer.features.size(), 1u) << c.file;
+    EXPECT_EQ(layer.features[0].fields[c.idName], "0") << c.file;
+  }
+}
+
 TEST(KestrumLayout, SetNamedLikeAnotherColumnKeepsEveryColumnNameDistinct) {
   struct Case {
     const char* file;
