@@ -69,9 +69,13 @@ void Corners(CMifHandle& pair, sZunDoubleCoord c1, sZunDoubleCoord c2) {
   Widen(pair, c2.x, c2.y);
 }
 
+// MIF readers reject a Pline or Region of one vertex, and with it every object after it in
+// the pair, so such an object is refused.
+constexpr long kFewestVertices = 2;
+
 bool Polyline(CMifHandle& pair, long id, long n, const sZunDoubleCoord* pts, const sZunPen* pen,
               int smooth, std::optional<double> height) {
-  if (!pts || n < 1 || !AllFinite(n, pts)) return false;
+  if (!pts || n < kFewestVertices || !AllFinite(n, pts)) return false;
   if (height && !std::isfinite(*height)) return false;
   MidRow(pair, id, ColourOf(pen), height);
   MifLine(pair, Format("Pline %ld", n));
@@ -136,7 +140,7 @@ MIROLET_API int OutMifMidRegion(void* handle, long id, long n, const sZunDoubleC
                                 const sZunPen* pen, const sZunBrush* brush,
                                 const sZunDoubleCoord* center) {
   return Guard(handle, id, [&](CMifHandle& pair) {
-    if (!pts || n < 1 || !AllFinite(n, pts)) return false;
+    if (!pts || n < kFewestVertices || !AllFinite(n, pts)) return false;
     if (center && !Finite(*center)) return false;
     MidRow(pair, id, ColourOf(pen));
     MifLine(pair, "Region 1");

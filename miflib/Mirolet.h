@@ -62,7 +62,7 @@ MIROLET_API void* OpenMidMif(const char* path, int flags, bool noCoordSys);
 /* The object writers append one .mid row (id, pen colour or 0, and in a pair declared with
  * MIROLET_HEIGHT a height, empty when the object has none) and the object's .mif clauses.
  * A null pen, brush, symbol or centre leaves its clause out. They return 0, or -1 when
- * refused (null handle or points, n < 1, radius not positive and finite, a coordinate,
+ * refused (null handle or points, n < 2, radius not positive and finite, a coordinate,
  * angle or height not finite, id outside the 32-bit range of the Number column) or when a
  * write
  * failed; a refused call writes nothing. */

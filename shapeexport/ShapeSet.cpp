@@ -13,6 +13,7 @@
 #include "shapeexport/LegacyFile.h"
 #include "shapeexport/ReportHook.h"
 #include "shapeexport/SplitPath.h"
+#include "shapeexport/Utf8Prefix.h"
 
 namespace kestrum {
 namespace {
@@ -86,6 +87,22 @@ void FillDbfHeader(const CShapeHandle& set, unsigned char* header) {
   PutLE16(header + 10, set.dbfRecordLength);
 }
 
+bool Present(const CShapeHandle& set, const DbfField& field) {
+  return !field.flag || (set.flags & field.flag);
+}
+
+// The record id column is named after the set, in at most 11 bytes. A set named like one
+// of its other columns (roads/length.shp) would get two columns of that name, and readers
+// then find the id under it, so the id column takes the suffix "_ID" instead.
+std::string IdFieldName(const CShapeHandle& set) {
+  std::string name(set.baseName);
+  name.resize(Utf8PrefixLength(name, 11));
+  for (const DbfField& field : kDbfFields) {
+    if (field.name && Present(set, field) && name == field.name) return name.substr(0, 8) + "_ID";
+  }
+  return name;
+}
+
 void WriteDbfHeader(CShapeHandle& set) {
   set.dbfHeaderLength = 33;
   set.dbfRecordLength = 1;
@@ -94,10 +111,10 @@ void WriteDbfHeader(CShapeHandle& set) {
   Write(set, set.dbfFile, header, sizeof header);
   int32_t displacement = 1;
   for (const DbfField& field : kDbfFields) {
-    if (field.flag && !(set.flags & field.flag)) continue;
+    if (!Present(set, field)) continue;
     unsigned char desc[32] = {};
-    const char* name = field.name ? field.name : set.baseName;
-    std::memcpy(desc, name, std::min<size_t>(std::strlen(name), 11));
+    std::string name = field.name ? field.name : IdFieldName(set);
+    std::memcpy(desc, name.data(), name.size());
     desc[11] = static_cast<unsigned char>(field.type);
     PutLE32(desc + 12, displacement);
     desc[16] = field.length;
@@ -149,16 +166,31 @@ double CalcPolylineLength(const structDPOINT* pts, long n) {
   return length;
 }
 
+// Starts from the first point: fixed start values (say +-1e100) would stay in the box of
+// a record that lies wholly beyond them.
 void CalcBoundBox(const structDPOINT* pts, long n, double& xMin, double& yMin, double& xMax,
                   double& yMax) {
   xMin = yMin = 1e100;
   xMax = yMax = -1e100;
-  for (long i = 0; i < n; ++i) {
+  if (n < 1) return;
+  xMin = xMax = pts[0].x;
+  yMin = yMax = pts[0].y;
+  for (long i = 1; i < n; ++i) {
     if (pts[i].x < xMin) xMin = pts[i].x;
     if (pts[i].y < yMin) yMin = pts[i].y;
     if (pts[i].x > xMax) xMax = pts[i].x;
     if (pts[i].y > yMax) yMax = pts[i].y;
   }
+}
+
+// The header's start box (+-1e200) only marks a set without records: the first record's
+// box replaces it, so records beyond +-1e200 still get a box that holds them exactly.
+void WidenHeaderBox(CShapeHandle& set, double xMin, double yMin, double xMax, double yMax) {
+  bool first = set.recordCounter == 0;
+  if (first || xMin < set.xMin) set.xMin = xMin;
+  if (first || yMin < set.yMin) set.yMin = yMin;
+  if (first || xMax > set.xMax) set.xMax = xMax;
+  if (first || yMax > set.yMax) set.yMax = yMax;
 }
 
 // Writes the .shp and .shx record; false when it would overflow the files' length fields.
@@ -188,10 +220,7 @@ bool WriteShapeRecord(CShapeHandle& set, const structDPOINT* pts, long n) {
   Write(set, set.shpFile, head, sizeof head);
   WritePoints(set, pts, n);
 
-  if (xMin < set.xMin) set.xMin = xMin;
-  if (yMin < set.yMin) set.yMin = yMin;
-  if (xMax > set.xMax) set.xMax = xMax;
-  if (yMax > set.yMax) set.yMax = yMax;
+  WidenHeaderBox(set, xMin, yMin, xMax, yMax);
   return true;
 }
 
@@ -233,8 +262,9 @@ CShapeHandle* CreateShapeSet(const char* path, int flags, long shapeType) {
     return nullptr;
   }
 
-  std::strncpy(set->baseName, parts.fname.c_str(), kBaseNameChars);
-  set->baseName[kBaseNameChars] = '\0';
+  size_t nameBytes = Utf8PrefixLength(parts.fname, kBaseNameChars);
+  std::memcpy(set->baseName, parts.fname.data(), nameBytes);
+  set->baseName[nameBytes] = '\0';
   CharUpperA(set->baseName);
   set->shapeType = static_cast<int32_t>(shapeType);
   set->xMin = set->yMin = kStartMin;

@@ -320,6 +320,24 @@ TEST(MiroletFailures, NullHandlesCountsAndRadiiAreRefused) {
   ExpectReadable(dir / "refused.mif", 0);
 }
 
+TEST(MiroletFailures, OneVertexLinesAndRegionsAreRefusedAndThePairStaysReadable) {
+  const sZunDoubleCoord lone[1] = {{3, 3}};
+  TempDir dir;
+  void* h = OpenMidMif((dir / "lone.mif").c_str(), MIROLET_HEIGHT, false);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(OutMifMidPLine(h, 1, 2, kTriangle.data(), nullptr, 0), 0);
+  EXPECT_EQ(OutMifMidPLine(h, 2, 1, lone, nullptr, 0), -1);
+  EXPECT_EQ(OutMifMidPLevel(h, 3, 1, lone, nullptr, 0, 5), -1);
+  EXPECT_EQ(OutMifMidRegion(h, 4, 1, lone, nullptr, nullptr, nullptr), -1);
+  ASSERT_EQ(OutMifMidRegion(h, 5, 2, kTriangle.data(), nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(OutMifMidPLevel(h, 6, 2, kTriangle.data(), nullptr, 0, 5), 0);
+  ASSERT_EQ(CloseMidMif(h), 0);
+  EXPECT_EQ(CrLfLines(ReadFile(dir / "lone.mid")),
+            (std::vector<std::string>{"1,0,", "5,0,", "6,0,5.000000"}));
+  EXPECT_EQ(ReadFile(dir / "lone.mif").find("3.000000"), std::string::npos);
+  ExpectReadable(dir / "lone.mif", 3);
+}
+
 TEST(MiroletFailures, OpenFailuresGoToTheReportHook) {
   HookScope hook;
   TempDir dir;

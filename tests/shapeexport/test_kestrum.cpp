@@ -150,6 +150,71 @@ TEST(KestrumLayout, LongBaseNameFillsTheWholeNameArea) {
   EXPECT_EQ(layer.features[0].fields["WATERWAYS_A"], "0");
 }
 
+TEST(KestrumLayout, IdColumnNameIsNeverCutInsideAUtf8Character) {
+  struct Case {
+    const char* file;
+    const char* idName;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"\u65E5\u672C\u8A9E\u306E\u9053\u8DEF", "\u65E5\u672C\u8A9E", true},  // 3-byte characters
+      {"abcdefghij\u00DFx", "ABCDEFGHIJ", true},                                        // 2-byte at 11
+      {"abcdefghi\u00DFx", "ABCDEFGHI\u00DF", true},                                   // ends at 11
+      {"abcdefgh\U0001F5FAx", "ABCDEFGH", true},                                          // 4-byte at 9
+      {"abcdefghij\xDFxy", "ABCDEFGHIJ\xDF", false},                                     // not UTF-8
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string shp = dir / (std::string(c.file) + ".shp");
+    void* h = OpenShape(shp.c_str(), 0, 3);
+    ASSERT_NE(h, nullptr);
+    structDPOINT line[2] = {{0, 0}, {3, 4}};
+    ASSERT_EQ(WriteContur(h, line, 2, 1, 0), 0);
+    ASSERT_EQ(CloseShape(h), 0);
+    std::string dbf = ReadFile(dir / (std::string(c.file) + ".dbf"));
+    std::string name(dbf.data() + 32, 11);
+    EXPECT_EQ(name, std::string(c.idName) + std::string(11 - std::strlen(c.idName), '\0')) << c.file;
+    if (!c.utf8) continue;  // GDAL shows such a name in its own way
+    readers::OgrLayer layer = OgrInfo(shp);
+    ASSERT_EQ(layer.features.size(), 1u) << c.file;
+    EXPECT_EQ(layer.features[0].fields[c.idName], "0") << c.file;
+  }
+}
+
+TEST(KestrumLayout, SetNamedLikeAnotherColumnKeepsEveryColumnNameDistinct) {
+  struct Case {
+    const char* file;
+    int flags;
+    const char* idName;
+  };
+  const Case cases[] = {
+      {"length", 0, "LENGTH_ID"},       {"NumPoints", 0, "NUMPOINT_ID"},
+      {"height", 1, "HEIGHT_ID"},       {"line_width", 4, "LINE_WID_ID"},
+      {"color_rgb", 2, "COLOR_RG_ID"},  {"height", 0, "HEIGHT"},
+      {"line_width", 3, "LINE_WIDTH"},  {"lengthy", 7, "LENGTHY"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string shp = dir / (std::string(c.file) + ".shp");
+    void* h = OpenShape(shp.c_str(), c.flags, 3);
+    ASSERT_NE(h, nullptr);
+    structDPOINT line[2] = {{0, 0}, {3, 4}};
+    ASSERT_EQ(c.flags & KESTRUM_HEIGHT ? WriteLevel(h, line, 2, 7, 0) : WriteContur(h, line, 2, 1, 0), 0);
+    ASSERT_EQ(CloseShape(h), 0);
+    std::string dbf = ReadFile(dir / (std::string(c.file) + ".dbf"));
+    EXPECT_EQ(std::string(dbf.c_str() + 32, std::min<size_t>(std::strlen(dbf.c_str() + 32), 11)), c.idName)
+        << c.file << " flags " << c.flags;
+    readers::OgrLayer layer = OgrInfo(shp);
+    ASSERT_EQ(layer.features.size(), 1u) << c.file;
+    EXPECT_EQ(layer.features[0].fields[c.idName], "0") << c.file;
+    EXPECT_EQ(layer.features[0].fields["LENGTH"], "5.0000000") << c.file;
+    EXPECT_EQ(layer.features[0].fields["NUMPOINTS"], "2") << c.file;
+    // GDAL renames a repeated column name when it converts the set.
+    std::string csv = readers::Run("ogr2ogr -f CSV /vsistdout/ '" + shp + "'");
+    EXPECT_EQ(csv.find("already exists"), std::string::npos) << csv;
+  }
+}
+
 TEST(KestrumLayout, FieldDescriptorsFollowTheFlags) {
   struct Case {
     int flags;
@@ -294,6 +359,43 @@ TEST(KestrumRecords, EveryRowHasTheRecordLengthWhateverTheValues) {
   readers::ShpDump dump = readers::ShpDumpOf(dir / "mixed.shp");
   EXPECT_EQ(dump.shapeCount, 5);
   EXPECT_EQ(ReadFile(dir / "mixed.shx").size(), 100u + 5 * 8);
+}
+
+TEST(KestrumRecords, BoxesHoldRecordsLyingBeyondTheStartValues) {
+  struct Case {
+    std::vector<structDPOINT> points;
+    double xMin, yMin, xMax, yMax;
+  };
+  const Case cases[] = {
+      {{{1e150, 2e150}, {3e150, 4e150}}, 1e150, 2e150, 3e150, 4e150},
+      {{{-3e250, -4e250}, {-1e250, -2e250}}, -3e250, -4e250, -1e250, -2e250},
+      {{{5e300, -5e300}}, 5e300, -5e300, 5e300, -5e300},
+      {{{-1e101, 1e101}, {-2e101, 2e101}}, -2e101, 1e101, -1e101, 2e101},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    void* h = OpenShape((dir / "far.shp").c_str(), 0, 3);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WriteContur(h, c.points.data(), long(c.points.size()), 1, 0), 0);
+    ASSERT_EQ(CloseShape(h), 0);
+    const std::vector<double> box = {c.xMin, c.yMin, c.xMax, c.yMax};
+    std::string shp = ReadFile(dir / "far.shp");
+    for (size_t at : {size_t{36}, size_t{112}}) {
+      std::vector<double> got;
+      for (size_t i = 0; i < 4; ++i) got.push_back(LEDouble(shp, at + 8 * i));
+      EXPECT_EQ(got, box) << "box at " << at << " for x " << c.xMin;
+    }
+    EXPECT_EQ(ReadFile(dir / "far.shx").substr(36, 32), shp.substr(36, 32));
+    // GDAL takes the layer extent from the header: "Extent: (xmin, ymin) - (xmax, ymax)".
+    std::string info = readers::Run("ogrinfo -ro -so -al '" + dir / "far.shp" + "'");
+    size_t extent = info.find("Extent: ");
+    ASSERT_NE(extent, std::string::npos) << info;
+    std::string line = info.substr(extent, info.find('\n', extent) - extent);
+    line.replace(line.find(") - ("), 5, ") (");  // the dash is no minus sign
+    std::vector<double> read = readers::WktNumbers(line);
+    ASSERT_EQ(read.size(), 4u) << info;
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(read[i] / box[i], 1.0, 1e-9) << info;
+  }
 }
 
 TEST(KestrumRecords, LevelSetsCarryHeights) {
