@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
 )
 # Independent readers and tools the tests check our files with.
 TEST_PACKAGES=(
-  python3 python3-ezdxf python3-pil librsvg2-bin libxml2-utils ghostscript hp2xx gdal-bin shapelib
+  python3 python3-ezdxf python3-pil librsvg2-bin libxml2-utils ghostscript hp2xx gdal-bin
   libopenjp2-tools imagemagick
   xvfb xauth locales binutils
 )

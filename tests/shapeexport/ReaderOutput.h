@@ -1,6 +1,6 @@
 #pragma once
-// Runs the independent readers (GDAL's ogrinfo, shapelib's shpdump and dbfdump) in the C
-// locale and parses what they print, so tests compare against a reader that is not ours.
+// Runs the independent reader (GDAL's ogrinfo) in the C locale and parses what it prints,
+// so tests compare against a reader that is not ours.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -101,59 +103,12 @@ inline std::vector<double> WktNumbers(const std::string& wkt) {
   return numbers;
 }
 
-struct ShpShape {
-  std::string type;
-  std::vector<std::pair<double, double>> vertices;
-};
-
-struct ShpDump {
-  std::string fileType;
-  long shapeCount = -1;
-  std::vector<ShpShape> shapes;
-  std::string text;
-};
-
-// Parses `shpdump <file>`.
-inline ShpDump ShpDumpOf(const std::string& path) {
-  ShpDump dump;
-  dump.text = Run("shpdump '" + path + "'");
-  ShpShape* current = nullptr;
-  for (const std::string& line : Lines(dump.text)) {
-    if (StartsWith(line, "Shapefile Type: ")) {
-      size_t hash = line.find("# of Shapes:");
-      std::string type = line.substr(16, hash == std::string::npos ? std::string::npos : hash - 16);
-      type.erase(type.find_last_not_of(' ') + 1);
-      dump.fileType = type;
-      if (hash != std::string::npos) dump.shapeCount = std::atol(line.c_str() + hash + 12);
-    } else if (StartsWith(line, "Shape:")) {
-      dump.shapes.emplace_back();
-      current = &dump.shapes.back();
-      size_t open = line.find('('), close = line.find(')');
-      current->type = line.substr(open + 1, close - open - 1);
-    } else if (current && StartsWith(line, "     (")) {
-      double x = 0, y = 0;
-      if (std::sscanf(line.c_str() + 6, "%lf,%lf", &x, &y) == 2) current->vertices.push_back({x, y});
-    }
-  }
-  return dump;
-}
-
-// Parses `dbfdump -m <file>` into one name -> value map per record.
-inline std::vector<std::map<std::string, std::string>> DbfDumpOf(const std::string& path) {
-  std::vector<std::map<std::string, std::string>> records;
-  for (const std::string& line : Lines(Run("dbfdump -m '" + path + "'"))) {
-    if (StartsWith(line, "Record: ")) {
-      records.emplace_back();
-    } else if (!records.empty()) {
-      size_t colon = line.find(':');
-      if (colon == std::string::npos) continue;
-      std::string value = line.substr(colon + 1);
-      value.erase(0, value.find_first_not_of(' '));
-      value.erase(value.find_last_not_of(' ') + 1);
-      records.back()[line.substr(0, colon)] = value;
-    }
-  }
-  return records;
+// The (x, y) vertices of a two-dimensional WKT text in order.
+inline std::vector<std::pair<double, double>> WktPoints(const std::string& wkt) {
+  std::vector<double> numbers = WktNumbers(wkt);
+  std::vector<std::pair<double, double>> points;
+  for (size_t i = 0; i + 1 < numbers.size(); i += 2) points.push_back({numbers[i], numbers[i + 1]});
+  return points;
 }
 
 // A fresh directory under /tmp, removed with its files at the end of the test.
@@ -175,5 +130,17 @@ class TempDir {
  private:
   std::string m_path;
 };
+
+// Parses `ogrinfo -ro -al` for a .dbf read as a lone dBASE table: with the .shp beside it
+// GDAL would open the whole set, so it reads a copy alone in a directory of its own.
+inline OgrLayer OgrInfoOfTable(const std::string& dbf) {
+  TempDir alone;
+  std::string copy = alone / "table.dbf";
+  std::error_code failed;
+  std::filesystem::copy_file(dbf, copy, failed);
+  OgrLayer layer = OgrInfo(copy);
+  if (failed) layer.errors.push_back("cannot copy " + dbf + ": " + failed.message());
+  return layer;
+}
 
 }  // namespace readers

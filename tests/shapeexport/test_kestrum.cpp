@@ -1,5 +1,5 @@
 // Shape file sets written through Kestrum, checked byte by byte where the layout is pinned
-// and read back by GDAL and shapelib.
+// and read back by GDAL.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -18,6 +18,7 @@
 #include "tests/shapeexport/ReaderOutput.h"
 
 using readers::OgrInfo;
+using readers::OgrInfoOfTable;
 using readers::ReadFile;
 using readers::TempDir;
 
@@ -71,6 +72,28 @@ std::vector<std::string> Rows(const std::string& dbf) {
   return rows;
 }
 
+// The shape type code of each record of a .shp, found by walking the records by their
+// content lengths; a record that does not fit, or bytes left after the last, add a -1.
+std::vector<int32_t> RecordTypes(const std::string& shp) {
+  std::vector<int32_t> types;
+  size_t at = 100;
+  while (at + 12 <= shp.size()) {
+    int32_t words = BE32(shp, at + 4);
+    if (words < 2 || at + 8 + size_t(words) * 2 > shp.size()) break;
+    types.push_back(LE32(shp, at + 8));
+    at += 8 + size_t(words) * 2;
+  }
+  if (at != shp.size()) types.push_back(-1);
+  return types;
+}
+
+// The vertices GDAL reads for each feature.
+std::vector<std::vector<std::pair<double, double>>> VerticesOf(const readers::OgrLayer& layer) {
+  std::vector<std::vector<std::pair<double, double>>> shapes;
+  for (const readers::OgrFeature& f : layer.features) shapes.push_back(readers::WktPoints(f.geometry));
+  return shapes;
+}
+
 // GDAL reads the set with the expected number of features and no error.
 void ExpectReadable(const std::string& shp, long features) {
   readers::OgrLayer layer = OgrInfo(shp);
@@ -114,10 +137,7 @@ TEST(KestrumLayout, EmptySetHasHeadersTerminatorsAndStartBox) {
   EXPECT_EQ(dbf[128], 0x0D);
   EXPECT_EQ(dbf[129], 0x1A);
 
-  readers::OgrLayer layer = OgrInfo(dir / "empty.shp");
-  EXPECT_TRUE(layer.errors.empty()) << layer.errors.front();
-  EXPECT_EQ(layer.featureCount, 0);
-  EXPECT_EQ(readers::ShpDumpOf(dir / "empty.shp").shapeCount, 0);
+  ExpectReadable(dir / "empty.shp", 0);
 }
 
 TEST(KestrumLayout, ExtensionIsDroppedAndBaseNameNamesTheIdField) {
@@ -305,17 +325,20 @@ TEST(KestrumRecords, PolylineRecordsIndexAndRowsAgree) {
   EXPECT_EQ(layer.features[1].fields["COLOR_RGB"], "0000FF");
   EXPECT_EQ(layer.features[1].fields["NUMPOINTS"], "1");
 
-  readers::ShpDump dump = readers::ShpDumpOf(dir / "lines.shp");
-  EXPECT_EQ(dump.fileType, "Arc");
-  ASSERT_EQ(dump.shapeCount, 2);
-  ASSERT_EQ(dump.shapes.size(), 2u);
-  ASSERT_EQ(dump.shapes[0].vertices.size(), 3u);
-  EXPECT_EQ(dump.shapes[0].vertices[1], std::make_pair(3.0, 4.0));
-  EXPECT_EQ(dump.shapes[1].vertices[0], std::make_pair(-2.5, 7.0));
-  auto records = readers::DbfDumpOf(dir / "lines.dbf");
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0]["COLOR_RGB"], "FF8000");
-  EXPECT_EQ(std::stod(records[0]["LENGTH"]), 11.0);
+  EXPECT_EQ(LE32(shp, 32), 3);  // polyline set
+  EXPECT_EQ(RecordTypes(shp), (std::vector<int32_t>{3, 3}));
+  const auto vertices = VerticesOf(layer);
+  ASSERT_EQ(vertices[0].size(), 3u);
+  EXPECT_EQ(vertices[0][1], std::make_pair(3.0, 4.0));
+  ASSERT_EQ(vertices[1].size(), 1u);
+  EXPECT_EQ(vertices[1][0], std::make_pair(-2.5, 7.0));
+  readers::OgrLayer table = OgrInfoOfTable(dir / "lines.dbf");
+  EXPECT_TRUE(table.errors.empty());
+  EXPECT_EQ(table.geometryType, "None");
+  EXPECT_EQ(table.featureCount, 2);
+  ASSERT_EQ(table.features.size(), 2u);
+  EXPECT_EQ(table.features[0].fields["COLOR_RGB"], "FF8000");
+  EXPECT_EQ(std::stod(table.features[0].fields["LENGTH"]), 11.0);
 }
 
 TEST(KestrumRecords, EveryRowHasTheRecordLengthWhateverTheValues) {
@@ -356,8 +379,8 @@ TEST(KestrumRecords, EveryRowHasTheRecordLengthWhateverTheValues) {
   EXPECT_EQ(layer.features[3].fields["COLOR_RGB"], "(null)");
   EXPECT_EQ(layer.features[4].fields["MIXED"], "4");
   // One shape per row, in step.
-  readers::ShpDump dump = readers::ShpDumpOf(dir / "mixed.shp");
-  EXPECT_EQ(dump.shapeCount, 5);
+  EXPECT_EQ(layer.featureCount, 5);
+  EXPECT_EQ(RecordTypes(ReadFile(dir / "mixed.shp")), std::vector<int32_t>(5, 3));
   EXPECT_EQ(ReadFile(dir / "mixed.shx").size(), 100u + 5 * 8);
 }
 
@@ -413,9 +436,11 @@ TEST(KestrumRecords, LevelSetsCarryHeights) {
   EXPECT_EQ(layer.features[0].fields["HEIGHT"], "120.2500000");
   EXPECT_EQ(layer.features[1].fields["HEIGHT"], "-3.0000000");
   EXPECT_EQ(layer.features[1].fields["COLOR_RGB"], "00FF00");
-  auto records = readers::DbfDumpOf(dir / "contours.dbf");
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(std::stod(records[0]["HEIGHT"]), 120.25);
+  readers::OgrLayer table = OgrInfoOfTable(dir / "contours.dbf");
+  EXPECT_TRUE(table.errors.empty());
+  EXPECT_EQ(table.featureCount, 2);
+  ASSERT_EQ(table.features.size(), 2u);
+  EXPECT_EQ(std::stod(table.features[0].fields["HEIGHT"]), 120.25);
 }
 
 TEST(KestrumRecords, NumbersIgnoreTheProcessLocale) {
@@ -446,9 +471,10 @@ TEST(KestrumArcs, ArcRunsFromStartToEndThroughTheShortWay) {
   ASSERT_EQ(WriteArc(h, {0, 0}, {10, 20}, -M_PI / 2, M_PI / 2, 0.05, 2), 0);
   ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 1.0, 1.0, 0.05, 1), 0);  // full turn
   ASSERT_EQ(CloseShape(h), 0);
-  readers::ShpDump dump = readers::ShpDumpOf(dir / "arcs.shp");
-  ASSERT_EQ(dump.shapes.size(), 2u);
-  const auto& half = dump.shapes[0].vertices;
+  readers::OgrLayer layer = OgrInfo(dir / "arcs.shp");
+  ASSERT_EQ(layer.features.size(), 2u);
+  const auto shapes = VerticesOf(layer);
+  const auto& half = shapes[0];
   // r = 10, step = sqrt(0.05 * 20) / 10 = 0.1, sweep pi: 32 chords.
   ASSERT_EQ(half.size(), 33u);
   EXPECT_NEAR(half.front().first, 5, 1e-9);
@@ -458,13 +484,11 @@ TEST(KestrumArcs, ArcRunsFromStartToEndThroughTheShortWay) {
   EXPECT_NEAR(half.back().first, 5, 1e-9);
   EXPECT_NEAR(half.back().second, 20, 1e-9);
   for (const auto& p : half) EXPECT_GE(p.first, 5 - 1e-9);
-  const auto& turn = dump.shapes[1].vertices;
+  const auto& turn = shapes[1];
   // r = 5, step = sqrt(0.5) / 5; 2 pi / step + 1 = 45.4: 45 chords.
   ASSERT_EQ(turn.size(), 46u);
   EXPECT_NEAR(turn.front().first, turn.back().first, 1e-12);
   EXPECT_NEAR(turn.front().second, turn.back().second, 1e-12);
-  readers::OgrLayer layer = OgrInfo(dir / "arcs.shp");
-  ASSERT_EQ(layer.features.size(), 2u);
   EXPECT_EQ(layer.features[0].fields["NUMPOINTS"], "33");
   EXPECT_EQ(layer.features[0].fields["LINE_WIDTH"], "2.0");
   EXPECT_NEAR(std::stod(layer.features[0].fields["LENGTH"]), 24.22, 0.05);  // half of the ellipse
@@ -479,19 +503,19 @@ TEST(KestrumArcs, AnglesMoreThanATurnApartNameTheSameArc) {
   ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 10.0 - 2 * M_PI, 1.0 - 4 * M_PI, 0.05, 1), 0);
   ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 1e30, 0.0, 0.05, 1), 0);
   ASSERT_EQ(CloseShape(h), 0);
-  readers::ShpDump dump = readers::ShpDumpOf(dir / "turns.shp");
-  ASSERT_EQ(dump.shapes.size(), 4u);
-  const auto& reference = dump.shapes[0].vertices;
+  const auto shapes = VerticesOf(OgrInfo(dir / "turns.shp"));
+  ASSERT_EQ(shapes.size(), 4u);
+  const auto& reference = shapes[0];
   ASSERT_GT(reference.size(), 3u);
   for (size_t s : {1u, 2u}) {
-    const auto& arc = dump.shapes[s].vertices;
+    const auto& arc = shapes[s];
     ASSERT_EQ(arc.size(), reference.size()) << s;
     EXPECT_NEAR(arc.front().first, reference.front().first, 1e-9) << s;
     EXPECT_NEAR(arc.front().second, reference.front().second, 1e-9) << s;
     EXPECT_NEAR(arc.back().first, 5 + 5 * std::cos(1.0), 1e-9) << s;
     EXPECT_NEAR(arc.back().second, 5 + 5 * std::sin(1.0), 1e-9) << s;
   }
-  const auto& far = dump.shapes[3].vertices;
+  const auto& far = shapes[3];
   ASSERT_GT(far.size(), 3u);
   EXPECT_NEAR(far.back().first, 10, 1e-9);  // ends at angle 0
   EXPECT_NEAR(far.back().second, 5, 1e-9);
@@ -517,7 +541,8 @@ TEST(KestrumArcs, EllipseIsAClosedRingReadAsPolygon) {
   EXPECT_EQ(layer.geometryType, "Polygon");
   ASSERT_EQ(layer.features.size(), 1u);
   EXPECT_EQ(layer.features[0].geometry.rfind("POLYGON ((4 0,", 0), 0u) << layer.features[0].geometry;
-  EXPECT_EQ(readers::ShpDumpOf(dir / "rings.shp").fileType, "Polygon");
+  EXPECT_EQ(LE32(shp, 32), 5);  // polygon set
+  EXPECT_EQ(RecordTypes(shp), (std::vector<int32_t>{5}));
 }
 
 TEST(KestrumArcs, TinyBoxesGiveTheFewestPointsAndCountsBeyondTheCapAreRefused) {
@@ -530,10 +555,10 @@ TEST(KestrumArcs, TinyBoxesGiveTheFewestPointsAndCountsBeyondTheCapAreRefused) {
   EXPECT_EQ(WriteEllipse(h, {0, 0}, {1e6, 1e6}, 1e-15, 1), -1);
   EXPECT_EQ(WriteArc(h, {0, 0}, {1e6, 1e6}, 0, 3, 1e-15, 1), -1);
   ASSERT_EQ(CloseShape(h), 0);
-  readers::ShpDump dump = readers::ShpDumpOf(dir / "tiny.shp");
-  ASSERT_EQ(dump.shapes.size(), 2u);
-  EXPECT_EQ(dump.shapes[0].vertices.size(), 3u);
-  EXPECT_EQ(dump.shapes[1].vertices.size(), 5u);
+  const auto shapes = VerticesOf(OgrInfo(dir / "tiny.shp"));
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(shapes[0].size(), 3u);
+  EXPECT_EQ(shapes[1].size(), 5u);
   ExpectReadable(dir / "tiny.shp", 2);
 }
 
@@ -546,10 +571,10 @@ TEST(KestrumArcs, HugeAnglesAreReducedToTheArcTheyMean) {
   ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 0, end, 0.05, 1), 0);
   ASSERT_EQ(WriteArc(h, {0, 0}, {10, 10}, 0.5, 0.5 + 2 * M_PI + 0.25, 0.05, 1), 0);
   ASSERT_EQ(CloseShape(h), 0);
-  readers::ShpDump dump = readers::ShpDumpOf(dir / "huge.shp");
-  ASSERT_EQ(dump.shapes.size(), 3u);
-  const auto& huge = dump.shapes[0].vertices;
-  const auto& reduced = dump.shapes[1].vertices;
+  const auto shapes = VerticesOf(OgrInfo(dir / "huge.shp"));
+  ASSERT_EQ(shapes.size(), 3u);
+  const auto& huge = shapes[0];
+  const auto& reduced = shapes[1];
   ASSERT_EQ(huge.size(), reduced.size());
   ASSERT_LT(huge.size(), 200u);  // no zig-zag of the whole cap
   for (size_t i = 0; i < huge.size(); ++i) {
@@ -557,7 +582,7 @@ TEST(KestrumArcs, HugeAnglesAreReducedToTheArcTheyMean) {
     EXPECT_NEAR(huge[i].second, reduced[i].second, 1e-6) << i;
   }
   // A sweep of a turn and a quarter radian is the quarter-radian arc.
-  const auto& wound = dump.shapes[2].vertices;
+  const auto& wound = shapes[2];
   EXPECT_LT(wound.size(), 10u);
   EXPECT_NEAR(wound.back().first, 5 + 5 * std::cos(0.75), 1e-9);
   ExpectReadable(dir / "huge.shp", 3);
@@ -585,7 +610,7 @@ TEST(KestrumFailures, NonFiniteNumbersAreRefusedAndTheSetStaysValid) {
   const std::string shp = ReadFile(dir / "finite.shp");
   for (int at : {36, 44, 52, 60}) EXPECT_TRUE(std::isfinite(LEDouble(shp, at))) << at;
   EXPECT_DOUBLE_EQ(LEDouble(shp, 52), 7);  // xMax from the point
-  EXPECT_EQ(readers::ShpDumpOf(dir / "finite.shp").shapes.size(), 2u);
+  EXPECT_EQ(RecordTypes(shp), (std::vector<int32_t>{3, 3}));
   EXPECT_EQ(Rows(ReadFile(dir / "finite.dbf")).size(), 2u);
   ExpectReadable(dir / "finite.shp", 2);
 }
