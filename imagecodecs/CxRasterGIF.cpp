@@ -1,6 +1,7 @@
 #include "imagecodecs/CxRasterGIF.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -271,9 +272,16 @@ bool CxRasterGIF::Decode(CxFile* file) {
     const long long size = codecguard::BytesLeft(file);
     if (size < 13) throw "Not a GIF file";
     if (size > kMaxGifFile) throw "GIF file too large";
+    // The signature first: a decode that tries every format comes here with files of every
+    // kind, and reading a large one whole only to refuse it costs as much as decoding it.
+    const LONG start = file->Tell();
+    BYTE signature[4];
+    if (file->Read(signature, 1, sizeof(signature)) != sizeof(signature) ||
+        std::memcmp(signature, "GIF8", 4) != 0 || !file->Seek(start, SEEK_SET)) {
+      throw "Not a GIF file";
+    }
     std::vector<BYTE> data(static_cast<size_t>(size));
     if (file->Read(data.data(), 1, data.size()) != data.size()) throw "Not a GIF file";
-    if (std::memcmp(data.data(), "GIF8", 4) != 0) throw "Not a GIF file";
     LONG screenW = codecguard::Le16(&data[6]), screenH = codecguard::Le16(&data[8]);
     const BYTE background = data[11];
     const bool hasGlobal = (data[10] & 0x80) != 0;

@@ -2,6 +2,8 @@
 // composition, extension blocks and hostile files.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "imagecodecs/CxRasterGIF.h"
 #include "imagecodecs/GifCodeStream.h"
 #include "tests/imagecodecs/OwnCodecFixtures.h"
@@ -286,6 +288,45 @@ TEST(GifFuzz, DamagedFilesFailCleanly) {
   big.SetCodecOption(0, FormatGif);
   FuzzDecode(EncodeToBytes(big, FormatGif), FormatGif, 11, 300);
   FuzzDecode(BuildFrameFile(true), FormatGif, 13);
+}
+
+// A memory file that counts the bytes read from it.
+class CountingFile : public CxMemFile {
+ public:
+  explicit CountingFile(Bytes& bytes) : CxMemFile(bytes.data(), static_cast<LONG>(bytes.size())) {}
+  size_t Read(void* buffer, size_t size, size_t count) override {
+    const size_t got = CxMemFile::Read(buffer, size, count);
+    bytesRead += got * size;
+    return got;
+  }
+  size_t bytesRead = 0;
+};
+
+// A decode that tries every format hands the GIF decoder files of every kind; it must turn
+// them away from the signature, not read a large file whole first (on a 100-megapixel PNG
+// that doubled the time of the load).
+TEST(GifDecode, OtherFilesAreRefusedFromTheirSignature) {
+  CxRaster noise;
+  noise.Create(256, 256, 24, 0);
+  std::mt19937 rng(3);
+  for (LONG y = 0; y < 256; ++y) {
+    BYTE* row = noise.GetBits(static_cast<DWORD>(y));
+    for (LONG x = 0; x < 3 * 256; ++x) row[x] = static_cast<BYTE>(rng());
+  }
+  Bytes png = EncodeToBytes(noise, FormatPng);
+  ASSERT_GT(png.size(), 100000u);
+
+  CountingFile direct(png);
+  CxRasterGIF gif;
+  EXPECT_FALSE(gif.Decode(&direct));
+  EXPECT_STREQ(gif.GetLastErrorText(), "Not a GIF file");
+  EXPECT_LE(direct.bytesRead, 16u);
+
+  CountingFile tried(png);
+  CxRaster image;
+  ASSERT_TRUE(image.Decode(&tried, FormatUnknown));
+  EXPECT_EQ(image.GetType(), static_cast<DWORD>(FormatPng));
+  EXPECT_LT(tried.bytesRead, png.size() + png.size() / 2);
 }
 
 TEST(GifFuzz, HugeScreenOfATinyFileIsRefused) {
