@@ -11,8 +11,9 @@
 // counts as accepted; --units sets the run's unit index (4 pixels: the file then has
 // one unit per pixel; otherwise the current options' unit), --arcs turns arc
 // recognition on, --tolerance sets the smoothing tolerance, --opt sets one of the
-// tracing options by its field name (IsSmartTrace, IsSmooth, IsBezier, MaxGapLen,
-// BridgeContLen, DeadEndContLen, MinIsoContLen, AzimutBase, MinAngle, MinArcLength). The save's time and the file's size come on a line of their own:
+// tracing options by its field name (IsSmartTrace, IsSmooth, IsBezier, IsArcRecognize,
+// IsOrtho, IsSnapToGrid, MaxGapLen, BridgeContLen, DeadEndContLen, MinIsoContLen,
+// AzimutBase, MinAngle, MinArcLength, GridStep). The save's time and the file's size come on a line of their own:
 //   save_s=<s> bytes=<n> file=<path>
 // Either way the last line is the summary:
 //   total_s=<s> mpx_per_s=<v> contours=<n> points=<n> peak_mib=<m>
@@ -67,7 +68,8 @@ std::vector<std::pair<std::string, double>> overrides;
 bool SetOption(CVecOptions& o, const std::string& name, double v)
 {
     const std::pair<const char*, bool*> flags[] = {
-        {"IsSmartTrace", &o.IsSmartTrace}, {"IsSmooth", &o.IsSmooth}, {"IsBezier", &o.IsBezier}};
+        {"IsSmartTrace", &o.IsSmartTrace}, {"IsSmooth", &o.IsSmooth},       {"IsBezier", &o.IsBezier},
+        {"IsArcRecognize", &o.IsArcRecognize}, {"IsOrtho", &o.IsOrtho}, {"IsSnapToGrid", &o.IsSnapToGrid}};
     for (const auto& [n, field] : flags)
         if (name == n)
             return *field = v != 0.0, true;
@@ -75,7 +77,7 @@ bool SetOption(CVecOptions& o, const std::string& name, double v)
         {"MaxGapLen", &o.MaxGapLen},         {"BridgeContLen", &o.BridgeContLen},
         {"DeadEndContLen", &o.DeadEndContLen}, {"MinIsoContLen", &o.MinIsoContLen},
         {"AzimutBase", &o.AzimutBase},       {"MinAngle", &o.MinAngle},
-        {"MinArcLength", &o.MinArcLength}};
+        {"MinArcLength", &o.MinArcLength},   {"GridStep", &o.GridStep}};
     for (const auto& [n, field] : values)
         if (name == n)
             return *field = v, true;

@@ -180,7 +180,9 @@ double CContGraf::AngleDifference(double a, double b)
 
 double CContGraf::SnapValue(double v, double step)
 {
-    if (!(step > 0.0))
+    // An infinite step has no node but 0, and its multiples are no numbers (inf * 0):
+    // no grid, as a step of 0 is none.
+    if (!(step > 0.0) || !std::isfinite(step))
         return v;
     const double q = v >= 0.0 ? v / step + 0.5 : v / step - 0.5;
     // A quotient outside the int range has no grid node to go to; leave the value.

@@ -23,14 +23,23 @@ struct CMiddle
     double width;
 };
 
-// Middles of the runs along the radii, a pixel apart round the circle.
+// The angles the middles are measured over: all round a full circle, along the sweep
+// of an arc.
+double SweepOf(const CVecArc& c) { return c.full ? 2.0 * M_PI : c.GetSweepAngle(); }
+
+// Middles of the runs along the radii, a pixel apart round the circle or along the arc.
+// An arc's samples keep half a step from its ends: the stroke may end there in a cap
+// that says nothing of the middle.
 void MeasureMiddles(const CVecArc& c, const CStrokeCheck& ink, std::vector<CMiddle>& out)
 {
     out.clear();
-    const int n = std::max(8, static_cast<int>(std::ceil(2.0 * M_PI * c.radius)));
+    const double sweep = SweepOf(c);
+    const double first = c.full ? 0.0 : c.start;
+    const double offset = c.full ? 0.0 : 0.5;
+    const int n = std::max(8, static_cast<int>(std::ceil(sweep * c.radius)));
     for (int i = 0; i < n; ++i)
     {
-        const double a = 2.0 * M_PI * i / n;
+        const double a = first + sweep * (i + offset) / n;
         const C2DPoint d(std::cos(a), std::sin(a));
         const C2DPoint p = c.Centre() + d * c.radius;
         double lo = 0.0, hi = 0.0;
@@ -76,7 +85,7 @@ bool FitThrough(const std::vector<C2DPoint>& pts, C2DPoint& centre, double& radi
 
 bool FitCircleToMiddle(CVecArc& circle, const CStrokeCheck& ink, double reach)
 {
-    if (!(circle.radius > 0.0) || !(2.0 * M_PI * circle.radius < kMaxCircumference))
+    if (!(circle.radius > 0.0) || !(2.0 * M_PI * circle.radius < kMaxCircumference) || !(SweepOf(circle) > 0.0))
         return false;
     CVecArc c = circle;
     std::vector<CMiddle> middles;
@@ -96,7 +105,7 @@ bool FitCircleToMiddle(CVecArc& circle, const CStrokeCheck& ink, double reach)
         for (const CMiddle& m : middles)
             if (m.width <= limit)
                 regular.push_back(m.p);
-        const double asked = 2.0 * M_PI * c.radius;
+        const double asked = SweepOf(c) * c.radius;
         if (static_cast<double>(regular.size()) < kMinRegularShare * asked)
             return false;
         C2DPoint centre;

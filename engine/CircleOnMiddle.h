@@ -7,9 +7,11 @@
 class CStrokeCheck;
 class CVecArc;
 
-// Moves the full circle onto the middle of the stroke under it: least squares through
-// the middles of the ink runs along its radii, measured again round the moved circle
-// until it settles. False, and the circle unchanged, when too few of its radii cross a
-// run of the stroke's usual width, or when the middle circle lies farther than `reach`
-// from the given one (centre or radius): that is another stroke, not this one's middle.
+// Moves the full circle, or the circle of an arc, onto the middle of the stroke under
+// it: least squares through the middles of the ink runs along its radii (round the
+// circle, or along the arc's sweep), measured again round the moved circle until it
+// settles. The angles of an arc are left as they are. False, and the circle unchanged,
+// when too few of its radii cross a run of the stroke's usual width, or when the middle
+// circle lies farther than `reach` from the given one (centre or radius): that is
+// another stroke, not this one's middle.
 bool FitCircleToMiddle(CVecArc& circle, const CStrokeCheck& ink, double reach);

@@ -137,6 +137,33 @@ bool WholeCircleOnStroke(const CVecCont& c, int s, int e, double width, const CS
     return lineMean > CStrokeCheck::kMeanOffset && stroke.ArcOnStroke(arc, tolerance, lineMean);
 }
 
+// An open arc that passed the arc test, judged as the stroke's middle arc. Fitted to
+// the line's vertices and chords it lies off the middle by their pixel steps and by the
+// chords cutting inside (for a quarter circle of radius 100, about a pixel and a half
+// off centre), far enough for the check to turn down an arc the drawing plainly has;
+// moved onto the middles of the stroke along its sweep it lies where the ink puts it.
+// Its ends are the run's ends seen from the moved centre, in the same turn.
+bool OpenArcOnStroke(const CVecCont& c, int s, int e, double width, const CStrokeCheck& stroke, CVecArc& arc)
+{
+    const double tolerance = stroke.MiddleTolerance();
+    if (stroke.ArcOnStroke(arc, tolerance))
+        return true;
+    CVecArc middle = arc;
+    if (!FitCircleToMiddle(middle, stroke, width))
+        return false;
+    const C2DPoint& ps = c[static_cast<size_t>(s)];
+    const C2DPoint& pe = c[static_cast<size_t>(e)];
+    const bool fromStart = arc.start == std::atan2(ps.y - arc.cy, ps.x - arc.cx);
+    const double angleS = std::atan2(ps.y - middle.cy, ps.x - middle.cx);
+    const double angleE = std::atan2(pe.y - middle.cy, pe.x - middle.cx);
+    middle.start = fromStart ? angleS : angleE;
+    middle.end = fromStart ? angleE : angleS;
+    if (!stroke.ArcOnStroke(middle, tolerance))
+        return false;
+    arc = middle;
+    return true;
+}
+
 // A closed line that the arc test turned down for its few vertices (a small ring
 // simplified to a few chords leaves its circle by more than the relative tolerance at
 // its corners) is still the circle when it lies all round within the middle bound of
@@ -161,7 +188,7 @@ bool PassesArcTest(const CVecCont& c, int s, int e, double width, const CArcSear
         return passed;
     if (passed)
         return arc.full ? WholeCircleOnStroke(c, s, e, width, *p.stroke, arc)
-                        : p.stroke->ArcOnStroke(arc, p.stroke->MiddleTolerance());
+                        : OpenArcOnStroke(c, s, e, width, *p.stroke, arc);
     const bool closed = e > s && c[static_cast<size_t>(s)] == c[static_cast<size_t>(e)];
     return closed && RoughCircle(c, s, e, p.minLength, arc) && LineAlongMiddleCircle(c, s, e, width, *p.stroke, arc);
 }

@@ -2,6 +2,9 @@
 // coordinates (the world the document's save writes), to the nearest node of a square
 // grid there, and back to pixels.
 #include "engine/CContGraf.h"
+
+#include <cmath>
+
 #include "export/CGeoTransform.h"
 
 namespace
@@ -70,7 +73,7 @@ void CContGraf::SnapToGrid(double step)
 void CContGraf::SnapGraphToGrid(const CGeoTransform& transform, double step)
 {
     // Without a grid the round trip could only add rounding noise.
-    if (!(step > 0.0))
+    if (!(step > 0.0) || !std::isfinite(step))
         return;
     ToWorld(transform);
     SnapToGrid(step);

@@ -819,6 +819,55 @@ TEST(CenterlineRoute, CirclesAndHalfRingsBecomeArcs)
     EXPECT_LT(half->GetSweepAngle(), 1.1 * M_PI);
 }
 
+// Open arcs of one stroke each come back as one arc on the drawn circle, end to end:
+// the arc is held to the stroke's middle, and one fitted to the line's vertices and
+// chords alone lies too far off it to pass.
+TEST(CenterlineRoute, DrawnOpenArcsBecomeOneArcOnTheirCircle)
+{
+    struct Case
+    {
+        double r, halfWidth, startDeg, sweepDeg;
+    };
+    const Case cases[] = {{100, 1.5, 0, 90}, {100, 1.5, 30, 180}, {50, 1.5, 100, 330}, {50, 0.5, 300, 120}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("radius " + std::to_string(c.r) + " half width " + std::to_string(c.halfWidth) + " from " +
+                     std::to_string(c.startDeg) + " sweep " + std::to_string(c.sweepDeg));
+        const int size = static_cast<int>(2 * c.r) + 40;
+        const double cx = size / 2 - 0.2, cy = size / 2 + 0.2;
+        const double a0 = c.startDeg * M_PI / 180, sweep = c.sweepDeg * M_PI / 180;
+        CxRaster image;
+        DrawBw(image, size, size, [&](int x, int y) {
+            const double along = std::fmod(std::atan2(y - cy, x - cx) - a0 + 4 * M_PI, 2 * M_PI);
+            return along <= sweep && std::fabs(std::hypot(x - cx, y - cy) - c.r) <= c.halfWidth;
+        });
+        CVecEngine engine;
+        CVecOptions& o = engine.m_options;
+        o = LineOptions();
+        o.SmoothTolerance = 1.5;
+        o.IsSmartTrace = true;
+        o.MaxGapLen = 10;
+        o.AzimutBase = 15;
+        o.MinIsoContLen = 3;
+        o.IsArcRecognize = true;
+        o.MinAngle = 1.3089969754219055;
+        o.MinArcLength = 50;
+        VectorizeCenterline(engine, image, {}, nullptr);
+        ASSERT_EQ(engine.m_arcs.size(), 1u);
+        const CVecArc& a = engine.m_arcs.front();
+        EXPECT_FALSE(a.full);
+        EXPECT_NEAR(a.cx, cx, 0.5);
+        EXPECT_NEAR(a.cy, cy, 0.5);
+        EXPECT_NEAR(a.radius, c.r, 0.5);
+        EXPECT_NEAR(a.GetSweepAngle(), sweep, 10 * M_PI / 180);
+        // The arc runs where the stroke does: its middle lies on the drawn one.
+        const double mid = a.start + 0.5 * a.GetSweepAngle();
+        const double drawnMid = a0 + 0.5 * sweep;
+        EXPECT_NEAR(std::cos(mid), std::cos(drawnMid), 0.1);
+        EXPECT_NEAR(std::sin(mid), std::sin(drawnMid), 0.1);
+    }
+}
+
 // With smoothing off the lines are simplified as the smoothing stage does at its
 // finest, at half the tolerance: a gently curved stroke keeps within about that of its
 // middle, with fewer vertices the larger the tolerance and never fewer than with

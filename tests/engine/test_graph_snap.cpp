@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "export/CGeoTransform.h"
 #include "tests/engine/GraphTestSupport.h"
 
@@ -10,7 +12,8 @@ TEST(GraphSnap, SnapValueTable)
         double v, step, expected;
     };
     const Case cases[] = {{14.999, 10, 10}, {15, 10, 20}, {-15, 10, -20}, {2.5, 1, 3}, {-2.5, 1, -3},
-                          {0.0, 10, 0},     {7, 0, 7},    {7, -2, 7},    {1e300, 1, 1e300}};
+                          {0.0, 10, 0},     {7, 0, 7},    {7, -2, 7},    {1e300, 1, 1e300},
+                          {7, HUGE_VAL, 7}, {-7, HUGE_VAL, -7}, {0.0, HUGE_VAL, 0.0}};
     for (const Case& c : cases)
         EXPECT_EQ(CContGraf::SnapValue(c.v, c.step), c.expected) << c.v << " step " << c.step;
 }
@@ -43,9 +46,9 @@ std::vector<C2DPoint> AllPoints(const CContGraf& g)
 }
 } // namespace
 
-TEST(GraphSnap, StepZeroOrLessChangesNothing)
+TEST(GraphSnap, StepZeroOrLessOrInfiniteChangesNothing)
 {
-    for (double step : {0.0, -1.0})
+    for (double step : {0.0, -1.0, HUGE_VAL})
     {
         CContGraf g;
         std::vector<CChainCont> chains;
