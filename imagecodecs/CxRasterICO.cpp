@@ -83,7 +83,7 @@ bool CxRasterICO::Decode(CxFile* file) {
       info.type = FormatIco;
       return true;
     }
-    if (!DecodeBitmap(file)) throw "";
+    if (!DecodeBitmap(file, static_cast<long long>(start) + e.offset + e.bytes)) throw "";
     info.frameCount = count;
     return true;
   } catch (const char* text) {
@@ -92,7 +92,7 @@ bool CxRasterICO::Decode(CxFile* file) {
   return false;
 }
 
-bool CxRasterICO::DecodeBitmap(CxFile* file) {
+bool CxRasterICO::DecodeBitmap(CxFile* file, long long resourceEnd) {
   BITMAPINFOHEADER bih{};
   CxRasterBMP reader;
   if (!reader.ReadInfoHeader(file, &bih)) throw "Icon: bad bitmap header";
@@ -153,7 +153,13 @@ bool CxRasterICO::DecodeBitmap(CxFile* file) {
     return true;
   }
   std::vector<BYTE> mask(static_cast<size_t>(maskRow * height));
-  const size_t got = file->Read(mask.data(), 1, mask.size());
+  // A mask is read only as far as the directory says the image goes: the bytes after that
+  // are another image's. A size that does not even cover the pixels is the writer's slip
+  // and bounds nothing.
+  size_t maskBytes = mask.size();
+  const long long here = file->Tell();
+  if (here >= 0 && resourceEnd >= here) maskBytes = static_cast<size_t>(std::min<long long>(resourceEnd - here, maskBytes));
+  const size_t got = file->Read(mask.data(), 1, maskBytes);
   // Some writers leave the mask out of 32-bit images; the alpha plane says it all there.
   if (got == 0 && bits == 32) return true;
   if (got < mask.size()) {

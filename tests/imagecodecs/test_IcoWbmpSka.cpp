@@ -60,6 +60,45 @@ TEST(IcoCodec, CursorTypeReadsLikeAnIcon) {
   EXPECT_TRUE(SamePicture(image, back));
 }
 
+// Icons of 32-bit pictures whose directory sizes leave the AND mask out, as Pillow writes
+// them: the bytes after one picture are the next picture's, not its mask, and its alpha is
+// the whole transparency. Each picture is 4 x 2 with its own alpha levels.
+TEST(IcoCodec, MaskIsNotReadPastTheBytesTheDirectoryGivesAPicture) {
+  constexpr int kPictures = 2;
+  constexpr DWORD kPictureBytes = 40 + 4 * 2 * 4;
+  const auto alphaAt = [](int picture, LONG x, LONG y) { return static_cast<BYTE>(40 * picture + 20 * y + 3 * x + 1); };
+  Bytes file = {0, 0, 1, 0, kPictures, 0};
+  for (int i = 0; i < kPictures; ++i) {
+    const DWORD offset = 6 + 16 * kPictures + i * kPictureBytes;
+    const BYTE entry[16] = {4, 2, 0, 0, 1, 0, 32, 0,
+                            BYTE(kPictureBytes), 0, 0, 0, BYTE(offset), BYTE(offset >> 8), 0, 0};
+    file.insert(file.end(), entry, entry + 16);
+  }
+  for (int i = 0; i < kPictures; ++i) {
+    BYTE header[40] = {40, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0};
+    file.insert(file.end(), header, header + 40);
+    for (LONG y = 0; y < 2; ++y) {
+      for (LONG x = 0; x < 4; ++x) {
+        const BYTE pixel[4] = {BYTE(10 * x), BYTE(50 + y), BYTE(200 - i), alphaAt(i, x, y)};
+        file.insert(file.end(), pixel, pixel + 4);
+      }
+    }
+  }
+  for (LONG i = 0; i < kPictures; ++i) {
+    CxRaster back;
+    back.SetFrameIndex(i);
+    ASSERT_TRUE(DecodeBytes(back, file, FormatIco)) << back.GetLastErrorText();
+    EXPECT_STREQ(back.GetLastErrorText(), "") << i;
+    ASSERT_TRUE(back.HasAlphaPlane()) << i;
+    for (LONG y = 0; y < 2; ++y) {
+      for (LONG x = 0; x < 4; ++x) {
+        EXPECT_EQ(back.GetAlphaAt(x, y), alphaAt(static_cast<int>(i), x, y)) << i << ": " << x << "," << y;
+        EXPECT_EQ(back.GetPixelColor(x, y, false).rgbRed, 200 - i) << i << ": " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(IcoCodec, ThreeImagesAreLaidOutInOrder) {
   CxRaster a, b, c;
   MakePaletteImage(a, 16, 16, 4);
