@@ -24,4 +24,5 @@ class CxRasterICO : public CxRaster {
   // resourceEnd: the file position where the directory says the image's bytes end.
   bool DecodeBitmap(CxFile* file, long long resourceEnd);
   void ApplyMask(const BYTE* mask, LONG maskRow);
+  void NoteCutImage(size_t image, WORD count);
 };
