@@ -73,6 +73,24 @@ uint64_t ReadUnsigned(const BYTE* p, unsigned bytes, bool bigEndian) {
   return v;
 }
 
+// Whether the file ends inside the directory at `offset`, before the link to the next
+// directory that closes every directory: libtiff reads the entries it holds and takes the
+// missing link for the end of the chain.
+bool DirectoryLinkCut(TIFF* tif, CxFile* file, uint64_t offset) {
+  const bool big = TIFFIsBigTIFF(tif) != 0;
+  const unsigned countBytes = big ? 8 : 2;
+  const unsigned entryBytes = big ? 20 : 12;
+  const unsigned linkBytes = big ? 8 : 4;
+  const LONG fileSize = file->Size();
+  const uint64_t size = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
+  BYTE buffer[8];
+  if (offset > size || size - offset < countBytes) return false;
+  if (!file->Seek(static_cast<LONG>(offset), SEEK_SET) || file->Read(buffer, 1, countBytes) != countBytes) return false;
+  const uint64_t entries = ReadUnsigned(buffer, countBytes, TIFFIsBigEndian(tif) != 0);
+  if (entries > size / entryBytes) return false;
+  return size - offset - countBytes < entries * entryBytes + linkBytes;
+}
+
 // Whether the directory at `offset` links to a next directory whose bytes run past the end of
 // the file: a multi-page file cut short after its last whole directory. libtiff counts the
 // pages it can read and says nothing of the one it could not. A link to a whole directory
@@ -222,6 +240,11 @@ bool CxRasterTIF::Decode(CxFile* file) {
     // Pages the file names but does not hold are not dropped without a word.
     const bool pagesCutOff = pages > 0 && TIFFSetDirectory(tif.get(), pages - 1) &&
                              NextDirectoryCutOff(tif.get(), file, TIFFCurrentDirOffset(tif.get()));
+    // libtiff counts no page at all when the first directory's link is cut, yet reads it.
+    const tdir_t lastPage = pages > 0 ? pages - 1 : 0;
+    const bool linkCut = !pagesCutOff && TIFFSetDirectory(tif.get(), lastPage) &&
+                         DirectoryLinkCut(tif.get(), file, TIFFCurrentDirOffset(tif.get()));
+    if (linkCut) info.frameCount = static_cast<WORD>(lastPage + 1);
     const bool lastPageCut = !pagesCutOff && pages > 1 && static_cast<tdir_t>(info.frameIndex) != pages - 1 &&
                              TIFFSetDirectory(tif.get(), pages - 1) && PageCutShort(tif.get(), file);
     if (!TIFFSetDirectory(tif.get(), static_cast<WORD>(info.frameIndex))) {
@@ -265,6 +288,9 @@ bool CxRasterTIF::Decode(CxFile* file) {
     if (state.rowsDecoded < state.height) {
       const std::string text = codecguard::TruncatedText("TIFF", state.rowsDecoded, state.height);
       std::snprintf(info.lastError, kLastErrorSize, "%s", text.c_str());
+    } else if (linkCut) {
+      std::snprintf(info.lastError, kLastErrorSize, "TIFF: file truncated: the directory of page %u is cut short",
+                    static_cast<unsigned>(lastPage + 1));
     } else if (pagesCutOff) {
       std::snprintf(info.lastError, kLastErrorSize, "TIFF: file truncated: the page after page %u is cut off",
                     static_cast<unsigned>(pages));
