@@ -26,6 +26,16 @@ struct Entry {
 
 LONG MaskRowBytes(LONG width) { return ((width + 31) / 32) * 4; }
 
+// The first image whose bytes, as the directory gives them, run past the end of the file
+// (counted from 1), or 0 when every image is whole. A file cut inside a later image is cut
+// even when the image asked for is whole.
+size_t FirstCutImage(const std::vector<Entry>& entries, long long start, long long fileSize) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (start + entries[i].offset + entries[i].bytes > fileSize) return i + 1;
+  }
+  return 0;
+}
+
 bool ReadBytes(CxFile* file, void* out, size_t n) { return file->Read(out, 1, n) == n; }
 
 }  // namespace
@@ -75,6 +85,7 @@ bool CxRasterICO::Decode(CxFile* file) {
       }
       info.frameCount = frames;
       info.type = FormatIco;
+      NoteCutImage(FirstCutImage(entries, start, fileSize), count);
       return true;
     }
     if (info.cancel == static_cast<DWORD>(-1)) {
@@ -83,8 +94,9 @@ bool CxRasterICO::Decode(CxFile* file) {
       info.type = FormatIco;
       return true;
     }
-    if (!DecodeBitmap(file)) throw "";
+    if (!DecodeBitmap(file, static_cast<long long>(start) + e.offset + e.bytes)) throw "";
     info.frameCount = count;
+    NoteCutImage(FirstCutImage(entries, start, fileSize), count);
     return true;
   } catch (const char* text) {
     if (text && *text) SetLastError(text);
@@ -92,7 +104,7 @@ bool CxRasterICO::Decode(CxFile* file) {
   return false;
 }
 
-bool CxRasterICO::DecodeBitmap(CxFile* file) {
+bool CxRasterICO::DecodeBitmap(CxFile* file, long long resourceEnd) {
   BITMAPINFOHEADER bih{};
   CxRasterBMP reader;
   if (!reader.ReadInfoHeader(file, &bih)) throw "Icon: bad bitmap header";
@@ -153,7 +165,13 @@ bool CxRasterICO::DecodeBitmap(CxFile* file) {
     return true;
   }
   std::vector<BYTE> mask(static_cast<size_t>(maskRow * height));
-  const size_t got = file->Read(mask.data(), 1, mask.size());
+  // A mask is read only as far as the directory says the image goes: the bytes after that
+  // are another image's. A size that does not even cover the pixels is the writer's slip
+  // and bounds nothing.
+  size_t maskBytes = mask.size();
+  const long long here = file->Tell();
+  if (here >= 0 && resourceEnd >= here) maskBytes = static_cast<size_t>(std::min<long long>(resourceEnd - here, maskBytes));
+  const size_t got = file->Read(mask.data(), 1, maskBytes);
   // Some writers leave the mask out of 32-bit images; the alpha plane says it all there.
   if (got == 0 && bits == 32) return true;
   if (got < mask.size()) {
@@ -166,6 +184,15 @@ bool CxRasterICO::DecodeBitmap(CxFile* file) {
   }
   if (got > 0) ApplyMask(mask.data(), static_cast<LONG>(maskRow));
   return true;
+}
+
+// A decoded image keeps a note of its own cut; otherwise the first image the end of the
+// file cuts short is named.
+void CxRasterICO::NoteCutImage(size_t image, WORD count) {
+  if (image == 0 || info.cancel == static_cast<DWORD>(-1) || GetLastErrorText()[0]) return;
+  const std::string text = "ICO: file truncated: image " + std::to_string(image) + " of " + std::to_string(count) +
+                           " runs past the end of the file";
+  SetLastError(text.c_str());
 }
 
 // The AND mask as transparency: a plane made here for it, or, for palette images, one

@@ -21,6 +21,8 @@ class CxRasterICO : public CxRaster {
   bool Encode(CxFile* file, CxRaster** images, LONG count);
 
  private:
-  bool DecodeBitmap(CxFile* file);
+  // resourceEnd: the file position where the directory says the image's bytes end.
+  bool DecodeBitmap(CxFile* file, long long resourceEnd);
   void ApplyMask(const BYTE* mask, LONG maskRow);
+  void NoteCutImage(size_t image, WORD count);
 };

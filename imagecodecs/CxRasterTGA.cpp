@@ -132,10 +132,11 @@ bool CxRasterTGA::Decode(CxFile* file) {
       std::vector<BYTE> map(static_cast<size_t>(mapSize));
       if (file->Read(map.data(), 1, map.size()) != map.size()) throw "corrupted TGA";
       // A map of true-colour pixels describes palette entries only for a mapped picture.
-      for (DWORD i = 0; kind == 1 && i < h.mapLength; ++i) {
+      // The map's first entry stands for the pixel value the header names, not for 0.
+      for (DWORD i = 0; kind == 1 && i < h.mapLength && h.mapFirst + i < 256; ++i) {
         RGBQUAD c = Expand(map.data() + i * mapBytes, mapBits);
         c.rgbReserved = 0;
-        SetPaletteColor(i, c);
+        SetPaletteColor(h.mapFirst + i, c);
       }
     }
     if (kind == 3 || (kind == 2 && h.depth == 8)) SetGrayPalette();

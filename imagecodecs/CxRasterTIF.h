@@ -1,12 +1,14 @@
 #pragma once
 // TIFF codec (format id 6) over libtiff: writes one page or several pages into one file and
-// reads any page back. 8- and 16-bit RGB and CMYK pages are read by strips with their samples
-// as stored; other colour pages (separated, YCbCr, LogL, LogLuv, other depths) come through
-// libtiff's RGBA reader as 24 bits; every other page through the strip and tile readers,
+// reads any page back. 8- and 16-bit RGB and CMYK pages, their samples together or in separate
+// planes, are read by strips or tiles with their samples as stored; other colour pages
+// (separated, YCbCr, LogL, LogLuv, other depths) come through libtiff's RGBA reader as 24 bits; every other page through the strip and tile readers,
 // converted here to 1, 4, 8 or 24 bits. Alpha comes out straight (premultiplied colours are
 // divided back). Every file is a CxFile reached through the stream adapter
 // (imagecodecs/tif_stream.h), so libtiff never prints anything.
 #include <tiffio.h>
+
+#include <vector>
 
 #include "imagecore/CxFile.h"
 #include "imagecore/CxRaster.h"
@@ -56,6 +58,9 @@ class CxRasterTIF : public CxRaster {
   void StoreRgbaRow(const DecodeState& state, const uint32_t* in, uint32_t count, uint32_t x0,
                     uint32_t storedRow);
   void ReadStripPage(TIFF* tif, DecodeState& state);
+  void ReadSeparatePlanes(TIFF* tif, DecodeState& state);
+  bool ReadPlaneBand(TIFF* tif, const DecodeState& state, uint32_t ys, uint32_t nrow, std::vector<BYTE>& plane,
+                     std::vector<BYTE>& band);
   void BuildPalette(TIFF* tif, DecodeState& state);
   void ConvertRow(DecodeState& state, const BYTE* source, LONG storedRow);
   void StoreDirectRgbRow(const DecodeState& state, const BYTE* source, LONG storedRow);

@@ -73,6 +73,24 @@ uint64_t ReadUnsigned(const BYTE* p, unsigned bytes, bool bigEndian) {
   return v;
 }
 
+// Whether the file ends inside the directory at `offset`, before the link to the next
+// directory that closes every directory: libtiff reads the entries it holds and takes the
+// missing link for the end of the chain.
+bool DirectoryLinkCut(TIFF* tif, CxFile* file, uint64_t offset) {
+  const bool big = TIFFIsBigTIFF(tif) != 0;
+  const unsigned countBytes = big ? 8 : 2;
+  const unsigned entryBytes = big ? 20 : 12;
+  const unsigned linkBytes = big ? 8 : 4;
+  const LONG fileSize = file->Size();
+  const uint64_t size = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
+  BYTE buffer[8];
+  if (offset > size || size - offset < countBytes) return false;
+  if (!file->Seek(static_cast<LONG>(offset), SEEK_SET) || file->Read(buffer, 1, countBytes) != countBytes) return false;
+  const uint64_t entries = ReadUnsigned(buffer, countBytes, TIFFIsBigEndian(tif) != 0);
+  if (entries > size / entryBytes) return false;
+  return size - offset - countBytes < entries * entryBytes + linkBytes;
+}
+
 // Whether the directory at `offset` links to a next directory whose bytes run past the end of
 // the file: a multi-page file cut short after its last whole directory. libtiff counts the
 // pages it can read and says nothing of the one it could not. A link to a whole directory
@@ -222,6 +240,11 @@ bool CxRasterTIF::Decode(CxFile* file) {
     // Pages the file names but does not hold are not dropped without a word.
     const bool pagesCutOff = pages > 0 && TIFFSetDirectory(tif.get(), pages - 1) &&
                              NextDirectoryCutOff(tif.get(), file, TIFFCurrentDirOffset(tif.get()));
+    // libtiff counts no page at all when the first directory's link is cut, yet reads it.
+    const tdir_t lastPage = pages > 0 ? pages - 1 : 0;
+    const bool linkCut = !pagesCutOff && TIFFSetDirectory(tif.get(), lastPage) &&
+                         DirectoryLinkCut(tif.get(), file, TIFFCurrentDirOffset(tif.get()));
+    if (linkCut) info.frameCount = static_cast<WORD>(lastPage + 1);
     const bool lastPageCut = !pagesCutOff && pages > 1 && static_cast<tdir_t>(info.frameIndex) != pages - 1 &&
                              TIFFSetDirectory(tif.get(), pages - 1) && PageCutShort(tif.get(), file);
     if (!TIFFSetDirectory(tif.get(), static_cast<WORD>(info.frameIndex))) {
@@ -265,6 +288,9 @@ bool CxRasterTIF::Decode(CxFile* file) {
     if (state.rowsDecoded < state.height) {
       const std::string text = codecguard::TruncatedText("TIFF", state.rowsDecoded, state.height);
       std::snprintf(info.lastError, kLastErrorSize, "%s", text.c_str());
+    } else if (linkCut) {
+      std::snprintf(info.lastError, kLastErrorSize, "TIFF: file truncated: the directory of page %u is cut short",
+                    static_cast<unsigned>(lastPage + 1));
     } else if (pagesCutOff) {
       std::snprintf(info.lastError, kLastErrorSize, "TIFF: file truncated: the page after page %u is cut off",
                     static_cast<unsigned>(pages));
@@ -319,7 +345,10 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
   // CMYK pages of 8 and 16 bits too: the RGBA reader drops their alpha and has no 16-bit CMYK.
   uint16_t inkSet = INKSET_CMYK;
   TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
-  const bool byteSamples = (state.bits == 8 || state.bits == 16) && state.planar == PLANARCONFIG_CONTIG;
+  // Samples in separate planes are gathered into pixels here too: libtiff's RGBA reader
+  // fails on uncompressed tiled planes of a file it cannot map, as every file of this codec.
+  const bool byteSamples = (state.bits == 8 || state.bits == 16) &&
+                           (state.planar == PLANARCONFIG_CONTIG || state.planar == PLANARCONFIG_SEPARATE);
   state.cmyk = byteSamples && state.photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK &&
                state.samples >= 4 && state.samples <= 16;
   // The sample after the inks is alpha, whatever its label, as the one after red, green and
@@ -347,7 +376,7 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
     // or exotic page, refused before a byte is allocated.
     if (state.bits == 0 || state.bits > 32) throw TiffFailure{"Unsupported TIFF bits per sample"};
     if (state.samples == 0 || state.samples > 16) throw TiffFailure{"Unsupported TIFF samples per pixel"};
-    if (state.planar != PLANARCONFIG_CONTIG && state.samples > 1) {
+    if (state.planar != PLANARCONFIG_CONTIG && state.samples > 1 && !state.direct) {
       throw TiffFailure{"Unsupported TIFF planar configuration"};
     }
     if (state.bigPalette && state.bits > 24) throw TiffFailure{"Too big palette to handle"};
@@ -364,7 +393,11 @@ void CxRasterTIF::DecodePage(TIFF* tif, DecodeState& state) {
   if (rgba) {
     ReadRgbaPage(tif, state);
   } else if (state.direct) {
-    ReadStripPage(tif, state);
+    if (state.planar == PLANARCONFIG_SEPARATE) {
+      ReadSeparatePlanes(tif, state);
+    } else {
+      ReadStripPage(tif, state);
+    }
     // As the RGBA reader does for colour pages: flips and mirrors, no quarter turns.
     const DWORD o = state.orientation;
     ApplyOrientation(o >= 5 && o <= 8 ? o - 4 : o);
@@ -639,6 +672,84 @@ void CxRasterTIF::ReadStripPage(TIFF* tif, DecodeState& state) {
       }
     }
   }
+}
+
+// An 8- or 16-bit colour page whose samples lie in separate planes: each band of rows is read
+// plane by plane (strips, or tiles across) and its samples woven into pixels as a page of
+// contiguous samples holds them, then stored as such. A plane that cannot be read ends the
+// picture at the band above it, as a strip does on a page of contiguous samples.
+void CxRasterTIF::ReadSeparatePlanes(TIFF* tif, DecodeState& state) {
+  const size_t sampleBytes = state.bits / 8;
+  state.line = static_cast<size_t>(state.samples) * sampleBytes * state.width;
+  state.tiled = TIFFIsTiled(tif) != 0;
+  uint64_t planeBytes = 0;
+  if (state.tiled) {
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    planeBytes = TIFFTileSize64(tif);
+    if (tileWidth == 0 || tileLength == 0 || planeBytes < uint64_t{tileWidth} * tileLength * sampleBytes ||
+        planeBytes > (1ULL << 30)) {
+      throw TiffFailure{"Corrupted tiled TIFF file!"};
+    }
+    state.rowsPerStrip = tileLength;
+  } else {
+    if (state.rowsPerStrip == 0) state.rowsPerStrip = state.height;
+    planeBytes = uint64_t{std::min(state.rowsPerStrip, state.height)} * sampleBytes * state.width;
+  }
+  const uint32_t rows = std::min(state.rowsPerStrip, state.height);
+  const uint64_t bandBytes = uint64_t{rows} * state.line;
+  if (bandBytes > (1ULL << 31) || planeBytes > (1ULL << 31)) throw TiffFailure{"CxRasterTIF can't allocate memory"};
+  std::vector<BYTE> plane;
+  std::vector<BYTE> band;
+  Allocate(plane, static_cast<size_t>(planeBytes) + kPad, "CxRasterTIF can't allocate memory");
+  Allocate(band, static_cast<size_t>(bandBytes) + kPad, "CxRasterTIF can't allocate memory");
+  for (uint32_t ys = 0; ys < state.height; ys += rows) {
+    if (info.cancel) throw TiffFailure{"Cancelled"};
+    const uint32_t nrow = std::min(rows, state.height - ys);
+    if (!ReadPlaneBand(tif, state, ys, nrow, plane, band)) break;
+    state.rowsDecoded = ys + nrow;
+    for (uint32_t j = 0; j < nrow; ++j) {
+      ConvertRow(state, band.data() + static_cast<size_t>(j) * state.line,
+                 static_cast<LONG>(state.height - 1 - ys - j));
+    }
+  }
+  if (state.rowsDecoded > 0) return;
+  if (ExtentInsideFile(tif, state.fileBytes, state.width, state.height).cut) FailCutShort(state);
+  throw TiffFailure{state.tiled ? "Corrupted tiled TIFF file!" : "Corrupted TIFF file!"};
+}
+
+// The nrow rows from row ys of every plane woven into `band`; false when a strip or tile of
+// any plane cannot be read.
+bool CxRasterTIF::ReadPlaneBand(TIFF* tif, const DecodeState& state, uint32_t ys, uint32_t nrow,
+                                std::vector<BYTE>& plane, std::vector<BYTE>& band) {
+  const size_t sampleBytes = state.bits / 8;
+  const size_t pixelBytes = state.samples * sampleBytes;
+  // Copies `columns` samples of each of the nrow rows, `stride` samples apart in `plane`,
+  // to the pixels from column x0 on.
+  const auto weave = [&](uint16_t sample, uint32_t x0, uint32_t columns, size_t stride) {
+    for (uint32_t j = 0; j < nrow; ++j) {
+      const BYTE* in = plane.data() + j * stride * sampleBytes;
+      BYTE* out = band.data() + j * state.line + x0 * pixelBytes + sample * sampleBytes;
+      for (uint32_t x = 0; x < columns; ++x) std::memcpy(out + x * pixelBytes, in + x * sampleBytes, sampleBytes);
+    }
+  };
+  for (uint16_t sample = 0; sample < state.samples; ++sample) {
+    if (!state.tiled) {
+      const tmsize_t want = static_cast<tmsize_t>(uint64_t{nrow} * state.width * sampleBytes);
+      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, ys, sample), plane.data(), want) < 0) return false;
+      weave(sample, 0, state.width, state.width);
+      continue;
+    }
+    uint32_t tileWidth = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    for (uint32_t col = 0; col < state.width; col += tileWidth) {
+      if (TIFFReadTile(tif, plane.data(), col, ys, 0, sample) < 0) return false;
+      weave(sample, col, std::min(tileWidth, state.width - col), tileWidth);
+    }
+  }
+  return true;
 }
 
 // One row as libtiff delivered it (state.line bytes, padded) into stored row storedRow.

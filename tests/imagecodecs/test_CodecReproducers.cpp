@@ -266,15 +266,19 @@ TEST(IcoCodec, IconsCutInsideTheirMaskSaySo) {
   ASSERT_TRUE(DecodeBytes(bare, Bytes(file.begin(), file.end() - 16), FormatIco)) << bare.GetLastErrorText();
   EXPECT_STREQ(bare.GetLastErrorText(), "ICO: file truncated: 0 of 4 mask rows read");
   EXPECT_FALSE(bare.HasAlphaPlane());
-  // A 32-bit icon written without a mask is sound: its alpha says it all.
+  // A 32-bit icon written without a mask (its directory size leaving the mask out) is sound:
+  // its alpha says it all.
   CxRaster alpha;
   MakeRgbImage(alpha, 8, 4, [](LONG x, LONG) { return RgbQuad(static_cast<BYTE>(x * 30), 0, 0); });
   ASSERT_TRUE(alpha.CreateAlphaPlane());
   alpha.SetAlphaAt(2, 1, 40);
   const Bytes withAlpha = EncodeToBytes(alpha, FormatIco);
   ASSERT_FALSE(withAlpha.empty());
+  Bytes maskless(withAlpha.begin(), withAlpha.end() - 16);
+  ASSERT_GE(maskless[6 + 8], 16);
+  maskless[6 + 8] = static_cast<BYTE>(maskless[6 + 8] - 16);
   CxRaster noMask;
-  ASSERT_TRUE(DecodeBytes(noMask, Bytes(withAlpha.begin(), withAlpha.end() - 16), FormatIco));
+  ASSERT_TRUE(DecodeBytes(noMask, maskless, FormatIco));
   EXPECT_STREQ(noMask.GetLastErrorText(), "");
   EXPECT_EQ(noMask.GetAlphaAt(2, 1), 40);
   // Found by fuzzing: a 16 x 12 icon cut inside its mask.

@@ -60,6 +60,71 @@ TEST(IcoCodec, CursorTypeReadsLikeAnIcon) {
   EXPECT_TRUE(SamePicture(image, back));
 }
 
+// An icon of two 32-bit pictures whose directory sizes leave the AND mask out, as Pillow
+// writes them: the bytes after the first picture are the second picture's, not its mask, and
+// its alpha is the whole transparency. Each picture is 4 x 2 with its own alpha levels.
+constexpr int kMasklessPictures = 2;
+
+BYTE MasklessAlpha(int picture, LONG x, LONG y) { return static_cast<BYTE>(40 * picture + 20 * y + 3 * x + 1); }
+
+Bytes MasklessIcon() {
+  constexpr DWORD kPictureBytes = 40 + 4 * 2 * 4;
+  Bytes file = {0, 0, 1, 0, kMasklessPictures, 0};
+  for (int i = 0; i < kMasklessPictures; ++i) {
+    const DWORD offset = 6 + 16 * kMasklessPictures + i * kPictureBytes;
+    const BYTE entry[16] = {4, 2, 0, 0, 1, 0, 32, 0,
+                            BYTE(kPictureBytes), 0, 0, 0, BYTE(offset), BYTE(offset >> 8), 0, 0};
+    file.insert(file.end(), entry, entry + 16);
+  }
+  for (int i = 0; i < kMasklessPictures; ++i) {
+    BYTE header[40] = {40, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0};
+    file.insert(file.end(), header, header + 40);
+    for (LONG y = 0; y < 2; ++y) {
+      for (LONG x = 0; x < 4; ++x) {
+        const BYTE pixel[4] = {BYTE(10 * x), BYTE(50 + y), BYTE(200 - i), MasklessAlpha(i, x, y)};
+        file.insert(file.end(), pixel, pixel + 4);
+      }
+    }
+  }
+  return file;
+}
+
+::testing::AssertionResult MasklessPictureRead(const CxRaster& back, int picture) {
+  if (!back.HasAlphaPlane()) return ::testing::AssertionFailure() << "no alpha plane";
+  for (LONG y = 0; y < 2; ++y) {
+    for (LONG x = 0; x < 4; ++x) {
+      if (back.GetAlphaAt(x, y) != MasklessAlpha(picture, x, y) || back.GetPixelColor(x, y, false).rgbRed != 200 - picture) {
+        return ::testing::AssertionFailure() << "picture " << picture << " differs at " << x << "," << y;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(IcoCodec, MaskIsNotReadPastTheBytesTheDirectoryGivesAPicture) {
+  const Bytes file = MasklessIcon();
+  for (int i = 0; i < kMasklessPictures; ++i) {
+    CxRaster back;
+    back.SetFrameIndex(i);
+    ASSERT_TRUE(DecodeBytes(back, file, FormatIco)) << back.GetLastErrorText();
+    EXPECT_STREQ(back.GetLastErrorText(), "") << i;
+    EXPECT_TRUE(MasklessPictureRead(back, i));
+  }
+}
+
+// A file cut inside its second picture is a cut file even when the first is asked for: the
+// first decodes whole, and the text says the file is cut.
+TEST(IcoCodec, WholePictureOfACutFileSaysTheFileIsCut) {
+  const Bytes whole = MasklessIcon();
+  for (size_t cut : {whole.size() - 1, whole.size() - 20, whole.size() - 72}) {
+    const Bytes file(whole.begin(), whole.begin() + static_cast<long>(cut));
+    CxRaster back;
+    ASSERT_TRUE(DecodeBytes(back, file, FormatIco)) << back.GetLastErrorText();
+    EXPECT_TRUE(MasklessPictureRead(back, 0)) << cut;
+    EXPECT_NE(std::strstr(back.GetLastErrorText(), "truncated"), nullptr) << cut << ": " << back.GetLastErrorText();
+  }
+}
+
 TEST(IcoCodec, ThreeImagesAreLaidOutInOrder) {
   CxRaster a, b, c;
   MakePaletteImage(a, 16, 16, 4);

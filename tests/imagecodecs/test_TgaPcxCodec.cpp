@@ -104,6 +104,25 @@ TEST(TgaDecode, TopDownAndRightToLeftFilesDecodeUpright) {
   EXPECT_EQ(c.GetAlphaAt(0, 0), 10);
 }
 
+TEST(TgaDecode, ColourMapStartsAtItsFirstEntryIndex) {
+  // A map of three colours for the pixel values 5, 6 and 7 (header first entry 5), as
+  // Pillow and ImageMagick read it: value 5 is the map's first colour.
+  Bytes f = TgaHeader(1, 3, 1, 8, 0, 3);
+  f[3] = 5;
+  const BYTE map[3][3] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};  // blue, green, red
+  for (const auto& entry : map) f.insert(f.end(), entry, entry + 3);
+  f.insert(f.end(), {7, 5, 6});
+  CxRaster image;
+  ASSERT_TRUE(DecodeBytes(image, f, FormatTga)) << image.GetLastErrorText();
+  const int mapOf[3] = {2, 0, 1};
+  for (LONG x = 0; x < 3; ++x) {
+    const RGBQUAD c = image.GetPixelColor(x, 0);
+    EXPECT_EQ(c.rgbBlue, map[mapOf[x]][0]) << x;
+    EXPECT_EQ(c.rgbGreen, map[mapOf[x]][1]) << x;
+    EXPECT_EQ(c.rgbRed, map[mapOf[x]][2]) << x;
+  }
+}
+
 TEST(TgaDecode, SixteenBitFieldsReachFullScale) {
   // 5-bit fields widen by repeating their top bits: 31 -> 255, 16 -> 132, 1 -> 8.
   Bytes f = TgaHeader(2, 3, 1, 16, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -641,8 +642,8 @@ TEST_P(TiffAlphaKinds, ColoursComeOutStraight) {
 }
 
 // Associated alpha is divided out (truncating, as ImageMagick and Pillow do), whether the
-// samples are read as stored (contiguous) or through libtiff's RGBA reader (separate planes);
-// unassociated and unlabelled alpha keep the colours as stored.
+// samples lie together or in separate planes; unassociated and unlabelled alpha keep the
+// colours as stored.
 INSTANTIATE_TEST_SUITE_P(
     Labels, TiffAlphaKinds,
     ::testing::Values(
@@ -654,6 +655,106 @@ INSTANTIATE_TEST_SUITE_P(
         AlphaCase{EXTRASAMPLE_UNASSALPHA, 16, PLANARCONFIG_CONTIG, {{100, 50, 20}, {7, 3, 1}}, 0},
         AlphaCase{EXTRASAMPLE_UNSPECIFIED, 8, PLANARCONFIG_CONTIG, {{100, 50, 20}, {7, 3, 1}}, 0},
         AlphaCase{EXTRASAMPLE_UNSPECIFIED, 16, PLANARCONFIG_CONTIG, {{100, 50, 20}, {7, 3, 1}}, 0}));
+
+// Colour pages whose samples lie in separate planes, as GIS tools write them: in strips and
+// in tiles (partial at the right and bottom edges), plain and deflated, 8 and 16 bits, with
+// an unassociated alpha plane or none. Uncompressed tiled planes are what libtiff's RGBA
+// reader cannot read from a file it does not map.
+struct PlanarPage {
+  bool tiled;
+  uint16_t compression;
+  uint16_t bits;
+  uint16_t samples;
+};
+
+constexpr uint32_t kPlanarWidth = 20;
+constexpr uint32_t kPlanarHeight = 18;
+
+BYTE PlanarSample(uint32_t x, uint32_t y, uint16_t sample) {
+  return static_cast<BYTE>(sample == 3 ? 1 + (x * 7 + y) % 250 : x * 11 + y * 13 + sample * 80);
+}
+
+Bytes MakePlanarTiff(const PlanarPage& page) {
+  const std::string path = tj::ScratchPath("planes.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kPlanarWidth);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kPlanarHeight);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, page.samples);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, page.bits);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, page.compression);
+  if (page.samples == 4) {
+    const uint16_t kind[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kind);
+  }
+  const uint32_t blockWidth = page.tiled ? 16 : kPlanarWidth;
+  const uint32_t blockRows = page.tiled ? 16 : 5;
+  if (page.tiled) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, blockWidth);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, blockRows);
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, blockRows);
+  }
+  const size_t bytes = page.bits / 8;
+  // One block (a tile, or a strip of the plane) with its samples; 16-bit ones are the 8-bit
+  // value times 257, in the machine's order as libtiff takes them.
+  Bytes block(static_cast<size_t>(blockWidth) * blockRows * bytes);
+  for (uint16_t s = 0; s < page.samples; ++s) {
+    for (uint32_t by = 0; by < kPlanarHeight; by += blockRows) {
+      for (uint32_t bx = 0; bx < kPlanarWidth; bx += blockWidth) {
+        std::fill(block.begin(), block.end(), 0);
+        for (uint32_t y = 0; y < blockRows && by + y < kPlanarHeight; ++y) {
+          for (uint32_t x = 0; x < blockWidth && bx + x < kPlanarWidth; ++x) {
+            const uint16_t v = static_cast<uint16_t>(PlanarSample(bx + x, by + y, s) * (bytes == 2 ? 257 : 1));
+            std::memcpy(&block[(static_cast<size_t>(y) * blockWidth + x) * bytes], &v, bytes);
+          }
+        }
+        if (page.tiled) {
+          TIFFWriteTile(tif, block.data(), bx, by, 0, s);
+        } else {
+          const uint32_t rows = std::min(blockRows, kPlanarHeight - by);
+          TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, by, s), block.data(),
+                                static_cast<tmsize_t>(rows * kPlanarWidth * bytes));
+        }
+      }
+    }
+  }
+  TIFFClose(tif);
+  return tj::ReadFile(path);
+}
+
+class TiffSeparatePlanes : public ::testing::TestWithParam<PlanarPage> {};
+
+TEST_P(TiffSeparatePlanes, SamplesComeTogetherAsStored) {
+  const PlanarPage page = GetParam();
+  CxRaster back;
+  ASSERT_TRUE(tj::DecodeFromMemory(MakePlanarTiff(page), FormatTif, back)) << back.GetLastErrorText();
+  EXPECT_STREQ(back.GetLastErrorText(), "");
+  ASSERT_EQ(back.GetWidth(), static_cast<LONG>(kPlanarWidth));
+  ASSERT_EQ(back.GetHeight(), static_cast<LONG>(kPlanarHeight));
+  ASSERT_EQ(back.HasAlphaPlane(), page.samples == 4);
+  for (uint32_t y = 0; y < kPlanarHeight; ++y) {
+    for (uint32_t x = 0; x < kPlanarWidth; ++x) {
+      const RGBQUAD c = tj::TopColor(back, static_cast<LONG>(x), static_cast<LONG>(y));
+      ASSERT_EQ(c.rgbRed, PlanarSample(x, y, 0)) << x << "," << y;
+      ASSERT_EQ(c.rgbGreen, PlanarSample(x, y, 1)) << x << "," << y;
+      ASSERT_EQ(c.rgbBlue, PlanarSample(x, y, 2)) << x << "," << y;
+      if (page.samples == 4) {
+        ASSERT_EQ(back.GetAlphaAt(static_cast<LONG>(x), static_cast<LONG>(kPlanarHeight - 1 - y)),
+                  PlanarSample(x, y, 3)) << x << "," << y;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StripsAndTiles, TiffSeparatePlanes,
+    ::testing::Values(PlanarPage{true, COMPRESSION_NONE, 8, 3}, PlanarPage{true, COMPRESSION_NONE, 8, 4},
+                      PlanarPage{true, COMPRESSION_NONE, 16, 3}, PlanarPage{true, COMPRESSION_ADOBE_DEFLATE, 8, 3},
+                      PlanarPage{true, COMPRESSION_ADOBE_DEFLATE, 16, 4}, PlanarPage{false, COMPRESSION_NONE, 8, 3},
+                      PlanarPage{false, COMPRESSION_NONE, 16, 4}, PlanarPage{false, COMPRESSION_LZW, 8, 4}));
 
 // 8-bit CMYK pages, in strips and in tiles, give exactly the colours libtiff's own RGBA
 // reader mixes from their inks.

@@ -353,6 +353,39 @@ TEST(TiffReproducer, PagesCutOffAreNoted) {
   EXPECT_STREQ(cut.GetLastErrorText(), "TIFF: file truncated: the page after page 1 is cut off");
 }
 
+// A 4 x 2 grey page whose directory comes last, every value inside its entry, as Pillow
+// writes its bilevel pages: the pixels from byte 8, then the directory and its link.
+Bytes GreyPageWithDirectoryLast() {
+  Bytes f = {'I', 'I', 42, 0, 16, 0, 0, 0};
+  for (BYTE v = 0; v < 8; ++v) f.push_back(static_cast<BYTE>(30 * v));
+  const WORD tags[9][3] = {{256, 3, 4}, {257, 3, 2}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                           {273, 4, 8}, {277, 3, 1}, {278, 3, 2}, {279, 4, 8}};
+  f.insert(f.end(), {9, 0});
+  for (const auto& t : tags) {
+    const BYTE entry[12] = {BYTE(t[0]), BYTE(t[0] >> 8), BYTE(t[1]), 0, 1, 0, 0, 0, BYTE(t[2]), 0, 0, 0};
+    f.insert(f.end(), entry, entry + 12);
+  }
+  f.insert(f.end(), {0, 0, 0, 0});
+  return f;
+}
+
+TEST(TiffReproducer, DirectoryCutBeforeItsLinkIsNoted) {
+  // Cut inside the link that closes the directory, every tag and pixel is still there, and
+  // the text says the file is cut.
+  const Bytes whole = GreyPageWithDirectoryLast();
+  CxRaster sound;
+  ASSERT_TRUE(tj::DecodeFromMemory(whole, FormatTif, sound)) << sound.GetLastErrorText();
+  EXPECT_STREQ(sound.GetLastErrorText(), "");
+  for (long cut = 1; cut <= 4; ++cut) {
+    SCOPED_TRACE(cut);
+    CxRaster back;
+    ASSERT_TRUE(tj::DecodeFromMemory(Bytes(whole.begin(), whole.end() - cut), FormatTif, back))
+        << back.GetLastErrorText();
+    EXPECT_TRUE(tj::SameColors(sound, back));
+    EXPECT_STREQ(back.GetLastErrorText(), "TIFF: file truncated: the directory of page 1 is cut short");
+  }
+}
+
 TEST(TiffReproducer, PaletteWithItsColourTableCutFails) {
   // The colour map runs past the end of the file; libtiff drops it and would let the page
   // pass for a grey one.
