@@ -73,22 +73,51 @@ uint64_t ReadUnsigned(const BYTE* p, unsigned bytes, bool bigEndian) {
   return v;
 }
 
+// The layout of the file's directories (classic or big TIFF) and numbers read at file
+// positions, each only where the file holds all its bytes.
+struct DirectoryReader {
+  DirectoryReader(TIFF* tif, CxFile* in)
+      : file(in),
+        big(TIFFIsBigTIFF(tif) != 0),
+        bigEndian(TIFFIsBigEndian(tif) != 0),
+        countBytes(big ? 8 : 2),
+        entryBytes(big ? 20 : 12),
+        linkBytes(big ? 8 : 4) {
+    const LONG fileSize = file->Size();
+    size = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
+  }
+
+  bool ReadAt(uint64_t at, unsigned bytes, uint64_t& value) const {
+    BYTE buffer[8];
+    if (at > size || size - at < bytes) return false;
+    if (!file->Seek(static_cast<LONG>(at), SEEK_SET) || file->Read(buffer, 1, bytes) != bytes) return false;
+    value = ReadUnsigned(buffer, bytes, bigEndian);
+    return true;
+  }
+
+  // The entry count of the directory at `at`; false when it is not in the file or names
+  // more entries than the file could hold.
+  bool EntriesAt(uint64_t at, uint64_t& entries) const {
+    return ReadAt(at, countBytes, entries) && entries <= size / entryBytes;
+  }
+
+  CxFile* file;
+  bool big;
+  bool bigEndian;
+  unsigned countBytes;
+  unsigned entryBytes;
+  unsigned linkBytes;
+  uint64_t size = 0;
+};
+
 // Whether the file ends inside the directory at `offset`, before the link to the next
 // directory that closes every directory: libtiff reads the entries it holds and takes the
 // missing link for the end of the chain.
 bool DirectoryLinkCut(TIFF* tif, CxFile* file, uint64_t offset) {
-  const bool big = TIFFIsBigTIFF(tif) != 0;
-  const unsigned countBytes = big ? 8 : 2;
-  const unsigned entryBytes = big ? 20 : 12;
-  const unsigned linkBytes = big ? 8 : 4;
-  const LONG fileSize = file->Size();
-  const uint64_t size = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
-  BYTE buffer[8];
-  if (offset > size || size - offset < countBytes) return false;
-  if (!file->Seek(static_cast<LONG>(offset), SEEK_SET) || file->Read(buffer, 1, countBytes) != countBytes) return false;
-  const uint64_t entries = ReadUnsigned(buffer, countBytes, TIFFIsBigEndian(tif) != 0);
-  if (entries > size / entryBytes) return false;
-  return size - offset - countBytes < entries * entryBytes + linkBytes;
+  const DirectoryReader d(tif, file);
+  uint64_t entries = 0;
+  if (!d.EntriesAt(offset, entries)) return false;
+  return d.size - offset - d.countBytes < entries * d.entryBytes + d.linkBytes;
 }
 
 // Whether the directory at `offset` links to a next directory whose bytes run past the end of
@@ -96,28 +125,15 @@ bool DirectoryLinkCut(TIFF* tif, CxFile* file, uint64_t offset) {
 // pages it can read and says nothing of the one it could not. A link to a whole directory
 // (a loop libtiff refused) is not a cut.
 bool NextDirectoryCutOff(TIFF* tif, CxFile* file, uint64_t offset) {
-  const bool big = TIFFIsBigTIFF(tif) != 0;
-  const bool bigEndian = TIFFIsBigEndian(tif) != 0;
-  const unsigned countBytes = big ? 8 : 2;
-  const unsigned entryBytes = big ? 20 : 12;
-  const unsigned linkBytes = big ? 8 : 4;
-  const LONG fileSize = file->Size();
-  const uint64_t size = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
-  const auto readAt = [&](uint64_t at, unsigned bytes, uint64_t& value) {
-    BYTE buffer[8];
-    if (at > size || size - at < bytes) return false;
-    if (!file->Seek(static_cast<LONG>(at), SEEK_SET) || file->Read(buffer, 1, bytes) != bytes) return false;
-    value = ReadUnsigned(buffer, bytes, bigEndian);
-    return true;
-  };
+  const DirectoryReader d(tif, file);
   uint64_t entries = 0;
   uint64_t next = 0;
-  if (!readAt(offset, countBytes, entries) || entries > size / entryBytes) return false;
-  if (!readAt(offset + countBytes + entries * entryBytes, linkBytes, next) || next == 0) return false;
+  if (!d.EntriesAt(offset, entries)) return false;
+  if (!d.ReadAt(offset + d.countBytes + entries * d.entryBytes, d.linkBytes, next) || next == 0) return false;
   uint64_t nextEntries = 0;
-  if (!readAt(next, countBytes, nextEntries)) return true;
-  const uint64_t room = size - next - countBytes;
-  return nextEntries > room / entryBytes || room - nextEntries * entryBytes < linkBytes;
+  if (!d.ReadAt(next, d.countBytes, nextEntries)) return true;
+  const uint64_t room = d.size - next - d.countBytes;
+  return nextEntries > room / d.entryBytes || room - nextEntries * d.entryBytes < d.linkBytes;
 }
 
 // Whether libtiff's RGBA reader takes this kind of page at all; its reason in `reason` when
