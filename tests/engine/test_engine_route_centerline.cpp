@@ -14,6 +14,7 @@
 #include "engine/CenterlineRoute.h"
 #include "export/CGeoTransform.h"
 #include "imagecore/CxRaster.h"
+#include "tests/engine/DrawingPresetOptions.h"
 #include "tests/engine/EngineTestRasters.h"
 
 namespace
@@ -842,16 +843,7 @@ TEST(CenterlineRoute, DrawnOpenArcsBecomeOneArcOnTheirCircle)
             return along <= sweep && std::fabs(std::hypot(x - cx, y - cy) - c.r) <= c.halfWidth;
         });
         CVecEngine engine;
-        CVecOptions& o = engine.m_options;
-        o = LineOptions();
-        o.SmoothTolerance = 1.5;
-        o.IsSmartTrace = true;
-        o.MaxGapLen = 10;
-        o.AzimutBase = 15;
-        o.MinIsoContLen = 3;
-        o.IsArcRecognize = true;
-        o.MinAngle = 1.3089969754219055;
-        o.MinArcLength = 50;
+        engine.m_options = DrawingOptions();
         VectorizeCenterline(engine, image, {}, nullptr);
         ASSERT_EQ(engine.m_arcs.size(), 1u);
         const CVecArc& a = engine.m_arcs.front();

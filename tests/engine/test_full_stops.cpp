@@ -14,32 +14,13 @@
 #include "engine/CenterlineRoute.h"
 #include "export/CGeoTransform.h"
 #include "imagecore/CxRaster.h"
+#include "tests/engine/DrawingPresetOptions.h"
 #include "tests/engine/EngineTestRasters.h"
 
 namespace
 {
 using Rows = std::vector<std::string>;
 
-
-// The Drawing preset's centre-line options (smart trace, smoothing, arcs, MinIsoContLen 3).
-CVecOptions DrawingOptions()
-{
-    CVecOptions o;
-    o.VecMode = 0;
-    o.IsSmartTrace = true;
-    o.IsSmooth = true;
-    o.LeastSquareApprox = false;
-    o.SmoothTolerance = 1.5;
-    o.BridgeContLen = 3.0;
-    o.DeadEndContLen = 3.0;
-    o.AzimutBase = 15.0;
-    o.MaxGapLen = 10.0;
-    o.MinIsoContLen = 3.0;
-    o.IsArcRecognize = true;
-    o.MinAngle = 1.3089969754219055;
-    o.MinArcLength = 50.0;
-    return o;
-}
 
 // One blob of the table: an n x n square at (x, y) with a bump of `bump` pixels (none,
 // one or two, in the middle of the side) on one side.
