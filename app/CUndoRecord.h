@@ -6,7 +6,7 @@
 #include <list>
 #include <memory>
 
-#include "app/CVecPoint.h"
+#include "geometry/CVecPoint.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 #include "imagecore/CxRaster.h"

@@ -10,7 +10,7 @@
 
 #include "app/CDoc.h"
 #include "app/CUndoStack.h"
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/CSettingsItem.h"
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 #include "platform/SysColor.h"
 
 class CVecSettings

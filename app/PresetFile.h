@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 
 // A user-typed name may become a file name only when it is not empty and holds no
 // path separator, no "..", no leading dot, no blank at either end and no control

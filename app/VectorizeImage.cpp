@@ -5,8 +5,8 @@
 #include "app/MainWindowProgress.h"
 #include "app/WaitCursor.h"
 #include "engine/CVecEngine.h"
-#include "export/CGeoTransform.h"
-#include "export/CUnitsType.h"
+#include "geometry/CGeoTransform.h"
+#include "geometry/CUnitsType.h"
 
 CGeoTransform RunTransform(const CxRaster& image, int unitsIndex) {
   CUnitsType units;

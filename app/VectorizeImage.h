@@ -4,8 +4,8 @@
 #include <list>
 #include <vector>
 
-#include "app/CVecOptions.h"
-#include "export/CGeoTransform.h"
+#include "engine/CVecOptions.h"
+#include "geometry/CGeoTransform.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 #include "imagecore/CxRaster.h"

@@ -7,5 +7,6 @@ if(QF_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/CVecSettingsPresets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CAppSettings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NumberText.cpp
     DEPS qf_options qf_platform Qt5::Core)
 endif()

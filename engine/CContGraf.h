@@ -7,7 +7,7 @@
 #include <list>
 #include <vector>
 
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 #include "engine/CGraf.h"
 #include "engine/CRibData.h"
 #include "engine/CTopData.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/FormatString.h"
+#include "platform/FormatString.h"
 
 CProgress::CProgress() { Clear(); }
 

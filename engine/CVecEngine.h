@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 #include "engine/CChainCont.h"
 #include "engine/CMatrixCell.h"
 #include "engine/CMatrixPos.h"
 #include "engine/CProgress.h"
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 #include "platform/WinTypes.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 class CxRaster;
 

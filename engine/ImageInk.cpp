@@ -1,7 +1,7 @@
 #include "engine/ImageInk.h"
 
 #include "imagecore/CxRaster.h"
-#include "raster/RasterColorUtils.h"
+#include "imagecore/RasterColorUtils.h"
 
 int InkIndexOf(const CxRaster& image)
 {

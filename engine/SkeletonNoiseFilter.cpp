@@ -12,7 +12,7 @@
 #include "engine/CVecEngine.h"
 #include "engine/CenterlineRoute.h"
 #include "imagecore/CxRaster.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 namespace
 {

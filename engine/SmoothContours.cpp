@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 #include "engine/CContGraf.h"
 #include "engine/CProgress.h"
 #include "engine/CVecEngine.h"

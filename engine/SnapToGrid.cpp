@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 
 namespace
 {

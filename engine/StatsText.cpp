@@ -1,7 +1,7 @@
 #include "engine/StatsText.h"
 
 #include "engine/CProgress.h"
-#include "engine/FormatString.h"
+#include "platform/FormatString.h"
 
 std::string FormatRasterStatsText(int width, int height, const CProgress& progress)
 {

@@ -3,7 +3,7 @@
 // libgeotiff over the TIFF stream adapter.
 #include <string>
 
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 
 // Maps the pixel centres (0.5, 0.5), (1.5, 0.5) and (0.5, 1.5) to world coordinates and
 // derives the forward affine (c, a, b, f, d, e) on (column, row from the top) from them:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "export/CClassicLocaleScope.h"
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 #include "export/GeoTiffGeoreference.h"
 #include "export/GeorefFileAccess.h"
 #include "export/GeorefFileNames.h"

@@ -1,6 +1,6 @@
 #include "export/ImageCornersExtent.h"
 
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 #include "geometry/CVecArc.h"
 
 namespace

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 #include "export/CTextLine.h"
-#include "export/CUnitsType.h"
+#include "geometry/CUnitsType.h"
 #include "export/MapArcToWorld.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"

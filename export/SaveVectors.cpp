@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "app/CVecPoint.h"
-#include "engine/FormatString.h"
-#include "export/CGeoTransform.h"
-#include "export/CUnitsType.h"
+#include "geometry/CVecPoint.h"
+#include "platform/FormatString.h"
+#include "geometry/CGeoTransform.h"
+#include "geometry/CUnitsType.h"
 #include "export/MakeIdsUnique.h"
 #include "export/WriteAI.h"
 #include "export/WriteDXF.h"

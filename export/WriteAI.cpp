@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "export/CGeoTransform.h"
-#include "export/CUnitsType.h"
+#include "geometry/CGeoTransform.h"
+#include "geometry/CUnitsType.h"
 #include "export/PostScriptPage.h"
 #include "export/WriteOutputFile.h"
 #include "geometry/CVecArc.h"

@@ -8,10 +8,10 @@
 #include <dxflib/dl_dxf.h>
 #include <dxflib/dl_writer_ascii.h>
 
-#include "app/CVecPoint.h"
+#include "geometry/CVecPoint.h"
 #include "export/CBufferedDxfWriter.h"
-#include "export/CGeoTransform.h"
-#include "export/CUnitsType.h"
+#include "geometry/CGeoTransform.h"
+#include "geometry/CUnitsType.h"
 #include "export/ImageCornersExtent.h"
 #include "export/MapArcToWorld.h"
 #include "export/NearestAciColor.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "export/CGeoTransform.h"
-#include "export/CUnitsType.h"
+#include "geometry/CGeoTransform.h"
+#include "geometry/CUnitsType.h"
 #include "export/MapArcToWorld.h"
 #include "export/PostScriptPage.h"
 #include "export/StripControlChars.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/RoundToInt.h"
-#include "export/CGeoTransform.h"
+#include "geometry/RoundToInt.h"
+#include "geometry/CGeoTransform.h"
 #include "export/CTextLine.h"
-#include "export/CUnitsType.h"
+#include "geometry/CUnitsType.h"
 #include "export/ImageCornersExtent.h"
 #include "export/MapArcToWorld.h"
 #include "export/WriteOutputFile.h"

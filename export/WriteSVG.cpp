@@ -8,9 +8,9 @@
 
 #include <omp.h>
 
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 #include "export/CTextLine.h"
-#include "export/CUnitsType.h"
+#include "geometry/CUnitsType.h"
 #include "export/EscapeXml.h"
 #include "export/ImageCornersExtent.h"
 #include "export/MapArcToWorld.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 #include "fuzz/FuzzChecks.h"
 
 #ifndef QF_FUZZ_GEOREF

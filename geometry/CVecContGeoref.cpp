@@ -1,7 +1,7 @@
 // Georeferencing of a contour: the members that need the pixel-to-world transform.
 #include "geometry/CVecCont.h"
 
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 
 void CVecCont::ToWorld(const CGeoTransform& transform)
 {

@@ -2,7 +2,7 @@
 // Perona-Malik diffusion: values flow between neighbours in proportion to a conductance that
 // falls with the size of the difference, so small ripples even out while large steps stay.
 #include "imagecore/CxRaster.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 enum DiffusionConductance {
   DiffusionExponential = 1,  // exp(-(d / kappa)^2)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "raster/FilterKernels.h"
-#include "raster/ImageToGrayMatrix.h"
+#include "imagecore/ImageToGrayMatrix.h"
 
 void BilateralFilter(const CArray2D<uint8_t>& source, int window, double sigmaSpace,
                      double sigmaRange, CArray2D<uint8_t>& destination) {

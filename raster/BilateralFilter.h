@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "imagecore/CxRaster.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // destination = source filtered over window x window elements (border band of window / 2
 // copied). A window below 1 or a range sigma not above 0 only copies.

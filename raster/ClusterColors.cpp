@@ -5,7 +5,7 @@
 #include <chrono>
 #include <limits>
 
-#include "engine/FormatString.h"
+#include "platform/FormatString.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "imagecore/CxRaster.h"
 #include "platform/WinTypes.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // A point or direction in RGB space.
 struct RgbVector {

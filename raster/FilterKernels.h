@@ -1,6 +1,6 @@
 #pragma once
 // Square Gaussian kernels for the smoothing filters.
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // Resizes kernel to n x n and fills element (i, j) with exp(-r^2 / (2 sigma^2)) /
 // (sqrt(2 pi) sigma), r being the distance of (i, j) from (n / 2, n / 2). Returns the sum of

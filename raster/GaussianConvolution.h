@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "imagecore/CxRaster.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // out = a copy of in whose interior (n / 2 away from every border) holds the normalised
 // convolution with the n x n Gaussian kernel of sigma, rounded to the nearest byte. The border

@@ -1,5 +1,5 @@
 #include "raster/GaussianConvolution.h"
-#include "raster/ImageToGrayMatrix.h"
+#include "imagecore/ImageToGrayMatrix.h"
 
 namespace {
 

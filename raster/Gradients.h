@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "imagecore/CxRaster.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // Colour Sobel magnitude: per channel m = |(gx, gy)| of the 3 x 3 Sobel taps, then
 // sqrt(m_red^2 + m_green^2 + m_blue^2) rounded; at most 2499. One-pixel frame 0.

@@ -2,7 +2,7 @@
 // Copies between a Qt image and a byte matrix (row r = Qt row r, top-down).
 #include <QImage>
 
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // rows = height, cols = width; element (y, x) = the low byte (blue) of QImage::pixel (x, y).
 void ImageToByteMatrix(const QImage& qimage, CArray2D<uint8_t>& matrix);

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "engine/CVecEngine.h"
-#include "engine/FormatString.h"
+#include "platform/FormatString.h"
 #include "imagecore/ImageFormat.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 #include "raster/ClusterColors.h"
 #include "raster/CorrectEdgeColors.h"
 #include "raster/RegionMerge.h"

@@ -2,7 +2,7 @@
 // Largest value of a label matrix.
 #include <algorithm>
 
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // 0 for an empty matrix or one of zeros (negative cells never win over 0).
 inline int MaxLabel(const CArray2D<int>& labels) {

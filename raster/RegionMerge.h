@@ -5,7 +5,7 @@
 
 #include "engine/CProgress.h"
 #include "imagecore/CxRaster.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 #include "raster/RegionStats.h"
 
 // Merge rules of RegionMerge.

@@ -7,7 +7,7 @@
 
 #include "engine/CProgress.h"
 #include "imagecore/CxRaster.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // Segments and repaints image in place; labels (may be null) receives the final label matrix
 // (rows = stored image rows). A stopped progress object ends the work after the current stage.

@@ -3,7 +3,7 @@
 // index 1 white = background) by a brightness, adaptive or gradient threshold.
 #include <QImage>
 
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // Methods of the conversion, in the order the conversion command lists them.
 enum BWMethod { BWBrightness = 0, BWAdaptive = 1, BWGradient = 2 };

@@ -3,7 +3,7 @@
 // resolution with palette 0 = black (ink), 1 = white (background). Rows are addressed in the
 // raster's stored order throughout.
 #include "imagecore/CxRaster.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // Creates the destination as a white 1-bit image of the source's size and resolution with
 // the black-and-white palette. False when the source holds no pixels or creation fails.

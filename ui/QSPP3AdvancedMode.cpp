@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/CAppSettings.h"
-#include "export/CUnitsType.h"
+#include "geometry/CUnitsType.h"
 #include "ui/MainWindow.h"
 #include "ui/PanelPrompt.h"
 #include "ui/QExtLabel.h"

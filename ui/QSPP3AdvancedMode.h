@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <vector>
 
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 #include "ui/QSPP.h"
 
 class QCheckBox;

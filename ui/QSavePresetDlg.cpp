@@ -9,7 +9,7 @@
 #include <QSignalBlocker>
 
 #include "app/CAppSettings.h"
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 #include "app/PresetFile.h"
 #include "ui/PanelPrompt.h"
 #include "ui/QPresetListWidget.h"

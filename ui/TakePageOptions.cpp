@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 #include "app/CVecSettings.h"
 #include "app/PresetFile.h"
 #include "ui/PanelPrompt.h"

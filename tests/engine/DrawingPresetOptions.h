@@ -1,7 +1,7 @@
 #pragma once
 // The Drawing preset's centre-line options (smart trace, smoothing, arcs, MinIsoContLen 3),
 // written out here: the engine tests do not link the application's preset table.
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 
 inline CVecOptions DrawingOptions()
 {

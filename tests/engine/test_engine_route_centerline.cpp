@@ -12,7 +12,7 @@
 
 #include "engine/CVecEngine.h"
 #include "engine/CenterlineRoute.h"
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 #include "imagecore/CxRaster.h"
 #include "tests/engine/DrawingPresetOptions.h"
 #include "tests/engine/EngineTestRasters.h"

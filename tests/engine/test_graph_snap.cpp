@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 #include "tests/engine/GraphTestSupport.h"
 
 TEST(GraphSnap, SnapValueTable)

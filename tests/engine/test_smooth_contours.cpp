@@ -7,7 +7,7 @@
 #include <list>
 #include <vector>
 
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 #include "engine/CContGraf.h"
 #include "engine/CProgress.h"
 #include "engine/CVecEngine.h"

@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "export/CGeoTransform.h"
-#include "export/CUnitsType.h"
+#include "geometry/CGeoTransform.h"
+#include "geometry/CUnitsType.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 

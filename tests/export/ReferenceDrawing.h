@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ExportTestSupport.h"
-#include "app/CVecPoint.h"
+#include "geometry/CVecPoint.h"
 
 namespace qftest
 {

@@ -22,7 +22,7 @@
 
 #include "ExportTestSupport.h"
 #include "ReferenceDrawing.h"
-#include "app/CVecPoint.h"
+#include "geometry/CVecPoint.h"
 #include "export/CBufferedDxfWriter.h"
 #include "export/WriteDXF.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "GeorefTestSupport.h"
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 #include "export/GeorefFileNames.h"
 
 using namespace georeftest;

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "ExportTestSupport.h"
-#include "app/CVecPoint.h"
+#include "geometry/CVecPoint.h"
 #include "export/SaveVectors.h"
 
 using namespace qftest;

@@ -19,7 +19,7 @@
 #include "ExportTestSupport.h"
 #include "ReferenceDrawing.h"
 #include "export/CTextLine.h"
-#include "export/CUnitsType.h"
+#include "geometry/CUnitsType.h"
 #include "export/SaveVectors.h"
 #include "export/WriteSVG.h"
 

@@ -3,7 +3,7 @@
 #include <clocale>
 
 #include "ExportTestSupport.h"
-#include "app/CVecPoint.h"
+#include "geometry/CVecPoint.h"
 #include "export/WriteDXF.h"
 
 using namespace qftest;

@@ -1,6 +1,6 @@
 #include "geometry/CVecCont.h"
 
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "imagecore/CxRaster.h"
 #include "platform/WinTypes.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 inline RGBQUAD Quad(int r, int g, int b) {
   RGBQUAD q{};

@@ -1,4 +1,4 @@
-#include "raster/RasterColorUtils.h"
+#include "imagecore/RasterColorUtils.h"
 
 #include <gtest/gtest.h>
 

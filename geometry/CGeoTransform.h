@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "export/CGeoControlPoint.h"
-#include "export/CUnitsType.h"
+#include "geometry/CGeoControlPoint.h"
+#include "geometry/CUnitsType.h"
 #include "geometry/C2DPoint.h"
 
 // Coefficient order of a forward affine and of the stored sets: c, a, b, f, d, e.

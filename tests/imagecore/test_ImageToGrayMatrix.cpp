@@ -1,4 +1,4 @@
-#include "raster/ImageToGrayMatrix.h"
+#include "imagecore/ImageToGrayMatrix.h"
 
 #include <gtest/gtest.h>
 

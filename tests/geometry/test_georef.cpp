@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "export/CGeoTransform.h"
-#include "export/CUnitsType.h"
+#include "geometry/CGeoTransform.h"
+#include "geometry/CUnitsType.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/CVecOptions.h"
+#include "engine/CVecOptions.h"
 
 #include <cmath>
 

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/CVecOptions.h"
-#include "app/CVecPoint.h"
-#include "app/NumberText.h"
-#include "app/RoundToInt.h"
+#include "engine/CVecOptions.h"
+#include "geometry/CVecPoint.h"
+#include "geometry/RoundToInt.h"
 
 TEST(RoundToInt, HalvesGoAwayFromZero)
 {
@@ -74,20 +73,4 @@ TEST(RelativeEqual, Cases)
     EXPECT_FALSE(RelativeEqual(0.0, 1e-9));
     EXPECT_TRUE(RelativeEqual(1000.0, 1000.9));
     EXPECT_FALSE(RelativeEqual(1000.0, 1002.0));
-}
-
-TEST(NumberText, StripAndRecognise)
-{
-    EXPECT_EQ(StripTrailingZeros("1.500000"), "1.5");
-    EXPECT_EQ(StripTrailingZeros("2.000"), "2");
-    EXPECT_EQ(StripTrailingZeros("100"), "100");
-    EXPECT_TRUE(IsDecimalNumber(" -1.5e+3"));
-    EXPECT_TRUE(IsDecimalNumber(".5"));
-    EXPECT_TRUE(IsDecimalNumber("7."));
-    EXPECT_FALSE(IsDecimalNumber("."));
-    EXPECT_FALSE(IsDecimalNumber("1e"));
-    EXPECT_FALSE(IsDecimalNumber("abc"));
-    EXPECT_FALSE(IsDecimalNumber("1,5"));
-    EXPECT_TRUE(EqualLow16(0x12345, 0x2345));
-    EXPECT_FALSE(EqualLow16(1, 2));
 }

@@ -1,4 +1,4 @@
-#include "engine/FormatString.h"
+#include "platform/FormatString.h"
 
 #include <clocale>
 #include <cstdio>

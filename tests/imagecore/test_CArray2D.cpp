@@ -1,4 +1,4 @@
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "raster/RasterBufferHelpers.h"
+#include "imagecore/RasterBufferHelpers.h"
 
 TEST(CArray2D, DefaultIsEmpty) {
   CArray2D<int32_t> a;

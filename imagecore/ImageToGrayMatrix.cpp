@@ -1,11 +1,11 @@
 // Grey byte matrix <-> raster image, row by row.
-#include "raster/ImageToGrayMatrix.h"
+#include "imagecore/ImageToGrayMatrix.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "raster/RasterPixelRows.h"
+#include "imagecore/RasterPixelRows.h"
 
 namespace {
 inline BYTE GreyOf(BYTE r, BYTE g, BYTE b) { return static_cast<BYTE>((r * 306 + g * 601 + b * 117) >> 10); }

@@ -1,4 +1,4 @@
-#include "export/CGeoTransform.h"
+#include "geometry/CGeoTransform.h"
 
 #include <algorithm>
 #include <cmath>

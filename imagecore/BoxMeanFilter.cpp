@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "raster/RasterColorUtils.h"
-#include "raster/RasterPixelRows.h"
+#include "imagecore/RasterColorUtils.h"
+#include "imagecore/RasterPixelRows.h"
 
 namespace {
 

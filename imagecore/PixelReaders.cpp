@@ -1,7 +1,7 @@
 // Pixel readers of the morphology and the per-row channel extremes built on them.
 #include <algorithm>
 
-#include "raster/RasterColorUtils.h"
+#include "imagecore/RasterColorUtils.h"
 
 PixelReadContext MakePixelReadContext(const CxRaster& image) {
   PixelReadContext ctx;

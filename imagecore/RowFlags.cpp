@@ -1,5 +1,5 @@
 // Per-row flags over int matrices (structuring-element rows of the morphology).
-#include "raster/RasterColorUtils.h"
+#include "imagecore/RasterColorUtils.h"
 
 void RowAnyPositive(const int* rows, size_t n, size_t count, int* result) {
   for (size_t r = 0; r < count; ++r) {

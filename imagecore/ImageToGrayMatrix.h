@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "imagecore/CxRaster.h"
-#include "raster/CArray2D.h"
+#include "imagecore/CArray2D.h"
 
 // matrix gets rows = height, cols = width and element (r, c) = grey level of pixel (c, r):
 // the palette entry's grey for palette images, (306 R + 601 G + 117 B) >> 10 for 24 bits.

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "raster/RasterColorUtils.h"
-#include "raster/RasterPixelRows.h"
+#include "imagecore/RasterColorUtils.h"
+#include "imagecore/RasterPixelRows.h"
 
 namespace {
 struct FileCloser {

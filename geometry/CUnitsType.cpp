@@ -1,4 +1,4 @@
-#include "export/CUnitsType.h"
+#include "geometry/CUnitsType.h"
 
 namespace {
 
