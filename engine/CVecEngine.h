@@ -201,6 +201,9 @@ public:
     // takes a few hundredths of a second at most, and the bands, at about twice its work in
     // all, save too little of it to pay for starting the threads.
     CellIndex m_bandedOutlinesFrom = CellIndex{1} << 24;
+    // Row bands that region labelling works on at once; 0 lets it pick them from the
+    // free threads and the raster's height. The labels are the same for any number.
+    int m_labelBands = 0;
 
     CVecOptions& Options() { return m_options; }
     CGeoTransform& Transform() { return m_transform; }
@@ -233,6 +236,10 @@ private:
     // outlines with their region numbers from 1, holes with 0. Answers the region count.
     int ClassFillSpans(const CArray2D<BYTE>& classes, int value, int x0, int y0, int x1, int y1,
                        std::vector<CLabelSpan>& spans);
+    // LabelRegions one class after the other, each by its outlines, for rasters too
+    // large for the labelling by runs; labels must already be sized and zeroed.
+    int LabelRegionsClassByClass(const CArray2D<BYTE>& classes, int classCount, CArray2D<int>& labels,
+                                 CProgress* progress);
     // Marks a walked cell with a table value and the current layer.
     void MarkCell(BYTE& cell, BYTE value) const;
 

@@ -1,13 +1,15 @@
-// Labelling the 4-connected regions of a class raster through outline tracing and
-// scanline filling: every pixel is visited by the matrix set-up, the raster scan and
-// at most one fill per outline. Each class is traced inside the box its pixels span,
-// and classes without pixels cost nothing, so many small classes stay cheap.
+// Labelling the 4-connected regions of a class raster. All classes are labelled in
+// one pass over runs of equal class (LabelRuns), which numbers every region straight
+// from its first pixel. Rasters too large for that pass's int cell indices are
+// labelled class by class through outline tracing and scanline filling, each class
+// traced inside the box its pixels span; both give the same labels.
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <numeric>
 
 #include "engine/CVecEngine.h"
+#include "engine/LabelRuns.h"
 
 namespace
 {
@@ -124,6 +126,10 @@ int CVecEngine::LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<in
     Clear();
     if (labels.IsEmpty() || classes.IsEmpty() || value < 0 || value > 255)
         return 0;
+    bool chosen[256] = {};
+    chosen[value] = true;
+    if (LabelRunsFit(rows, cols))
+        return static_cast<int>(LabelRuns(classes, chosen, ERunNumbering::FirstPixel, m_labelBands, labels));
     CClassBox boxes[256];
     FindClassBoxes(classes, boxes);
     const CClassBox& b = boxes[value];
@@ -135,11 +141,50 @@ int CVecEngine::LabelClass(const CArray2D<BYTE>& classes, int value, CArray2D<in
     return regions;
 }
 
+namespace
+{
+// The progress step before class i of n: reports i / n when the object has steps, and
+// answers whether its no-steps flag says to stop before that class.
+bool StopsBeforeClass(CProgress& progress, int i, int n)
+{
+    if (progress.StepCount() != 0)
+        progress.ReportStepValue(static_cast<double>(i) / n);
+    return progress.HasNoSteps();
+}
+} // namespace
+
 int CVecEngine::LabelRegions(const CArray2D<BYTE>& classes, int classCount, CArray2D<int>& labels,
                              CProgress* progress)
 {
     const int rows = classes.GetRows(), cols = classes.GetCols();
     labels.Resize(rows, cols);
+    Clear();
+    if (!LabelRunsFit(rows, cols))
+        return LabelRegionsClassByClass(classes, classCount, labels, progress);
+    if (progress && classCount > 0 && StopsBeforeClass(*progress, 0, classCount))
+        return 1;
+    bool chosen[256];
+    for (int c = 0; c < 256; ++c)
+        chosen[c] = c < classCount;
+    const long long regions = LabelRuns(classes, chosen, ERunNumbering::FirstPixelWithRest, m_labelBands, labels);
+    // A stop before class i leaves the regions of the classes below i as the class by
+    // class labelling has them at that point: numbered on from one class to the next,
+    // not in raster order.
+    for (int i = 1; progress && i < classCount; ++i)
+    {
+        if (!StopsBeforeClass(*progress, i, classCount))
+            continue;
+        for (int c = i; c < 256; ++c)
+            chosen[c] = false;
+        return static_cast<int>(LabelRuns(classes, chosen, ERunNumbering::ByClass, m_labelBands, labels)) + 1;
+    }
+    return static_cast<int>(regions) + 1;
+}
+
+int CVecEngine::LabelRegionsClassByClass(const CArray2D<BYTE>& classes, int classCount, CArray2D<int>& labels,
+                                         CProgress* progress)
+{
+    const int rows = classes.GetRows(), cols = classes.GetCols();
     int g = 0;
     const size_t total = labels.Size();
     int* out = labels.Data();

@@ -11,6 +11,7 @@ qf_library(qf_engine SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/InitCleanMatrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InitMatrixFromSmoothedOutlines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LabelRegions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LabelRuns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OutlineRoute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SimplifyOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkeletonToChains.cpp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/CVecEngine.h"
@@ -213,5 +214,158 @@ TEST(RegionLabels, SparseClassValuesAndClassesBeyondTheCount)
             for (int x = 0; x < w; ++x)
                 ASSERT_EQ(got(y, x), renumber[static_cast<size_t>(want(y, x))]) << "round " << round << " at " << x
                                                                                  << "," << y;
+    }
+}
+
+namespace
+{
+// LabelRegions as the class by class labelling defines it: regions of class i
+// numbered on from those of the classes before it; a stop before class `stopBefore`
+// answers there, otherwise the labels are renumbered by first pixel in raster order,
+// labels without pixels first.
+int ClassByClassLabels(const CArray2D<BYTE>& classes, int n, int stopBefore, CArray2D<int>& want)
+{
+    const int h = classes.GetRows(), w = classes.GetCols();
+    want.Resize(h, w);
+    int g = 0;
+    for (int i = 0; i < n && i < 256; ++i)
+    {
+        if (i == stopBefore)
+            return g + 1;
+        CArray2D<int> t;
+        const int regions = BfsLabels(classes, i, t);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (t(y, x) != 0)
+                    want(y, x) = g + t(y, x);
+        g += regions;
+    }
+    std::vector<long long> first(static_cast<size_t>(g) + 1, -1);
+    for (int p = w * h - 1; p >= 0; --p)
+        first[static_cast<size_t>(want(p / w, p % w))] = p;
+    std::vector<int> order(first.size());
+    for (size_t j = 0; j < order.size(); ++j)
+        order[j] = static_cast<int>(j);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return first[static_cast<size_t>(a)] < first[static_cast<size_t>(b)]; });
+    std::vector<int> renumber(order.size());
+    for (size_t j = 0; j < order.size(); ++j)
+        renumber[static_cast<size_t>(order[j])] = static_cast<int>(j);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            want(y, x) = renumber[static_cast<size_t>(want(y, x))];
+    return g + 1;
+}
+
+// Blobs of k classes: most pixels copy the one `step` rows up and to the left, which
+// makes regions that reach across many rows, with holes and islands.
+CArray2D<BYTE> Blobs(std::mt19937& rng, int h, int w, int k, int step)
+{
+    CArray2D<BYTE> c(h, w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            c(y, x) = rng() % 10 < 7 && x >= step && y >= step ? c(y - step, x - step)
+                                                                : static_cast<BYTE>(rng() % static_cast<unsigned>(k));
+    return c;
+}
+
+// A single region that winds through every row and back: one class-1 path.
+CArray2D<BYTE> Serpent(int h, int w)
+{
+    CArray2D<BYTE> c(h, w);
+    for (int y = 0; y < h; y += 2)
+        for (int x = 0; x < w; ++x)
+            c(y, x) = 1;
+    for (int y = 1; y < h; y += 2)
+        c(y, (y / 2) % 2 == 0 ? w - 1 : 0) = 1;
+    return c;
+}
+
+void ExpectLabels(const CArray2D<int>& got, const CArray2D<int>& want, const std::string& what)
+{
+    for (int y = 0; y < want.GetRows(); ++y)
+        for (int x = 0; x < want.GetCols(); ++x)
+            ASSERT_EQ(got(y, x), want(y, x)) << what << " at " << x << "," << y;
+}
+
+CProgress* g_stoppingProgress = nullptr;
+int g_reportsBeforeStop = 0;
+
+// Empties the progress object at the given report, which sets its no-steps flag.
+bool StopAtReport(int)
+{
+    if (g_reportsBeforeStop-- == 0)
+    {
+        g_stoppingProgress->Clear();
+        g_stoppingProgress->GetPercent();
+    }
+    return true;
+}
+} // namespace
+
+TEST(RegionLabels, TheSameLabelsInAnyNumberOfRowBands)
+{
+    std::mt19937 rng(2718);
+    struct Case
+    {
+        std::string name;
+        CArray2D<BYTE> classes;
+        int n;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"one row", Blobs(rng, 1, 70, 3, 1), 3});
+    cases.push_back({"one column", Blobs(rng, 70, 1, 3, 1), 3});
+    cases.push_back({"serpent", Serpent(41, 13), 2});
+    cases.push_back({"one class", CArray2D<BYTE>(23, 9), 1});
+    CArray2D<BYTE> checker(30, 31);
+    for (int y = 0; y < checker.GetRows(); ++y)
+        for (int x = 0; x < checker.GetCols(); ++x)
+            checker(y, x) = static_cast<BYTE>((x + y) % 2);
+    cases.push_back({"checker", checker, 2});
+    for (int size = 2; size <= 65; size += 21)
+    {
+        cases.push_back({"blobs " + std::to_string(size), Blobs(rng, size, 67 - size, 4, 1 + size % 3), 4});
+        cases.push_back({"classes beyond the count " + std::to_string(size), Blobs(rng, size, size + 5, 5, 2), 3});
+        cases.push_back({"all values " + std::to_string(size), Blobs(rng, size, 40, 256, 1), 256});
+    }
+    for (const Case& c : cases)
+    {
+        CArray2D<int> want, wantClass;
+        const int answer = ClassByClassLabels(c.classes, c.n, -1, want);
+        const int value = c.classes(c.classes.GetRows() / 2, c.classes.GetCols() / 2);
+        const int regions = BfsLabels(c.classes, value, wantClass);
+        for (int bands : {0, 1, 2, 7, c.classes.GetRows()})
+        {
+            const std::string what = c.name + ", " + std::to_string(bands) + " bands";
+            CVecEngine e;
+            e.m_labelBands = bands;
+            CArray2D<int> got;
+            ASSERT_EQ(e.LabelRegions(c.classes, c.n, got, nullptr), answer) << what;
+            ExpectLabels(got, want, what);
+            ASSERT_EQ(e.LabelClass(c.classes, value, got), regions) << what;
+            ExpectLabels(got, wantClass, what + ", class " + std::to_string(value));
+        }
+    }
+}
+
+TEST(RegionLabels, AStopDuringTheRunLeavesTheClassesBeforeItUnrenumbered)
+{
+    std::mt19937 rng(31);
+    const CArray2D<BYTE> classes = Blobs(rng, 37, 29, 5, 2);
+    const int n = 5;
+    for (int stop = 1; stop <= n; ++stop)
+    {
+        CArray2D<int> want;
+        const int answer = ClassByClassLabels(classes, n, stop, want);
+        CProgress progress;
+        progress.Start(1, StopAtReport);
+        g_stoppingProgress = &progress;
+        g_reportsBeforeStop = stop;
+        CVecEngine e;
+        e.m_labelBands = 3;
+        CArray2D<int> got;
+        ASSERT_EQ(e.LabelRegions(classes, n, got, &progress), answer) << "stop before class " << stop;
+        ExpectLabels(got, want, "stop before class " + std::to_string(stop));
+        EXPECT_EQ(progress.HasNoSteps(), stop < n);
     }
 }
