@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -17,7 +18,7 @@
 
 template <typename T>
 class CArray2D {
-  static_assert(std::is_trivially_copyable<T>::value, "CArray2D holds plain numbers");
+  static_assert(std::is_arithmetic<T>::value, "CArray2D holds plain numbers, all zero bytes when zero");
 
  public:
   CArray2D() = default;
@@ -65,7 +66,13 @@ class CArray2D {
     rows = newRows;
     cols = newCols;
     if (count != 0) {
-      data = std::make_unique<T[]>(count);  // value-initialised: all zero
+      // Zeroed by the allocator: a large block comes fresh from the system, already zero,
+      // so its pages are first touched by whoever fills them (on every thread of a banded
+      // pass) rather than by a fill on this one.
+      data.reset(static_cast<T*>(std::calloc(count, sizeof(T))));
+      if (!data) {
+        throw std::bad_alloc();
+      }
     }
   }
 
@@ -114,7 +121,10 @@ class CArray2D {
     return nr * nc;
   }
 
-  std::unique_ptr<T[]> data;
+  struct FreeCells {
+    void operator()(T* cells) const noexcept { std::free(cells); }
+  };
+  std::unique_ptr<T[], FreeCells> data;
   int32_t rows = 0;
   int32_t cols = 0;
 };
