@@ -560,6 +560,57 @@ TEST_F(MainWindowTest, VectorSaveWritesTheConfirmedName)
     EXPECT_TRUE(window->findChildren<QDialog*>().isEmpty());
 }
 
+// Both saves write a new file and move it over the old one, which the folder allows
+// whatever the old file says: a file marked read-only must be refused, and the work
+// stays unsaved.
+TEST_F(MainWindowTest, SavesRefuseToReplaceAReadOnlyFile)
+{
+    Open(WriteDrawing(QStringLiteral("p.png")));
+    window->playDialog = PressOk;
+    window->ConvertToBWAction()->trigger();
+    window->StartVectorizingAction()->trigger();
+    ASSERT_FALSE(window->Document().Contours.empty());
+
+    struct Case
+    {
+        const char* name;
+        bool raster;
+    };
+    const Case cases[] = {{"locked.dxf", false}, {"LOCKED.DXF", false}, {"locked.svg", false},
+                          {"locked.plt", false}, {"locked.png", true},   {"locked.bmp", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("kept");
+        }
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        window->messages.clear();
+        window->AnswerFile(path);
+        if (c.raster)
+            window->OnSaveRasterAs();
+        else
+            window->OnFileSaveAsVector();
+        ASSERT_EQ(window->messages.size(), 1u);
+        EXPECT_EQ(window->messages[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(window->messages[0].text.contains(QLatin1String(c.name)));
+        EXPECT_TRUE(window->messages[0].text.contains(QStringLiteral("read-only")));
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+        // The file's own marks; the User flags tell what this process may do.
+        const QFile::Permissions marks = QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        EXPECT_EQ(marks, readOnly);
+        EXPECT_TRUE(c.raster ? window->Document().RasterUnsaved() : window->Document().HasUnsavedVectors());
+        EXPECT_TRUE(window->isWindowModified());
+        QFile::setPermissions(path, readOnly | QFile::WriteOwner);
+    }
+}
+
 TEST_F(MainWindowTest, CloseInvertAndOptionsDialogs)
 {
     Open(WriteDrawing(QStringLiteral("c.png")));
