@@ -331,6 +331,20 @@ TEST_F(MainWindowTest, RecentFilesKeepFiveNewestFirstAcrossRestarts)
     EXPECT_EQ(window->RecentFileAction(0)->data().toString(), dir.filePath(QStringLiteral("d4.png")));
 }
 
+// A menu text takes "&" as the mark of the next letter's shortcut: a file name that holds
+// one must show it, not lose it and underline the letter after it.
+TEST_F(MainWindowTest, RecentFileNamesShowTheirAmpersands)
+{
+    Open(WriteDrawing(QStringLiteral("R&D plan.png")));
+    Open(WriteDrawing(QStringLiteral("a&&b.png")));
+    const QStringList expected = {QStringLiteral("&1 a&&&&b.png"), QStringLiteral("&2 R&&D plan.png")};
+    EXPECT_EQ(RecentTexts(), expected);
+    EXPECT_EQ(window->RecentFileAction(1)->data().toString(), dir.filePath(QStringLiteral("R&D plan.png")));
+    window->RecentFileAction(1)->trigger();
+    EXPECT_EQ(AppSettings().LastUsedOpenPath, dir.filePath(QStringLiteral("R&D plan.png")));
+    EXPECT_EQ(window->Document().GetImage()->size(), QSize(240, 180));
+}
+
 TEST_F(MainWindowTest, UnreadableFileWithNothingOpenKeepsTheStartState)
 {
     Open(dir.filePath(QStringLiteral("nothing_here.png")));
