@@ -660,6 +660,62 @@ TEST_F(MainWindowTest, CloseInvertAndOptionsDialogs)
     EXPECT_TRUE(window->OpenAction()->isEnabled());
 }
 
+// Invert Image turns every pixel into its opposite colour, whatever the kind of image;
+// a palette image keeps its pixels inside its palette.
+TEST_F(MainWindowTest, InvertGivesTheOppositeColourOfEveryKindOfImage)
+{
+    const QImage drawing = MakeTestDrawing();
+    QImage fewColours = drawing.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    ASSERT_LT(fewColours.colorCount(), 256);
+    // A full palette whose entries are not a ramp: entry 255 - i is no inverse of entry i.
+    QImage fullPalette(64, 48, QImage::Format_Indexed8);
+    QVector<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgb((i * 37) & 255, (i * 91) & 255, (i * 13 + 50) & 255));
+    fullPalette.setColorTable(table);
+    for (int y = 0; y < fullPalette.height(); ++y)
+        for (int x = 0; x < fullPalette.width(); ++x)
+            fullPalette.setPixel(x, y, (x * 7 + y * 3) & 255);
+
+    struct Case
+    {
+        const char* name;
+        QImage image;
+    };
+    const Case cases[] = {{"mono.png", drawing.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)},
+                          {"grey.png", drawing.convertToFormat(QImage::Format_Grayscale8)},
+                          {"few.png", fewColours},
+                          {"full.png", fullPalette},
+                          {"colour.png", drawing}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(c.image.save(path, "PNG"));
+        Open(path);
+        const QImage before = Image();
+        ASSERT_EQ(before.size(), c.image.size());
+        window->InvertAction()->trigger();
+        const QImage& after = Image();
+        ASSERT_EQ(after.format(), before.format());
+        int wrong = 0;
+        for (int y = 0; y < after.height(); ++y)
+        {
+            for (int x = 0; x < after.width(); ++x)
+            {
+                if (after.colorCount() > 0 && after.pixelIndex(x, y) >= after.colorCount())
+                    ++wrong;
+                else if ((after.pixel(x, y) & 0xFFFFFFu) != (~before.pixel(x, y) & 0xFFFFFFu))
+                    ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        window->OnEditUndo();
+        EXPECT_EQ(Image(), before);
+    }
+    EXPECT_TRUE(window->messages.empty());
+}
+
 TEST_F(MainWindowTest, ApplyAndAcceptedErosionRefreshTheWindow)
 {
     Open(WriteDrawing(QStringLiteral("e.png")));
