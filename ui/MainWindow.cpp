@@ -253,7 +253,10 @@ void MainWindow::UpdateRecentFileActions()
     const int shown = qMin(files.size(), int(MaxRecentFiles));
     for (int i = 0; i < shown; ++i)
     {
-        m_recentFileActs[i]->setText(tr("&%1 %2").arg(i + 1).arg(StrippedName(files[i])));
+        // A menu text reads "&" as a shortcut mark; the file's own ones are doubled to show.
+        QString name = StrippedName(files[i]);
+        name.replace(QLatin1Char('&'), QLatin1String("&&"));
+        m_recentFileActs[i]->setText(tr("&%1 %2").arg(i + 1).arg(name));
         m_recentFileActs[i]->setData(files[i]);
         m_recentFileActs[i]->setVisible(true);
     }

@@ -82,6 +82,26 @@ QString WithoutExtension(const QString& path)
     const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return dot <= slash ? path : path.left(dot);
 }
+// A file marked read-only is not replaced by a save. The savers write a new file and
+// move it over the old one, which a folder allows whatever the old file's own marks say;
+// and a file without any write permission stays protected even for an administrator, as
+// a read-only file is on the platform the program comes from.
+bool IsReadOnlyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    // The User flags say what this process may do (everything, for an administrator);
+    // the others are the file's own marks.
+    const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !info.isWritable() || (info.permissions() & anyWrite) == 0;
+}
+
+QString ReadOnlyReason()
+{
+    return MainWindow::tr("The file is read-only.");
+}
+
 // Why a file could not be opened: missing, of a format no reader knows, or of a known
 // format but damaged or cut short.
 QString LoadFailureReason(const QString& fileName)
@@ -272,6 +292,14 @@ void MainWindow::OnSaveRasterAs()
     const FileDialogAnswer answer = AskFileName(request, QStringLiteral("rasterFileSaveDlgData"));
     if (answer.fileName.isEmpty())
         return;
+    if (IsReadOnlyFile(answer.fileName))
+    {
+        RunMessageBox(QMessageBox::Warning, TitleForMessages,
+                      tr("The raster image could not be saved to \"%1\".\n%2")
+                          .arg(QDir::toNativeSeparators(answer.fileName), ReadOnlyReason()),
+                      QMessageBox::Ok);
+        return;
+    }
     // A large scan takes a while to encode: written off the GUI thread.
     QString failure;
     RunBusy([this, &failure, &answer]() { failure = SaveRasterImage(answer.fileName, answer.selectedFilter); },
@@ -341,6 +369,14 @@ void MainWindow::OnFileSaveAsVector()
         const QFileInfo info(path);
         if (info.suffix().isEmpty() && !info.isDir())
             path += QLatin1Char('.') + VectorExtensionOf(code);
+    }
+    if (IsReadOnlyFile(path))
+    {
+        RunMessageBox(QMessageBox::Warning, TitleForMessages,
+                      tr("The vectors could not be saved to \"%1\".\n%2")
+                          .arg(QDir::toNativeSeparators(path), ReadOnlyReason()),
+                      QMessageBox::Ok);
+        return;
     }
     // The DXF options are asked here, on the GUI thread; the writing runs off it.
     if (code == SaveFormatDxf && !askDxfOptions())

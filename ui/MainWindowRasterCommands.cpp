@@ -1,6 +1,8 @@
 // Raster and vector commands of the main window: the raster dialogs, inverting, undo,
 // vectorising, the presets and the About box.
 #include <QDialog>
+#include <QImage>
+#include <QVector>
 #include <memory>
 
 #include "ui/CBusyWork.h"
@@ -24,6 +26,23 @@ namespace
 QString VectorsClearedText()
 {
     return MainWindow::tr("The image has changed: the vectors made from the earlier image were cleared.");
+}
+
+// Every pixel gets the opposite colour. Qt inverts the pixel values of an indexed image,
+// which for a palette of 8 bits points them at entry 255 - i: outside a shorter palette,
+// and at an unrelated colour in a full one. Such an image inverts its palette instead. A
+// 1-bit image keeps Qt's way: its ink and paper swap.
+void InvertImage(QImage& image)
+{
+    if (image.format() != QImage::Format_Indexed8)
+    {
+        image.invertPixels(QImage::InvertRgb);
+        return;
+    }
+    QVector<QRgb> table = image.colorTable();
+    for (QRgb& entry : table)
+        entry = qRgba(255 - qRed(entry), 255 - qGreen(entry), 255 - qBlue(entry), qAlpha(entry));
+    image.setColorTable(table);
 }
 } // namespace
 
@@ -131,7 +150,7 @@ void MainWindow::OnRasterInvert()
     if (image->isNull() || CBusyWork::IsRunning())
         return;
     m_doc.PushRasterChange(*image);
-    image->invertPixels(QImage::InvertRgb);
+    InvertImage(*image);
     DropVectorsOfEarlierRaster();
     UpdateViews();
 }

@@ -21,12 +21,15 @@ QRasterSegmentationDlg::QRasterSegmentationDlg(QWidget* parent) : QRasterBaseDlg
 {
     CreateControls();
     const CAppSettings& settings = AppSettings();
-    m_sigma = settings.SegmSigma;
-    m_colorTolerance = settings.SmartBlurTolerance;
-    m_gradientThreshold = settings.GradThreshold;
-    m_sigmaSpin->setValue(m_sigma);
-    m_toleranceSpin->setValue(int(m_colorTolerance));
-    m_gradientSpin->setValue(int(m_gradientThreshold));
+    m_sigmaSpin->setValue(settings.SegmSigma);
+    m_toleranceSpin->setValue(settings.SmartBlurTolerance);
+    m_gradientSpin->setValue(settings.GradThreshold);
+    // The settings file may hold values the controls cannot show; a control that did not
+    // move (a value at or below its minimum) sends no signal. The filter runs with what
+    // the controls show.
+    m_sigma = m_sigmaSpin->value();
+    m_colorTolerance = m_toleranceSpin->value();
+    m_gradientThreshold = m_gradientSpin->value();
 }
 
 int QRasterSegmentationDlg::CreateControls()

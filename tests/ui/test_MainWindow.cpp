@@ -331,6 +331,20 @@ TEST_F(MainWindowTest, RecentFilesKeepFiveNewestFirstAcrossRestarts)
     EXPECT_EQ(window->RecentFileAction(0)->data().toString(), dir.filePath(QStringLiteral("d4.png")));
 }
 
+// A menu text takes "&" as the mark of the next letter's shortcut: a file name that holds
+// one must show it, not lose it and underline the letter after it.
+TEST_F(MainWindowTest, RecentFileNamesShowTheirAmpersands)
+{
+    Open(WriteDrawing(QStringLiteral("R&D plan.png")));
+    Open(WriteDrawing(QStringLiteral("a&&b.png")));
+    const QStringList expected = {QStringLiteral("&1 a&&&&b.png"), QStringLiteral("&2 R&&D plan.png")};
+    EXPECT_EQ(RecentTexts(), expected);
+    EXPECT_EQ(window->RecentFileAction(1)->data().toString(), dir.filePath(QStringLiteral("R&D plan.png")));
+    window->RecentFileAction(1)->trigger();
+    EXPECT_EQ(AppSettings().LastUsedOpenPath, dir.filePath(QStringLiteral("R&D plan.png")));
+    EXPECT_EQ(window->Document().GetImage()->size(), QSize(240, 180));
+}
+
 TEST_F(MainWindowTest, UnreadableFileWithNothingOpenKeepsTheStartState)
 {
     Open(dir.filePath(QStringLiteral("nothing_here.png")));
@@ -560,6 +574,57 @@ TEST_F(MainWindowTest, VectorSaveWritesTheConfirmedName)
     EXPECT_TRUE(window->findChildren<QDialog*>().isEmpty());
 }
 
+// Both saves write a new file and move it over the old one, which the folder allows
+// whatever the old file says: a file marked read-only must be refused, and the work
+// stays unsaved.
+TEST_F(MainWindowTest, SavesRefuseToReplaceAReadOnlyFile)
+{
+    Open(WriteDrawing(QStringLiteral("p.png")));
+    window->playDialog = PressOk;
+    window->ConvertToBWAction()->trigger();
+    window->StartVectorizingAction()->trigger();
+    ASSERT_FALSE(window->Document().Contours.empty());
+
+    struct Case
+    {
+        const char* name;
+        bool raster;
+    };
+    const Case cases[] = {{"locked.dxf", false}, {"LOCKED.DXF", false}, {"locked.svg", false},
+                          {"locked.plt", false}, {"locked.png", true},   {"locked.bmp", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("kept");
+        }
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        window->messages.clear();
+        window->AnswerFile(path);
+        if (c.raster)
+            window->OnSaveRasterAs();
+        else
+            window->OnFileSaveAsVector();
+        ASSERT_EQ(window->messages.size(), 1u);
+        EXPECT_EQ(window->messages[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(window->messages[0].text.contains(QLatin1String(c.name)));
+        EXPECT_TRUE(window->messages[0].text.contains(QStringLiteral("read-only")));
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+        // The file's own marks; the User flags tell what this process may do.
+        const QFile::Permissions marks = QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        EXPECT_EQ(marks, readOnly);
+        EXPECT_TRUE(c.raster ? window->Document().RasterUnsaved() : window->Document().HasUnsavedVectors());
+        EXPECT_TRUE(window->isWindowModified());
+        QFile::setPermissions(path, readOnly | QFile::WriteOwner);
+    }
+}
+
 TEST_F(MainWindowTest, CloseInvertAndOptionsDialogs)
 {
     Open(WriteDrawing(QStringLiteral("c.png")));
@@ -593,6 +658,62 @@ TEST_F(MainWindowTest, CloseInvertAndOptionsDialogs)
     EXPECT_FALSE(window->SaveVectorAsAction()->isEnabled());
     EXPECT_FALSE(window->InvertAction()->isEnabled());
     EXPECT_TRUE(window->OpenAction()->isEnabled());
+}
+
+// Invert Image turns every pixel into its opposite colour, whatever the kind of image;
+// a palette image keeps its pixels inside its palette.
+TEST_F(MainWindowTest, InvertGivesTheOppositeColourOfEveryKindOfImage)
+{
+    const QImage drawing = MakeTestDrawing();
+    QImage fewColours = drawing.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    ASSERT_LT(fewColours.colorCount(), 256);
+    // A full palette whose entries are not a ramp: entry 255 - i is no inverse of entry i.
+    QImage fullPalette(64, 48, QImage::Format_Indexed8);
+    QVector<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgb((i * 37) & 255, (i * 91) & 255, (i * 13 + 50) & 255));
+    fullPalette.setColorTable(table);
+    for (int y = 0; y < fullPalette.height(); ++y)
+        for (int x = 0; x < fullPalette.width(); ++x)
+            fullPalette.setPixel(x, y, (x * 7 + y * 3) & 255);
+
+    struct Case
+    {
+        const char* name;
+        QImage image;
+    };
+    const Case cases[] = {{"mono.png", drawing.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)},
+                          {"grey.png", drawing.convertToFormat(QImage::Format_Grayscale8)},
+                          {"few.png", fewColours},
+                          {"full.png", fullPalette},
+                          {"colour.png", drawing}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(c.image.save(path, "PNG"));
+        Open(path);
+        const QImage before = Image();
+        ASSERT_EQ(before.size(), c.image.size());
+        window->InvertAction()->trigger();
+        const QImage& after = Image();
+        ASSERT_EQ(after.format(), before.format());
+        int wrong = 0;
+        for (int y = 0; y < after.height(); ++y)
+        {
+            for (int x = 0; x < after.width(); ++x)
+            {
+                if (after.colorCount() > 0 && after.pixelIndex(x, y) >= after.colorCount())
+                    ++wrong;
+                else if ((after.pixel(x, y) & 0xFFFFFFu) != (~before.pixel(x, y) & 0xFFFFFFu))
+                    ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        window->OnEditUndo();
+        EXPECT_EQ(Image(), before);
+    }
+    EXPECT_TRUE(window->messages.empty());
 }
 
 TEST_F(MainWindowTest, ApplyAndAcceptedErosionRefreshTheWindow)

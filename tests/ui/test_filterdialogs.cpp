@@ -189,6 +189,48 @@ TEST_F(FilterDialog, SegmentationReadsAndStoresTheSettings)
     settings.SmartBlurTolerance = 30;
 }
 
+// The settings file is outside input: values below the controls' minimum show as the
+// minimum, and OK applies and stores exactly what the dialog showed.
+TEST_F(FilterDialog, SegmentationSettingsBelowTheControlsApplyWhatIsShown)
+{
+    CAppSettings& settings = AppSettings();
+    doc.Image = BandImage(60, 40);
+    const QImage original = doc.Image;
+    settings.SegmSigma = 0.0;
+    settings.SmartBlurTolerance = 0;
+    settings.GradThreshold = 0;
+    {
+        QRasterSegmentationDlg dlg(nullptr);
+        Open(dlg);
+        dlg.OnOK();
+    }
+    const QImage atTheMinimum = doc.Image;
+    doc.Image = original;
+    doc.UndoHistory.Clear();
+
+    settings.SegmSigma = -5.0;
+    settings.SmartBlurTolerance = -100;
+    settings.GradThreshold = -1000000;
+    {
+        QRasterSegmentationDlg dlg(nullptr);
+        Open(dlg);
+        EXPECT_DOUBLE_EQ(dlg.SigmaSpinBox()->value(), 0.0);
+        EXPECT_EQ(dlg.ColorToleranceSpinBox()->value(), 0);
+        EXPECT_EQ(dlg.GradientThresholdSpinBox()->value(), 0);
+        EXPECT_DOUBLE_EQ(dlg.Sigma(), 0.0);
+        EXPECT_DOUBLE_EQ(dlg.ColorTolerance(), 0.0);
+        EXPECT_DOUBLE_EQ(dlg.GradientThreshold(), 0.0);
+        dlg.OnOK();
+    }
+    EXPECT_DOUBLE_EQ(settings.SegmSigma, 0.0);
+    EXPECT_EQ(settings.SmartBlurTolerance, 0);
+    EXPECT_EQ(settings.GradThreshold, 0);
+    EXPECT_EQ(doc.Image, atTheMinimum);
+    settings.SegmSigma = 0.5;
+    settings.SmartBlurTolerance = 30;
+    settings.GradThreshold = 20;
+}
+
 TEST_F(FilterDialog, SegmentationPreviewFlattensTheVisiblePart)
 {
     doc.Image = BandImage(90, 60);
