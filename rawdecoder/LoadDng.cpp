@@ -55,7 +55,8 @@ void rawd_dng_ljpeg_loader(rawd_context* ctx) {
   int64_t trow = 0, tcol = 0;
   while (trow < ctx->raw_height) {
     const int64_t save = ctx->io_ops->tell(ctx->io_stream);
-    if (ctx->tile_length < 0x7FFFFFFF) ctx->io_ops->seek(ctx->io_stream, rawd_read32(ctx), 0);
+    // Tiles are found through their list of offsets; a single tile has no list to go through.
+    if (ctx->tile_length < 0x7FFFFFFF && ctx->tile_count != 1) ctx->io_ops->seek(ctx->io_stream, rawd_read32(ctx), 0);
     rawd_ljpeg_header jh;
     if (!rawd_ljpeg_start_raw_data(ctx, &jh)) break;
     const int64_t row_samples = int64_t(jh.wide) * jh.clrs;

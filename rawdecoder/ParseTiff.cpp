@@ -30,6 +30,7 @@ int ChooseRaw(rawd_context* ctx, int* max_samples) {
     ctx->data_offset = static_cast<uint32_t>(d.offset);
     ctx->tiff_orientation = d.orientation;
     ctx->tiff_samples = static_cast<uint32_t>(d.samples);
+    ctx->tile_count = static_cast<uint32_t>(d.tiles);
   }
   return raw;
 }

@@ -300,6 +300,7 @@ void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsig
     case 323: ctx->tile_length = static_cast<uint32_t>(rawd_read_int(ctx, type)); break;
     case 324:
       d.offset = count > 1 ? static_cast<int>(rawd_parse_tell(ctx)) : rawd_read_int(ctx, type);
+      d.tiles = static_cast<int>(count < 0x7FFFFFFFu ? count : 0x7FFFFFFFu);
       if (count == 4) {
         ctx->loader = sinar_4shot_load_raw;
         ctx->raw_count = 5;
