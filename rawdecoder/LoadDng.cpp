@@ -69,6 +69,10 @@ void rawd_dng_ljpeg_loader(rawd_context* ctx) {
       rawd_report_corrupt_data(ctx);
       jwide = std::max<int64_t>(fit, 0);
     }
+    // A tile's rows are tile_width samples long even where the tile reaches past the
+    // picture's right edge (the padding is dropped on placing); without tiles a row is the
+    // frame's width.
+    const int64_t row_length = ctx->tile_width < 0x7FFFFFFF ? int64_t(ctx->tile_width) : int64_t(ctx->raw_width);
     int64_t row = 0, col = 0;
     rawd_loader::StallGuard guard(ctx);
     for (int jrow = 0; jrow < jh.high; ++jrow) {
@@ -78,7 +82,7 @@ void rawd_dng_ljpeg_loader(rawd_context* ctx) {
         const int64_t r = trow + row, c = tcol + col;
         if (r <= 0xFFFF && c <= 0xFFFF) rawd_dng_copy_pixel(ctx, int(r), int(c), &rp);
         else rp += step;
-        if (++col >= ctx->tile_width || col >= ctx->raw_width) {
+        if (++col >= row_length) {
           col = 0;
           ++row;
         }

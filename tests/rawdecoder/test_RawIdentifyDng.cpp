@@ -179,7 +179,8 @@ TEST(RawIdentifyDng, IdentifiesMakerSizeFilterAndLoader) {
 }
 
 // Every sample of the picture lands where it belongs, whether the tiles are found through
-// their list or, with a single tile, directly; padding past the picture is dropped.
+// their list or, with a single tile, directly; padding past the picture is dropped, also
+// where a tile is wider than the whole picture.
 TEST(RawIdentifyDng, TiledLosslessJpegSamplesLandInPlace) {
   const int width = 40, height = 30;
   std::vector<uint16_t> frame(size_t(width) * height);
@@ -187,7 +188,7 @@ TEST(RawIdentifyDng, TiledLosslessJpegSamplesLandInPlace) {
   struct Case {
     int tileWidth, tileLength;
   };
-  for (const Case& c : {Case{40, 30}, Case{16, 16}, Case{24, 30}}) {
+  for (const Case& c : {Case{40, 30}, Case{16, 16}, Case{24, 30}, Case{48, 32}, Case{48, 16}}) {
     RawTestContext t(BuildTiledLjpegDng(frame, width, height, c.tileWidth, c.tileLength));
     rawd_identify_camera_file(t.ctx);
     ASSERT_EQ(t.ctx->loader, &rawd_dng_ljpeg_loader) << c.tileWidth;
