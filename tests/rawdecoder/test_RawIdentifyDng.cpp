@@ -85,11 +85,12 @@ Bytes BuildDng(const DngSpec& s) {
   return b;
 }
 
-// A DNG whose raw samples are lossless-JPEG tiles of tileWidth x tileLength, padded past the
-// picture's right and bottom edges by repeating the last sample as writers do. The tile
-// offsets are listed at the end of the file; a single one sits in the directory entry itself.
-Bytes BuildTiledLjpegDng(const std::vector<uint16_t>& frame, int width, int height, int tileWidth,
-                         int tileLength) {
+// A DNG whose raw samples are tiles of tileWidth x tileLength, lossless JPEG or stored as
+// 16-bit samples, padded past the picture's right and bottom edges by repeating the last
+// sample as writers do. The tile offsets are listed at the end of the file; a single one sits
+// in the directory entry itself.
+Bytes BuildTiledDng(const std::vector<uint16_t>& frame, int width, int height, int tileWidth,
+                    int tileLength, bool ljpeg) {
   LjpegTestParams p;
   p.bits = 14;
   p.wide = tileWidth / 2;
@@ -111,6 +112,10 @@ Bytes BuildTiledLjpegDng(const std::vector<uint16_t>& frame, int width, int heig
           tile.push_back(frame[size_t(y) * width + x]);
         }
       offsets.push_back(dataAt + static_cast<uint32_t>(data.size()));
+      if (!ljpeg) {
+        for (uint16_t v : tile) Le16(data, v);
+        continue;
+      }
       const Bytes jpeg = LjpegTestEncoder::Encode(tile, p);
       data.insert(data.end(), jpeg.begin(), jpeg.end());
     }
@@ -121,7 +126,7 @@ Bytes BuildTiledLjpegDng(const std::vector<uint16_t>& frame, int width, int heig
       {256, 4, 1, uint32_t(width)},
       {257, 4, 1, uint32_t(height)},
       {258, 3, 1, 16},
-      {259, 3, 1, 7},
+      {259, 3, 1, ljpeg ? 7u : 1u},
       {262, 3, 1, 32803},
       {277, 3, 1, 1},
       {322, 4, 1, uint32_t(tileWidth)},
@@ -179,34 +184,38 @@ TEST(RawIdentifyDng, IdentifiesMakerSizeFilterAndLoader) {
 }
 
 // Every sample of the picture lands where it belongs, whether the tiles are found through
-// their list or, with a single tile, directly; padding past the picture is dropped, also
-// where a tile is wider than the whole picture.
-TEST(RawIdentifyDng, TiledLosslessJpegSamplesLandInPlace) {
+// their list or, with a single tile, directly, and whether they are lossless JPEG or stored
+// samples; padding past the picture is dropped, also where a tile is wider than the whole
+// picture.
+TEST(RawIdentifyDng, TiledSamplesLandInPlace) {
   const int width = 40, height = 30;
   std::vector<uint16_t> frame(size_t(width) * height);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint16_t>(1000 + (i * 37) % 9000);
   struct Case {
     int tileWidth, tileLength;
   };
-  for (const Case& c : {Case{40, 30}, Case{16, 16}, Case{24, 30}, Case{48, 32}, Case{48, 16}}) {
-    RawTestContext t(BuildTiledLjpegDng(frame, width, height, c.tileWidth, c.tileLength));
-    rawd_identify_camera_file(t.ctx);
-    ASSERT_EQ(t.ctx->loader, &rawd_dng_ljpeg_loader) << c.tileWidth;
-    ASSERT_EQ(t.ctx->width, width);
-    ASSERT_EQ(t.ctx->height, height);
-    t.ctx->image_width = t.ctx->width;
-    t.ctx->image_height = t.ctx->height;
-    t.ctx->image = static_cast<uint16_t(*)[4]>(std::calloc(size_t(width) * height, sizeof *t.ctx->image));
-    ASSERT_NE(t.ctx->image, nullptr);
-    t.ctx->io_ops->seek(t.ctx->io_stream, t.ctx->data_offset, 0);
-    t.ctx->loader(t.ctx);
-    EXPECT_EQ(t.ctx->error_reported, 0u) << c.tileWidth << "x" << c.tileLength;
-    int wrong = 0;
-    for (int r = 0; r < height; ++r)
-      for (int col = 0; col < width; ++col)
-        wrong += t.ctx->image[r * width + col][rawd_filter_colour(t.ctx, r, col)] != frame[size_t(r) * width + col];
-    EXPECT_EQ(wrong, 0) << c.tileWidth << "x" << c.tileLength;
-  }
+  for (bool ljpeg : {true, false})
+    for (const Case& c : {Case{40, 30}, Case{16, 16}, Case{24, 30}, Case{48, 32}, Case{48, 16}}) {
+      const std::string name = std::string(ljpeg ? "lossless JPEG " : "stored ") +
+                               std::to_string(c.tileWidth) + "x" + std::to_string(c.tileLength);
+      RawTestContext t(BuildTiledDng(frame, width, height, c.tileWidth, c.tileLength, ljpeg));
+      rawd_identify_camera_file(t.ctx);
+      ASSERT_EQ(t.ctx->loader, ljpeg ? &rawd_dng_ljpeg_loader : &adobe_dng_load_raw_nc) << name;
+      ASSERT_EQ(t.ctx->width, width);
+      ASSERT_EQ(t.ctx->height, height);
+      t.ctx->image_width = t.ctx->width;
+      t.ctx->image_height = t.ctx->height;
+      t.ctx->image = static_cast<uint16_t(*)[4]>(std::calloc(size_t(width) * height, sizeof *t.ctx->image));
+      ASSERT_NE(t.ctx->image, nullptr);
+      t.ctx->io_ops->seek(t.ctx->io_stream, t.ctx->data_offset, 0);
+      t.ctx->loader(t.ctx);
+      EXPECT_EQ(t.ctx->error_reported, 0u) << name;
+      int wrong = 0;
+      for (int r = 0; r < height; ++r)
+        for (int col = 0; col < width; ++col)
+          wrong += t.ctx->image[r * width + col][rawd_filter_colour(t.ctx, r, col)] != frame[size_t(r) * width + col];
+      EXPECT_EQ(wrong, 0) << name;
+    }
 }
 
 TEST(RawIdentifyDng, OrientationBecomesFlip) {
