@@ -148,6 +148,57 @@ Bytes BuildTiledDng(const std::vector<uint16_t>& frame, int width, int height, i
   return b;
 }
 
+// A DNG whose raw samples are lossless JPEG in strips of stripRows rows (the last one
+// shorter), the strip offsets and sizes listed at the end of the file (a single one in the
+// directory entry).
+Bytes BuildStripLjpegDng(const std::vector<uint16_t>& frame, int width, int height, int stripRows) {
+  LjpegTestParams p;
+  p.bits = 14;
+  p.wide = width / 2;
+  p.clrs = 2;
+  p.pad_single_component = false;
+  const uint32_t dataAt = 512;
+  Bytes data;
+  std::vector<uint32_t> offsets, counts;
+  for (int top = 0; top < height; top += stripRows) {
+    p.high = std::min(stripRows, height - top);
+    const std::vector<uint16_t> strip(frame.begin() + size_t(top) * width,
+                                      frame.begin() + size_t(top + p.high) * width);
+    const Bytes jpeg = LjpegTestEncoder::Encode(strip, p);
+    offsets.push_back(dataAt + static_cast<uint32_t>(data.size()));
+    counts.push_back(static_cast<uint32_t>(jpeg.size()));
+    data.insert(data.end(), jpeg.begin(), jpeg.end());
+  }
+  const uint32_t offsetsAt = dataAt + static_cast<uint32_t>(data.size());
+  const uint32_t countsAt = offsetsAt + 4 * static_cast<uint32_t>(offsets.size());
+  const uint32_t strips = static_cast<uint32_t>(offsets.size());
+  const std::vector<tiffbytes::TiffEntry> entries = {
+      {254, 4, 1, 0},
+      {256, 4, 1, uint32_t(width)},
+      {257, 4, 1, uint32_t(height)},
+      {258, 3, 1, 16},
+      {259, 3, 1, 7},
+      {262, 3, 1, 32803},
+      {273, 4, strips, strips == 1 ? offsets[0] : offsetsAt},
+      {277, 3, 1, 1},
+      {278, 4, 1, uint32_t(stripRows)},
+      {279, 4, strips, strips == 1 ? counts[0] : countsAt},
+      {33421, 3, 2, 2u | 2u << 16},
+      {33422, 1, 4, 0u | 1u << 8 | 1u << 16 | 2u << 24},
+      {50706, 1, 4, 1u | 4u << 8},
+      {50717, 3, 1, 16383},
+  };
+  Bytes b = {'I', 'I'};
+  Le16(b, 42);
+  Le32(b, 8);
+  tiffbytes::WriteDirectory(b, entries, 0);
+  b.resize(dataAt, 0);
+  b.insert(b.end(), data.begin(), data.end());
+  for (uint32_t offset : offsets) Le32(b, offset);
+  for (uint32_t count : counts) Le32(b, count);
+  return b;
+}
+
 bool CodecDecode(const Bytes& bytes, CxRasterRAW& codec) {
   CxMemFile file(bytes.empty() ? nullptr : const_cast<unsigned char*>(bytes.data()),
                  static_cast<LONG>(bytes.size()));
@@ -186,7 +237,7 @@ TEST(RawIdentifyDng, IdentifiesMakerSizeFilterAndLoader) {
 // Every sample of the picture lands where it belongs, whether the tiles are found through
 // their list or, with a single tile, directly, and whether they are lossless JPEG or stored
 // samples; padding past the picture is dropped, also where a tile is wider than the whole
-// picture.
+// picture. Lossless JPEG in several strips is read strip by strip.
 TEST(RawIdentifyDng, TiledSamplesLandInPlace) {
   const int width = 40, height = 30;
   std::vector<uint16_t> frame(size_t(width) * height);
@@ -194,11 +245,15 @@ TEST(RawIdentifyDng, TiledSamplesLandInPlace) {
   struct Case {
     int tileWidth, tileLength;
   };
+  // Tile width 0: lossless-JPEG strips of tileLength rows.
   for (bool ljpeg : {true, false})
-    for (const Case& c : {Case{40, 30}, Case{16, 16}, Case{24, 30}, Case{48, 32}, Case{48, 16}}) {
+    for (const Case& c : {Case{40, 30}, Case{16, 16}, Case{24, 30}, Case{48, 32}, Case{48, 16}, Case{0, 8},
+                          Case{0, 30}}) {
+      if (!c.tileWidth && !ljpeg) continue;
       const std::string name = std::string(ljpeg ? "lossless JPEG " : "stored ") +
                                std::to_string(c.tileWidth) + "x" + std::to_string(c.tileLength);
-      RawTestContext t(BuildTiledDng(frame, width, height, c.tileWidth, c.tileLength, ljpeg));
+      RawTestContext t(c.tileWidth ? BuildTiledDng(frame, width, height, c.tileWidth, c.tileLength, ljpeg)
+                                   : BuildStripLjpegDng(frame, width, height, c.tileLength));
       rawd_identify_camera_file(t.ctx);
       ASSERT_EQ(t.ctx->loader, ljpeg ? &rawd_dng_ljpeg_loader : &adobe_dng_load_raw_nc) << name;
       ASSERT_EQ(t.ctx->width, width);
