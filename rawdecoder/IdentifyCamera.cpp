@@ -30,6 +30,7 @@ void ResetIdentification(rawd_context* ctx) {
   ctx->raw_colour_only = 1;
   ctx->raw_count = 1;
   ctx->tile_width = ctx->tile_length = 0x7FFFFFFF;
+  ctx->tile_count = 0;
   ctx->thumb_width = ctx->thumb_height = 0;
   ctx->thumb_length = ctx->thumb_offset = 0;
   ctx->thumbnail_writer = jpeg_thumb;

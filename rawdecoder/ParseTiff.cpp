@@ -14,6 +14,17 @@ bool UsableSize(const rawd_tiff_ifd& d) {
   return d.width > 0 && d.height > 0 && d.width <= 0xFFFF && d.height <= 0xFFFF;
 }
 
+// Lossless-JPEG DNG data in several strips: each strip is a JPEG of its own, found through
+// the list of strip offsets, so the strips are read as tiles of the frame's width.
+void StripsAsTiles(rawd_context* ctx, const rawd_tiff_ifd& d) {
+  if (!ctx->dng_version || d.compression != 7 || d.tiles || d.strips < 2 || d.strip_list <= 0) return;
+  if (d.strip_rows <= 0 || d.strip_rows >= d.height) return;
+  ctx->tile_count = static_cast<uint32_t>(d.strips);
+  ctx->tile_width = static_cast<uint32_t>(d.width);
+  ctx->tile_length = static_cast<uint32_t>(d.strip_rows);
+  ctx->data_offset = static_cast<uint32_t>(d.strip_list);
+}
+
 int ChooseRaw(rawd_context* ctx, int* max_samples) {
   int raw = -1;
   *max_samples = 0;
@@ -30,6 +41,7 @@ int ChooseRaw(rawd_context* ctx, int* max_samples) {
     ctx->data_offset = static_cast<uint32_t>(d.offset);
     ctx->tiff_orientation = d.orientation;
     ctx->tiff_samples = static_cast<uint32_t>(d.samples);
+    ctx->tile_count = static_cast<uint32_t>(d.tiles);
   }
   return raw;
 }
@@ -164,6 +176,7 @@ int rawd_choose_tiff_loader(rawd_context* ctx, int64_t base) {
   }
   int max_samples = 0;
   const int raw = ChooseRaw(ctx, &max_samples);
+  if (raw >= 0) StripsAsTiles(ctx, ctx->tiff_ifds[raw]);
   ctx->fuji_diagonal_width = static_cast<uint16_t>(ctx->fuji_diagonal_width * ((ctx->raw_width + 1) / 2));
   if (ctx->tiff_ifds[0].orientation) ctx->tiff_orientation = ctx->tiff_ifds[0].orientation;
   if (raw >= 0) {

@@ -288,7 +288,15 @@ void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsig
       ctx->loader_flags = 0x2008;
       ReadDataOffset(ctx, d, base, type);
       break;
-    case 273: case 513: ReadDataOffset(ctx, d, base, type); break;
+    case 273: case 513:
+      // A list of 32-bit offsets, which the lossless-JPEG DNG loader can walk as tiles.
+      if (tag == 273 && count > 1 && type == 4) {
+        d.strips = static_cast<int>(count < 0x7FFFFFFFu ? count : 0x7FFFFFFFu);
+        d.strip_list = static_cast<int>(rawd_parse_tell(ctx));
+      }
+      ReadDataOffset(ctx, d, base, type);
+      break;
+    case 278: d.strip_rows = rawd_read_int(ctx, type); break;
     case 274: d.orientation = "50132467"[rawd_read16(ctx) & 7] - '0'; break;
     case 277: d.samples = rawd_read_int(ctx, type) & 7; break;
     case 279: case 514: d.bytes = rawd_read_int(ctx, type); break;
@@ -300,6 +308,7 @@ void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsig
     case 323: ctx->tile_length = static_cast<uint32_t>(rawd_read_int(ctx, type)); break;
     case 324:
       d.offset = count > 1 ? static_cast<int>(rawd_parse_tell(ctx)) : rawd_read_int(ctx, type);
+      d.tiles = static_cast<int>(count < 0x7FFFFFFFu ? count : 0x7FFFFFFFu);
       if (count == 4) {
         ctx->loader = sinar_4shot_load_raw;
         ctx->raw_count = 5;

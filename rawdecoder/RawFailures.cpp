@@ -1,5 +1,7 @@
 #include "rawdecoder/rawd_context.h"
 
+#include "platform/LargeBlocks.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,9 @@ void* rawd_calloc(rawd_context* ctx, size_t count, size_t size, const char* wher
   void* p = nullptr;
   if (size == 0 || count <= kMaxAllocation / size) p = std::calloc(count ? count : 1, size ? size : 1);
   rawd_out_of_memory(ctx, p, where);
+  // The working image is filled sample by sample; page by page its first touches can cost
+  // more than the loader's reading and decoding.
+  AdviseLargeBlock(p, count * size);
   return p;
 }
 

@@ -49,6 +49,8 @@ struct rawd_huff_node {
 
 struct rawd_tiff_ifd {
   int width, height, bps, compression, photometric, offset, orientation, samples, bytes;
+  int tiles;  // entries of the tile offset tag: with one, offset is the tile, not the list
+  int strips, strip_rows, strip_list;  // strip offsets listed, rows a strip, where the list is
 };
 
 struct rawd_phase_one {
@@ -125,6 +127,10 @@ struct rawd_context {
   uint32_t black_level, saturation_level, merge_greens, raw_colour_only, apply_gamma;
   uint32_t zeros_are_dead, ff_stuffing, raw_count, dng_version, is_foveon, error_reported;
   uint32_t tile_width, tile_length;
+  // Tiles of the raw directory (or its lossless-JPEG DNG strips, read as tiles of the frame's
+  // width). A single tile's offset is stored in place of the offset list,
+  // so data_offset is the tile itself; with several, data_offset is where their list begins.
+  uint32_t tile_count;
   uint32_t gps_data[32];
   uint32_t loader_flags;
   uint16_t raw_height, raw_width, height, width, top_margin, left_margin, shrink;

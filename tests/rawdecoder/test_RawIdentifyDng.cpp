@@ -3,6 +3,7 @@
 #include "imagecodecs/CxMemFile.h"
 #include "imagecodecs/CxRasterRAW.h"
 #include "rawdecoder/rawd_loaders.h"
+#include "tests/rawdecoder/LosslessJpegEncoder.h"
 #include "tests/rawdecoder/RawTestStream.h"
 #include "tests/rawdecoder/TiffBytes.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -83,6 +85,120 @@ Bytes BuildDng(const DngSpec& s) {
   return b;
 }
 
+// A DNG whose raw samples are tiles of tileWidth x tileLength, lossless JPEG or stored as
+// 16-bit samples, padded past the picture's right and bottom edges by repeating the last
+// sample as writers do. The tile offsets are listed at the end of the file; a single one sits
+// in the directory entry itself.
+Bytes BuildTiledDng(const std::vector<uint16_t>& frame, int width, int height, int tileWidth,
+                    int tileLength, bool ljpeg) {
+  LjpegTestParams p;
+  p.bits = 14;
+  p.wide = tileWidth / 2;
+  p.clrs = 2;  // two samples of one raw row per JPEG column
+  p.high = tileLength;
+  p.pad_single_component = false;
+  const int across = (width + tileWidth - 1) / tileWidth;
+  const int down = (height + tileLength - 1) / tileLength;
+  const uint32_t dataAt = 512;
+  Bytes data;
+  std::vector<uint32_t> offsets;
+  for (int ty = 0; ty < down; ++ty)
+    for (int tx = 0; tx < across; ++tx) {
+      std::vector<uint16_t> tile;
+      for (int r = 0; r < tileLength; ++r)
+        for (int c = 0; c < tileWidth; ++c) {
+          const int y = std::min(ty * tileLength + r, height - 1);
+          const int x = std::min(tx * tileWidth + c, width - 1);
+          tile.push_back(frame[size_t(y) * width + x]);
+        }
+      offsets.push_back(dataAt + static_cast<uint32_t>(data.size()));
+      if (!ljpeg) {
+        for (uint16_t v : tile) Le16(data, v);
+        continue;
+      }
+      const Bytes jpeg = LjpegTestEncoder::Encode(tile, p);
+      data.insert(data.end(), jpeg.begin(), jpeg.end());
+    }
+  const uint32_t listAt = dataAt + static_cast<uint32_t>(data.size());
+  const uint32_t tiles = static_cast<uint32_t>(offsets.size());
+  const std::vector<tiffbytes::TiffEntry> entries = {
+      {254, 4, 1, 0},
+      {256, 4, 1, uint32_t(width)},
+      {257, 4, 1, uint32_t(height)},
+      {258, 3, 1, 16},
+      {259, 3, 1, ljpeg ? 7u : 1u},
+      {262, 3, 1, 32803},
+      {277, 3, 1, 1},
+      {322, 4, 1, uint32_t(tileWidth)},
+      {323, 4, 1, uint32_t(tileLength)},
+      {324, 4, tiles, tiles == 1 ? offsets[0] : listAt},
+      {33421, 3, 2, 2u | 2u << 16},
+      {33422, 1, 4, 0u | 1u << 8 | 1u << 16 | 2u << 24},
+      {50706, 1, 4, 1u | 4u << 8},
+      {50717, 3, 1, 16383},
+  };
+  Bytes b = {'I', 'I'};
+  Le16(b, 42);
+  Le32(b, 8);
+  tiffbytes::WriteDirectory(b, entries, 0);
+  b.resize(dataAt, 0);
+  b.insert(b.end(), data.begin(), data.end());
+  if (tiles > 1)
+    for (uint32_t offset : offsets) Le32(b, offset);
+  return b;
+}
+
+// A DNG whose raw samples are lossless JPEG in strips of stripRows rows (the last one
+// shorter), the strip offsets and sizes listed at the end of the file (a single one in the
+// directory entry).
+Bytes BuildStripLjpegDng(const std::vector<uint16_t>& frame, int width, int height, int stripRows) {
+  LjpegTestParams p;
+  p.bits = 14;
+  p.wide = width / 2;
+  p.clrs = 2;
+  p.pad_single_component = false;
+  const uint32_t dataAt = 512;
+  Bytes data;
+  std::vector<uint32_t> offsets, counts;
+  for (int top = 0; top < height; top += stripRows) {
+    p.high = std::min(stripRows, height - top);
+    const std::vector<uint16_t> strip(frame.begin() + size_t(top) * width,
+                                      frame.begin() + size_t(top + p.high) * width);
+    const Bytes jpeg = LjpegTestEncoder::Encode(strip, p);
+    offsets.push_back(dataAt + static_cast<uint32_t>(data.size()));
+    counts.push_back(static_cast<uint32_t>(jpeg.size()));
+    data.insert(data.end(), jpeg.begin(), jpeg.end());
+  }
+  const uint32_t offsetsAt = dataAt + static_cast<uint32_t>(data.size());
+  const uint32_t countsAt = offsetsAt + 4 * static_cast<uint32_t>(offsets.size());
+  const uint32_t strips = static_cast<uint32_t>(offsets.size());
+  const std::vector<tiffbytes::TiffEntry> entries = {
+      {254, 4, 1, 0},
+      {256, 4, 1, uint32_t(width)},
+      {257, 4, 1, uint32_t(height)},
+      {258, 3, 1, 16},
+      {259, 3, 1, 7},
+      {262, 3, 1, 32803},
+      {273, 4, strips, strips == 1 ? offsets[0] : offsetsAt},
+      {277, 3, 1, 1},
+      {278, 4, 1, uint32_t(stripRows)},
+      {279, 4, strips, strips == 1 ? counts[0] : countsAt},
+      {33421, 3, 2, 2u | 2u << 16},
+      {33422, 1, 4, 0u | 1u << 8 | 1u << 16 | 2u << 24},
+      {50706, 1, 4, 1u | 4u << 8},
+      {50717, 3, 1, 16383},
+  };
+  Bytes b = {'I', 'I'};
+  Le16(b, 42);
+  Le32(b, 8);
+  tiffbytes::WriteDirectory(b, entries, 0);
+  b.resize(dataAt, 0);
+  b.insert(b.end(), data.begin(), data.end());
+  for (uint32_t offset : offsets) Le32(b, offset);
+  for (uint32_t count : counts) Le32(b, count);
+  return b;
+}
+
 bool CodecDecode(const Bytes& bytes, CxRasterRAW& codec) {
   CxMemFile file(bytes.empty() ? nullptr : const_cast<unsigned char*>(bytes.data()),
                  static_cast<LONG>(bytes.size()));
@@ -116,6 +232,45 @@ TEST(RawIdentifyDng, IdentifiesMakerSizeFilterAndLoader) {
   EXPECT_EQ(t.ctx->saturation_level, s.white);
   EXPECT_EQ(t.ctx->data_offset, 512u);
   EXPECT_EQ(t.ctx->flip, 0);
+}
+
+// Every sample of the picture lands where it belongs, whether the tiles are found through
+// their list or, with a single tile, directly, and whether they are lossless JPEG or stored
+// samples; padding past the picture is dropped, also where a tile is wider than the whole
+// picture. Lossless JPEG in several strips is read strip by strip.
+TEST(RawIdentifyDng, TiledSamplesLandInPlace) {
+  const int width = 40, height = 30;
+  std::vector<uint16_t> frame(size_t(width) * height);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint16_t>(1000 + (i * 37) % 9000);
+  struct Case {
+    int tileWidth, tileLength;
+  };
+  // Tile width 0: lossless-JPEG strips of tileLength rows.
+  for (bool ljpeg : {true, false})
+    for (const Case& c : {Case{40, 30}, Case{16, 16}, Case{24, 30}, Case{48, 32}, Case{48, 16}, Case{0, 8},
+                          Case{0, 30}}) {
+      if (!c.tileWidth && !ljpeg) continue;
+      const std::string name = std::string(ljpeg ? "lossless JPEG " : "stored ") +
+                               std::to_string(c.tileWidth) + "x" + std::to_string(c.tileLength);
+      RawTestContext t(c.tileWidth ? BuildTiledDng(frame, width, height, c.tileWidth, c.tileLength, ljpeg)
+                                   : BuildStripLjpegDng(frame, width, height, c.tileLength));
+      rawd_identify_camera_file(t.ctx);
+      ASSERT_EQ(t.ctx->loader, ljpeg ? &rawd_dng_ljpeg_loader : &adobe_dng_load_raw_nc) << name;
+      ASSERT_EQ(t.ctx->width, width);
+      ASSERT_EQ(t.ctx->height, height);
+      t.ctx->image_width = t.ctx->width;
+      t.ctx->image_height = t.ctx->height;
+      t.ctx->image = static_cast<uint16_t(*)[4]>(std::calloc(size_t(width) * height, sizeof *t.ctx->image));
+      ASSERT_NE(t.ctx->image, nullptr);
+      t.ctx->io_ops->seek(t.ctx->io_stream, t.ctx->data_offset, 0);
+      t.ctx->loader(t.ctx);
+      EXPECT_EQ(t.ctx->error_reported, 0u) << name;
+      int wrong = 0;
+      for (int r = 0; r < height; ++r)
+        for (int col = 0; col < width; ++col)
+          wrong += t.ctx->image[r * width + col][rawd_filter_colour(t.ctx, r, col)] != frame[size_t(r) * width + col];
+      EXPECT_EQ(wrong, 0) << name;
+    }
 }
 
 TEST(RawIdentifyDng, OrientationBecomesFlip) {
