@@ -42,11 +42,18 @@ void DiffuseGrayImage(CxRaster& image, int iterations, double kappa, double lamb
     for (LONG x = 0; x < width; ++x) grey(y, x) = image.GetPixelGray(x, y);
   AnisotropicDiffusion(grey, iterations, kappa, lambda, type);
   image.SetGrayPalette();
+  // When the nearest-entry search sees all 256 entries of the grey palette, grey v is entry v,
+  // so the search per pixel can be skipped.
+  const DWORD important = image.GetImportantColors();
+  const bool levelIsIndex = image.GetColorCount() == 256 && (important == 0 || important >= 256);
   for (LONG y = 0; y < height; ++y)
     for (LONG x = 0; x < width; ++x) {
       const double v = std::min(255.0, std::max(0.0, std::floor(double(grey(y, x)) + 0.5)));
       const BYTE b = static_cast<BYTE>(v);
-      image.SetPixelColorUnchecked(x, y, RGBQUAD{b, b, b, 0}, false);
+      if (levelIsIndex)
+        image.SetPixelIndexUnchecked(x, y, b);
+      else
+        image.SetPixelColorUnchecked(x, y, RGBQUAD{b, b, b, 0}, false);
     }
 }
 

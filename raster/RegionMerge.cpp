@@ -119,17 +119,19 @@ std::vector<LabelPair> CollectContacts(const CArray2D<int>& labels) {
   return pairs;
 }
 
-std::vector<LabelPair> CurrentEdges(const AdjacencyLists& lists) {
-  std::vector<LabelPair> edges;
+// The lists are sorted, hold no duplicates and are symmetric among live regions (j is in i's
+// list exactly when i is in j's), so taking each list's larger live neighbours in label order
+// yields every edge once and already sorted by first, then second label.
+void CurrentEdges(const AdjacencyLists& lists, std::vector<LabelPair>& edges) {
+  edges.clear();
   for (size_t i = 0; i < lists.size(); ++i) {
+    const int first = static_cast<int>(i);
     for (const int j : lists[i]) {
-      if (!lists[static_cast<size_t>(j)].empty()) {
-        edges.push_back(Ordered(static_cast<int>(i), j));
+      if (j > first && !lists[static_cast<size_t>(j)].empty()) {
+        edges.emplace_back(first, j);
       }
     }
   }
-  SortUnique(edges);
-  return edges;
 }
 
 // b's neighbours become a's; b stays listed in a's list so that the final map finds it.
@@ -216,6 +218,8 @@ void RegionMerge(const CxRaster& image, CArray2D<int>& labels, std::vector<Regio
   }
 
   std::vector<unsigned char> absorbed(stats.size());
+  // Kept across the passes: a fresh edge list each pass costs its pages again and again.
+  std::vector<LabelPair> edges;
   for (int pass = 0;; ++pass) {
     if (progress != nullptr) {
       progress->ReportStepValue(std::min(pass / 100.0, 0.9));
@@ -223,7 +227,7 @@ void RegionMerge(const CxRaster& image, CArray2D<int>& labels, std::vector<Regio
         return;
       }
     }
-    const std::vector<LabelPair> edges = CurrentEdges(lists);
+    CurrentEdges(lists, edges);
     std::fill(absorbed.begin(), absorbed.end(), 0);
     int merged = 0;
     for (const LabelPair& e : edges) {

@@ -1,5 +1,6 @@
 #include "raster/SegmentImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -92,7 +93,10 @@ void SegmentImage(CxRaster& image, double sigma, int blurRadius, int colorTolera
     return;
   }
   if (blurRadius > 0 && colorTolerance > 0) {
-    SmartBlur(image, 2 * blurRadius + 1, colorTolerance);
+    // Computed wide: 2 r + 1 overflows an int for large radii. SmartBlur leaves the image as
+    // it is for any window above 255, so the window is capped just above that.
+    const long long window = std::min(2LL * blurRadius + 1, 256LL);
+    SmartBlur(image, static_cast<int>(window), colorTolerance);
   }
   if (StageDone(progress)) {
     return;

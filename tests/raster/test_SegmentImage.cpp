@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -68,6 +69,28 @@ TEST(SegmentImage, UniformImageIsOneRegion) {
   EXPECT_EQ(DistinctLabels(labels).size(), 1u);
   EXPECT_EQ(labels(0, 0), labels(13, 19));
   ExpectOneColourPerRegion(image, labels);
+}
+
+// A smart-blur window wider than 255 pixels blurs nothing, however large the radius asking
+// for it: the result equals the one without the blur.
+TEST(SegmentImage, HugeBlurRadiusBlursNothing) {
+  for (const int radius : {128, 1 << 20, 2147483647}) {
+    CxRaster blurred;
+    CxRaster plain;
+    ThreeNoisyBands(blurred, 30, 18);
+    ThreeNoisyBands(plain, 30, 18);
+    CArray2D<int> blurredLabels;
+    CArray2D<int> plainLabels;
+    SegmentImage(blurred, 1.0, radius, 30, 20, &blurredLabels, nullptr);
+    SegmentImage(plain, 1.0, 0, 30, 20, &plainLabels, nullptr);
+    ASSERT_EQ(blurredLabels.Size(), plainLabels.Size()) << radius;
+    EXPECT_TRUE(std::equal(blurredLabels.Data(), blurredLabels.Data() + blurredLabels.Size(),
+                           plainLabels.Data()))
+        << radius;
+    for (int y = 0; y < 18; ++y)
+      for (int x = 0; x < 30; ++x)
+        ASSERT_EQ(blurred.GetPixelIndex(x, y), plain.GetPixelIndex(x, y)) << radius << " " << x << "," << y;
+  }
 }
 
 TEST(SegmentImage, ThresholdAboveEveryGradientGivesOneRegion) {
