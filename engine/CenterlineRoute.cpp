@@ -169,6 +169,9 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     {
         graph.JoinThroughTops();
     }
+    // Judged on its ink, as the dashes of one cell are; a snapped line keeps its grid.
+    if (check && !o.IsSnapToGrid)
+        LengthenWornDashes(graph, stroke, o.MinIsoContLen);
     graph.RemoveShortRibs(o.MinIsoContLen);
     graph.JoinThroughTops();
     contours.splice(contours.end(), dashes);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/CContGraf.h"
+#include "engine/CRibData.h"
+#include "engine/CTopData.h"
 #include "engine/FullStops.h"
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecCont.h"
@@ -68,16 +70,16 @@ bool FillPatch(const CStrokeCheck& ink, int x0, int y0, CPatch& patch)
     return true;
 }
 
-// No rib ends in the patch's box and no lone cell but the one at `self`: the cell is
-// all the skeleton the patch has. A rib through the patch would end in it, as every
-// skeleton line ends on its own ink.
-bool OnlySkeletonOf(const CPatch& patch, const CContGraf& graph, const C2DPoint& self)
+// No rib ends in the patch's box but on the rib's own tops, and no lone cell but the
+// one at `self`: the cell or the rib is all the skeleton the patch has. A rib through
+// the patch would end in it, as every skeleton line ends on its own ink.
+bool OnlySkeletonOf(const CPatch& patch, const CContGraf& graph, const C2DPoint* self, const CRibData* rib)
 {
     for (const CTopData& top : graph.Tops())
-        if (top.alive && patch.Contains(top.x, top.y))
+        if (top.alive && patch.Contains(top.x, top.y) && !(rib && (&top == rib->startTop || &top == rib->endTop)))
             return false;
     for (const C2DPoint& d : graph.Dots())
-        if (!(d == self) && patch.Contains(d.x, d.y))
+        if (!(self && d == *self) && patch.Contains(d.x, d.y))
             return false;
     return true;
 }
@@ -124,7 +126,7 @@ void LinesOfLoneCells(const CContGraf& graph, const CStrokeCheck& ink, double mi
             continue;
         const int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
         CPatch patch;
-        if (!ink.IsInk(x, y) || !FillPatch(ink, x, y, patch) || !OnlySkeletonOf(patch, graph, p))
+        if (!ink.IsInk(x, y) || !FillPatch(ink, x, y, patch) || !OnlySkeletonOf(patch, graph, &p, nullptr))
             continue;
         C2DPoint a, b;
         if (!MiddleLine(patch, a, b) || abs(b - a) < std::max(1.0, minLength) || !OnInk(ink, a, b))
@@ -134,5 +136,44 @@ void LinesOfLoneCells(const CContGraf& graph, const CStrokeCheck& ink, double mi
         line.push_back(b);
         line.UpdateBox();
         lines.push_back(std::move(line));
+    }
+}
+
+namespace
+{
+// A rib with a free end on a top of its own at either end, not a loop.
+bool IsIsolated(const CRibData& rib)
+{
+    return rib.alive && rib.contour && rib.contour->Size() >= 2 && rib.startTop && rib.endTop &&
+           rib.startTop != rib.endTop && rib.startTop->ribCount == 1 && rib.endTop->ribCount == 1;
+}
+} // namespace
+
+void LengthenWornDashes(CContGraf& graph, const CStrokeCheck& ink, double minLength)
+{
+    if (!(minLength > 0.0))
+        return;
+    for (CRibData& rib : graph.Ribs())
+    {
+        if (!IsIsolated(rib) || !rib.contour->IsShorterThan(minLength))
+            continue;
+        std::vector<C2DPoint>& points = rib.contour->Vector();
+        const int x = static_cast<int>(std::lround(points.front().x));
+        const int y = static_cast<int>(std::lround(points.front().y));
+        CPatch patch;
+        if (!ink.IsInk(x, y) || !FillPatch(ink, x, y, patch) || !OnlySkeletonOf(patch, graph, nullptr, &rib))
+            continue;
+        C2DPoint a, b;
+        if (!MiddleLine(patch, a, b) || abs(b - a) < minLength || !OnInk(ink, a, b))
+            continue;
+        // The line runs the rib's way, from its start top to its end top.
+        if (abs(a - points.front()) + abs(b - points.back()) > abs(b - points.front()) + abs(a - points.back()))
+            std::swap(a, b);
+        points = {a, b};
+        rib.contour->UpdateBox();
+        rib.startTop->x = a.x;
+        rib.startTop->y = a.y;
+        rib.endTop->x = b.x;
+        rib.endTop->y = b.y;
     }
 }

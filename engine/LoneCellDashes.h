@@ -1,12 +1,16 @@
 #pragma once
-// Short dashes of the centreline route that thinned to a single skeleton cell. A dash a
-// few pixels long thins to a line when it runs along an axis but, slanted, its ink can
-// peel down to one cell: then no line is traced for it, and its ink, longer than it is
-// wide, is no full stop either. Such a dash is written as the line its ink stands for,
-// the middle line a thinning of the same dash along an axis would give.
+// Short dashes of the centreline route that the thinning wore down. A dash a few pixels
+// long thins to a line about as much shorter than the dash as it is wide when it runs
+// along an axis; slanted, the cleaning and the thinning take more off its ends, down to
+// a line of a pixel or two or a single cell. A single cell gives no line, and its ink,
+// longer than it is wide, is no full stop either; a worn line is dropped as shorter than
+// MinIsoContLen while its twin along an axis is kept. Such a dash is judged, and where
+// it must be written, written as the middle line its ink stands for: the line a
+// thinning of the same dash along an axis would give.
 #include <list>
 
 class CContGraf;
+class CRibData;
 class CStrokeCheck;
 class CVecCont;
 
@@ -19,3 +23,10 @@ class CVecCont;
 // leaves the ink, is not made. The lines are appended to `lines`; the graph is not
 // changed.
 void LinesOfLoneCells(const CContGraf& graph, const CStrokeCheck& ink, double minLength, std::list<CVecCont>& lines);
+
+// Each isolated rib (two free ends on two tops of their own) that is shorter than
+// minLength, and whose patch of ink holds no other skeleton, becomes its ink's middle
+// line when that line, kept on the ink, is not shorter than minLength: its contour is
+// the line's two points, its tops move to them. Other ribs are left alone; nothing
+// happens for a minLength of 0 or less.
+void LengthenWornDashes(CContGraf& graph, const CStrokeCheck& ink, double minLength);

@@ -1,14 +1,17 @@
-// Short slanted dashes whose ink thins to one skeleton cell: each is written as a line
-// along its own axis, as the same dash along an image axis is, not dropped as a lone
-// cell that is no full stop.
+// Short slanted dashes that the thinning wears down to one skeleton cell or to a line
+// shorter than their twins along an axis: each is written as a line along its own axis,
+// as the same dash along an image axis is, not dropped as a lone cell that is no full
+// stop or as a line shorter than MinIsoContLen.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/CVecEngine.h"
 #include "engine/CenterlineRoute.h"
 #include "imagecore/CxRaster.h"
+#include "tests/engine/DrawingPresetOptions.h"
 #include "tests/engine/EngineTestRasters.h"
 
 namespace
@@ -104,6 +107,49 @@ TEST(LoneCellDashes, SnappedDashLinesLieOnTheGrid)
             EXPECT_NEAR(std::remainder(world.x, 1.0), 0.0, 1e-9) << i;
             EXPECT_NEAR(std::remainder(world.y, 1.0), 0.0, 1e-9) << i;
             EXPECT_LE(d.AcrossOf(line[i]), 0.5 * d.width + 1.0) << i;
+        }
+    }
+}
+
+// Under the Drawing preset (MinIsoContLen 3), slanted strokes 7 to 9 px long that the
+// cleaning and the thinning wear down to a line of 1.4 to 2.3 px are kept, as their
+// twin along an axis is, as one line along their ink at least 3 px long.
+TEST(LoneCellDashes, WornSlantedDashesAreJudgedByTheirInk)
+{
+    const std::vector<std::vector<std::string>> strokes = {
+        // A text stroke 3 px across and 8 rows tall.
+        {".........", ".........", "...#.....", "..###....", "..###....", "...###...", "...###...", "...####..",
+         "....###..", ".....#...", ".........", "........."},
+        // A one-pixel line 8 px long at 48 degrees.
+        {"...........", "...........", "...........", ".......#...", "......##...", ".....##....", "....##.....",
+         "....#......", "...#.......", "...........", "..........."},
+        // The text stroke's twin along an axis.
+        {".......", ".......", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..",
+         ".......", "......."},
+    };
+    for (size_t k = 0; k < strokes.size(); ++k)
+    {
+        SCOPED_TRACE("stroke " + std::to_string(k));
+        const std::vector<std::string>& rows = strokes[k];
+        CxRaster image;
+        MakeBw(image, rows);
+        CVecEngine engine;
+        engine.m_options = DrawingOptions();
+        VectorizeCenterline(engine, image, {}, nullptr);
+        EXPECT_EQ(engine.m_contours.size(), 1u);
+        if (engine.m_contours.size() != 1)
+            continue;
+        const CVecCont& line = engine.m_contours.front();
+        EXPECT_GE(line.GetLength(), 3.0);
+        for (int i = 0; i < line.Size(); ++i)
+        {
+            // Within half a pixel of an ink pixel's square.
+            bool near = false;
+            for (size_t y = 0; y < rows.size(); ++y)
+                for (size_t x = 0; x < rows[y].size(); ++x)
+                    near = near || (rows[y][x] == '#' && std::fabs(line[i].x - static_cast<double>(x)) <= 1.0 &&
+                                    std::fabs(line[i].y - static_cast<double>(y)) <= 1.0);
+            EXPECT_TRUE(near) << line[i].x << "," << line[i].y;
         }
     }
 }
