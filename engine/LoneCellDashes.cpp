@@ -70,19 +70,48 @@ bool FillPatch(const CStrokeCheck& ink, int x0, int y0, CPatch& patch)
     return true;
 }
 
-// No rib ends in the patch's box but on the rib's own tops, and no lone cell but the
-// one at `self`: the cell or the rib is all the skeleton the patch has. A rib through
-// the patch would end in it, as every skeleton line ends on its own ink.
-bool OnlySkeletonOf(const CPatch& patch, const CContGraf& graph, const C2DPoint* self, const CRibData* rib)
+// The rib ends (tops) and lone cells of the graph by x, so that those in a patch's box
+// are found without a pass over the whole graph for every patch.
+class CSkeletonEnds
 {
-    for (const CTopData& top : graph.Tops())
-        if (top.alive && patch.Contains(top.x, top.y) && !(rib && (&top == rib->startTop || &top == rib->endTop)))
-            return false;
-    for (const C2DPoint& d : graph.Dots())
-        if (!(self && d == *self) && patch.Contains(d.x, d.y))
-            return false;
-    return true;
-}
+public:
+    explicit CSkeletonEnds(const CContGraf& graph)
+    {
+        for (const CTopData& top : graph.Tops())
+            if (top.alive)
+                m_ends.push_back({C2DPoint(top.x, top.y), &top});
+        for (const C2DPoint& d : graph.Dots())
+            m_ends.push_back({d, nullptr});
+        std::sort(m_ends.begin(), m_ends.end(), [](const CEnd& a, const CEnd& b) { return a.at.x < b.at.x; });
+    }
+
+    // No rib end in the patch's box but on the rib's own tops, and no lone cell but the
+    // one at `self`: the cell or the rib is all the skeleton the patch has. A rib through
+    // the patch would end in it, as every skeleton line ends on its own ink.
+    bool OnlySkeletonOf(const CPatch& patch, const C2DPoint* self, const CRibData* rib) const
+    {
+        auto it = std::lower_bound(m_ends.begin(), m_ends.end(), static_cast<double>(patch.minX),
+                                   [](const CEnd& e, double x) { return e.at.x < x; });
+        for (; it != m_ends.end() && it->at.x <= patch.maxX; ++it)
+        {
+            if (!patch.Contains(it->at.x, it->at.y))
+                continue;
+            const bool own = it->top ? rib && (it->top == rib->startTop || it->top == rib->endTop)
+                                     : self && it->at == *self;
+            if (!own)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct CEnd
+    {
+        C2DPoint at;
+        const CTopData* top;  // none for a lone cell
+    };
+    std::vector<CEnd> m_ends;
+};
 
 // The patch's middle line, as a bar's: a bar of n pixels has a spread of (n * n - 1) / 12
 // along it, so its length and width follow from the spreads along and across its main
@@ -119,6 +148,9 @@ bool OnInk(const CStrokeCheck& ink, const C2DPoint& a, const C2DPoint& b)
 
 void LinesOfLoneCells(const CContGraf& graph, const CStrokeCheck& ink, double minLength, std::list<CVecCont>& lines)
 {
+    if (graph.Dots().empty())
+        return;
+    const CSkeletonEnds ends(graph);
     for (const C2DPoint& p : graph.Dots())
     {
         C2DPoint middle;
@@ -126,7 +158,7 @@ void LinesOfLoneCells(const CContGraf& graph, const CStrokeCheck& ink, double mi
             continue;
         const int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
         CPatch patch;
-        if (!ink.IsInk(x, y) || !FillPatch(ink, x, y, patch) || !OnlySkeletonOf(patch, graph, &p, nullptr))
+        if (!ink.IsInk(x, y) || !FillPatch(ink, x, y, patch) || !ends.OnlySkeletonOf(patch, &p, nullptr))
             continue;
         C2DPoint a, b;
         if (!MiddleLine(patch, a, b) || abs(b - a) < std::max(1.0, minLength) || !OnInk(ink, a, b))
@@ -153,15 +185,23 @@ void LengthenWornDashes(CContGraf& graph, const CStrokeCheck& ink, double minLen
 {
     if (!(minLength > 0.0))
         return;
+    // Judged on the graph as it is; the ribs change once every one has been judged.
+    const CSkeletonEnds ends(graph);
+    struct CChange
+    {
+        CRibData* rib;
+        C2DPoint a, b;
+    };
+    std::vector<CChange> changes;
     for (CRibData& rib : graph.Ribs())
     {
         if (!IsIsolated(rib) || !rib.contour->IsShorterThan(minLength))
             continue;
-        std::vector<C2DPoint>& points = rib.contour->Vector();
+        const std::vector<C2DPoint>& points = rib.contour->Vector();
         const int x = static_cast<int>(std::lround(points.front().x));
         const int y = static_cast<int>(std::lround(points.front().y));
         CPatch patch;
-        if (!ink.IsInk(x, y) || !FillPatch(ink, x, y, patch) || !OnlySkeletonOf(patch, graph, nullptr, &rib))
+        if (!ink.IsInk(x, y) || !FillPatch(ink, x, y, patch) || !ends.OnlySkeletonOf(patch, nullptr, &rib))
             continue;
         C2DPoint a, b;
         if (!MiddleLine(patch, a, b) || abs(b - a) < minLength || !OnInk(ink, a, b))
@@ -169,11 +209,15 @@ void LengthenWornDashes(CContGraf& graph, const CStrokeCheck& ink, double minLen
         // The line runs the rib's way, from its start top to its end top.
         if (abs(a - points.front()) + abs(b - points.back()) > abs(b - points.front()) + abs(a - points.back()))
             std::swap(a, b);
-        points = {a, b};
-        rib.contour->UpdateBox();
-        rib.startTop->x = a.x;
-        rib.startTop->y = a.y;
-        rib.endTop->x = b.x;
-        rib.endTop->y = b.y;
+        changes.push_back({&rib, a, b});
+    }
+    for (const CChange& c : changes)
+    {
+        c.rib->contour->Vector() = {c.a, c.b};
+        c.rib->contour->UpdateBox();
+        c.rib->startTop->x = c.a.x;
+        c.rib->startTop->y = c.a.y;
+        c.rib->endTop->x = c.b.x;
+        c.rib->endTop->y = c.b.y;
     }
 }
