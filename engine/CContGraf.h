@@ -195,6 +195,7 @@ public:
     // Skeletons of one cell, which Build found and made no rib of; the grid snap moves
     // them with the rest of the graph.
     std::vector<C2DPoint>& Dots() { return m_dots; }
+    const std::vector<C2DPoint>& Dots() const { return m_dots; }
 
 private:
     // Joins a (at pa) and b (at pb): a ends up running from its far end through the

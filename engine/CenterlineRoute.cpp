@@ -5,6 +5,7 @@
 // and a stopped run leaves no partial results behind.
 #include "engine/CenterlineRoute.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "engine/FullStops.h"
 #include "engine/ImageInk.h"
 #include "engine/KeepOnInk.h"
+#include "engine/LoneCellDashes.h"
 #include "engine/NoiseLevel.h"
 #include "engine/OrthoCorrection.h"
 #include "engine/PlaceOnMiddle.h"
@@ -75,6 +77,24 @@ COLORREF ToColorRef(const RGBQUAD& q)
            (static_cast<COLORREF>(q.rgbBlue) << 16);
 }
 
+// Lines made beside the graph go to the grid the graph was snapped to.
+void SnapLinesToGrid(std::list<CVecCont>& lines, const CGeoTransform& transform, double step)
+{
+    if (!(step > 0.0) || !std::isfinite(step))
+        return;
+    for (CVecCont& line : lines)
+    {
+        for (C2DPoint& p : line)
+        {
+            C2DPoint w = transform.EngineToWorld(p);
+            w.x = CContGraf::SnapValue(w.x, step);
+            w.y = CContGraf::SnapValue(w.y, step);
+            p = transform.WorldToEngine(w);
+        }
+        line.UpdateBox();
+    }
+}
+
 // Stage 1: the matrix, from a filtered copy when the image is noisy; the caller's
 // image is never changed.
 void InitRouteMatrix(CVecEngine& engine, CxRaster& image, double noise)
@@ -110,6 +130,11 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     // the matrix still holds it (every cell the thinning peeled or kept).
     const CStrokeCheck stroke(engine.Cells(), engine.Rows(), engine.Cols(), o.SmoothTolerance);
     const CStrokeCheck* check = engine.Cells() ? &stroke : nullptr;
+    // A slanted dash can thin to one cell, which gives no line and is no dot; judged on
+    // the ink before the dots are, and written as the lines the tracing makes are.
+    std::list<CVecCont> dashes;
+    if (check)
+        LinesOfLoneCells(graph, stroke, o.MinIsoContLen, dashes);
     // Dots are told from specks on the ink, before the snap moves them; a blob that
     // thinned to a short line is a dot as much as one that thinned to a cell.
     KeepFullStops(graph.Dots(), check, o.MinIsoContLen);
@@ -126,6 +151,7 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     if (o.IsSnapToGrid)
     {
         graph.SnapGraphToGrid(engine.m_transform, o.GridStep);
+        SnapLinesToGrid(dashes, engine.m_transform, o.GridStep);
         // Lines closer than a grid step come to lie on one grid line.
         graph.RemoveDoubledRibs();
         if (!CloseStage(progress))
@@ -143,8 +169,12 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     {
         graph.JoinThroughTops();
     }
+    // Judged on its ink, as the dashes of one cell are; a snapped line keeps its grid.
+    if (check && !o.IsSnapToGrid)
+        LengthenWornDashes(graph, stroke, o.MinIsoContLen);
     graph.RemoveShortRibs(o.MinIsoContLen);
     graph.JoinThroughTops();
+    contours.splice(contours.end(), dashes);
     if (!CloseStage(progress))
         return false;
 

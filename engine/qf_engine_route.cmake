@@ -8,6 +8,7 @@ target_sources(qf_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CentreOnStroke.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlaceOnMiddle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FullStops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoneCellDashes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WedgeSpurs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepOnInk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CutInkLoops.cpp

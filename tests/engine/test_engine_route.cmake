@@ -4,6 +4,7 @@ qf_test(test_engine_route
     ${CMAKE_CURRENT_LIST_DIR}/test_engine_route_cleaners.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_engine_route_centerline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_full_stops.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_lone_cell_dashes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_callback_thread.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_stroke_check.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_keep_on_ink.cpp

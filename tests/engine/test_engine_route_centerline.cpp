@@ -977,7 +977,8 @@ TEST(CenterlineRoute, ThickBarStaysCentredThroughATangleOnItsSide)
 // A skeleton of one cell is judged on the ink whether or not the grid snap runs: a full
 // stop (a round blob 5 px across) is kept as a line of no length at its middle, on a
 // grid node when snapped, and goes when it is narrower than MinIsoContLen, as a short
-// isolated line would; a short diagonal stroke that thinned to one cell is no dot.
+// isolated line would; a short diagonal stroke that thinned to one cell is no dot but a
+// line of its own, held to MinIsoContLen as lines are.
 TEST(CenterlineRoute, OneCellSkeletonsAreJudgedOnTheInkWithAndWithoutTheSnap)
 {
     CxRaster image;
@@ -1011,11 +1012,23 @@ TEST(CenterlineRoute, OneCellSkeletonsAreJudgedOnTheInkWithAndWithoutTheSnap)
         engine.m_transform.SetImage(14, 9, 96.0, 96.0, 4);
         VectorizeCenterline(engine, image, {}, nullptr);
         std::vector<C2DPoint> dots;
+        int strokeLines = 0;
         for (const CVecCont& k : engine.m_contours)
         {
-            ASSERT_TRUE(k.IsDot());
-            dots.push_back(k[0]);
+            if (k.IsDot())
+            {
+                dots.push_back(k[0]);
+                continue;
+            }
+            // The stroke's own line, on its ink, while it is no shorter than the minimum.
+            ++strokeLines;
+            for (int i = 0; i < k.Size(); ++i)
+            {
+                const C2DPoint& p = k[i];
+                EXPECT_TRUE(p.x >= 0.5 && p.x <= 3.5 && p.y >= 0.5 && p.y <= 3.5) << p.x << "," << p.y;
+            }
         }
+        EXPECT_EQ(strokeLines, c.minLength == 0.0 ? 1 : 0);
         ASSERT_EQ(dots.size(), c.kept ? 1u : 0u);
         if (!c.kept)
             continue;

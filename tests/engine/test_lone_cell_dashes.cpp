@@ -1,0 +1,155 @@
+// Short slanted dashes that the thinning wears down to one skeleton cell or to a line
+// shorter than their twins along an axis: each is written as a line along its own axis,
+// as the same dash along an image axis is, not dropped as a lone cell that is no full
+// stop or as a line shorter than MinIsoContLen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/CVecEngine.h"
+#include "engine/CenterlineRoute.h"
+#include "imagecore/CxRaster.h"
+#include "tests/engine/DrawingPresetOptions.h"
+#include "tests/engine/EngineTestRasters.h"
+
+namespace
+{
+// A bar of the given width and length centred on (cx, cy) at `degrees` from the x axis
+// (y down), drawn by pixel centre: pixel (x, y), centred on (x, y), is ink when its
+// centre lies in the bar.
+struct Dash
+{
+    double width, length, degrees, cx, cy;
+
+    C2DPoint Along() const
+    {
+        const double r = degrees * std::acos(-1.0) / 180.0;
+        return C2DPoint(std::cos(r), std::sin(r));
+    }
+    // Distances of p from the middle along the bar and across it.
+    double AlongOf(const C2DPoint& p) const { return std::fabs((p.x - cx) * Along().x + (p.y - cy) * Along().y); }
+    double AcrossOf(const C2DPoint& p) const { return std::fabs(-(p.x - cx) * Along().y + (p.y - cy) * Along().x); }
+    bool Ink(int x, int y) const
+    {
+        const C2DPoint p(x, y);
+        return AlongOf(p) <= 0.5 * length && AcrossOf(p) <= 0.5 * width;
+    }
+    std::string Name() const
+    {
+        return std::to_string(width) + " x " + std::to_string(length) + " at " + std::to_string(degrees) + " deg";
+    }
+};
+
+constexpr int kSide = 24;
+
+void Trace(const Dash& d, double minLength, CVecEngine& engine)
+{
+    CxRaster image;
+    DrawBw(image, kSide, kSide, [&](int x, int y) { return d.Ink(x, y); });
+    engine.m_options.VecMode = 0;
+    engine.m_options.MinIsoContLen = minLength;
+    VectorizeCenterline(engine, image, {}, nullptr);
+}
+} // namespace
+
+// Slanted dashes of 1 to 5 px across and 4 to 8 px long that thin to one cell, beside
+// twins along the axes that thin to a line: every one comes out as one line, not a dot,
+// on its ink's axis and within its length; with MinIsoContLen longer than the dash,
+// none does.
+TEST(LoneCellDashes, SlantedShortDashesComeOutAsLinesOnTheirAxis)
+{
+    const Dash dashes[] = {
+        {1, 6, 117, 11.0, 12.0}, {2, 4, 135, 11.0, 12.0}, {3, 6, 150, 11.0, 12.0}, {3, 7, 54, 11.0, 12.0},
+        {5, 8, 156, 11.0, 12.0}, {5, 8, 51, 11.7, 11.8},  {2, 4, 45, 11.7, 11.8},   {4, 8, 39, 11.1, 11.55},
+        {2, 4, 0, 11.0, 11.5},   {3, 6, 90, 11.5, 11.0},  {5, 8, 0, 11.5, 11.0},
+    };
+    for (const Dash& d : dashes)
+    {
+        SCOPED_TRACE(d.Name());
+        CVecEngine engine;
+        Trace(d, 0.0, engine);
+        EXPECT_EQ(engine.m_contours.size(), 1u);
+        if (engine.m_contours.size() != 1)
+            continue;
+        const CVecCont& line = engine.m_contours.front();
+        EXPECT_FALSE(line.IsDot());
+        for (int i = 0; i < line.Size(); ++i)
+        {
+            EXPECT_LE(d.AcrossOf(line[i]), 0.5 * d.width + 0.5) << i;
+            EXPECT_LE(d.AlongOf(line[i]), 0.5 * d.length + 0.5) << i;
+        }
+        EXPECT_LE(abs(line.front() + line.back() - C2DPoint(2.0 * d.cx, 2.0 * d.cy)), 2.0);
+
+        CVecEngine strict;
+        Trace(d, d.length + 1.0, strict);
+        EXPECT_TRUE(strict.m_contours.empty());
+    }
+}
+
+// With the grid snap on, such a dash's line keeps to the grid as the traced lines do.
+TEST(LoneCellDashes, SnappedDashLinesLieOnTheGrid)
+{
+    for (const Dash& d : {Dash{5, 8, 156, 11.0, 12.0}, Dash{4, 8, 39, 11.1, 11.55}})
+    {
+        SCOPED_TRACE(d.Name());
+        CVecEngine engine;
+        engine.m_options.IsSnapToGrid = true;
+        engine.m_options.GridStep = 1.0;
+        engine.m_transform.SetImage(kSide, kSide, 96.0, 96.0, 4);
+        Trace(d, 0.0, engine);
+        ASSERT_EQ(engine.m_contours.size(), 1u);
+        const CVecCont& line = engine.m_contours.front();
+        for (int i = 0; i < line.Size(); ++i)
+        {
+            const C2DPoint world = engine.m_transform.EngineToWorld(line[i]);
+            EXPECT_NEAR(std::remainder(world.x, 1.0), 0.0, 1e-9) << i;
+            EXPECT_NEAR(std::remainder(world.y, 1.0), 0.0, 1e-9) << i;
+            EXPECT_LE(d.AcrossOf(line[i]), 0.5 * d.width + 1.0) << i;
+        }
+    }
+}
+
+// Under the Drawing preset (MinIsoContLen 3), slanted strokes 7 to 9 px long that the
+// cleaning and the thinning wear down to a line of 1.4 to 2.3 px are kept, as their
+// twin along an axis is, as one line along their ink at least 3 px long.
+TEST(LoneCellDashes, WornSlantedDashesAreJudgedByTheirInk)
+{
+    const std::vector<std::vector<std::string>> strokes = {
+        // A text stroke 3 px across and 8 rows tall.
+        {".........", ".........", "...#.....", "..###....", "..###....", "...###...", "...###...", "...####..",
+         "....###..", ".....#...", ".........", "........."},
+        // A one-pixel line 8 px long at 48 degrees.
+        {"...........", "...........", "...........", ".......#...", "......##...", ".....##....", "....##.....",
+         "....#......", "...#.......", "...........", "..........."},
+        // The text stroke's twin along an axis.
+        {".......", ".......", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..",
+         ".......", "......."},
+    };
+    for (size_t k = 0; k < strokes.size(); ++k)
+    {
+        SCOPED_TRACE("stroke " + std::to_string(k));
+        const std::vector<std::string>& rows = strokes[k];
+        CxRaster image;
+        MakeBw(image, rows);
+        CVecEngine engine;
+        engine.m_options = DrawingOptions();
+        VectorizeCenterline(engine, image, {}, nullptr);
+        EXPECT_EQ(engine.m_contours.size(), 1u);
+        if (engine.m_contours.size() != 1)
+            continue;
+        const CVecCont& line = engine.m_contours.front();
+        EXPECT_GE(line.GetLength(), 3.0);
+        for (int i = 0; i < line.Size(); ++i)
+        {
+            // Within half a pixel of an ink pixel's square.
+            bool near = false;
+            for (size_t y = 0; y < rows.size(); ++y)
+                for (size_t x = 0; x < rows[y].size(); ++x)
+                    near = near || (rows[y][x] == '#' && std::fabs(line[i].x - static_cast<double>(x)) <= 1.0 &&
+                                    std::fabs(line[i].y - static_cast<double>(y)) <= 1.0);
+            EXPECT_TRUE(near) << line[i].x << "," << line[i].y;
+        }
+    }
+}
