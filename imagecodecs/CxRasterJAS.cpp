@@ -1,6 +1,7 @@
 // JPEG 2000 through OpenJPEG, with the codec's own stream functions over CxFile.
 #include "imagecodecs/CxRasterJAS.h"
 
+#include <omp.h>
 #include <openjpeg.h>
 
 #include <algorithm>
@@ -102,6 +103,26 @@ void Quiet(const char*, void*) {}
 constexpr double kFreeCodeBlocks = 1 << 16;
 constexpr double kCodeBlocksPerByte = 512;
 constexpr double kMaxCodeBlocks = 1 << 22;
+// From this many code blocks on (a picture of about a megapixel) a picture is decoded on
+// the threads the run allows: OpenJPEG decodes code blocks apart and puts them together in
+// their order, so the picture is the same on any count, and starting the threads costs
+// less than the blocks take.
+constexpr double kThreadedCodeBlocks = 256;
+// Pictures of this many pixels on are encoded on those threads, for the same reason.
+constexpr double kThreadedEncodePixels = 1 << 20;
+
+// The threads OpenJPEG may use for a picture of this much work: none of its own inside a
+// parallel region of the caller's.
+int CodecThreads(double work, double threshold) {
+  if (work < threshold || omp_in_parallel()) return 1;
+  return std::max(1, omp_get_max_threads());
+}
+
+// A build of OpenJPEG without threads refuses the call and works on one.
+void UseThreads(opj_codec_t* codec, int threads) {
+  if (threads > 1) opj_codec_set_threads(codec, threads);
+}
+
 // What a tile part cut short may declare beyond the end of the file before the lenient
 // retry is refused: the file's own size times this, or the slack, whichever is more.
 constexpr long long kLenientGrowth = 64;
@@ -319,6 +340,7 @@ void CxRasterJAS::ReadJpeg2000(Session& s, CxFile* file) {
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   if (!opj_setup_decoder(s.codec, &parameters)) s.Raise(info.lastError, "cannot initialize jasper");
+  UseThreads(s.codec, CodecThreads(blocks, kThreadedCodeBlocks));
   if (!opj_read_header(s.stream, s.codec, &s.image) || !s.image) {
     if (SayCutInHeaders(file, s.target.start, s.formatId == FormatJp2)) throw JasFailure{""};
     s.Raise(info.lastError, "error: cannot load image data");
@@ -561,6 +583,7 @@ void CxRasterJAS::EncodeBody(Session& s, CxFile* file, DWORD formatId) {
   if (!s.codec) throw JasFailure{"cannot initialize jasper"};
   s.Quieten();
   if (!opj_setup_encoder(s.codec, &parameters, s.image)) s.Raise(info.lastError, "error: cannot encode image");
+  UseThreads(s.codec, CodecThreads(static_cast<double>(width) * static_cast<double>(height), kThreadedEncodePixels));
   s.target = StreamTarget{file, file->Tell()};
   s.target.padding = s.padding;
   if (s.target.start < 0) throw JasFailure{"error: cannot open standard output"};

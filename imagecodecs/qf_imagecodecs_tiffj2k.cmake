@@ -18,4 +18,4 @@ target_sources(qf_imagecodecs PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/J2kCodeBlocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/J2kMarkers.h
   ${CMAKE_CURRENT_LIST_DIR}/J2kMarkers.cpp)
-target_link_libraries(qf_imagecodecs PUBLIC qf_tifstream PkgConfig::QF_TIFFJ2K_OPENJP2)
+target_link_libraries(qf_imagecodecs PUBLIC qf_tifstream PkgConfig::QF_TIFFJ2K_OPENJP2 OpenMP::OpenMP_CXX)

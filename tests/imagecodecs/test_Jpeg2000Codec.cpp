@@ -2,6 +2,7 @@
 // OpenJPEG (precision above 8 bits, components as frames), dimensions-only decoding and
 // the refusals.
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <openjpeg.h>
 
 #include <algorithm>
@@ -96,6 +97,26 @@ TEST(Jpeg2000Encode, LowerQualityGivesSmallerFiles) {
   const size_t small = tj::EncodeToMemory(image, FormatJp2).size();
   EXPECT_GT(lossless, 0u);
   EXPECT_LT(small, lossless);
+}
+
+// A picture large enough to be coded on several threads comes out the same, byte for byte
+// and pixel for pixel, as on one.
+TEST(Jpeg2000Codec, ThreadsChangeNothing) {
+  CxRaster image;
+  MakeColour(image, 1100, 1000);
+  image.SetJpegQualityF(60);
+  const int threads = omp_get_max_threads();
+  std::vector<Bytes> files;
+  std::vector<CxRaster> pictures(2);
+  for (int count : {1, 4}) {
+    omp_set_num_threads(count);
+    files.push_back(tj::EncodeToMemory(image, FormatJp2));
+    ASSERT_FALSE(files.back().empty()) << image.GetLastErrorText();
+    ASSERT_TRUE(tj::DecodeFromMemory(files.front(), FormatJp2, pictures[files.size() - 1]));
+  }
+  omp_set_num_threads(threads);
+  EXPECT_EQ(files[0], files[1]);
+  EXPECT_TRUE(tj::SameColors(pictures[0], pictures[1], 0));
 }
 
 TEST(Jpeg2000Encode, Refusals) {
