@@ -1,6 +1,7 @@
 #include "raster/RegionMerge.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -133,7 +134,22 @@ void AddDiagonalContacts(const CxRaster& image, const CArray2D<int>& labels,
   }
 }
 
+// In a sorted list without repeats, b becomes a (if b is there); the list stays sorted and
+// without repeats. Moving the tail is far cheaper than sorting the list again.
+void RenameNeighbour(std::vector<int>& list, int b, int a) {
+  const auto atB = std::lower_bound(list.begin(), list.end(), b);
+  if (atB == list.end() || *atB != b) {
+    return;
+  }
+  list.erase(atB);
+  const auto atA = std::lower_bound(list.begin(), list.end(), a);
+  if (atA == list.end() || *atA != a) {
+    list.insert(atA, a);
+  }
+}
+
 // b's neighbours become a's; b stays listed in a's list so that the final map finds it.
+// All lists are sorted and hold no repeats, so merging keeps them so without a sort.
 void AbsorbAdjacency(AdjacencyLists& lists, int a, int b) {
   std::vector<int>& listB = lists[static_cast<size_t>(b)];
   listB.erase(std::remove(listB.begin(), listB.end(), a), listB.end());
@@ -142,12 +158,13 @@ void AbsorbAdjacency(AdjacencyLists& lists, int a, int b) {
     if (listD.empty()) {
       continue;
     }
-    std::replace(listD.begin(), listD.end(), b, a);
-    SortUnique(listD);
+    RenameNeighbour(listD, b, a);
   }
   std::vector<int>& listA = lists[static_cast<size_t>(a)];
+  const auto middle = static_cast<std::ptrdiff_t>(listA.size());
   listA.insert(listA.end(), listB.begin(), listB.end());
-  SortUnique(listA);
+  std::inplace_merge(listA.begin(), listA.begin() + middle, listA.end());
+  listA.erase(std::unique(listA.begin(), listA.end()), listA.end());
   listB.clear();
   listB.shrink_to_fit();
 }
