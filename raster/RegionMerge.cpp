@@ -1,23 +1,72 @@
 #include "raster/RegionMerge.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace {
 
-using LabelPair = std::pair<int, int>;
 using AdjacencyLists = std::vector<std::vector<int>>;
-
-LabelPair Ordered(int a, int b) { return a < b ? LabelPair(a, b) : LabelPair(b, a); }
-
-void SortUnique(std::vector<LabelPair>& pairs) {
-  std::sort(pairs.begin(), pairs.end());
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-}
 
 void SortUnique(std::vector<int>& values) {
   std::sort(values.begin(), values.end());
   values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+// Adds the contact to both lists. A list is sorted and cleared of repeats whenever it has
+// doubled since the last time, which bounds its memory by twice its distinct neighbours.
+class ContactLists {
+ public:
+  explicit ContactLists(size_t labelCount) : lists_(labelCount), compactAt_(labelCount, 8) {}
+
+  void Add(int a, int b) {
+    Push(a, b);
+    Push(b, a);
+  }
+
+  AdjacencyLists Finish() {
+    for (auto& list : lists_) {
+      SortUnique(list);
+    }
+    compactAt_ = std::vector<int>();
+    return std::move(lists_);
+  }
+
+ private:
+  void Push(int to, int neighbour) {
+    std::vector<int>& list = lists_[static_cast<size_t>(to)];
+    if (!list.empty() && list.back() == neighbour) {
+      return;  // runs along a border repeat the same neighbour
+    }
+    list.push_back(neighbour);
+    int& limit = compactAt_[static_cast<size_t>(to)];
+    if (static_cast<int>(list.size()) > limit) {
+      SortUnique(list);
+      limit = std::max(limit, 2 * static_cast<int>(list.size()));
+    }
+  }
+
+  AdjacencyLists lists_;
+  std::vector<int> compactAt_;
+};
+
+// Every pixel is compared with its left and upper neighbour, the first row and column
+// included: a region may touch another only there.
+void CollectContacts(const CArray2D<int>& labels, ContactLists& contacts) {
+  const int rows = labels.GetRows();
+  const int cols = labels.GetCols();
+  for (int y = 0; y < rows; ++y) {
+    const int* row = labels.Row(y);
+    const int* above = y > 0 ? labels.Row(y - 1) : nullptr;
+    for (int x = 0; x < cols; ++x) {
+      if (x > 0 && row[x] != row[x - 1]) {
+        contacts.Add(row[x], row[x - 1]);
+      }
+      if (above != nullptr && row[x] != above[x]) {
+        contacts.Add(row[x], above[x]);
+      }
+    }
+  }
 }
 
 // Neighbour ring around a pixel, walked in this order and back to the first.
@@ -46,7 +95,7 @@ bool IsCrossingPixel(const CxRaster& image, int x, int y) {
 
 // Regions that touch only across a corner where the palette shows a thin diagonal line.
 void AddDiagonalContacts(const CxRaster& image, const CArray2D<int>& labels,
-                         std::vector<LabelPair>& pairs) {
+                         ContactLists& contacts) {
   const int h = labels.GetRows();
   const int w = labels.GetCols();
   for (int y = 2; y <= h - 2; ++y) {
@@ -64,77 +113,43 @@ void AddDiagonalContacts(const CxRaster& image, const CArray2D<int>& labels,
       const int lLR = labels(y, x);
       if (lUL == lLR) {
         if (lUR != lLL && IsCrossingPixel(image, x, y - 1) && IsCrossingPixel(image, x - 1, y)) {
-          pairs.push_back(Ordered(lUR, lLL));
+          contacts.Add(lUR, lLL);
         }
         continue;
       }
       if (lUR == lLL) {
         if (IsCrossingPixel(image, x - 1, y - 1) && IsCrossingPixel(image, x, y)) {
-          pairs.push_back(Ordered(lUL, lLR));
+          contacts.Add(lUL, lLR);
         }
         continue;
       }
       const bool mainCrossing = IsCrossingPixel(image, x - 1, y - 1) && IsCrossingPixel(image, x, y);
       const bool otherCrossing = IsCrossingPixel(image, x, y - 1) && IsCrossingPixel(image, x - 1, y);
       if (mainCrossing && !otherCrossing) {
-        pairs.push_back(Ordered(lUL, lLR));
+        contacts.Add(lUL, lLR);
       } else if (!mainCrossing && otherCrossing) {
-        pairs.push_back(Ordered(lUR, lLL));
+        contacts.Add(lUR, lLL);
       }
     }
   }
 }
 
-std::vector<LabelPair> CollectContacts(const CArray2D<int>& labels) {
-  std::vector<LabelPair> pairs;
-  const int rows = labels.GetRows();
-  const int cols = labels.GetCols();
-  LabelPair last(-1, -1);
-  size_t compactAt = size_t(1) << 20;  // duplicates are dropped whenever the list doubles
-  auto add = [&](int a, int b) {
-    const LabelPair p = Ordered(a, b);
-    if (p != last) {  // runs along a border repeat the same pair; keep the list short
-      pairs.push_back(p);
-      last = p;
-    }
-  };
-  // Every pixel is compared with its left and upper neighbour, the first row and column
-  // included: a region may touch another only there.
-  for (int y = 0; y < rows; ++y) {
-    const int* row = labels.Row(y);
-    const int* above = y > 0 ? labels.Row(y - 1) : nullptr;
-    for (int x = 0; x < cols; ++x) {
-      if (x > 0 && row[x] != row[x - 1]) {
-        add(row[x], row[x - 1]);
-      }
-      if (above != nullptr && row[x] != above[x]) {
-        add(row[x], above[x]);
-      }
-    }
-    if (pairs.size() > compactAt) {
-      SortUnique(pairs);
-      compactAt = std::max(compactAt, 2 * pairs.size());
-    }
+// In a sorted list without repeats, b becomes a (if b is there); the list stays sorted and
+// without repeats. Moving the tail is far cheaper than sorting the list again.
+void RenameNeighbour(std::vector<int>& list, int b, int a) {
+  const auto atB = std::lower_bound(list.begin(), list.end(), b);
+  if (atB == list.end() || *atB != b) {
+    return;
   }
-  return pairs;
-}
-
-// The lists are sorted, hold no duplicates and are symmetric among live regions (j is in i's
-// list exactly when i is in j's), so taking each list's larger live neighbours in label order
-// yields every edge once and already sorted by first, then second label.
-void CurrentEdges(const AdjacencyLists& lists, std::vector<LabelPair>& edges) {
-  edges.clear();
-  for (size_t i = 0; i < lists.size(); ++i) {
-    const int first = static_cast<int>(i);
-    for (const int j : lists[i]) {
-      if (j > first && !lists[static_cast<size_t>(j)].empty()) {
-        edges.emplace_back(first, j);
-      }
-    }
+  list.erase(atB);
+  const auto atA = std::lower_bound(list.begin(), list.end(), a);
+  if (atA == list.end() || *atA != a) {
+    list.insert(atA, a);
   }
 }
 
 // b's neighbours become a's; b stays listed in a's list so that the final map finds it.
+// All lists are sorted and hold no repeats, so merging keeps them so without a sort.
 void AbsorbAdjacency(AdjacencyLists& lists, int a, int b) {
   std::vector<int>& listB = lists[static_cast<size_t>(b)];
   listB.erase(std::remove(listB.begin(), listB.end(), a), listB.end());
@@ -143,12 +158,13 @@ void AbsorbAdjacency(AdjacencyLists& lists, int a, int b) {
     if (listD.empty()) {
       continue;
     }
-    std::replace(listD.begin(), listD.end(), b, a);
-    SortUnique(listD);
+    RenameNeighbour(listD, b, a);
   }
   std::vector<int>& listA = lists[static_cast<size_t>(a)];
+  const auto middle = static_cast<std::ptrdiff_t>(listA.size());
   listA.insert(listA.end(), listB.begin(), listB.end());
-  SortUnique(listA);
+  std::inplace_merge(listA.begin(), listA.begin() + middle, listA.end());
+  listA.erase(std::unique(listA.begin(), listA.end()), listA.end());
   listB.clear();
   listB.shrink_to_fit();
 }
@@ -157,22 +173,129 @@ double CountRatio(const RegionStats& s) {
   return s.count != 0 ? static_cast<double>(s.extra) / s.count : 0.0;
 }
 
-bool ShouldMerge(const RegionStats& a, const RegionStats& b, int mode, double colorThreshold,
-                 int sizeThreshold, double ratioThreshold) {
-  switch (mode) {
-    case MergeCloseColors:
-      return RegionColorDistance(a, b) <= colorThreshold;
-    case MergeEqualColors:
-      return RegionColorDistance(a, b) <= 0.001;
-    case MergeSmallerRegion:
-    case MergeEitherSmall:
-      return std::min(a.count, b.count) <= sizeThreshold;
-    case MergeRatioSplit:
-      return (CountRatio(a) < ratioThreshold) != (CountRatio(b) < ratioThreshold);
-    default:
-      return true;
+struct MergeRule {
+  int mode;
+  double colorThreshold;
+  int sizeThreshold;
+  double ratioThreshold;
+
+  bool operator()(const RegionStats& a, const RegionStats& b) const {
+    switch (mode) {
+      case MergeCloseColors:
+        return RegionColorDistance(a, b) <= colorThreshold;
+      case MergeEqualColors:
+        return RegionColorDistance(a, b) <= 0.001;
+      case MergeSmallerRegion:
+      case MergeEitherSmall:
+        return std::min(a.count, b.count) <= sizeThreshold;
+      case MergeRatioSplit:
+        return (CountRatio(a) < ratioThreshold) != (CountRatio(b) < ratioThreshold);
+      default:
+        return true;
+    }
   }
-}
+};
+
+// A pass takes the contacts between the regions alive at its start in order of the smaller,
+// then the larger label; a region absorbed in the pass joins no further merge in it.
+// The rule reads only the two regions' statistics, so a contact that failed it in one pass
+// fails again in the next unless a region of it absorbed another meanwhile (a contact that
+// absorbing creates has the absorbing region at one end). A pass therefore tries only the
+// contacts at regions that absorbed in the previous pass, and those of a region that absorbed
+// earlier in the same pass; the merges are the same as when every contact is tried.
+class MergePasses {
+ public:
+  MergePasses(AdjacencyLists& lists, std::vector<RegionStats>& stats, const MergeRule& rule)
+      : lists_(lists), stats_(stats), rule_(rule), absorbed_(lists.size()),
+        changed_(lists.size(), 1) {
+    for (size_t i = 0; i < lists.size(); ++i) {
+      if (!lists[i].empty()) {
+        candidates_.push_back(static_cast<int>(i));
+      }
+    }
+  }
+
+  // Returns the number of merges; candidates for the next pass are gathered on the way.
+  int Run() {
+    int merged = 0;
+    grown_.clear();
+    for (const int a : candidates_) {
+      if (absorbed_[static_cast<size_t>(a)] || lists_[static_cast<size_t>(a)].empty()) {
+        continue;
+      }
+      merged += RunFirst(a);
+    }
+    for (const int a : candidates_) {
+      changed_[static_cast<size_t>(a)] = 0;
+    }
+    for (const int b : absorbedList_) {
+      absorbed_[static_cast<size_t>(b)] = 0;
+    }
+    absorbedList_.clear();
+    NextCandidates();
+    return merged;
+  }
+
+ private:
+  // The contacts of a with larger live labels as the pass found them: absorbing adds b's
+  // neighbours to a's list, and those wait for the next pass.
+  int RunFirst(int a) {
+    const std::vector<int>& list = lists_[static_cast<size_t>(a)];
+    later_.clear();
+    for (const int j : list) {
+      if (j > a && !lists_[static_cast<size_t>(j)].empty()) {
+        later_.push_back(j);
+      }
+    }
+    bool grown = changed_[static_cast<size_t>(a)] != 0;
+    int merged = 0;
+    for (const int b : later_) {
+      if (absorbed_[static_cast<size_t>(b)] || (!grown && !changed_[static_cast<size_t>(b)])) {
+        continue;
+      }
+      RegionStats& sa = stats_[static_cast<size_t>(a)];
+      if (!rule_(sa, stats_[static_cast<size_t>(b)])) {
+        continue;
+      }
+      sa.Add(stats_[static_cast<size_t>(b)]);
+      absorbed_[static_cast<size_t>(b)] = 1;
+      absorbedList_.push_back(b);
+      AbsorbAdjacency(lists_, a, b);
+      grown = true;
+      ++merged;
+    }
+    if (merged > 0) {
+      grown_.push_back(a);
+    }
+    return merged;
+  }
+
+  // Regions that absorbed, and their live neighbours with smaller labels, whose contacts
+  // with them come first in the smaller label's turn.
+  void NextCandidates() {
+    candidates_.clear();
+    for (const int a : grown_) {
+      changed_[static_cast<size_t>(a)] = 1;
+      candidates_.push_back(a);
+      for (const int j : lists_[static_cast<size_t>(a)]) {
+        if (j < a && !lists_[static_cast<size_t>(j)].empty()) {
+          candidates_.push_back(j);
+        }
+      }
+    }
+    SortUnique(candidates_);
+  }
+
+  AdjacencyLists& lists_;
+  std::vector<RegionStats>& stats_;
+  const MergeRule rule_;
+  std::vector<unsigned char> absorbed_;  // in the current pass
+  std::vector<unsigned char> changed_;   // absorbed a region in the previous pass
+  std::vector<int> absorbedList_;
+  std::vector<int> candidates_;
+  std::vector<int> grown_;
+  std::vector<int> later_;
+};
 
 // Validates the labels against the statistics: false for negative labels; entries are added
 // for labels beyond the statistics so that every lookup stays inside the vector.
@@ -200,26 +323,16 @@ void RegionMerge(const CxRaster& image, CArray2D<int>& labels, std::vector<Regio
   if (!FitStatsToLabels(labels, stats)) {
     return;
   }
-  std::vector<LabelPair> contacts = CollectContacts(labels);
+  ContactLists contacts(stats.size());
+  CollectContacts(labels, contacts);
   if (mode == MergeEqualColors && image.IsValid() && image.GetBpp() == 8 &&
       image.GetWidth() == labels.GetCols() && image.GetHeight() == labels.GetRows()) {
     AddDiagonalContacts(image, labels, contacts);
   }
-  SortUnique(contacts);
+  AdjacencyLists lists = contacts.Finish();
 
-  AdjacencyLists lists(stats.size());
-  for (const LabelPair& p : contacts) {
-    lists[static_cast<size_t>(p.first)].push_back(p.second);
-    lists[static_cast<size_t>(p.second)].push_back(p.first);
-  }
-  contacts = std::vector<LabelPair>();
-  for (auto& list : lists) {
-    std::sort(list.begin(), list.end());
-  }
-
-  std::vector<unsigned char> absorbed(stats.size());
-  // Kept across the passes: a fresh edge list each pass costs its pages again and again.
-  std::vector<LabelPair> edges;
+  const MergeRule rule{mode, colorThreshold, sizeThreshold, ratioThreshold};
+  MergePasses passes(lists, stats, rule);
   for (int pass = 0;; ++pass) {
     if (progress != nullptr) {
       progress->ReportStepValue(std::min(pass / 100.0, 0.9));
@@ -227,26 +340,7 @@ void RegionMerge(const CxRaster& image, CArray2D<int>& labels, std::vector<Regio
         return;
       }
     }
-    CurrentEdges(lists, edges);
-    std::fill(absorbed.begin(), absorbed.end(), 0);
-    int merged = 0;
-    for (const LabelPair& e : edges) {
-      const int a = e.first;
-      const int b = e.second;
-      if (a == b || absorbed[static_cast<size_t>(a)] || absorbed[static_cast<size_t>(b)]) {
-        continue;
-      }
-      RegionStats& sa = stats[static_cast<size_t>(a)];
-      const RegionStats& sb = stats[static_cast<size_t>(b)];
-      if (!ShouldMerge(sa, sb, mode, colorThreshold, sizeThreshold, ratioThreshold)) {
-        continue;
-      }
-      sa.Add(sb);
-      absorbed[static_cast<size_t>(b)] = 1;
-      AbsorbAdjacency(lists, a, b);
-      ++merged;
-    }
-    if (merged == 0) {
+    if (passes.Run() == 0) {
       break;
     }
   }
