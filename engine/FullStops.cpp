@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/CContGraf.h"
+#include "engine/FillInkAround.h"
 #include "engine/ImageInk.h"
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecCont.h"
@@ -44,33 +45,8 @@ struct CBlob
 // than `limit` pixels either way, so a stroke is never filled far.
 bool FillBlob(const CStrokeCheck& ink, int x0, int y0, int limit, CBlob& blob)
 {
-    // Every pixel of a box no longer than the limit lies within it of the start, and so
-    // do the neighbours looked at from such a pixel.
-    const int side = 2 * limit + 1;
-    std::vector<unsigned char> seen(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
-    std::vector<std::pair<int, int>> stack{{x0, y0}};
-    seen[static_cast<size_t>(limit) * static_cast<size_t>(side) + static_cast<size_t>(limit)] = 1;
     blob = CBlob{x0, y0, x0, y0, 0.0, 0.0, 0};
-    while (!stack.empty())
-    {
-        const auto [x, y] = stack.back();
-        stack.pop_back();
-        if (!blob.Add(x, y, limit))
-            return false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-            {
-                const int wx = x + dx - x0 + limit, wy = y + dy - y0 + limit;
-                if (wx < 0 || wy < 0 || wx >= side || wy >= side)
-                    continue;
-                unsigned char& s = seen[static_cast<size_t>(wy) * static_cast<size_t>(side) + static_cast<size_t>(wx)];
-                if (s || !ink.IsInk(x + dx, y + dy))
-                    continue;
-                s = 1;
-                stack.emplace_back(x + dx, y + dy);
-            }
-    }
-    return true;
+    return FillInkAround(ink, x0, y0, limit, [&](int x, int y) { return blob.Add(x, y, limit); });
 }
 
 // The cell nearest the cells' mean: the middle of a short line, the cell itself alone.

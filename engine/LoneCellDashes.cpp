@@ -8,6 +8,7 @@
 #include "engine/CContGraf.h"
 #include "engine/CRibData.h"
 #include "engine/CTopData.h"
+#include "engine/FillInkAround.h"
 #include "engine/FullStops.h"
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecCont.h"
@@ -44,30 +45,11 @@ struct CPatch
 // The eight-connected ink round (x0, y0); false once its box grows past kMaxBox.
 bool FillPatch(const CStrokeCheck& ink, int x0, int y0, CPatch& patch)
 {
-    const int side = 2 * kMaxBox + 1;
-    std::vector<unsigned char> seen(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
-    std::vector<std::pair<int, int>> stack{{x0, y0}};
-    seen[static_cast<size_t>(kMaxBox) * static_cast<size_t>(side) + static_cast<size_t>(kMaxBox)] = 1;
     patch = CPatch{x0, y0, x0, y0};
-    while (!stack.empty())
-    {
-        const auto [x, y] = stack.back();
-        stack.pop_back();
+    return FillInkAround(ink, x0, y0, kMaxBox, [&](int x, int y) {
         patch.Add(x, y);
-        if (patch.maxX - patch.minX >= kMaxBox || patch.maxY - patch.minY >= kMaxBox)
-            return false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-            {
-                const int wx = x + dx - x0 + kMaxBox, wy = y + dy - y0 + kMaxBox;
-                unsigned char& s = seen[static_cast<size_t>(wy) * static_cast<size_t>(side) + static_cast<size_t>(wx)];
-                if (s || !ink.IsInk(x + dx, y + dy))
-                    continue;
-                s = 1;
-                stack.emplace_back(x + dx, y + dy);
-            }
-    }
-    return true;
+        return patch.maxX - patch.minX < kMaxBox && patch.maxY - patch.minY < kMaxBox;
+    });
 }
 
 // The rib ends (tops) and lone cells of the graph by x, so that those in a patch's box
