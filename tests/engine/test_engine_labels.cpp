@@ -53,6 +53,44 @@ int BfsLabels(const CArray2D<BYTE>& classes, int value, CArray2D<int>& labels)
         }
     return next;
 }
+
+// LabelRegions as the class by class labelling defines it: regions of class i
+// numbered on from those of the classes before it; a stop before class `stopBefore`
+// answers there, otherwise the labels are renumbered by first pixel in raster order,
+// labels without pixels first.
+int ClassByClassLabels(const CArray2D<BYTE>& classes, int n, int stopBefore, CArray2D<int>& want)
+{
+    const int h = classes.GetRows(), w = classes.GetCols();
+    want.Resize(h, w);
+    int g = 0;
+    for (int i = 0; i < n && i < 256; ++i)
+    {
+        if (i == stopBefore)
+            return g + 1;
+        CArray2D<int> t;
+        const int regions = BfsLabels(classes, i, t);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (t(y, x) != 0)
+                    want(y, x) = g + t(y, x);
+        g += regions;
+    }
+    std::vector<long long> first(static_cast<size_t>(g) + 1, -1);
+    for (int p = w * h - 1; p >= 0; --p)
+        first[static_cast<size_t>(want(p / w, p % w))] = p;
+    std::vector<int> order(first.size());
+    for (size_t j = 0; j < order.size(); ++j)
+        order[j] = static_cast<int>(j);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return first[static_cast<size_t>(a)] < first[static_cast<size_t>(b)]; });
+    std::vector<int> renumber(order.size());
+    for (size_t j = 0; j < order.size(); ++j)
+        renumber[static_cast<size_t>(order[j])] = static_cast<int>(j);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            want(y, x) = renumber[static_cast<size_t>(want(y, x))];
+    return g + 1;
+}
 } // namespace
 
 TEST(RegionLabels, RingAroundAHole)
@@ -182,81 +220,20 @@ TEST(RegionLabels, SparseClassValuesAndClassesBeyondTheCount)
             }
         const int counts[] = {256, 18, 4, 300};
         const int n = counts[round % 4];
-        CArray2D<int> want(h, w);
-        int g = 0;
-        for (int i = 0; i < n && i < 256; ++i)
-        {
-            CArray2D<int> t;
-            const int regions = BfsLabels(classes, i, t);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    if (t(y, x) != 0)
-                        want(y, x) = g + t(y, x);
-            g += regions;
-        }
-        std::vector<long long> first(static_cast<size_t>(g) + 1, -1);
-        for (int p = 0; p < w * h; ++p)
-            if (first[static_cast<size_t>(want(p / w, p % w))] < 0)
-                first[static_cast<size_t>(want(p / w, p % w))] = p;
-        std::vector<int> order(first.size());
-        for (size_t j = 0; j < order.size(); ++j)
-            order[j] = static_cast<int>(j);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return first[static_cast<size_t>(a)] < first[static_cast<size_t>(b)]; });
-        std::vector<int> renumber(order.size());
-        for (size_t j = 0; j < order.size(); ++j)
-            renumber[static_cast<size_t>(order[j])] = static_cast<int>(j);
+        CArray2D<int> want;
+        const int labels = ClassByClassLabels(classes, n, -1, want);
 
         CVecEngine e;
         CArray2D<int> got;
-        ASSERT_EQ(e.LabelRegions(classes, n, got, nullptr), g + 1) << "round " << round;
+        ASSERT_EQ(e.LabelRegions(classes, n, got, nullptr), labels) << "round " << round;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                ASSERT_EQ(got(y, x), renumber[static_cast<size_t>(want(y, x))]) << "round " << round << " at " << x
-                                                                                 << "," << y;
+                ASSERT_EQ(got(y, x), want(y, x)) << "round " << round << " at " << x << "," << y;
     }
 }
 
 namespace
 {
-// LabelRegions as the class by class labelling defines it: regions of class i
-// numbered on from those of the classes before it; a stop before class `stopBefore`
-// answers there, otherwise the labels are renumbered by first pixel in raster order,
-// labels without pixels first.
-int ClassByClassLabels(const CArray2D<BYTE>& classes, int n, int stopBefore, CArray2D<int>& want)
-{
-    const int h = classes.GetRows(), w = classes.GetCols();
-    want.Resize(h, w);
-    int g = 0;
-    for (int i = 0; i < n && i < 256; ++i)
-    {
-        if (i == stopBefore)
-            return g + 1;
-        CArray2D<int> t;
-        const int regions = BfsLabels(classes, i, t);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (t(y, x) != 0)
-                    want(y, x) = g + t(y, x);
-        g += regions;
-    }
-    std::vector<long long> first(static_cast<size_t>(g) + 1, -1);
-    for (int p = w * h - 1; p >= 0; --p)
-        first[static_cast<size_t>(want(p / w, p % w))] = p;
-    std::vector<int> order(first.size());
-    for (size_t j = 0; j < order.size(); ++j)
-        order[j] = static_cast<int>(j);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return first[static_cast<size_t>(a)] < first[static_cast<size_t>(b)]; });
-    std::vector<int> renumber(order.size());
-    for (size_t j = 0; j < order.size(); ++j)
-        renumber[static_cast<size_t>(order[j])] = static_cast<int>(j);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            want(y, x) = renumber[static_cast<size_t>(want(y, x))];
-    return g + 1;
-}
-
 // Blobs of k classes: most pixels copy the one `step` rows up and to the left, which
 // makes regions that reach across many rows, with holes and islands.
 CArray2D<BYTE> Blobs(std::mt19937& rng, int h, int w, int k, int step)
