@@ -296,10 +296,24 @@ std::vector<IldaPoint> BuildFrame(const std::list<CVecCont>& contours, const std
         std::all_of(contours.begin(), contours.end(), [](const CVecCont& c) { return c.color == 0; }) &&
         std::all_of(arcs.begin(), arcs.end(), [](const CVecArc& a) { return a.color == 0; });
     FrameBuilder frame(mapping, allBlack);
+    // Objects are only ever appended: once the frame holds more records than the file
+    // can count, the records written are settled and the rest would be cut away.
+    auto full = [&frame] { return frame.Points().size() > kMaxRecords; };
     for (const CVecCont& c : contours)
-        frame.Add(DrawnAsCubics(c) ? CubicsAsContour(c, mapping.Scale()) : c);
+    {
+        if (full())
+            break;
+        if (DrawnAsCubics(c))
+            frame.Add(CubicsAsContour(c, mapping.Scale()));
+        else
+            frame.Add(c);
+    }
     for (const CVecArc& arc : arcs)
+    {
+        if (full())
+            break;
         frame.Add(ArcAsContour(arc, mapping.Scale()));
+    }
     return std::move(frame.Points());
 }
 
