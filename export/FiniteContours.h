@@ -11,3 +11,6 @@ class CVecCont;
 // rejects the file or drops what it cannot parse, so such a drawing is not written.
 bool ContoursMapToFinite(const std::list<CVecCont>* contours, const CGeoTransform& transform, double sx = 1.0,
                          double sy = 1.0);
+
+// The same for the contours' own coordinates, for a writer that maps them itself.
+bool ContoursAreFinite(const std::list<CVecCont>* contours);

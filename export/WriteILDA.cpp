@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "export/FiniteContours.h"
 #include "export/MapArcToWorld.h"
 #include "export/WriteOutputFile.h"
 #include "geometry/CVecArc.h"
@@ -361,6 +362,10 @@ int WriteILDA(const char* path, const std::list<CVecCont>* contours, const std::
 {
     if (format != 5 && format != 1)
         return IldaFormatNotSupported;
+    // A point that is not a number has no place in the frame: clamped, it would send the
+    // lit beam to the centre and back.
+    if (!ContoursAreFinite(contours))
+        return IldaNotWritten;
 
     const std::list<CVecCont> noContours;
     const std::vector<CVecArc> noArcs;

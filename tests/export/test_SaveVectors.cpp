@@ -201,9 +201,9 @@ TEST(SaveVectors, IldaOverflowIsReported)
 }
 
 // A text format has no number for "nan" or "inf": Ghostscript stops at such a word, an
-// HPGL or SVG reader drops or misreads it. A drawing with such a coordinate is not
-// written, the save says so and the file that was there stays as it was. (ILDA clamps
-// every coordinate into its 16-bit range and is not among these.)
+// HPGL or SVG reader drops or misreads it; in an ILDA frame such a point, clamped, would
+// send the lit beam to the centre. A drawing with such a coordinate is not written, the
+// save says so and the file that was there stays as it was.
 TEST(SaveVectors, ACoordinateThatIsNotFiniteFailsTheSave)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -223,8 +223,6 @@ TEST(SaveVectors, ACoordinateThatIsNotFiniteFailsTheSave)
     ScratchDir dir;
     for (const CodeCase& c : kWriters)
     {
-        if (c.code == 10)
-            continue;
         const std::string target = dir.File(std::string("bad.") + c.ext);
         WriteFile(target, "previous version");
         for (const BadCase& bad : kBad)
