@@ -1,5 +1,6 @@
 #include "export/MapArcToWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/CGeoTransform.h"
@@ -73,8 +74,18 @@ CWorldArc MapArcToWorld(const CVecArc& arc, const CGeoTransform& transform)
     if (!Finite(w.start) || !Finite(w.mid) || !Finite(w.end))
         return w;
 
-    const C2DPoint b = w.mid - w.start;
-    const C2DPoint c = w.end - w.start;
+    // Mid and end relative to start, scaled by a power of two that brings their largest
+    // part near 1: the products below then neither overflow nor underflow for an arc of
+    // any finite size, and as the scaling is exact the result is the same to the bit.
+    const C2DPoint b0 = w.mid - w.start;
+    const C2DPoint c0 = w.end - w.start;
+    const double largest = std::max(std::max(std::fabs(b0.x), std::fabs(b0.y)), std::max(std::fabs(c0.x), std::fabs(c0.y)));
+    if (!std::isfinite(largest))
+        return w;
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    const C2DPoint b(std::ldexp(b0.x, -exponent), std::ldexp(b0.y, -exponent));
+    const C2DPoint c(std::ldexp(c0.x, -exponent), std::ldexp(c0.y, -exponent));
     const double cross = Cross(b, c);
     if (std::fabs(cross) <= kCollinearSine * b.Length() * c.Length() || b.LengthSq() == 0.0)
     {
@@ -86,9 +97,12 @@ CWorldArc MapArcToWorld(const CVecArc& arc, const CGeoTransform& transform)
     const double d = 2.0 * cross;
     const double bb = b.LengthSq();
     const double cc = c.LengthSq();
-    const C2DPoint u((c.y * bb - b.y * cc) / d, (b.x * cc - c.x * bb) / d);
+    const C2DPoint scaled((c.y * bb - b.y * cc) / d, (b.x * cc - c.x * bb) / d);
+    const C2DPoint u(std::ldexp(scaled.x, exponent), std::ldexp(scaled.y, exponent));
     w.centre = w.start + u;
-    w.radius = u.Length();
+    w.radius = std::ldexp(scaled.Length(), exponent);
+    if (!Finite(w.centre) || !std::isfinite(w.radius))
+        return w;
     w.ccw = cross > 0.0;
     w.startAngle = std::atan2(w.start.y - w.centre.y, w.start.x - w.centre.x);
     w.endAngle = std::atan2(w.end.y - w.centre.y, w.end.x - w.centre.x);

@@ -5,6 +5,7 @@
 
 #include "geometry/CGeoTransform.h"
 #include "geometry/CUnitsType.h"
+#include "export/FiniteContours.h"
 #include "export/PostScriptPage.h"
 #include "export/WriteOutputFile.h"
 #include "geometry/CVecArc.h"
@@ -87,6 +88,8 @@ int WriteAI(const char* path, const int* imageSize, const std::list<CVecCont>* c
     }
     const PsBoundingBox box = PostScriptBoundingBox(page, imageSize, contours, nullptr, kPenWidth, &arcPaths);
 
+    if (!ContoursMapToFinite(contours, transform, page.scale.x, page.scale.y))
+        return 4;
     const bool written = WriteOutputFile(path, [&](FILE* f) {
         fputs("%!PS-Adobe-3.0\n", f);
         fputs("%%Creator: Adobe Illustrator (TM)\n", f);

@@ -11,8 +11,9 @@ class CVecArc;
 class CVecCont;
 struct CImageResolution;
 
-// Returns 0 when the file is complete, 4 when it could not be created or written (an
-// existing file is then left as it was). The last argument is not used.
+// Returns 0 when the file is complete, 4 when it could not be created or written, or when
+// a contour point maps to a coordinate that is not finite (an existing file is then left
+// as it was). The last argument is not used.
 int WriteAI(const char* path, const int* imageSize, const std::list<CVecCont>* contours,
             const std::vector<CVecArc>* arcs, const CGeoTransform& transform, const CUnitsType& units,
             const CImageResolution& resolution, bool unused);

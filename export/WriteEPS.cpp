@@ -5,6 +5,7 @@
 
 #include "geometry/CGeoTransform.h"
 #include "geometry/CUnitsType.h"
+#include "export/FiniteContours.h"
 #include "export/MapArcToWorld.h"
 #include "export/PostScriptPage.h"
 #include "export/StripControlChars.h"
@@ -94,6 +95,8 @@ int WriteEPS(const char* path, const int* imageSize, const std::list<CVecCont>* 
     const PsBoundingBox box = PostScriptBoundingBox(page, imageSize, contours, arcs, kLineWidth);
     const SplitPathParts name = SplitPath(path ? path : "");
 
+    if (!ContoursMapToFinite(contours, transform, page.scale.x, page.scale.y))
+        return 4;
     const bool written = WriteOutputFile(path, [&](FILE* f) {
         fputs("%!PS-Adobe-3.0 EPSF-3.0\n", f);
         fputs("%%Creator: Quillforge\n", f);

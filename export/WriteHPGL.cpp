@@ -6,6 +6,7 @@
 #include "geometry/RoundToInt.h"
 #include "geometry/CGeoTransform.h"
 #include "export/CTextLine.h"
+#include "export/FiniteContours.h"
 #include "geometry/CUnitsType.h"
 #include "export/ImageCornersExtent.h"
 #include "export/MapArcToWorld.h"
@@ -193,6 +194,8 @@ int WriteHPGL(const char* path, const int* imageSize, const std::list<CVecCont>*
     double sx = 0.8, sy = 0.8;
     PlotterScale(units.GetType(), resolution, sx, sy);
 
+    if (!ContoursMapToFinite(contours, transform))
+        return 4;
     const bool written = WriteOutputFile(path, [&](FILE* f) {
         fputs("IN\n", f);
         fprintf(f, "IP%d,%d,%d,%d;", PlotterUnits(sx * box.x0), PlotterUnits(sy * box.y0), PlotterUnits(sx * box.x1),

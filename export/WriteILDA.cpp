@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "export/FiniteContours.h"
 #include "export/MapArcToWorld.h"
 #include "export/WriteOutputFile.h"
 #include "geometry/CVecArc.h"
@@ -296,10 +297,24 @@ std::vector<IldaPoint> BuildFrame(const std::list<CVecCont>& contours, const std
         std::all_of(contours.begin(), contours.end(), [](const CVecCont& c) { return c.color == 0; }) &&
         std::all_of(arcs.begin(), arcs.end(), [](const CVecArc& a) { return a.color == 0; });
     FrameBuilder frame(mapping, allBlack);
+    // Objects are only ever appended: once the frame holds more records than the file
+    // can count, the records written are settled and the rest would be cut away.
+    auto full = [&frame] { return frame.Points().size() > kMaxRecords; };
     for (const CVecCont& c : contours)
-        frame.Add(DrawnAsCubics(c) ? CubicsAsContour(c, mapping.Scale()) : c);
+    {
+        if (full())
+            break;
+        if (DrawnAsCubics(c))
+            frame.Add(CubicsAsContour(c, mapping.Scale()));
+        else
+            frame.Add(c);
+    }
     for (const CVecArc& arc : arcs)
+    {
+        if (full())
+            break;
         frame.Add(ArcAsContour(arc, mapping.Scale()));
+    }
     return std::move(frame.Points());
 }
 
@@ -347,6 +362,10 @@ int WriteILDA(const char* path, const std::list<CVecCont>* contours, const std::
 {
     if (format != 5 && format != 1)
         return IldaFormatNotSupported;
+    // A point that is not a number has no place in the frame: clamped, it would send the
+    // lit beam to the centre and back.
+    if (!ContoursAreFinite(contours))
+        return IldaNotWritten;
 
     const std::list<CVecCont> noContours;
     const std::vector<CVecArc> noArcs;

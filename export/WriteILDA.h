@@ -15,7 +15,8 @@ class CVecCont;
 enum IldaResult : int
 {
     IldaWritten = 0,
-    IldaNotWritten = 1,        // cannot be created or written; an existing file is kept
+    IldaNotWritten = 1,        // cannot be created or written, or a contour point is not
+                               // finite; an existing file is kept
     IldaCut = 2,               // written, but only the first 65535 points
     IldaFormatNotSupported = 3 // neither 5 (true colour) nor 1 (indexed); nothing written
 };

@@ -12,6 +12,7 @@
 #include "export/CTextLine.h"
 #include "geometry/CUnitsType.h"
 #include "export/EscapeXml.h"
+#include "export/FiniteContours.h"
 #include "export/ImageCornersExtent.h"
 #include "export/MapArcToWorld.h"
 #include "export/WriteOutputFile.h"
@@ -394,6 +395,8 @@ int WriteSVG(const char* path, const int* imageSize, const std::list<CVecCont>* 
     const double width = box.Width();
     const double height = box.Height();
 
+    if (!ContoursMapToFinite(contours, transform, scale, scale))
+        return 4;
     const bool written = WriteOutputFile(path, [&](FILE* f) {
         fputs("<?xml version=\"1.0\" standalone=\"no\"?>", f);
         fprintf(f,

@@ -6,6 +6,7 @@ find_library(QF_DXFLIB_LIBRARY NAMES dxflib REQUIRED)
 qf_library(qf_export SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CSafeOutputFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EscapeXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FiniteContours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageCornersExtent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MakeIdsUnique.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MapArcToWorld.cpp

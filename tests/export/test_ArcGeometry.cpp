@@ -162,6 +162,24 @@ TEST(MapArcToWorld, KindsAndDirection)
     EXPECT_EQ(MapArcToWorld(Arc(60, 40, 20, 30, 30), save).kind, CWorldArc::Line); // no sweep at all
 }
 
+// The circle through an arc's three mapped points is found for arcs of any finite
+// size: squaring the distances between them must not overflow into a centre that is
+// not a number (which the writers then printed as "nan").
+TEST(MapArcToWorld, HugeArcsKeepTheirCircle)
+{
+    const CGeoTransform identity = Affine({0, 1, 0, 0, 0, 1});
+    for (double r : {1e100, 1e160, 1e200, 1e300})
+    {
+        const CVecArc arc = Arc(0.5 * r, 0.25 * r, r, 10, 100);
+        const CWorldArc w = MapArcToWorld(arc, identity);
+        ASSERT_EQ(w.kind, CWorldArc::Arc) << r;
+        EXPECT_NEAR(w.radius / r, 1.0, 1e-9) << r;
+        EXPECT_NEAR(w.centre.x / r, 0.5, 1e-9) << r;
+        EXPECT_NEAR(w.centre.y / r, 0.25, 1e-9) << r;
+        EXPECT_NEAR(w.sweep, kPi / 2, 1e-9) << r;
+    }
+}
+
 // Every writer puts the middle of every arc at the same world point, under transforms
 // that keep and that reverse the orientation.
 TEST(ArcGeometry, MidpointsAgreeAcrossAllFormats)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -197,4 +198,41 @@ TEST(SaveVectors, IldaOverflowIsReported)
     EXPECT_EQ(report, "ILDA file format overflow: only first 65535 points was saved");
     // Palette-free true-colour frame: header, 65535 records of 8 bytes, closing header.
     EXPECT_EQ(ReadFile(dir.File("laser.ild")).size(), 32u + 65535u * 8u + 32u);
+}
+
+// A text format has no number for "nan" or "inf": Ghostscript stops at such a word, an
+// HPGL or SVG reader drops or misreads it; in an ILDA frame such a point, clamped, would
+// send the lit beam to the centre. A drawing with such a coordinate is not written, the
+// save says so and the file that was there stays as it was.
+TEST(SaveVectors, ACoordinateThatIsNotFiniteFailsTheSave)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct BadCase
+    {
+        const char* what;
+        CVecCont contour;
+    };
+    CVecCont badControl = Spline({{50, 30}, {60, 45}}, {{52, 33}, {nan, 40}});
+    const BadCase kBad[] = {
+        {"not-a-number point", Polyline({{10, 10}, {nan, 20}, {30, 10}})},
+        {"infinite point", Polyline({{10, 10}, {20, -inf}})},
+        {"not-a-number control point", badControl},
+        {"infinite spline point", Spline({{inf, 30}, {60, 45}})},
+    };
+    ScratchDir dir;
+    for (const CodeCase& c : kWriters)
+    {
+        const std::string target = dir.File(std::string("bad.") + c.ext);
+        WriteFile(target, "previous version");
+        for (const BadCase& bad : kBad)
+        {
+            Drawing d = Sample();
+            d.contours.push_back(bad.contour);
+            std::string report;
+            EXPECT_EQ(d.Save(dir.File("bad"), c.code, &report), SaveFileNotWritten) << c.ext << ": " << bad.what;
+            EXPECT_NE(report.find("could not be saved"), std::string::npos) << report;
+            EXPECT_EQ(ReadFile(target), "previous version") << c.ext << ": " << bad.what;
+        }
+    }
 }
