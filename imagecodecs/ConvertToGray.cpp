@@ -34,6 +34,10 @@ bool CxRaster::ConvertToGray() {
       for (LONG x = 0; x < width; ++x) row[x] = grey[row[x]];
     }
     SetGrayPalette();
+    // The fourth bytes belonged to the old colours, not to the grey levels now at their
+    // places; kept, they would make other pixels transparent. The other depths get a new
+    // palette without them, so this one ends the same.
+    ClearPaletteAlpha();
     return true;
   }
 
