@@ -133,3 +133,15 @@ TEST(ConvertToGray, PaletteFourthBytesDoNotSurviveAtAnyDepth) {
     EXPECT_FALSE(image.HasAlphaPlane()) << bpp << " bits";
   }
 }
+
+TEST(ConvertToGray, EveryGreyLevelIsImportantAfterwards) {
+  for (const DWORD bpp : {1u, 4u, 8u}) {
+    CxRaster image;
+    MakeIndexImage(image, 3, 1, bpp, [](LONG x, LONG) { return static_cast<BYTE>(x); });
+    image.SetImportantColors(2);
+    ASSERT_TRUE(image.ConvertToGray());
+    EXPECT_EQ(image.GetImportantColors(), 0u) << bpp << " bits";
+    image.SetPixelColor(0, 0, RgbQuad(255, 255, 255));
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 255) << bpp << " bits";
+  }
+}
