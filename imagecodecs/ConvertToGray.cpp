@@ -34,6 +34,12 @@ bool CxRaster::ConvertToGray() {
       for (LONG x = 0; x < width; ++x) row[x] = grey[row[x]];
     }
     SetGrayPalette();
+    // The fourth bytes and the important-colour count described the old colours, not the
+    // grey levels now in their places: kept, the fourth bytes would make other pixels
+    // transparent and the count would keep colour writes to the darkest levels. The other
+    // depths get a new palette without either, so this one ends the same.
+    ClearPaletteAlpha();
+    SetImportantColors(0);
     return true;
   }
 

@@ -49,6 +49,10 @@ bool CxRaster::ExpandBpp(DWORD bpp) {
 
 namespace {
 
+// Palettes of at most this many searched entries (black and white) are searched for every
+// pixel; from 16 entries on the table is faster.
+constexpr DWORD kDirectSearchEntries = 2;
+
 // Adds weight/16 of the error to one buffered colour, each channel clamped to a byte.
 inline void PushError(RGBQUAD& c, const int e[3], int weight) {
   c.rgbBlue = ClampByte(c.rgbBlue + e[0] * weight / 16);
@@ -95,9 +99,12 @@ bool CxRaster::DecreaseBpp(DWORD bpp, bool errorDiffusion, const RGBQUAD* palett
   std::vector<RGBQUAD> next(static_cast<size_t>(width));
   for (LONG x = 0; x < width; ++x) row[static_cast<size_t>(x)] = GetPixelColorFast(x, 0, false);
   // Large images repeat colours: remember each colour's nearest index (stored + 1, 0 = not
-  // yet known) instead of searching the palette for every pixel.
+  // yet known) instead of searching the palette for every pixel. A search of a few entries
+  // costs less than a lookup in that 32 MiB table, which misses the cache once diffused
+  // error scatters the colours.
   std::vector<WORD> nearest;
-  if (static_cast<long long>(width) * height >= (1LL << 20)) {
+  const DWORD searched = important != 0 ? important : paletteSize;
+  if (searched > kDirectSearchEntries && static_cast<long long>(width) * height >= (1LL << 20)) {
     try {
       nearest.assign(1u << 24, 0);
     } catch (const std::bad_alloc&) {

@@ -141,12 +141,23 @@ void CxRaster::PasteImage(CxRaster& source, LONG xOffset, LONG yOffset) {
   const long long y0 = std::max<long long>(0, -static_cast<long long>(yOffset));
   const long long y1 = std::min<long long>(source.GetHeight(), static_cast<long long>(GetHeight()) - yOffset);
   const bool skipBackground = source.HasBackgroundIndex();
-  for (long long x = x0; x < x1; ++x) {
-    for (long long y = y0; y < y1; ++y) {
-      const LONG sx = static_cast<LONG>(x), sy = static_cast<LONG>(y);
-      if (skipBackground && source.IsBackgroundPixel(sx, sy)) continue;
-      SetPixelColor(static_cast<LONG>(x + xOffset), static_cast<LONG>(y + yOffset),
-                    source.GetPixelColorFast(sx, sy, false), false);
+  auto copyPixel = [&](long long x, long long y) {
+    const LONG sx = static_cast<LONG>(x), sy = static_cast<LONG>(y);
+    if (skipBackground && source.IsBackgroundPixel(sx, sy)) return;
+    SetPixelColor(static_cast<LONG>(x + xOffset), static_cast<LONG>(y + yOffset),
+                  source.GetPixelColorFast(sx, sy, false), false);
+  };
+  // Pasting an image onto its own pixels reads pixels already written, so the visiting
+  // order (columns outer) decides the result there and is kept. Otherwise every target is
+  // written once from an unchanged source and rows outer give the same pixels without
+  // striding across the rows at every step.
+  if (source.GetBits(0) == GetBits(0)) {
+    for (long long x = x0; x < x1; ++x) {
+      for (long long y = y0; y < y1; ++y) copyPixel(x, y);
     }
+    return;
+  }
+  for (long long y = y0; y < y1; ++y) {
+    for (long long x = x0; x < x1; ++x) copyPixel(x, y);
   }
 }

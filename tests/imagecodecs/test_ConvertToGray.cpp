@@ -116,3 +116,32 @@ TEST(ConvertToGray, TrueColourBackgroundBecomesItsGreyIndex) {
   ASSERT_TRUE(image.ConvertToGray());
   EXPECT_EQ(image.GetBackgroundIndex(), 76);
 }
+
+TEST(ConvertToGray, PaletteFourthBytesDoNotSurviveAtAnyDepth) {
+  for (const DWORD bpp : {1u, 4u, 8u}) {
+    const DWORD colours = 1u << bpp;
+    CxRaster image;
+    MakeIndexImage(image, 6, 2, bpp, [&](LONG x, LONG) { return static_cast<BYTE>(x % colours); });
+    // Entry i: a colour whose grey level is not i, carrying a fourth byte.
+    for (DWORD i = 0; i < colours; ++i) {
+      const BYTE v = static_cast<BYTE>(255 - i * 40);
+      image.SetPaletteColor(i, v, v, v, static_cast<BYTE>(i == 0 ? 0 : 255));
+    }
+    ASSERT_TRUE(image.ConvertToGray());
+    EXPECT_FALSE(image.PaletteHasAlpha()) << bpp << " bits";
+    ASSERT_TRUE(image.ExpandBpp(24));
+    EXPECT_FALSE(image.HasAlphaPlane()) << bpp << " bits";
+  }
+}
+
+TEST(ConvertToGray, EveryGreyLevelIsImportantAfterwards) {
+  for (const DWORD bpp : {1u, 4u, 8u}) {
+    CxRaster image;
+    MakeIndexImage(image, 3, 1, bpp, [](LONG x, LONG) { return static_cast<BYTE>(x); });
+    image.SetImportantColors(2);
+    ASSERT_TRUE(image.ConvertToGray());
+    EXPECT_EQ(image.GetImportantColors(), 0u) << bpp << " bits";
+    image.SetPixelColor(0, 0, RgbQuad(255, 255, 255));
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 255) << bpp << " bits";
+  }
+}

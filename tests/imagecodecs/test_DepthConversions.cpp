@@ -179,19 +179,22 @@ TEST(DepthChanges, FramesOfTheImageAreKept) {
 }
 
 TEST(DecreaseBpp, LargeImageMatchesPlainNearestSearch) {
-  // From a million pixels on the nearest index is remembered per colour; the result must be
-  // the plain search's.
-  CxRaster image;
-  ASSERT_NE(image.Create(1024, 1024, 24, 0), nullptr);
+  // From a million pixels on the nearest index may be remembered per colour; the result
+  // must be the plain search's at every target depth.
+  CxRaster source;
+  ASSERT_NE(source.Create(1024, 1024, 24, 0), nullptr);
   for (LONG y = 0; y < 1024; ++y) {
-    BYTE* row = image.GetBits(static_cast<DWORD>(y));
+    BYTE* row = source.GetBits(static_cast<DWORD>(y));
     for (LONG x = 0; x < 1024 * 3; ++x) row[x] = static_cast<BYTE>((x * 13 + y * 7) % 251);
   }
-  CxRaster source(image);
-  ASSERT_TRUE(image.DecreaseBpp(4, false));
-  for (LONG y = 0; y < 1024; y += 7) {
-    for (LONG x = 0; x < 1024; x += 5) {
-      ASSERT_EQ(image.GetPixelIndex(x, y), image.NearestPaletteIndex(source.GetPixelColor(x, y))) << x << "," << y;
+  for (const DWORD bpp : {1u, 4u, 8u}) {
+    CxRaster image(source);
+    ASSERT_TRUE(image.DecreaseBpp(bpp, false));
+    for (LONG y = 0; y < 1024; y += 7) {
+      for (LONG x = 0; x < 1024; x += 5) {
+        ASSERT_EQ(image.GetPixelIndex(x, y), image.NearestPaletteIndex(source.GetPixelColor(x, y)))
+            << bpp << " bits at " << x << "," << y;
+      }
     }
   }
 }

@@ -133,3 +133,29 @@ TEST(PasteImage, OnlyOverlapAndBackgroundSkipped) {
   }
   image.PasteImage(source, 0x7fffffff, 0x7fffffff);
 }
+
+TEST(PasteImage, OntoItselfVisitsColumnsOuter) {
+  // The source is the image being written, so pixels pasted earlier are read again: the
+  // result depends on the visiting order, columns outer and rows inner.
+  const LONG w = 4, h = 4;
+  for (const POINT offset : {POINT{1, -1}, POINT{-1, 1}, POINT{1, 1}, POINT{0, 2}}) {
+    CxRaster image;
+    MakeGreyImage(image, w, h, [](LONG x, LONG y) { return x * 16 + y; });
+    BYTE expected[h][w];
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w; ++x) expected[y][x] = image.GetPixelIndex(x, y);
+    }
+    for (LONG x = 0; x < w; ++x) {
+      for (LONG y = 0; y < h; ++y) {
+        const LONG tx = x + offset.x, ty = y + offset.y;
+        if (tx >= 0 && tx < w && ty >= 0 && ty < h) expected[ty][tx] = expected[y][x];
+      }
+    }
+    image.PasteImage(image, offset.x, offset.y);
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w; ++x) {
+        EXPECT_EQ(image.GetPixelIndex(x, y), expected[y][x]) << offset.x << "," << offset.y << " at " << x << "," << y;
+      }
+    }
+  }
+}
