@@ -130,7 +130,10 @@ bool BuildTurned(CxRaster& self, CxRaster& turned, Turn turn) {
 }  // namespace
 
 bool CxRaster::RotateCounterclockwise90(CxRaster* destination) {
-  if (!IsValid()) return false;
+  if (!IsValid()) {
+    SetLastError("RotateCounterclockwise90: the image holds no pixels");
+    return false;
+  }
   CxRaster turned;
   if (!BuildTurned(*this, turned, Turn::Counterclockwise)) return false;
   const RECT& old = info.selectionBox;
@@ -140,7 +143,10 @@ bool CxRaster::RotateCounterclockwise90(CxRaster* destination) {
 }
 
 bool CxRaster::RotateClockwise90(CxRaster* destination) {
-  if (!IsValid()) return false;
+  if (!IsValid()) {
+    SetLastError("RotateClockwise90: the image holds no pixels");
+    return false;
+  }
   CxRaster turned;
   if (!BuildTurned(*this, turned, Turn::Clockwise)) return false;
   const RECT& old = info.selectionBox;
@@ -150,7 +156,10 @@ bool CxRaster::RotateClockwise90(CxRaster* destination) {
 }
 
 bool CxRaster::RotateHalfTurn(CxRaster* destination) {
-  if (!IsValid()) return false;
+  if (!IsValid()) {
+    SetLastError("RotateHalfTurn: the image holds no pixels");
+    return false;
+  }
   const LONG width = GetWidth();
   const LONG height = GetHeight();
   const LONG bpp = GetBpp();

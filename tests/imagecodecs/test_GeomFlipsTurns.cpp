@@ -187,11 +187,21 @@ TEST(GeomTurns, ExifOrientation) {
   EXPECT_EQ(d.GetWidth(), 3);
 }
 
-TEST(GeomTurns, EmptyImagesRefused) {
-  CxRaster empty;
-  EXPECT_FALSE(empty.FlipVertical(true, true));
-  EXPECT_FALSE(empty.MirrorHorizontal(true, true));
-  EXPECT_FALSE(empty.RotateClockwise90());
-  EXPECT_FALSE(empty.RotateCounterclockwise90());
-  EXPECT_FALSE(empty.RotateHalfTurn());
+TEST(GeomTurns, EmptyImagesRefusedWithAReason) {
+  struct Case {
+    const char* name;
+    bool (*run)(CxRaster&);
+  };
+  const Case cases[] = {
+      {"flip", [](CxRaster& i) { return i.FlipVertical(true, true); }},
+      {"mirror", [](CxRaster& i) { return i.MirrorHorizontal(true, true); }},
+      {"clockwise", [](CxRaster& i) { return i.RotateClockwise90(); }},
+      {"counterclockwise", [](CxRaster& i) { return i.RotateCounterclockwise90(); }},
+      {"half turn", [](CxRaster& i) { return i.RotateHalfTurn(); }},
+  };
+  for (const Case& c : cases) {
+    CxRaster empty;
+    EXPECT_FALSE(c.run(empty)) << c.name;
+    EXPECT_STRNE(empty.GetLastErrorText(), "") << c.name;
+  }
 }
