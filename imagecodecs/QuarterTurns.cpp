@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "imagecodecs/RowReversal.h"
 #include "imagecore/CxRaster.h"
 
 namespace {
@@ -174,6 +176,7 @@ bool CxRaster::RotateHalfTurn(CxRaster* destination) {
     SetLastError("RotateHalfTurn: can't allocate the alpha plane");
     return false;
   }
+  std::vector<BYTE> scratch(bpp < 8 ? static_cast<size_t>(GetRowStride()) : 0);
   for (LONG y = 0; y < height; ++y) {
     info.progress = static_cast<LONG>(static_cast<int64_t>(y) * 100 / height);
     const BYTE* in = RowAt(y);
@@ -189,7 +192,7 @@ bool CxRaster::RotateHalfTurn(CxRaster* destination) {
     } else if (bpp == 8) {
       for (LONG x = 0; x < width; ++x) out[width - 1 - x] = in[x];
     } else {
-      for (LONG x = 0; x < width; ++x) turned.WritePixelIndex(width - 1 - x, height - 1 - y, ReadPixelIndex(x, y));
+      ReverseSubBytePixels(in, out, width, bpp, scratch.data());
     }
     if (alpha) {
       const BYTE* a = alpha + PlaneOffset(0, y);

@@ -187,6 +187,27 @@ TEST(GeomTurns, ExifOrientation) {
   EXPECT_EQ(d.GetWidth(), 3);
 }
 
+TEST(GeomTurns, SubByteRowsReverseAtEveryWidth) {
+  // Widths that leave every possible number of unused bits in a row's last byte.
+  for (DWORD bpp : {1u, 4u}) {
+    for (LONG width = 1; width <= 17; ++width) {
+      SCOPED_TRACE(testing::Message() << bpp << " bit, width " << width);
+      CxRaster original;
+      MakePatterned(original, width, 3, bpp);
+      CxRaster mirrored(original, true, true, true);
+      ASSERT_TRUE(mirrored.MirrorHorizontal(true, true));
+      CxRaster turned;
+      ASSERT_TRUE(original.RotateHalfTurn(&turned));
+      for (LONG y = 0; y < 3; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+          ASSERT_EQ(mirrored.GetPixelIndex(x, y), original.GetPixelIndex(width - 1 - x, y)) << x << "," << y;
+          ASSERT_EQ(turned.GetPixelIndex(x, y), original.GetPixelIndex(width - 1 - x, 2 - y)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(GeomTurns, EmptyImagesRefusedWithAReason) {
   struct Case {
     const char* name;
