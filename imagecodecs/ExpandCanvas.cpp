@@ -5,6 +5,44 @@
 
 #include "imagecore/CxRaster.h"
 
+namespace {
+
+// Writes the bits of `value` selected by `mask` (both aligned as a 16-bit window whose high
+// byte is d[0]) into d[0] and, when the mask reaches it, d[1].
+inline void MergeWindow(BYTE* d, unsigned value, unsigned mask) {
+  d[0] = static_cast<BYTE>((d[0] & ~(mask >> 8)) | ((value & mask) >> 8));
+  if (mask & 0xFFu) d[1] = static_cast<BYTE>((d[1] & ~mask) | (value & mask));
+}
+
+// Copies the first bitCount bits of src (most significant bit first) to dst starting at
+// bit dstBit, leaving every other bit of dst as it was. A row of 1- or 4-bit pixels is moved
+// a byte at a time instead of a pixel at a time.
+void CopyBitsAt(const BYTE* src, size_t bitCount, BYTE* dst, size_t dstBit) {
+  BYTE* d = dst + dstBit / 8;
+  const unsigned shift = static_cast<unsigned>(dstBit % 8);
+  size_t i = 0;
+  for (; bitCount >= 8; bitCount -= 8, ++i) {
+    MergeWindow(d + i, (static_cast<unsigned>(src[i]) << 8) >> shift, 0xFF00u >> shift);
+  }
+  if (bitCount == 0) return;
+  const unsigned tailMask = (0xFF00u << (8 - bitCount)) & 0xFF00u;
+  MergeWindow(d + i, (static_cast<unsigned>(src[i]) << 8) >> shift, tailMask >> shift);
+}
+
+// Sets the first bitCount bits of a row to the repeated pattern of `fill`; the bits after
+// them (the row padding) stay zero.
+void FillBits(BYTE* row, size_t bitCount, BYTE fill) {
+  std::memset(row, fill, bitCount / 8);
+  if (bitCount % 8) row[bitCount / 8] = static_cast<BYTE>(fill & (0xFF00u >> (bitCount % 8)));
+}
+
+// The fill index repeated over a byte of 1- or 4-bit pixels.
+BYTE RepeatedIndex(BYTE index, LONG bpp) {
+  return bpp == 1 ? static_cast<BYTE>(index ? 0xFF : 0x00) : static_cast<BYTE>((index & 0x0F) * 0x11);
+}
+
+}  // namespace
+
 bool CxRaster::Crop(const RECT& rectangle, CxRaster* destination) {
   return Crop(rectangle.left, rectangle.top, rectangle.right, rectangle.bottom, destination);
 }
@@ -61,10 +99,10 @@ bool CxRaster::ExtendCanvas(LONG left, LONG top, LONG right, LONG bottom, RGBQUA
       }
       continue;
     }
-    for (LONG x = 0; x < outWidth; ++x) {
-      const LONG sx = x - left;
-      const bool inside = pictureRow && sx >= 0 && sx < width;
-      canvas.WritePixelIndex(x, y, inside ? ReadPixelIndex(sx, sy) : fillIndex);
+    FillBits(out, static_cast<size_t>(outWidth) * static_cast<size_t>(bpp), RepeatedIndex(fillIndex, bpp));
+    if (pictureRow) {
+      CopyBitsAt(RowAt(sy), static_cast<size_t>(width) * static_cast<size_t>(bpp), out,
+                 static_cast<size_t>(left) * static_cast<size_t>(bpp));
     }
   }
 

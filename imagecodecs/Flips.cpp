@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imagecodecs/RowReversal.h"
 #include "imagecore/CxRaster.h"
 
 bool CxRaster::FlipVertical(bool flipSelection, bool flipAlpha) {
@@ -44,6 +45,7 @@ bool CxRaster::MirrorHorizontal(bool mirrorSelection, bool mirrorAlpha) {
   const LONG width = GetWidth();
   const LONG height = GetHeight();
   const LONG bpp = GetBpp();
+  std::vector<BYTE> scratch(bpp < 8 ? static_cast<size_t>(GetRowStride()) : 0);
   for (LONG y = 0; y < height; ++y) {
     const BYTE* src = RowAt(y);
     BYTE* dst = mirrored.RowAt(y);
@@ -57,7 +59,7 @@ bool CxRaster::MirrorHorizontal(bool mirrorSelection, bool mirrorAlpha) {
         dst[3 * j + 2] = s[2];
       }
     } else {
-      for (LONG j = 0; j < width; ++j) mirrored.WritePixelIndex(j, y, ReadPixelIndex(width - 1 - j, y));
+      ReverseSubBytePixels(src, dst, width, bpp, scratch.data());
     }
   }
   if (mirrorSelection && mirrored.HasSelection()) mirrored.MirrorSelectionPlane();

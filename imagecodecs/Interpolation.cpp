@@ -143,15 +143,16 @@ RGBQUAD CxRaster::SampleColorAt(float x, float y, LONG interpolationMethod, LONG
   if (!dib) return replacement ? *replacement : kDefaultReplacement;
   const LONG w = GetWidth();
   const LONG h = GetHeight();
-  // No position can be made of not-a-number: it reads as the plain outside colour.
-  if (std::isnan(x) || std::isnan(y)) {
-    return FetchColorWithOverflow(-1, -1, MapsIntoImage(overflowMethod) ? kOverflowColor : overflowMethod,
-                                  replacement);
-  }
   if (!(std::fabs(x) < kFarLimit) || !(std::fabs(y) < kFarLimit)) {
     if (MapsIntoImage(overflowMethod)) MapOutsidePosition(x, y, overflowMethod);
     x = std::clamp(x, -kFarLimit, kFarLimit);
     y = std::clamp(y, -kFarLimit, kFarLimit);
+  }
+  // No position can be made of not-a-number, given or left by wrapping or mirroring an
+  // infinite one: it reads as the plain outside colour.
+  if (std::isnan(x) || std::isnan(y)) {
+    return FetchColorWithOverflow(-1, -1, MapsIntoImage(overflowMethod) ? kOverflowColor : overflowMethod,
+                                  replacement);
   }
 
   if (interpolationMethod == kInterpNearest) {

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "imagecodecs/RowReversal.h"
 #include "imagecore/CxRaster.h"
 
 namespace {
@@ -130,7 +132,10 @@ bool BuildTurned(CxRaster& self, CxRaster& turned, Turn turn) {
 }  // namespace
 
 bool CxRaster::RotateCounterclockwise90(CxRaster* destination) {
-  if (!IsValid()) return false;
+  if (!IsValid()) {
+    SetLastError("RotateCounterclockwise90: the image holds no pixels");
+    return false;
+  }
   CxRaster turned;
   if (!BuildTurned(*this, turned, Turn::Counterclockwise)) return false;
   const RECT& old = info.selectionBox;
@@ -140,7 +145,10 @@ bool CxRaster::RotateCounterclockwise90(CxRaster* destination) {
 }
 
 bool CxRaster::RotateClockwise90(CxRaster* destination) {
-  if (!IsValid()) return false;
+  if (!IsValid()) {
+    SetLastError("RotateClockwise90: the image holds no pixels");
+    return false;
+  }
   CxRaster turned;
   if (!BuildTurned(*this, turned, Turn::Clockwise)) return false;
   const RECT& old = info.selectionBox;
@@ -150,7 +158,10 @@ bool CxRaster::RotateClockwise90(CxRaster* destination) {
 }
 
 bool CxRaster::RotateHalfTurn(CxRaster* destination) {
-  if (!IsValid()) return false;
+  if (!IsValid()) {
+    SetLastError("RotateHalfTurn: the image holds no pixels");
+    return false;
+  }
   const LONG width = GetWidth();
   const LONG height = GetHeight();
   const LONG bpp = GetBpp();
@@ -165,6 +176,7 @@ bool CxRaster::RotateHalfTurn(CxRaster* destination) {
     SetLastError("RotateHalfTurn: can't allocate the alpha plane");
     return false;
   }
+  std::vector<BYTE> scratch(bpp < 8 ? static_cast<size_t>(GetRowStride()) : 0);
   for (LONG y = 0; y < height; ++y) {
     info.progress = static_cast<LONG>(static_cast<int64_t>(y) * 100 / height);
     const BYTE* in = RowAt(y);
@@ -180,7 +192,7 @@ bool CxRaster::RotateHalfTurn(CxRaster* destination) {
     } else if (bpp == 8) {
       for (LONG x = 0; x < width; ++x) out[width - 1 - x] = in[x];
     } else {
-      for (LONG x = 0; x < width; ++x) turned.WritePixelIndex(width - 1 - x, height - 1 - y, ReadPixelIndex(x, y));
+      ReverseSubBytePixels(in, out, width, bpp, scratch.data());
     }
     if (alpha) {
       const BYTE* a = alpha + PlaneOffset(0, y);

@@ -7,6 +7,8 @@ target_sources(qf_imagecodecs PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/InterpolationKernels.h
   ${CMAKE_CURRENT_LIST_DIR}/InterpolationKernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Interpolation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RowReversal.h
+  ${CMAKE_CURRENT_LIST_DIR}/RowReversal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Flips.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuarterTurns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExpandCanvas.cpp

@@ -61,6 +61,31 @@ TEST(GeomCanvas, PaletteImagesTakeNearestIndex) {
   }
 }
 
+TEST(GeomCanvas, SubBytePicturesLandAtEveryBitOffset) {
+  // Margins and widths that put the picture's first and last pixels at every position
+  // inside a byte, so rows moved a byte at a time are checked pixel by pixel.
+  for (DWORD bpp : {1u, 4u}) {
+    for (LONG width : {1, 2, 3, 7, 8, 9, 15, 16, 17, 33}) {
+      for (LONG left = 0; left < 10; ++left) {
+        SCOPED_TRACE(testing::Message() << bpp << " bit, width " << width << ", left " << left);
+        CxRaster image;
+        MakePatterned(image, width, 2, bpp);
+        CxRaster original(image, true, true, true);
+        const LONG right = (left * 3) % 5;
+        ASSERT_TRUE(image.ExtendCanvas(left, 1, right, 1, RgbQuad(255, 255, 255)));
+        const BYTE white = static_cast<BYTE>((1 << bpp) - 1);
+        for (LONG y = 0; y < image.GetHeight(); ++y) {
+          for (LONG x = 0; x < image.GetWidth(); ++x) {
+            const bool picture = y >= 1 && y < 3 && x >= left && x < left + width;
+            ASSERT_EQ(image.GetPixelIndex(x, y), picture ? original.GetPixelIndex(x - left, y - 1) : white)
+                << "at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(GeomCanvas, CenteredPutsOddExtraRightAndBelow) {
   CxRaster image;
   MakeRgbImage(image, 3, 3, Pattern);

@@ -187,11 +187,42 @@ TEST(GeomTurns, ExifOrientation) {
   EXPECT_EQ(d.GetWidth(), 3);
 }
 
-TEST(GeomTurns, EmptyImagesRefused) {
-  CxRaster empty;
-  EXPECT_FALSE(empty.FlipVertical(true, true));
-  EXPECT_FALSE(empty.MirrorHorizontal(true, true));
-  EXPECT_FALSE(empty.RotateClockwise90());
-  EXPECT_FALSE(empty.RotateCounterclockwise90());
-  EXPECT_FALSE(empty.RotateHalfTurn());
+TEST(GeomTurns, SubByteRowsReverseAtEveryWidth) {
+  // Widths that leave every possible number of unused bits in a row's last byte.
+  for (DWORD bpp : {1u, 4u}) {
+    for (LONG width = 1; width <= 17; ++width) {
+      SCOPED_TRACE(testing::Message() << bpp << " bit, width " << width);
+      CxRaster original;
+      MakePatterned(original, width, 3, bpp);
+      CxRaster mirrored(original, true, true, true);
+      ASSERT_TRUE(mirrored.MirrorHorizontal(true, true));
+      CxRaster turned;
+      ASSERT_TRUE(original.RotateHalfTurn(&turned));
+      for (LONG y = 0; y < 3; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+          ASSERT_EQ(mirrored.GetPixelIndex(x, y), original.GetPixelIndex(width - 1 - x, y)) << x << "," << y;
+          ASSERT_EQ(turned.GetPixelIndex(x, y), original.GetPixelIndex(width - 1 - x, 2 - y)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(GeomTurns, EmptyImagesRefusedWithAReason) {
+  struct Case {
+    const char* name;
+    bool (*run)(CxRaster&);
+  };
+  const Case cases[] = {
+      {"flip", [](CxRaster& i) { return i.FlipVertical(true, true); }},
+      {"mirror", [](CxRaster& i) { return i.MirrorHorizontal(true, true); }},
+      {"clockwise", [](CxRaster& i) { return i.RotateClockwise90(); }},
+      {"counterclockwise", [](CxRaster& i) { return i.RotateCounterclockwise90(); }},
+      {"half turn", [](CxRaster& i) { return i.RotateHalfTurn(); }},
+  };
+  for (const Case& c : cases) {
+    CxRaster empty;
+    EXPECT_FALSE(c.run(empty)) << c.name;
+    EXPECT_STRNE(empty.GetLastErrorText(), "") << c.name;
+  }
 }

@@ -155,6 +155,15 @@ TEST_F(GeomOverflow, FarAndNotANumberPositionsAreSafe) {
     }
   }
   EXPECT_TRUE(SameColor(image.SampleColorAt(1e20f, 0.0f, kInterpBilinear, kOverflowRepeat), Pattern(4, 0)));
+  // An infinite position has no place in a tiled or reflected image: the outside colour.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (LONG m : {1, 2, 3, 6}) {
+    for (LONG o : {kOverflowWrap, kOverflowMirror}) {
+      EXPECT_EQ(image.SampleColorAt(inf, 1.0f, m, o, &r).rgbRed, 7) << m << "/" << o;
+      EXPECT_EQ(image.SampleColorAt(0.0f, -inf, m, o, &r).rgbRed, 7) << m << "/" << o;
+    }
+  }
+  EXPECT_TRUE(SameColor(image.SampleColorAt(inf, 0.0f, kInterpNearest, kOverflowRepeat), Pattern(4, 0)));
 }
 
 TEST_F(GeomOverflow, AreaAverage) {
