@@ -746,6 +746,31 @@ TEST_F(QVecViewPaint, PenWidthFollowsTheScale)
     }
 }
 
+TEST_F(QVecViewPaint, ZoomedInOnlyTheVisiblePiecesOfALongContourAreDrawn)
+{
+    // One contour snaking over the whole image, every other row, in steps of 5 pixels: at
+    // a high zoom nearly all of its lines are out of sight and must not reach the painter.
+    AppSettings().PolyColor = 0xFF0000;
+    AppSettings().IsNativePolylinesColors = false;
+    CVecCont snake;
+    for (int row = 0; row < 100; ++row)
+        for (int k = 0; k <= 40; ++k)
+            snake.Add(C2DPoint(row % 2 == 0 ? 5.0 * k : 200.0 - 5.0 * k, 2.0 * row + 1.0));
+    doc.Contours.push_back(snake);
+    const size_t segments = size_t(snake.NumPoints() - 1);
+    for (double scale : {8.0, 25.0})
+    {
+        view->SetScale(scale, QGraphicsView::AnchorViewCenter);
+        view->centerOn(100, 100);
+        const QImage shot = Shot();
+        EXPECT_TRUE(ColourNear(shot, At(C2DPoint(100, 101)), Qt::blue, 0)) << "scale " << scale;
+        // The viewport shows at most 260 / scale + 2 pixels each way: a few rows of a few lines.
+        const double shown = 260.0 / scale + 2.0;
+        const size_t visibleBound = size_t((shown / 2.0 + 2.0) * (shown / 5.0 + 3.0));
+        EXPECT_LE(view->LinesPainted(), visibleBound) << "scale " << scale << " of " << segments;
+    }
+}
+
 TEST_F(QVecViewPaint, NewContoursReplaceTheOldOnes)
 {
     AppSettings().PolyColor = 0xFF0000;
