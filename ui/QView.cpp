@@ -343,7 +343,18 @@ void QView::PaintRaster(QPainter& painter)
     // Nearest pixel: from 100% up every image pixel is a block of whole screen pixels, and
     // a reduced copy is already at (nearly) the screen's size.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawPixmap(QRectF(m_pixmapPart), *pixmap, QRectF(pixmap->rect()));
+    if (pixmap->size() == m_pixmapPart.size())
+    {
+        // Pixel for pixel: only the needed part. Qt's scaled blending of a pixmap with alpha
+        // drifts with the distance from the target's edge, so a cache reaching far out of
+        // sight put the picture a pixel or two off at high zooms.
+        const QRect shown = m_pixmapPart.intersected(needed);
+        painter.drawPixmap(QRectF(shown), *pixmap, QRectF(shown.translated(-m_pixmapPart.topLeft())));
+    }
+    else
+    {
+        painter.drawPixmap(QRectF(m_pixmapPart), *pixmap, QRectF(pixmap->rect()));
+    }
     painter.restore();
 }
 

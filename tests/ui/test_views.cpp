@@ -666,6 +666,46 @@ TEST_F(QVecViewPaint, HugeRasterIsShownPartByPart)
     EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 100)), Qt::green, 0));
 }
 
+TEST_F(QVecViewPaint, ImageWithAlphaStaysOnItsPixelsAtHighZoom)
+{
+    // A checkerboard of white and half-transparent black: every screen pixel must show the
+    // image pixel under it, also zoomed in far from where the cached part begins.
+    QImage img(600, 300, QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, (x + y) % 2 != 0 ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 128));
+    doc.Image = img;
+    doc.ShowVectors = false;
+    view->SetImage(doc.GetImage());
+    const struct
+    {
+        double scale;
+        QPointF centre;
+    } cases[] = {{20.0, QPointF(470.0, 250.0)}, {25.0, QPointF(300.0, 150.0)}, {25.0, QPointF(480.0, 270.0)}};
+    for (const auto& k : cases)
+    {
+        view->ZoomOriginal(QGraphicsView::AnchorViewCenter);
+        view->centerOn(300.0, 150.0);
+        ASSERT_FALSE(Shot().isNull());  // caches a large part at 100%
+        view->SetScale(k.scale, QGraphicsView::AnchorViewCenter);
+        view->centerOn(k.centre);
+        const QImage shot = Shot();
+        const QTransform toImage = view->viewportTransform().inverted();
+        int wrong = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+            {
+                const QPointF p = toImage.map(QPointF(x + 0.5, y + 0.5));
+                const QPoint pixel(int(std::floor(p.x())), int(std::floor(p.y())));
+                if (!img.rect().contains(pixel))
+                    continue;
+                const bool white = (pixel.x() + pixel.y()) % 2 != 0;
+                wrong += (shot.pixel(x, y) == qRgb(255, 255, 255)) != white ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0) << "scale " << k.scale << " at " << k.centre.x() << ", " << k.centre.y();
+    }
+}
+
 TEST_F(QVecViewPaint, SharedCopyKeepsTheCachedRasterAndAnotherImageDropsIt)
 {
     ASSERT_FALSE(Shot().isNull());
