@@ -334,7 +334,10 @@ void QView::PaintRaster(QPainter& painter)
     const QRect needed = m_lastVisibleRect.toAlignedRect().intersected(m_image->rect());
     if (needed.isEmpty())
         return;
-    const double scale = std::fabs(transform().m11());
+    // The scale on the screen's own pixels: on a high-density screen an image pixel covers
+    // a block of them from 50% up, and a copy reduced to the nominal scale would halve the
+    // detail shown.
+    const double scale = std::fabs(transform().m11()) * viewport()->devicePixelRatioF();
     const QPixmap* pixmap = RasterPixmap(needed, scale);
     if (pixmap->isNull())
         return;
