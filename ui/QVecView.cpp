@@ -173,6 +173,8 @@ void QVecView::PaintVectors(QPainter& painter)
     m_dy = t.dy();
     painter.resetTransform();
     painter.setBrush(Qt::NoBrush);
+    const double margin = width + 2.0;
+    m_lineBox = QRectF(viewport()->rect()).adjusted(-margin, -margin, margin, margin);
 
     // Contours whose box misses the visible area (grown by the pen) are not drawn at all.
     const double grow = (width + 2) / std::max(scale, 1e-6);
@@ -272,7 +274,10 @@ void QVecView::DrawContour(QPainter& painter, const CContourEntry& contour, bool
     const QPointF* p = m_geometry.points.data() + contour.firstPoint;
     const double sx = m_sx, sy = m_sy, dx = m_dx, dy = m_dy;
     auto map = [=](const QPointF& q) { return QPointF(q.x() * sx + dx, q.y() * sy + dy); };
-    const size_t firstLine = m_lines.size();
+    // Lines wholly outside the viewport (grown by the pen) are dropped: at a high zoom a
+    // long contour is mostly out of sight, and the painter would stroke every piece of it.
+    const double bx0 = m_lineBox.left(), bx1 = m_lineBox.right(), by0 = m_lineBox.top(), by1 = m_lineBox.bottom();
+    bool anyLine = false;
     QPointF kept = map(p[0]);
     if (fill)
     {
@@ -280,7 +285,11 @@ void QVecView::DrawContour(QPainter& painter, const CContourEntry& contour, bool
         m_outline.push_back(kept);
     }
     auto keep = [&](const QPointF& q) {
-        m_lines.emplace_back(kept, q);
+        anyLine = true;
+        const bool out = std::max(kept.x(), q.x()) < bx0 || std::min(kept.x(), q.x()) > bx1 ||
+                         std::max(kept.y(), q.y()) < by0 || std::min(kept.y(), q.y()) > by1;
+        if (!out)
+            m_lines.emplace_back(kept, q);
         if (fill)
             m_outline.push_back(q);
         kept = q;
@@ -314,7 +323,7 @@ void QVecView::DrawContour(QPainter& painter, const CContourEntry& contour, bool
     const QPointF last = map(p[n - 1]);
     if (kept != last)
         keep(last);
-    if (m_lines.size() == firstLine)
+    if (!anyLine)
         keep(last + QPointF(0.5, 0.0));
     if (fill)
         painter.drawPolygon(m_outline.data(), int(m_outline.size()), Qt::OddEvenFill);  // no pen: the caller's brush

@@ -40,6 +40,8 @@ public:
     // with their point storage and end points). Whoever changes contours without changing
     // any of those (an edit inside the list) calls this before the repaint.
     void InvalidateVectorCache() { m_geometry.valid = false; }
+    // How many contour lines the last paint handed to the painter.
+    size_t LinesPainted() const { return m_lines.size(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -89,6 +91,7 @@ private:
 
     // Paint state, reused between contours so a repaint allocates once.
     double m_sx = 1.0, m_sy = 1.0, m_dx = 0.0, m_dy = 0.0;  // scene -> device
+    QRectF m_lineBox;  // device area where a line can leave a mark
     struct CLineRun
     {
         QRgb colour;

@@ -334,7 +334,10 @@ void QView::PaintRaster(QPainter& painter)
     const QRect needed = m_lastVisibleRect.toAlignedRect().intersected(m_image->rect());
     if (needed.isEmpty())
         return;
-    const double scale = std::fabs(transform().m11());
+    // The scale on the screen's own pixels: on a high-density screen an image pixel covers
+    // a block of them from 50% up, and a copy reduced to the nominal scale would halve the
+    // detail shown.
+    const double scale = std::fabs(transform().m11()) * viewport()->devicePixelRatioF();
     const QPixmap* pixmap = RasterPixmap(needed, scale);
     if (pixmap->isNull())
         return;
@@ -343,7 +346,18 @@ void QView::PaintRaster(QPainter& painter)
     // Nearest pixel: from 100% up every image pixel is a block of whole screen pixels, and
     // a reduced copy is already at (nearly) the screen's size.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawPixmap(QRectF(m_pixmapPart), *pixmap, QRectF(pixmap->rect()));
+    if (pixmap->size() == m_pixmapPart.size())
+    {
+        // Pixel for pixel: only the needed part. Qt's scaled blending of a pixmap with alpha
+        // drifts with the distance from the target's edge, so a cache reaching far out of
+        // sight put the picture a pixel or two off at high zooms.
+        const QRect shown = m_pixmapPart.intersected(needed);
+        painter.drawPixmap(QRectF(shown), *pixmap, QRectF(shown.translated(-m_pixmapPart.topLeft())));
+    }
+    else
+    {
+        painter.drawPixmap(QRectF(m_pixmapPart), *pixmap, QRectF(pixmap->rect()));
+    }
     painter.restore();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A zoomable, scrollable picture of a raster image. The scene is only the image's
 // coordinate frame (one unit per pixel, y downwards); the view paints the image itself
-// from a cached pixmap of the visible part at the current scale (pixel for pixel from 100%
-// up, a reduced copy by area averaging below), so neither a repaint nor the cache grows
+// from a cached pixmap of the visible part at the current scale (pixel for pixel where an
+// image pixel covers a screen pixel or more, a reduced copy by area averaging below, both
+// counted in the screen's own pixels), so neither a repaint nor the cache grows
 // with the size of the image. Pointer movement, presses, zoom changes and changes of the visible rectangle are
 // announced to the parent widget, which keeps several views in step.
 #include <QColor>

@@ -666,6 +666,46 @@ TEST_F(QVecViewPaint, HugeRasterIsShownPartByPart)
     EXPECT_TRUE(ColourNear(Shot(), At(C2DPoint(100, 100)), Qt::green, 0));
 }
 
+TEST_F(QVecViewPaint, ImageWithAlphaStaysOnItsPixelsAtHighZoom)
+{
+    // A checkerboard of white and half-transparent black: every screen pixel must show the
+    // image pixel under it, also zoomed in far from where the cached part begins.
+    QImage img(600, 300, QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, (x + y) % 2 != 0 ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 128));
+    doc.Image = img;
+    doc.ShowVectors = false;
+    view->SetImage(doc.GetImage());
+    const struct
+    {
+        double scale;
+        QPointF centre;
+    } cases[] = {{20.0, QPointF(470.0, 250.0)}, {25.0, QPointF(300.0, 150.0)}, {25.0, QPointF(480.0, 270.0)}};
+    for (const auto& k : cases)
+    {
+        view->ZoomOriginal(QGraphicsView::AnchorViewCenter);
+        view->centerOn(300.0, 150.0);
+        ASSERT_FALSE(Shot().isNull());  // caches a large part at 100%
+        view->SetScale(k.scale, QGraphicsView::AnchorViewCenter);
+        view->centerOn(k.centre);
+        const QImage shot = Shot();
+        const QTransform toImage = view->viewportTransform().inverted();
+        int wrong = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+            {
+                const QPointF p = toImage.map(QPointF(x + 0.5, y + 0.5));
+                const QPoint pixel(int(std::floor(p.x())), int(std::floor(p.y())));
+                if (!img.rect().contains(pixel))
+                    continue;
+                const bool white = (pixel.x() + pixel.y()) % 2 != 0;
+                wrong += (shot.pixel(x, y) == qRgb(255, 255, 255)) != white ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0) << "scale " << k.scale << " at " << k.centre.x() << ", " << k.centre.y();
+    }
+}
+
 TEST_F(QVecViewPaint, SharedCopyKeepsTheCachedRasterAndAnotherImageDropsIt)
 {
     ASSERT_FALSE(Shot().isNull());
@@ -743,6 +783,31 @@ TEST_F(QVecViewPaint, PenWidthFollowsTheScale)
         for (int y = p.y() - 8; y <= p.y() + 8; ++y)
             n += shot.rect().contains(p.x(), y) && shot.pixelColor(p.x(), y) == QColor(Qt::blue) ? 1 : 0;
         EXPECT_EQ(n, k.thickness) << "scale " << k.scale;
+    }
+}
+
+TEST_F(QVecViewPaint, ZoomedInOnlyTheVisiblePiecesOfALongContourAreDrawn)
+{
+    // One contour snaking over the whole image, every other row, in steps of 5 pixels: at
+    // a high zoom nearly all of its lines are out of sight and must not reach the painter.
+    AppSettings().PolyColor = 0xFF0000;
+    AppSettings().IsNativePolylinesColors = false;
+    CVecCont snake;
+    for (int row = 0; row < 100; ++row)
+        for (int k = 0; k <= 40; ++k)
+            snake.Add(C2DPoint(row % 2 == 0 ? 5.0 * k : 200.0 - 5.0 * k, 2.0 * row + 1.0));
+    doc.Contours.push_back(snake);
+    const size_t segments = size_t(snake.NumPoints() - 1);
+    for (double scale : {8.0, 25.0})
+    {
+        view->SetScale(scale, QGraphicsView::AnchorViewCenter);
+        view->centerOn(100, 100);
+        const QImage shot = Shot();
+        EXPECT_TRUE(ColourNear(shot, At(C2DPoint(100, 101)), Qt::blue, 0)) << "scale " << scale;
+        // The viewport shows at most 260 / scale + 2 pixels each way: a few rows of a few lines.
+        const double shown = 260.0 / scale + 2.0;
+        const size_t visibleBound = size_t((shown / 2.0 + 2.0) * (shown / 5.0 + 3.0));
+        EXPECT_LE(view->LinesPainted(), visibleBound) << "scale " << scale << " of " << segments;
     }
 }
 
