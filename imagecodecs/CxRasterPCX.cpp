@@ -13,6 +13,33 @@ constexpr BYTE kPaletteMark = 12;
 
 void Put(CxFile& out, BYTE b) { out.PutC(b); }
 
+// The coded lines' bytes read through a buffer of its own: a call through the file interface
+// and the C library's lock for every byte cost more than the rest of the decode. Give()
+// hands the bytes read ahead back to the file, which then stands right after the last byte
+// taken, where the colour map follows.
+class ByteSource {
+ public:
+  explicit ByteSource(CxFile* source) : file(source) {}
+  LONG Next() {
+    if (position == length) {
+      length = file->Read(buffer.data(), 1, buffer.size());
+      position = 0;
+      if (length == 0) return -1;
+    }
+    return buffer[position++];
+  }
+  void Give() {
+    if (position < length) file->Seek(-static_cast<LONG>(length - position), SEEK_CUR);
+    position = length = 0;
+  }
+
+ private:
+  CxFile* file;
+  std::vector<BYTE> buffer = std::vector<BYTE>(size_t{64} << 10);
+  size_t length = 0;
+  size_t position = 0;
+};
+
 // Run-length codes one line of bytes: runs of at most 63, and any single byte that could be
 // mistaken for a count byte is written as a run of one.
 void PackLine(CxFile& out, const BYTE* data, size_t n) {
@@ -73,8 +100,9 @@ bool CxRasterPCX::Decode(CxFile* file) {
     std::vector<BYTE> data(static_cast<size_t>(total));
     size_t got = 0;
     bool cut = false;
+    ByteSource source(file);
     while (got < total && !cut) {
-      LONG c = file->GetC();
+      LONG c = source.Next();
       if (c < 0) {
         cut = true;
         break;
@@ -82,7 +110,7 @@ bool CxRasterPCX::Decode(CxFile* file) {
       size_t count = 1;
       if (c >= 0xC0) {
         count = static_cast<size_t>(c & 0x3F);
-        c = file->GetC();
+        c = source.Next();
         if (c < 0) {
           cut = true;
           break;
@@ -92,6 +120,7 @@ bool CxRasterPCX::Decode(CxFile* file) {
       std::memset(&data[got], static_cast<int>(c), count);
       got += count;
     }
+    source.Give();
     // A file that ends early keeps the lines it has whole; one without a single line, or
     // whose colour map (stored after the lines) is gone with the end, holds no picture.
     const size_t fileLine = static_cast<size_t>(lineBytes) * static_cast<size_t>(planes);
@@ -117,6 +146,10 @@ bool CxRasterPCX::Decode(CxFile* file) {
       const BYTE* line = &data[static_cast<size_t>(fy) * planes * planeStride];
       const LONG y = height - 1 - fy;
       BYTE* row = GetRowUnchecked(y);
+      if (packed && bits == 8) {
+        std::memcpy(row, line, static_cast<size_t>(width));
+        continue;
+      }
       for (LONG x = 0; x < width; ++x) {
         if (colour) {
           row[3 * x + 2] = line[x];
