@@ -1,17 +1,29 @@
 #include "imagecodecs/CxRasterPCX.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "imagecodecs/CodecGuards.h"
-#include "imagecodecs/CxMemFile.h"
 
 namespace {
 
 constexpr int kPcxHeaderSize = 128;
 constexpr BYTE kPaletteMark = 12;
 
-void Put(CxFile& out, BYTE b) { out.PutC(b); }
+// Run-length codes one line of bytes onto `out`: runs of at most 63, and any single byte that
+// could be mistaken for a count byte is written as a run of one.
+void PackLine(std::vector<BYTE>& out, const BYTE* data, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    const BYTE c = data[i];
+    size_t run = 1;
+    while (i + run < n && run < 63 && data[i + run] == c) ++run;
+    if (run > 1 || c >= 0xC0) out.push_back(static_cast<BYTE>(0xC0 | run));
+    out.push_back(c);
+    i += run;
+  }
+}
 
 // The coded lines' bytes read through a buffer of its own: a call through the file interface
 // and the C library's lock for every byte cost more than the rest of the decode. Give()
@@ -39,20 +51,6 @@ class ByteSource {
   size_t length = 0;
   size_t position = 0;
 };
-
-// Run-length codes one line of bytes: runs of at most 63, and any single byte that could be
-// mistaken for a count byte is written as a run of one.
-void PackLine(CxFile& out, const BYTE* data, size_t n) {
-  size_t i = 0;
-  while (i < n) {
-    const BYTE c = data[i];
-    size_t run = 1;
-    while (i + run < n && run < 63 && data[i + run] == c) ++run;
-    if (run > 1 || c >= 0xC0) Put(out, static_cast<BYTE>(0xC0 | run));
-    Put(out, c);
-    i += run;
-  }
-}
 
 }  // namespace
 
@@ -220,38 +218,49 @@ bool CxRasterPCX::Encode(CxFile* file) {
     codecguard::PutLe16(h + 66, lineBytes);
     if (file->Write(h, 1, kPcxHeaderSize) != kPcxHeaderSize) throw "cannot write PCX header";
 
-    CxMemFile out;
-    if (!out.Open()) throw "PCX: out of memory";
+    // Each row goes to the file as soon as it is coded: the whole coded picture held in
+    // memory first doubled the peak of a large colour picture. The planes of 8- and 24-bit
+    // rows are taken from the stored row in one pass.
     std::vector<BYTE> line(lineBytes);
+    std::vector<BYTE> coded;
+    coded.reserve(static_cast<size_t>(lineBytes) * static_cast<size_t>(planes) * 2 + 2);
     for (LONG y = height - 1; y >= 0; --y) {
+      coded.clear();
+      const BYTE* row = GetRowUnchecked(y);
+      const BYTE* alphaRow = bpp == 24 && planes == 4 ? AlphaPointerAt(0, y) : nullptr;
       for (int p = 0; p < planes; ++p) {
         std::fill(line.begin(), line.end(), 0);
-        for (LONG x = 0; x < width; ++x) {
-          if (bpp == 24) {
-            const RGBQUAD c = GetPixelColorUnchecked(x, y, true);
-            line[x] = p == 0 ? c.rgbRed : p == 1 ? c.rgbGreen : p == 2 ? c.rgbBlue : c.rgbReserved;
-          } else if (bpp == 8) {
-            line[x] = ReadPixelIndex(x, y);
+        if (bpp == 24) {
+          if (p == 3) {
+            std::memcpy(line.data(), alphaRow, static_cast<size_t>(width));
           } else {
+            const BYTE* in = row + (2 - p);  // red, green, blue from blue-green-red pixels
+            for (LONG x = 0; x < width; ++x) line[x] = in[3 * x];
+          }
+        } else if (bpp == 8) {
+          std::memcpy(line.data(), row, static_cast<size_t>(width));
+        } else {
+          for (LONG x = 0; x < width; ++x) {
             BYTE index = ReadPixelIndex(x, y);
             if (invert) index ^= 1;
             if ((index >> p) & 1) line[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
           }
         }
-        PackLine(out, line.data(), line.size());
+        PackLine(coded, line.data(), line.size());
       }
+      if (file->Write(coded.data(), 1, coded.size()) != coded.size()) throw "PCX: write error";
     }
     if (bpp == 8) {
-      out.PutC(kPaletteMark);
+      BYTE map[769];
+      map[0] = kPaletteMark;
       for (DWORD i = 0; i < 256; ++i) {
         const RGBQUAD c = i < GetColorCount() ? GetPaletteColor(i) : RGBQUAD{0, 0, 0, 0};
-        out.PutC(c.rgbRed);
-        out.PutC(c.rgbGreen);
-        out.PutC(c.rgbBlue);
+        map[1 + 3 * i] = c.rgbRed;
+        map[2 + 3 * i] = c.rgbGreen;
+        map[3 + 3 * i] = c.rgbBlue;
       }
+      if (file->Write(map, 1, sizeof(map)) != sizeof(map)) throw "PCX: write error";
     }
-    const size_t n = static_cast<size_t>(out.Size());
-    if (file->Write(out.GetBuffer(false), 1, n) != n) throw "PCX: write error";
     return true;
   } catch (const char* text) {
     if (text && *text) SetLastError(text);
