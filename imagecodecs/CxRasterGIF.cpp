@@ -144,6 +144,27 @@ std::vector<LONG> RowOrder(LONG height, bool interlaced) {
 
 int BppOfColors(size_t colors) { return colors <= 2 ? 1 : colors <= 16 ? 4 : 8; }
 
+// A row of `width` indices, one a byte, into a stored row of 1, 4 or 8 bits a pixel, the
+// first pixel in the high bits; each index is cut to the depth. The bits after the last
+// pixel are left clear.
+void PackIndices(const BYTE* in, LONG width, int bpp, BYTE* out) {
+  const size_t n = static_cast<size_t>(width);
+  if (bpp == 8) {
+    std::memcpy(out, in, n);
+    return;
+  }
+  const unsigned mask = (1u << bpp) - 1;
+  const int perByte = 8 / bpp;
+  for (size_t x = 0; x < n; x += static_cast<size_t>(perByte)) {
+    unsigned packed = 0;
+    for (int k = 0; k < perByte; ++k) {
+      const unsigned v = x + static_cast<size_t>(k) < n ? (in[x + static_cast<size_t>(k)] & mask) : 0;
+      packed |= v << (8 - bpp * (k + 1));
+    }
+    out[x / static_cast<size_t>(perByte)] = static_cast<BYTE>(packed);
+  }
+}
+
 // A 24-bit picture of the colour canvas (rows from the top); with transparency, pixels no
 // frame has drawn are see-through in an alpha plane.
 std::unique_ptr<CxRaster> ComposedInColour(const CxRaster& settings, const std::vector<BYTE>& rgb,
@@ -400,17 +421,30 @@ bool CxRasterGIF::Decode(CxFile* file) {
       }
       const std::vector<LONG> order = RowOrder(f.height, f.interlaced);
       const size_t colors = f.table.size() / 3;
-      for (size_t n = 0; n < got; ++n) {
-        const BYTE index = pixels[n];
-        if (static_cast<int>(index) == f.transparent) continue;
-        const LONG y = f.top + order[n / static_cast<size_t>(f.width)];
-        const LONG x = f.left + static_cast<LONG>(n % static_cast<size_t>(f.width));
-        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(screenW) + static_cast<size_t>(x);
-        canvas[at] = index;
-        if (!colourCanvas) continue;
-        painted[at] = 255;
-        if (index < colors) std::memcpy(&rgb[at * 3], &f.table[index * 3u], 3);
+      const size_t frameWidth = static_cast<size_t>(f.width);
+      // Row by row: the rows decoded whole and the part of the row the data ended in.
+      for (size_t n = 0, r = 0; n < got; n += frameWidth, ++r) {
+        const size_t count = std::min(frameWidth, got - n);
+        const BYTE* in = &pixels[n];
+        const size_t start = static_cast<size_t>(f.top + order[r]) * static_cast<size_t>(screenW) +
+                             static_cast<size_t>(f.left);
+        if (f.transparent < 0 && !colourCanvas) {
+          std::memcpy(&canvas[start], in, count);
+          continue;
+        }
+        for (size_t x = 0; x < count; ++x) {
+          const BYTE index = in[x];
+          if (static_cast<int>(index) == f.transparent) continue;
+          const size_t at = start + x;
+          canvas[at] = index;
+          if (!colourCanvas) continue;
+          painted[at] = 255;
+          if (index < colors) std::memcpy(&rgb[at * 3], &f.table[index * 3u], 3);
+        }
       }
+      // The last frame's codes are all placed: their buffer, as large as the picture, goes
+      // before the picture is made.
+      if (i == last) std::vector<BYTE>().swap(pixels);
       if (trueColor || (!keepAll && i != static_cast<size_t>(info.frameIndex))) continue;
       if (tablesDiffer) {
         // Frames up to this one drew through different colour tables: no one palette holds
@@ -426,10 +460,10 @@ bool CxRasterGIF::Decode(CxFile* file) {
       if (!image->Create(static_cast<DWORD>(screenW), static_cast<DWORD>(screenH), static_cast<DWORD>(bpp), FormatGif))
         throw "GIF: out of memory";
       if (colors) image->SetPaletteFromTriples(f.table.data(), static_cast<DWORD>(colors));
-      const BYTE mask = static_cast<BYTE>((1u << bpp) - 1);
-      for (LONG y = 0; y < screenH; ++y)
-        for (LONG x = 0; x < screenW; ++x)
-          image->WritePixelIndex(x, screenH - 1 - y, static_cast<BYTE>(canvas[static_cast<size_t>(y) * screenW + x] & mask));
+      for (LONG y = 0; y < screenH; ++y) {
+        PackIndices(&canvas[static_cast<size_t>(y) * static_cast<size_t>(screenW)], screenW, bpp,
+                    image->GetRowUnchecked(screenH - 1 - y));
+      }
       image->SetBackgroundIndex(f.transparent);
       finishFrame(std::move(image), f, i);
     }

@@ -521,6 +521,12 @@ bool CxRasterJAS::Encode(CxFile* file, DWORD formatId) {
 void CxRasterJAS::EncodeBody(Session& s, CxFile* file, DWORD formatId) {
   if (formatId == FormatPgx && !IsPaletteImage()) throw JasFailure{"PGX can save only GrayScale images"};
   if (formatId < FormatJp2 || formatId > FormatRas) throw JasFailure{"error: cannot encode image"};
+  // PNM goes out from the rows themselves: an image of 32-bit samples first took four bytes
+  // a sample, 1.2 GB for a 100-megapixel colour picture, and a pass of its own.
+  if (formatId == FormatPnm) {
+    if (!WritePnmFromRows(file, *this) || !file->Flush()) throw JasFailure{"error: cannot encode image"};
+    return;
+  }
   const LONG width = GetWidth();
   const LONG height = GetHeight();
   const OPJ_UINT32 count = IsPaletteImage() ? 1 : 3;

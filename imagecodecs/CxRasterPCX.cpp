@@ -1,31 +1,56 @@
 #include "imagecodecs/CxRasterPCX.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "imagecodecs/CodecGuards.h"
-#include "imagecodecs/CxMemFile.h"
 
 namespace {
 
 constexpr int kPcxHeaderSize = 128;
 constexpr BYTE kPaletteMark = 12;
 
-void Put(CxFile& out, BYTE b) { out.PutC(b); }
-
-// Run-length codes one line of bytes: runs of at most 63, and any single byte that could be
-// mistaken for a count byte is written as a run of one.
-void PackLine(CxFile& out, const BYTE* data, size_t n) {
+// Run-length codes one line of bytes onto `out`: runs of at most 63, and any single byte that
+// could be mistaken for a count byte is written as a run of one.
+void PackLine(std::vector<BYTE>& out, const BYTE* data, size_t n) {
   size_t i = 0;
   while (i < n) {
     const BYTE c = data[i];
     size_t run = 1;
     while (i + run < n && run < 63 && data[i + run] == c) ++run;
-    if (run > 1 || c >= 0xC0) Put(out, static_cast<BYTE>(0xC0 | run));
-    Put(out, c);
+    if (run > 1 || c >= 0xC0) out.push_back(static_cast<BYTE>(0xC0 | run));
+    out.push_back(c);
     i += run;
   }
 }
+
+// The coded lines' bytes read through a buffer of its own: a call through the file interface
+// and the C library's lock for every byte cost more than the rest of the decode. Give()
+// hands the bytes read ahead back to the file, which then stands right after the last byte
+// taken, where the colour map follows.
+class ByteSource {
+ public:
+  explicit ByteSource(CxFile* source) : file(source) {}
+  LONG Next() {
+    if (position == length) {
+      length = file->Read(buffer.data(), 1, buffer.size());
+      position = 0;
+      if (length == 0) return -1;
+    }
+    return buffer[position++];
+  }
+  void Give() {
+    if (position < length) file->Seek(-static_cast<LONG>(length - position), SEEK_CUR);
+    position = length = 0;
+  }
+
+ private:
+  CxFile* file;
+  std::vector<BYTE> buffer = std::vector<BYTE>(size_t{64} << 10);
+  size_t length = 0;
+  size_t position = 0;
+};
 
 }  // namespace
 
@@ -73,8 +98,9 @@ bool CxRasterPCX::Decode(CxFile* file) {
     std::vector<BYTE> data(static_cast<size_t>(total));
     size_t got = 0;
     bool cut = false;
+    ByteSource source(file);
     while (got < total && !cut) {
-      LONG c = file->GetC();
+      LONG c = source.Next();
       if (c < 0) {
         cut = true;
         break;
@@ -82,7 +108,7 @@ bool CxRasterPCX::Decode(CxFile* file) {
       size_t count = 1;
       if (c >= 0xC0) {
         count = static_cast<size_t>(c & 0x3F);
-        c = file->GetC();
+        c = source.Next();
         if (c < 0) {
           cut = true;
           break;
@@ -92,6 +118,7 @@ bool CxRasterPCX::Decode(CxFile* file) {
       std::memset(&data[got], static_cast<int>(c), count);
       got += count;
     }
+    source.Give();
     // A file that ends early keeps the lines it has whole; one without a single line, or
     // whose colour map (stored after the lines) is gone with the end, holds no picture.
     const size_t fileLine = static_cast<size_t>(lineBytes) * static_cast<size_t>(planes);
@@ -117,6 +144,10 @@ bool CxRasterPCX::Decode(CxFile* file) {
       const BYTE* line = &data[static_cast<size_t>(fy) * planes * planeStride];
       const LONG y = height - 1 - fy;
       BYTE* row = GetRowUnchecked(y);
+      if (packed && bits == 8) {
+        std::memcpy(row, line, static_cast<size_t>(width));
+        continue;
+      }
       for (LONG x = 0; x < width; ++x) {
         if (colour) {
           row[3 * x + 2] = line[x];
@@ -187,38 +218,49 @@ bool CxRasterPCX::Encode(CxFile* file) {
     codecguard::PutLe16(h + 66, lineBytes);
     if (file->Write(h, 1, kPcxHeaderSize) != kPcxHeaderSize) throw "cannot write PCX header";
 
-    CxMemFile out;
-    if (!out.Open()) throw "PCX: out of memory";
+    // Each row goes to the file as soon as it is coded: the whole coded picture held in
+    // memory first doubled the peak of a large colour picture. The planes of 8- and 24-bit
+    // rows are taken from the stored row in one pass.
     std::vector<BYTE> line(lineBytes);
+    std::vector<BYTE> coded;
+    coded.reserve(static_cast<size_t>(lineBytes) * static_cast<size_t>(planes) * 2 + 2);
     for (LONG y = height - 1; y >= 0; --y) {
+      coded.clear();
+      const BYTE* row = GetRowUnchecked(y);
+      const BYTE* alphaRow = bpp == 24 && planes == 4 ? AlphaPointerAt(0, y) : nullptr;
       for (int p = 0; p < planes; ++p) {
         std::fill(line.begin(), line.end(), 0);
-        for (LONG x = 0; x < width; ++x) {
-          if (bpp == 24) {
-            const RGBQUAD c = GetPixelColorUnchecked(x, y, true);
-            line[x] = p == 0 ? c.rgbRed : p == 1 ? c.rgbGreen : p == 2 ? c.rgbBlue : c.rgbReserved;
-          } else if (bpp == 8) {
-            line[x] = ReadPixelIndex(x, y);
+        if (bpp == 24) {
+          if (p == 3) {
+            std::memcpy(line.data(), alphaRow, static_cast<size_t>(width));
           } else {
+            const BYTE* in = row + (2 - p);  // red, green, blue from blue-green-red pixels
+            for (LONG x = 0; x < width; ++x) line[x] = in[3 * x];
+          }
+        } else if (bpp == 8) {
+          std::memcpy(line.data(), row, static_cast<size_t>(width));
+        } else {
+          for (LONG x = 0; x < width; ++x) {
             BYTE index = ReadPixelIndex(x, y);
             if (invert) index ^= 1;
             if ((index >> p) & 1) line[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
           }
         }
-        PackLine(out, line.data(), line.size());
+        PackLine(coded, line.data(), line.size());
       }
+      if (file->Write(coded.data(), 1, coded.size()) != coded.size()) throw "PCX: write error";
     }
     if (bpp == 8) {
-      out.PutC(kPaletteMark);
+      BYTE map[769];
+      map[0] = kPaletteMark;
       for (DWORD i = 0; i < 256; ++i) {
         const RGBQUAD c = i < GetColorCount() ? GetPaletteColor(i) : RGBQUAD{0, 0, 0, 0};
-        out.PutC(c.rgbRed);
-        out.PutC(c.rgbGreen);
-        out.PutC(c.rgbBlue);
+        map[1 + 3 * i] = c.rgbRed;
+        map[2 + 3 * i] = c.rgbGreen;
+        map[3 + 3 * i] = c.rgbBlue;
       }
+      if (file->Write(map, 1, sizeof(map)) != sizeof(map)) throw "PCX: write error";
     }
-    const size_t n = static_cast<size_t>(out.Size());
-    if (file->Write(out.GetBuffer(false), 1, n) != n) throw "PCX: write error";
     return true;
   } catch (const char* text) {
     if (text && *text) SetLastError(text);

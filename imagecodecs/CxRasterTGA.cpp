@@ -53,35 +53,78 @@ RGBQUAD Expand(const BYTE* p, int depth) {
   }
 }
 
-// Pulls pixels from the file one at a time, raw or run-length. A run or literal packet may
-// cross row ends: its state simply carries over to the next row.
+// Pulls pixels from the file a row at a time, raw or run-length, through a buffer of its
+// own: a read per pixel (a call through the file interface and the C library's lock for one
+// to four bytes) cost several times the rest of the decode on a large picture. A run or
+// literal packet may cross row ends: its state simply carries over to the next row.
 class PixelSource {
  public:
   PixelSource(CxFile* file, int depth, bool rle) : file(file), bytes((depth + 7) / 8), rle(rle) {}
-  bool Next(BYTE* out) {
-    if (!rle) return file->Read(out, 1, bytes) == static_cast<size_t>(bytes);
-    if (left == 0) {
-      const LONG h = file->GetC();
-      if (h < 0) return false;
-      repeat = (h & 0x80) != 0;
-      left = (h & 0x7F) + 1;
-      if (repeat && file->Read(value, 1, bytes) != static_cast<size_t>(bytes)) return false;
+
+  // Fills `out` with up to `count` file pixels; the number of whole pixels read before the
+  // data ended.
+  LONG Pixels(BYTE* out, LONG count) {
+    const size_t size = static_cast<size_t>(bytes);
+    if (!rle) return static_cast<LONG>(Take(out, static_cast<size_t>(count) * size) / size);
+    LONG done = 0;
+    while (done < count) {
+      if (left == 0) {
+        const int h = Byte();
+        if (h < 0) return done;
+        repeat = (h & 0x80) != 0;
+        left = (h & 0x7F) + 1;
+        if (repeat && Take(value, size) != size) return done;
+      }
+      const LONG n = std::min(left, count - done);
+      BYTE* at = out + static_cast<size_t>(done) * size;
+      if (repeat) {
+        for (LONG i = 0; i < n; ++i) std::memcpy(at + static_cast<size_t>(i) * size, value, size);
+        left -= n;
+        done += n;
+        continue;
+      }
+      const LONG got = static_cast<LONG>(Take(at, static_cast<size_t>(n) * size) / size);
+      left -= got;
+      done += got;
+      if (got < n) return done;
     }
-    --left;
-    if (repeat) {
-      std::memcpy(out, value, static_cast<size_t>(bytes));
-      return true;
-    }
-    return file->Read(out, 1, bytes) == static_cast<size_t>(bytes);
+    return done;
   }
 
  private:
+  bool Refill() {
+    length = file->Read(buffer.data(), 1, buffer.size());
+    position = 0;
+    return length > 0;
+  }
+
+  int Byte() {
+    if (position == length && !Refill()) return -1;
+    return buffer[position++];
+  }
+
+  // Copies up to n bytes; the number copied.
+  size_t Take(BYTE* out, size_t n) {
+    size_t copied = 0;
+    while (copied < n) {
+      if (position == length && !Refill()) break;
+      const size_t step = std::min(n - copied, length - position);
+      std::memcpy(out + copied, buffer.data() + position, step);
+      position += step;
+      copied += step;
+    }
+    return copied;
+  }
+
   CxFile* file;
   int bytes;
   bool rle;
   bool repeat = false;
-  int left = 0;
+  LONG left = 0;
   BYTE value[4] = {};
+  std::vector<BYTE> buffer = std::vector<BYTE>(size_t{64} << 10);
+  size_t length = 0;
+  size_t position = 0;
 };
 
 }  // namespace
@@ -142,30 +185,33 @@ bool CxRasterTGA::Decode(CxFile* file) {
     if (kind == 3 || (kind == 2 && h.depth == 8)) SetGrayPalette();
     const bool topDown = (h.descriptor & 0x20) != 0;
     PixelSource source(file, h.depth, rle);
-    BYTE pixel[4];
+    const size_t pixelSize = static_cast<size_t>(pixelBytes);
+    // 8- and 24-bit pixels are stored as the file holds them; others go through a row of
+    // file pixels.
+    const bool direct = h.depth == 8 || h.depth == 24;
+    std::vector<BYTE> filePixels(direct ? 0 : static_cast<size_t>(h.width) * pixelSize);
     LONG rows = h.height;
     for (LONG fy = 0; fy < h.height && rows == h.height; ++fy) {
       if (info.cancel) throw "Cancelled";
       info.progress = 100 * fy / h.height;
       const LONG y = topDown ? h.height - 1 - fy : fy;
       BYTE* row = GetRowUnchecked(y);
+      BYTE* in = direct ? row : filePixels.data();
+      if (source.Pixels(in, h.width) < h.width) {
+        // The data ends inside this row: it goes back to what Create left, like the rest.
+        std::memset(row, 0, static_cast<size_t>(GetRowStride()));
+        if (HasAlphaPlane()) std::memset(AlphaPointerAt(0, y), 0, h.width);
+        rows = fy;
+        break;
+      }
+      if (direct) continue;
+      BYTE* alphaRow = h.depth == 32 ? AlphaPointerAt(0, y) : nullptr;
       for (LONG x = 0; x < h.width; ++x) {
-        if (!source.Next(pixel)) {
-          // The data ends inside this row: it goes back to what Create left, like the rest.
-          std::memset(row, 0, static_cast<size_t>(GetRowStride()));
-          if (HasAlphaPlane()) std::memset(AlphaPointerAt(0, y), 0, h.width);
-          rows = fy;
-          break;
-        }
-        if (bpp == 8) {
-          row[x] = pixel[0];
-          continue;
-        }
-        const RGBQUAD c = Expand(pixel, h.depth);
+        const RGBQUAD c = Expand(in + static_cast<size_t>(x) * pixelSize, h.depth);
         row[3 * x] = c.rgbBlue;
         row[3 * x + 1] = c.rgbGreen;
         row[3 * x + 2] = c.rgbRed;
-        if (h.depth == 32) SetAlphaAt(x, y, c.rgbReserved);
+        if (alphaRow) alphaRow[x] = c.rgbReserved;
       }
     }
     if (rows == 0) throw "corrupted TGA";

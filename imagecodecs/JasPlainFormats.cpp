@@ -658,3 +658,28 @@ bool WriteJasPlainImage(CxFile* file, DWORD formatId, const opj_image_t* image) 
   }
   return true;
 }
+
+bool WritePnmFromRows(CxFile* file, const CxRaster& image) {
+  const LONG w = image.GetWidth();
+  const LONG h = image.GetHeight();
+  const bool grey = image.IsPaletteImage();
+  char head[80];
+  std::snprintf(head, sizeof(head), "P%c\n%ld %ld\n255\n", grey ? '5' : '6', static_cast<long>(w),
+                static_cast<long>(h));
+  if (!Write(file, head, std::strlen(head))) return false;
+  const size_t width = static_cast<size_t>(w);
+  std::vector<BYTE> row(width * (grey ? 1 : 3));
+  // The file's rows run from the top, the image's stored rows from the bottom.
+  for (LONG y = h - 1; y >= 0; --y) {
+    const BYTE* in = image.GetRowUnchecked(y);
+    if (!grey) {
+      CopyRgbToBgr(in, row.data(), width);
+    } else if (image.GetBpp() == 8) {
+      std::memcpy(row.data(), in, width);
+    } else {
+      for (LONG x = 0; x < w; ++x) row[static_cast<size_t>(x)] = image.ReadPixelIndex(x, y);
+    }
+    if (!Write(file, row.data(), row.size())) return false;
+  }
+  return true;
+}

@@ -48,3 +48,7 @@ bool ReadJasPlainRows(CxFile* file, const JasPlainHeader& header, CxRaster& imag
 // Writes the image's components of precision up to 8 as binary PNM (P5 grey, P6 colour),
 // as a one-component PGX, or as a standard Sun raster (depth 8 grey or 24 colour). False when a write fails or the shape does not fit.
 bool WriteJasPlainImage(CxFile* file, DWORD formatId, const opj_image_t* image);
+// Writes a palette image's indices (P5) or a colour image (P6) as binary PNM straight from
+// its rows, the same bytes WriteJasPlainImage gives for the image's components. False when
+// a write fails.
+bool WritePnmFromRows(CxFile* file, const CxRaster& image);

@@ -2,6 +2,7 @@
 // pixels, PCX packing details and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/imagecodecs/CodecDataFiles.h"
@@ -84,6 +85,70 @@ TEST(TgaDecode, RunLengthPacketsAcrossRowsMatchTheRawTwin) {
   ASSERT_TRUE(DecodeBytes(b, rle, FormatTga)) << b.GetLastErrorText();
   EXPECT_TRUE(SamePicture(a, b));
   EXPECT_EQ(b.GetPixelIndex(1, 1), 5);
+}
+
+// Files whose pixel data is many times longer than a read buffer, so that packets, pixels
+// and the PCX colour map after the lines straddle the ends of the buffered pieces: decoded
+// from memory and from a C stream, they give back the picture written.
+TEST(TgaPcxDecode, DataLongerThanAReadBufferDecodesWhole) {
+  struct Case {
+    DWORD format;
+    DWORD bpp;
+    bool alpha;
+  };
+  const Case cases[] = {{FormatTga, 8, false}, {FormatTga, 24, false}, {FormatTga, 24, true},
+                        {FormatPcx, 8, false}, {FormatPcx, 24, false}};
+  for (const Case& c : cases) {
+    CxRaster image;
+    const LONG width = 701, height = 301;
+    unsigned noise = 7;
+    const auto next = [&noise] { return noise = noise * 1103515245u + 12345u, static_cast<BYTE>(noise >> 16); };
+    if (c.bpp == 24) {
+      MakeRgbImage(image, width, height, [&](LONG, LONG) { return RGBQUAD{next(), next(), next(), 0}; });
+      if (c.alpha) {
+        image.CreateAlphaPlane();
+        for (LONG y = 0; y < height; ++y)
+          for (LONG x = 0; x < width; ++x) image.SetAlphaAt(x, y, next());
+      }
+    } else {
+      MakePaletteImage(image, width, height, 8);
+    }
+    const Bytes file = EncodeToBytes(image, c.format);
+    ASSERT_GT(file.size(), 3u * 65536u) << c.format << " " << c.bpp;
+    CxRaster fromMemory;
+    ASSERT_TRUE(DecodeBytes(fromMemory, file, c.format)) << fromMemory.GetLastErrorText();
+    EXPECT_TRUE(SamePicture(image, fromMemory)) << c.format << " " << c.bpp;
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), stream), file.size());
+    std::rewind(stream);
+    CxRaster fromStream;
+    EXPECT_TRUE(fromStream.Decode(stream, c.format)) << fromStream.GetLastErrorText();
+    std::fclose(stream);
+    EXPECT_TRUE(SamePicture(image, fromStream)) << c.format << " " << c.bpp;
+  }
+  // Run-length TGA of the same length: runs and literal packets of every length, crossing
+  // rows and buffer pieces, against its raw twin.
+  const WORD side = 700;
+  Bytes raw = TgaHeader(3, side, side, 8, 0);
+  Bytes rle = TgaHeader(11, side, side, 8, 0);
+  const size_t pixels = size_t{side} * side;
+  for (size_t n = 0, k = 0; n < pixels; ++k) {
+    const size_t length = std::min<size_t>(1 + k % 128, pixels - n);
+    const bool run = k % 3 == 0;
+    rle.push_back(static_cast<BYTE>((run ? 0x80 : 0) | (length - 1)));
+    for (size_t i = 0; i < length; ++i) {
+      const BYTE v = static_cast<BYTE>(run ? k : n + i * 13);
+      if (!run || i == 0) rle.push_back(v);
+      raw.push_back(v);
+    }
+    n += length;
+  }
+  CxRaster a, b;
+  ASSERT_TRUE(DecodeBytes(a, raw, FormatTga)) << a.GetLastErrorText();
+  ASSERT_TRUE(DecodeBytes(b, rle, FormatTga)) << b.GetLastErrorText();
+  EXPECT_STREQ(b.GetLastErrorText(), "");
+  EXPECT_TRUE(SamePicture(a, b));
 }
 
 TEST(TgaDecode, TopDownAndRightToLeftFilesDecodeUpright) {
