@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QVector>
 #include <memory>
+#include <utility>
 
 #include "ui/CBusyWork.h"
 #include "ui/MainWindow.h"
@@ -26,6 +27,12 @@ namespace
 QString VectorsClearedText()
 {
     return MainWindow::tr("The image has changed: the vectors made from the earlier image were cleared.");
+}
+
+// A raster command that found no memory for its result has left the image as it was.
+QString NoMemoryText()
+{
+    return MainWindow::tr("There is not enough memory to change the image; it was left as it was.");
 }
 
 // Every pixel gets the opposite colour. Qt inverts the pixel values of an indexed image,
@@ -149,8 +156,17 @@ void MainWindow::OnRasterInvert()
     QImage* image = m_doc.GetImage();
     if (image->isNull() || CBusyWork::IsRunning())
         return;
+    // Inverted in a copy of its own first: Qt leaves a null image where it finds no memory
+    // for that copy, and the image must then stay as it is, without an undo step.
+    QImage inverted = *image;
+    InvertImage(inverted);
+    if (inverted.isNull())
+    {
+        RunMessageBox(QMessageBox::Warning, QStringLiteral("Quillforge"), NoMemoryText(), QMessageBox::Ok);
+        return;
+    }
     m_doc.PushRasterChange(*image);
-    InvertImage(*image);
+    *image = std::move(inverted);
     DropVectorsOfEarlierRaster();
     UpdateViews();
 }
