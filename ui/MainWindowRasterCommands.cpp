@@ -53,8 +53,9 @@ void InvertImage(QImage& image)
 }
 } // namespace
 
-// The dialog lives only while it is open; OK pushes one undo step and filters the
-// document's image in place.
+// The dialog lives only while it is open; OK filters a copy of the document's image, pushes
+// one undo step and takes the copy over. A filter that found no memory changes nothing and
+// is reported.
 template <class Dialog>
 bool MainWindow::RunRasterDialog()
 {
@@ -67,7 +68,11 @@ bool MainWindow::RunRasterDialog()
     dialog->SetUndoPush([this](const QImage& before) { m_doc.PushRasterChange(before); });
     dialog->SetWorkRunner([this](const std::function<void()>& step) { RunBusy(step, false); });
     if (RunDialog(dialog.get()) != QDialog::Accepted)
+    {
+        if (dialog->FilterFailed())
+            RunMessageBox(QMessageBox::Warning, QStringLiteral("Quillforge"), NoMemoryText(), QMessageBox::Ok);
         return false;
+    }
     DropVectorsOfEarlierRaster();
     return true;
 }
