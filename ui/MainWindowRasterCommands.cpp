@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/CBusyWork.h"
+#include "ui/DetachedImageCopy.h"
 #include "ui/MainWindow.h"
 #include "ui/QAboutDlg.h"
 #include "ui/QRasterCannyDlg.h"
@@ -35,21 +36,26 @@ QString NoMemoryText()
     return MainWindow::tr("There is not enough memory to change the image; it was left as it was.");
 }
 
-// Every pixel gets the opposite colour. Qt inverts the pixel values of an indexed image,
-// which for a palette of 8 bits points them at entry 255 - i: outside a shorter palette,
-// and at an unrelated colour in a full one. Such an image inverts its palette instead. A
-// 1-bit image keeps Qt's way: its ink and paper swap.
-void InvertImage(QImage& image)
+// Every pixel gets the opposite colour, in a copy of the image's own; a null image where
+// there is no memory for one. Qt inverts the pixel values of an indexed image, which for a
+// palette of 8 bits points them at entry 255 - i: outside a shorter palette, and at an
+// unrelated colour in a full one. Such an image inverts its palette instead. A 1-bit image
+// keeps Qt's way: its ink and paper swap.
+QImage InvertedImage(const QImage& image)
 {
-    if (image.format() != QImage::Format_Indexed8)
+    QImage inverted = DetachedImageCopy(image);
+    if (inverted.isNull())
+        return inverted;
+    if (inverted.format() != QImage::Format_Indexed8)
     {
-        image.invertPixels(QImage::InvertRgb);
-        return;
+        inverted.invertPixels(QImage::InvertRgb);
+        return inverted;
     }
-    QVector<QRgb> table = image.colorTable();
+    QVector<QRgb> table = inverted.colorTable();
     for (QRgb& entry : table)
         entry = qRgba(255 - qRed(entry), 255 - qGreen(entry), 255 - qBlue(entry), qAlpha(entry));
-    image.setColorTable(table);
+    inverted.setColorTable(table);
+    return inverted;
 }
 } // namespace
 
@@ -161,10 +167,8 @@ void MainWindow::OnRasterInvert()
     QImage* image = m_doc.GetImage();
     if (image->isNull() || CBusyWork::IsRunning())
         return;
-    // Inverted in a copy of its own first: Qt leaves a null image where it finds no memory
-    // for that copy, and the image must then stay as it is, without an undo step.
-    QImage inverted = *image;
-    InvertImage(inverted);
+    // Without memory for the inverted copy the image stays as it is, without an undo step.
+    QImage inverted = InvertedImage(*image);
     if (inverted.isNull())
     {
         RunMessageBox(QMessageBox::Warning, QStringLiteral("Quillforge"), NoMemoryText(), QMessageBox::Ok);
