@@ -52,14 +52,17 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
   std::list<CVecCont> contours;
   std::vector<CVecArc> arcs;
   CGeoTransform runWorld;
+  bool converted = false;
   const QImage image = Image;  // shared, read only by the run
-  const auto run = [&image, &options, &contours, &arcs, &runWorld]() {
+  const auto run = [&image, &options, &contours, &arcs, &runWorld, &converted]() {
     // Everything the run makes (the raster, the matrix, the chains, the engine's lists, the
     // contours) comes from the running thread's heap: for a picture of a megapixel or more,
     // readied for huge pages first.
     if (static_cast<qint64>(image.width()) * image.height() >= kHugeHeapFromPixels) AdviseHugeHeap(kMaxHugeHeapBytes);
     CxRaster raster;
     QImageToCxRaster(image, raster);
+    converted = raster.IsValid();
+    if (!converted) return;
     // Grid snapping works in the run's own units (a preset brings its own) over the
     // image's own resolution.
     VectorizeImage(arcs, raster, options, options.UnitsType, contours);
@@ -69,6 +72,15 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
     WorkRunner(run);
   } else {
     run();
+  }
+  // Without memory for the engine's copy of the picture nothing ran: the vectors made
+  // before stay, and the user is told why none came.
+  if (!converted) {
+    if (CAppUi* ui = GetAppUi()) {
+      ui->warning(QStringLiteral("Quillforge"),
+                  QStringLiteral("There is not enough memory to vectorise the image; the vectors were left as they were."));
+    }
+    return;
   }
   Contours.swap(contours);
   Arcs.swap(arcs);

@@ -92,7 +92,8 @@ class CVecDoc : public CDoc {
 
  private:
   // Refuses, with the 1-bpp warning, an image that is not black and white; otherwise
-  // replaces the vectors by a run with the options.
+  // replaces the vectors by a run with the options. Without memory for the engine's copy
+  // of the image it warns and keeps the vectors.
   void VectorizeWith(const CVecOptions& options);
   void VectorizeWithPreset(const QString& name);
 };

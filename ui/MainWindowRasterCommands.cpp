@@ -4,8 +4,10 @@
 #include <QImage>
 #include <QVector>
 #include <memory>
+#include <utility>
 
 #include "ui/CBusyWork.h"
+#include "ui/DetachedImageCopy.h"
 #include "ui/MainWindow.h"
 #include "ui/QAboutDlg.h"
 #include "ui/QRasterCannyDlg.h"
@@ -28,26 +30,38 @@ QString VectorsClearedText()
     return MainWindow::tr("The image has changed: the vectors made from the earlier image were cleared.");
 }
 
-// Every pixel gets the opposite colour. Qt inverts the pixel values of an indexed image,
-// which for a palette of 8 bits points them at entry 255 - i: outside a shorter palette,
-// and at an unrelated colour in a full one. Such an image inverts its palette instead. A
-// 1-bit image keeps Qt's way: its ink and paper swap.
-void InvertImage(QImage& image)
+// A raster command that found no memory for its result has left the image as it was.
+QString NoMemoryText()
 {
-    if (image.format() != QImage::Format_Indexed8)
+    return MainWindow::tr("There is not enough memory to change the image; it was left as it was.");
+}
+
+// Every pixel gets the opposite colour, in a copy of the image's own; a null image where
+// there is no memory for one. Qt inverts the pixel values of an indexed image, which for a
+// palette of 8 bits points them at entry 255 - i: outside a shorter palette, and at an
+// unrelated colour in a full one. Such an image inverts its palette instead. A 1-bit image
+// keeps Qt's way: its ink and paper swap.
+QImage InvertedImage(const QImage& image)
+{
+    QImage inverted = DetachedImageCopy(image);
+    if (inverted.isNull())
+        return inverted;
+    if (inverted.format() != QImage::Format_Indexed8)
     {
-        image.invertPixels(QImage::InvertRgb);
-        return;
+        inverted.invertPixels(QImage::InvertRgb);
+        return inverted;
     }
-    QVector<QRgb> table = image.colorTable();
+    QVector<QRgb> table = inverted.colorTable();
     for (QRgb& entry : table)
         entry = qRgba(255 - qRed(entry), 255 - qGreen(entry), 255 - qBlue(entry), qAlpha(entry));
-    image.setColorTable(table);
+    inverted.setColorTable(table);
+    return inverted;
 }
 } // namespace
 
-// The dialog lives only while it is open; OK pushes one undo step and filters the
-// document's image in place.
+// The dialog lives only while it is open; OK filters a copy of the document's image, pushes
+// one undo step and takes the copy over. A filter that found no memory changes nothing and
+// is reported.
 template <class Dialog>
 bool MainWindow::RunRasterDialog()
 {
@@ -60,7 +74,11 @@ bool MainWindow::RunRasterDialog()
     dialog->SetUndoPush([this](const QImage& before) { m_doc.PushRasterChange(before); });
     dialog->SetWorkRunner([this](const std::function<void()>& step) { RunBusy(step, false); });
     if (RunDialog(dialog.get()) != QDialog::Accepted)
+    {
+        if (dialog->FilterFailed())
+            RunMessageBox(QMessageBox::Warning, QStringLiteral("Quillforge"), NoMemoryText(), QMessageBox::Ok);
         return false;
+    }
     DropVectorsOfEarlierRaster();
     return true;
 }
@@ -149,8 +167,15 @@ void MainWindow::OnRasterInvert()
     QImage* image = m_doc.GetImage();
     if (image->isNull() || CBusyWork::IsRunning())
         return;
+    // Without memory for the inverted copy the image stays as it is, without an undo step.
+    QImage inverted = InvertedImage(*image);
+    if (inverted.isNull())
+    {
+        RunMessageBox(QMessageBox::Warning, QStringLiteral("Quillforge"), NoMemoryText(), QMessageBox::Ok);
+        return;
+    }
     m_doc.PushRasterChange(*image);
-    InvertImage(*image);
+    *image = std::move(inverted);
     DropVectorsOfEarlierRaster();
     UpdateViews();
 }

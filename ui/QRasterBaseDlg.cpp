@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "app/CUndoStack.h"
 #include "ui/CRasterDestView.h"
@@ -94,28 +96,51 @@ void QRasterBaseDlg::OnViewZoomOut() { m_sourceView->ZoomOut(QGraphicsView::Anch
 void QRasterBaseDlg::OnOK()
 {
     QImage* image = m_destView->GetImage();
-    if (image != nullptr && !image->isNull())
+    if (image == nullptr || image->isNull())
     {
-        if (m_undoPush)
-            m_undoPush(*image);
-        else if (m_undo != nullptr)
-            m_undo->PushImage(*image, false);
-        if (m_runner)
-        {
-            // Closed first: its preview must not filter beside the step, and the window
-            // behind repaints the image as it was until the result is taken over.
-            setResult(QDialog::Accepted);
-            hide();
-            QImage work = *image;
-            m_runner([this, &work]() { ApplyFilter(&work); });
-            *image = work;
-        }
-        else
-        {
-            ApplyFilter(image);
-        }
+        accept();
+        return;
     }
+    if (m_runner)
+    {
+        // Closed first: its preview must not filter beside the step, and the window
+        // behind repaints the image as it was until the result is taken over.
+        setResult(QDialog::Accepted);
+        hide();
+    }
+    // The filter works on a copy, shared until it writes, and the step is pushed only once
+    // it has given a result: a filter that runs out of memory (a null result, or
+    // std::bad_alloc) leaves the image and the undo history as they were.
+    QImage work = *image;
+    m_filterFailed = !FilterCopy(work);
+    if (m_filterFailed)
+    {
+        reject();
+        return;
+    }
+    if (m_undoPush)
+        m_undoPush(*image);
+    else if (m_undo != nullptr)
+        m_undo->PushImage(*image, false);
+    *image = std::move(work);
     accept();
+}
+
+bool QRasterBaseDlg::FilterCopy(QImage& work)
+{
+    const auto filter = [this, &work]() { ApplyFilter(&work); };
+    try
+    {
+        if (m_runner)
+            m_runner(filter);
+        else
+            filter();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return !work.isNull();
 }
 
 int QRasterBaseDlg::CatchScale(QView* pSenderView, qreal scale)

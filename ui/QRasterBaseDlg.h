@@ -1,8 +1,8 @@
 #pragma once
 // The base of the raster dialogs: the image as it is on the left, the same visible part
 // through the dialog's filter on the right, both zoomed and scrolled together; a grid for
-// the subclass's parameters; OK pushes the image onto the undo history and filters it in
-// place, Cancel leaves it untouched.
+// the subclass's parameters; OK filters a copy of the image, pushes the image onto the undo
+// history and takes the filtered copy over; Cancel leaves it untouched.
 #include <QDialog>
 #include <QRectF>
 #include <functional>
@@ -35,11 +35,14 @@ public:
     // more in the step than the image (the vectors traced from it). Unset: the image alone.
     using UndoPush = std::function<void(const QImage& before)>;
     void SetUndoPush(UndoPush push) { m_undoPush = std::move(push); }
-    // Runs OK's filtering of the whole image; the window runs it off the GUI thread. The
-    // filter then works on a shared copy, taken back when it is done. Unset: in place.
+    // Runs OK's filtering of the whole image; the window runs it off the GUI thread. Unset:
+    // on the calling thread.
     using WorkRunner = std::function<void(const std::function<void()>&)>;
     void SetWorkRunner(WorkRunner runner) { m_runner = std::move(runner); }
     CUndoStack* UndoStack() const { return m_undo; }
+    // OK found no memory for the filtered image: the dialog was rejected and the image and
+    // the undo history were left as they were.
+    bool FilterFailed() const { return m_filterFailed; }
     void SetMargin(int pixels);
     // The parameters changed: the preview follows.
     void UpdateDestView();
@@ -62,11 +65,16 @@ protected:
     QGridLayout* ParamGrid() const { return m_paramGrid; }
 
 private:
+    // Filters the copy (through the work runner when there is one); false when the filter
+    // ran out of memory.
+    bool FilterCopy(QImage& work);
+
     QGridLayout* m_mainGrid = nullptr;
     QGridLayout* m_paramGrid = nullptr;
     CUndoStack* m_undo = nullptr;
     UndoPush m_undoPush;
     WorkRunner m_runner;
+    bool m_filterFailed = false;
     QView* m_sourceView = nullptr;
     QLabel* m_sourceLabel = nullptr;
     CRasterDestView* m_destView = nullptr;

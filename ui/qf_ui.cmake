@@ -5,7 +5,7 @@ if(QF_BUILD_GUI)
     CScene CBorderOnOverView ReduceImage QView DrawThinLines QVecView CViewCoordinator
     CWheelOnlyWithFocus CBusyWork QColorButton QAboutDlg QVectorOptionsDlg QVecOptionsDXFDlg UiResources
     QRasterBaseDlg CRasterDestView QRasterConvertToBWDlg QRasterDespeckleDlg
-    QRasterSpotRemoveDlg QRasterEDCODlg)
+    QRasterSpotRemoveDlg QRasterEDCODlg DetachedImageCopy)
   set(_qf_ui_sources ${CMAKE_CURRENT_LIST_DIR}/ColorFromRef.h)
   foreach(_c ${_qf_ui_classes})
     list(APPEND _qf_ui_sources ${CMAKE_CURRENT_LIST_DIR}/${_c}.h)

@@ -22,6 +22,10 @@
 #include "raster/ThresholdToBW.h"
 #include "tests/app/TempConfigHome.h"
 #include "tests/export/ExportTestSupport.h"
+#include "tests/ui/AddressSpaceLimit.h"
+
+// A request the machine has no memory for answers null, as the C library's allocator does.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
@@ -436,6 +440,38 @@ TEST_F(DocTest, ModeTwoLeavesTheDocumentEmpty) {
   AppSettings().CurrentOptions.VecMode = 2;
   doc.StartVectorizing();
   EXPECT_TRUE(doc.Contours.empty());
+  EXPECT_TRUE(doc.Arcs.empty());
+}
+
+// A run that finds no memory for the engine's copy of the picture says so and keeps the
+// vectors of the run before; with memory again it runs.
+TEST_F(DocTest, RunWithoutMemoryKeepsTheVectors) {
+  CVecDoc doc;
+  QImage big(12000, 12000, QImage::Format_Mono);
+  big.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  big.fill(1);
+  for (int y = 100; y < 400; ++y)
+    for (int x = 100; x < 400; ++x) big.setPixel(x, y, 0);
+  doc.Image = big;
+  CVecCont kept;
+  kept.Add(C2DPoint(1, 2));
+  kept.Add(C2DPoint(3, 4));
+  doc.Contours.push_back(kept);
+  doc.Arcs.push_back(CVecArc());
+  AppSettings().CurrentOptions.VecMode = 1;
+  {
+    const AddressSpaceLimit limit(16u << 20);
+    ASSERT_TRUE(limit.IsSet());
+    doc.StartVectorizing();
+  }
+  EXPECT_EQ(ui.warnings, 1);
+  EXPECT_TRUE(ui.lastWarning.contains(QStringLiteral("not enough memory")));
+  ASSERT_EQ(doc.Contours.size(), 1u);
+  EXPECT_EQ(doc.Contours.front().GetSize(), 2);
+  EXPECT_EQ(doc.Arcs.size(), 1u);
+  doc.StartVectorizing();
+  EXPECT_EQ(ui.warnings, 1);
+  EXPECT_FALSE(doc.Contours.empty());
   EXPECT_TRUE(doc.Arcs.empty());
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "app/CAppSettings.h"
+#include "tests/ui/AddressSpaceLimit.h"
 #include "tests/ui/MainWindowTestHome.h"
 #include "tests/ui/ScriptedMainWindow.h"
 #include "ui/QRasterConvertToBWDlg.h"
@@ -28,7 +29,8 @@
 #include "ui/QVecView.h"
 
 // Qt's offscreen platform plugin never frees its screen and cursor objects.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// A request the machine has no memory for answers null, as the C library's allocator does.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:allocator_may_return_null=1"; }
 extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\nleak:libfontconfig.so\n"; }
 
 namespace
@@ -714,6 +716,44 @@ TEST_F(MainWindowTest, InvertGivesTheOppositeColourOfEveryKindOfImage)
         EXPECT_EQ(Image(), before);
     }
     EXPECT_TRUE(window->messages.empty());
+}
+
+// An inversion that finds no memory for the inverted image says so and leaves the image and
+// the undo history as they were; with memory again it inverts.
+TEST_F(MainWindowTest, InvertWithoutMemoryKeepsTheImage)
+{
+    QImage palette(8000, 6000, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(250, 246, 230), qRgb(20, 30, 90)});
+    palette.fill(0);
+    QImage colour(4000, 3000, QImage::Format_RGB32);
+    colour.fill(QColor(250, 246, 230));
+    struct Case
+    {
+        const char* name;
+        QImage image;
+    };
+    for (const Case& c : {Case{"palette.png", palette}, Case{"colour.png", colour}})
+    {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(c.image.save(path, "PNG"));
+        Open(path);
+        ASSERT_EQ(Image(), c.image);
+        window->messages.clear();
+        {
+            const AddressSpaceLimit limit(16u << 20);
+            ASSERT_TRUE(limit.IsSet());
+            window->InvertAction()->trigger();
+        }
+        EXPECT_EQ(Image(), c.image);
+        EXPECT_EQ(UndoSteps(), 0);
+        ASSERT_EQ(window->messages.size(), 1u);
+        EXPECT_EQ(window->messages[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(window->messages[0].text.contains(QStringLiteral("not enough memory")));
+        window->InvertAction()->trigger();
+        EXPECT_NE(Image(), c.image);
+        EXPECT_EQ(UndoSteps(), 1);
+    }
 }
 
 TEST_F(MainWindowTest, ApplyAndAcceptedErosionRefreshTheWindow)

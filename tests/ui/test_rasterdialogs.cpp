@@ -10,7 +10,9 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <functional>
 #include <future>
+#include <new>
 #include <thread>
 
 #include "UiTestApp.h"
@@ -21,6 +23,7 @@
 #include "ui/QRasterConvertToBWDlg.h"
 #include "ui/QRasterDespeckleDlg.h"
 #include "ui/QRasterEDCODlg.h"
+#include "ui/QRasterBaseDlg.h"
 #include "ui/QRasterSpotRemoveDlg.h"
 #include "ui/QView.h"
 
@@ -350,6 +353,60 @@ TEST_F(RasterDialog, OkWithoutImageOrHistoryIsHarmless)
     noHistory.SetImage(doc.GetImage());
     noHistory.OnOK();
     EXPECT_EQ(doc.UndoHistory.GetStepCount(), 0);
+}
+
+// A filter that runs out of memory for its result, in either way a filter can: its image
+// comes back null, or an allocation raises std::bad_alloc.
+class FilterWithoutMemory : public QRasterBaseDlg
+{
+public:
+    FilterWithoutMemory(bool throws) : QRasterBaseDlg(nullptr), m_throws(throws) {}
+    int CreateControls() override { return 0; }
+    int ApplyFilter(QImage* image) override
+    {
+        image->invertPixels();
+        if (m_throws)
+            throw std::bad_alloc();
+        *image = QImage();
+        return 0;
+    }
+
+private:
+    bool m_throws;
+};
+
+// OK of a filter that found no memory rejects the dialog and leaves the image and the undo
+// history as they were, whether the filter ran in place or through the window's runner.
+TEST_F(RasterDialog, FilterWithoutMemoryLeavesImageAndHistory)
+{
+    struct Case
+    {
+        const char* name;
+        bool throws;
+        bool runner;
+    };
+    const Case cases[] = {{"null result", false, false},
+                          {"null result, runner", false, true},
+                          {"bad_alloc", true, false},
+                          {"bad_alloc, runner", true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        doc.Image = ColourImage(40, 30);
+        const QImage original = doc.Image.copy();
+        FilterWithoutMemory dlg(c.throws);
+        Open(dlg);
+        dlg.SetUndoPush([this](const QImage& before) { doc.PushRasterChange(before); });
+        if (c.runner)
+            dlg.SetWorkRunner([](const std::function<void()>& step) { step(); });
+        EXPECT_NO_THROW(dlg.OnOK());
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        EXPECT_TRUE(dlg.FilterFailed());
+        EXPECT_EQ(doc.Image, original);
+        EXPECT_EQ(doc.UndoHistory.GetStepCount(), 0);
+        EXPECT_EQ(doc.UndoHistory.GetRecordCount(), 0);
+        EXPECT_FALSE(doc.RasterUnsaved());
+    }
 }
 
 // OK's filtering runs on a worker thread when the window gives a runner; the filters'

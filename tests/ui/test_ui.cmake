@@ -6,6 +6,7 @@ if(QF_BUILD_GUI)
       ${CMAKE_CURRENT_LIST_DIR}/test_views.cpp
       ${CMAKE_CURRENT_LIST_DIR}/test_dialogs.cpp
       ${CMAKE_CURRENT_LIST_DIR}/test_rasterdialogs.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/test_DetachedImageCopy.cpp
     DEPS qf_ui Qt5::Test
     ENV QT_QPA_PLATFORM=offscreen)
   qf_test(test_ui_hidpi
