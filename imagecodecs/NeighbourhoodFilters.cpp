@@ -167,8 +167,22 @@ bool CxRaster::Median(int kernelSize) {
   const Window win(kernelSize);
   const WorkBox box = WorkingBoxOf(*this);
   const LONG width = GetWidth(), height = GetHeight();
+  // Palette images gather indices: grey level and written index depend on the palette entry
+  // alone, so they are worked out once per entry instead of once per window pixel. The
+  // written index is the one the colour write would choose (the first entry of that colour).
+  const bool palette = IsPaletteImage();
+  BYTE greyOfIndex[256] = {};
+  BYTE writtenIndex[256] = {};
+  if (palette) {
+    const RGBQUAD* pal = PaletteEntries();
+    for (int i = 0; i < (1 << GetBpp()); ++i) {
+      greyOfIndex[i] = GreyOf(pal[i]);
+      writtenIndex[i] = NearestPaletteIndex(pal[i]);
+    }
+  }
   struct Entry {
     BYTE grey;
+    BYTE index;
     RGBQUAD colour;
   };
   std::vector<Entry> gathered;
@@ -182,14 +196,23 @@ bool CxRaster::Median(int kernelSize) {
       gathered.clear();
       for (LONG i = x0; i <= x1; ++i) {
         for (LONG j = y0; j <= y1; ++j) {
-          const RGBQUAD c = GetPixelColorFast(i, j, true);
-          gathered.push_back({GreyOf(c), c});
+          if (palette) {
+            const BYTE index = ReadPixelIndex(i, j);
+            gathered.push_back({greyOfIndex[index], index, RGBQUAD{}});
+          } else {
+            const RGBQUAD c = GetPixelColorRgb(i, j);
+            gathered.push_back({GreyOf(c), 0, c});
+          }
         }
       }
       const size_t mid = gathered.size() / 2;
       std::nth_element(gathered.begin(), gathered.begin() + static_cast<ptrdiff_t>(mid), gathered.end(),
                        [](const Entry& a, const Entry& b) { return a.grey < b.grey; });
-      out.SetPixelColor(x, y, gathered[mid].colour, false);
+      if (palette) {
+        out.WritePixelIndex(x, y, writtenIndex[gathered[mid].index]);
+      } else {
+        out.SetPixelColorFast(x, y, gathered[mid].colour, false);
+      }
     }
   }
   return Transfer(out, false);
