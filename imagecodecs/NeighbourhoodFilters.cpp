@@ -97,13 +97,16 @@ bool CxRaster::Convolve(const int* kernel, int kernelSize, int factor, int offse
   const LONG width = GetWidth(), height = GetHeight();
   const bool greyFast = GetBpp() == 8 && IsGrayScale();
   // 64-bit sums and divisors: large kernels times 255 pass the int range, and factor * w
-  // can too.
+  // can too. The border rescaling sum * total passes even 64 bits for fixed-point kernels
+  // (15 x 15 weights of 2^20 do), so it is worked in 128 bits and clamped before the offset.
   auto scale = [&](long long sum, long long w) -> int {
     long long v;
     if (factor == 0 || w == 0) {
       v = sum + offset;
     } else if (w != total) {
-      v = sum * total / (static_cast<long long>(factor) * w) + offset;
+      const __int128 q = static_cast<__int128>(sum) * total / (static_cast<__int128>(factor) * w);
+      constexpr __int128 kFar = __int128{1} << 40;
+      v = static_cast<long long>(q < -kFar ? -kFar : (q > kFar ? kFar : q)) + offset;
     } else {
       v = sum / factor + offset;
     }
