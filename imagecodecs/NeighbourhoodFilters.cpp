@@ -97,13 +97,16 @@ bool CxRaster::Convolve(const int* kernel, int kernelSize, int factor, int offse
   const LONG width = GetWidth(), height = GetHeight();
   const bool greyFast = GetBpp() == 8 && IsGrayScale();
   // 64-bit sums and divisors: large kernels times 255 pass the int range, and factor * w
-  // can too.
+  // can too. The border rescaling sum * total passes even 64 bits for fixed-point kernels
+  // (15 x 15 weights of 2^20 do), so it is worked in 128 bits and clamped before the offset.
   auto scale = [&](long long sum, long long w) -> int {
     long long v;
     if (factor == 0 || w == 0) {
       v = sum + offset;
     } else if (w != total) {
-      v = sum * total / (static_cast<long long>(factor) * w) + offset;
+      const __int128 q = static_cast<__int128>(sum) * total / (static_cast<__int128>(factor) * w);
+      constexpr __int128 kFar = __int128{1} << 40;
+      v = static_cast<long long>(q < -kFar ? -kFar : (q > kFar ? kFar : q)) + offset;
     } else {
       v = sum / factor + offset;
     }
@@ -167,8 +170,22 @@ bool CxRaster::Median(int kernelSize) {
   const Window win(kernelSize);
   const WorkBox box = WorkingBoxOf(*this);
   const LONG width = GetWidth(), height = GetHeight();
+  // Palette images gather indices: grey level and written index depend on the palette entry
+  // alone, so they are worked out once per entry instead of once per window pixel. The
+  // written index is the one the colour write would choose (the first entry of that colour).
+  const bool palette = IsPaletteImage();
+  BYTE greyOfIndex[256] = {};
+  BYTE writtenIndex[256] = {};
+  if (palette) {
+    const RGBQUAD* pal = PaletteEntries();
+    for (int i = 0; i < (1 << GetBpp()); ++i) {
+      greyOfIndex[i] = GreyOf(pal[i]);
+      writtenIndex[i] = NearestPaletteIndex(pal[i]);
+    }
+  }
   struct Entry {
     BYTE grey;
+    BYTE index;
     RGBQUAD colour;
   };
   std::vector<Entry> gathered;
@@ -182,14 +199,23 @@ bool CxRaster::Median(int kernelSize) {
       gathered.clear();
       for (LONG i = x0; i <= x1; ++i) {
         for (LONG j = y0; j <= y1; ++j) {
-          const RGBQUAD c = GetPixelColorFast(i, j, true);
-          gathered.push_back({GreyOf(c), c});
+          if (palette) {
+            const BYTE index = ReadPixelIndex(i, j);
+            gathered.push_back({greyOfIndex[index], index, RGBQUAD{}});
+          } else {
+            const RGBQUAD c = GetPixelColorRgb(i, j);
+            gathered.push_back({GreyOf(c), 0, c});
+          }
         }
       }
       const size_t mid = gathered.size() / 2;
       std::nth_element(gathered.begin(), gathered.begin() + static_cast<ptrdiff_t>(mid), gathered.end(),
                        [](const Entry& a, const Entry& b) { return a.grey < b.grey; });
-      out.SetPixelColor(x, y, gathered[mid].colour, false);
+      if (palette) {
+        out.WritePixelIndex(x, y, writtenIndex[gathered[mid].index]);
+      } else {
+        out.SetPixelColorFast(x, y, gathered[mid].colour, false);
+      }
     }
   }
   return Transfer(out, false);

@@ -115,7 +115,8 @@ bool CxRaster::ApplyLut(const BYTE* red, const BYTE* green, const BYTE* blue, co
 
 bool CxRaster::BrightnessContrast(int brightness, int contrast) {
   if (!IsValid()) return false;
-  const float c = static_cast<float>(contrast + 100) / 100.0f;
+  // Widened before the sum: contrast + 100 overflows an int near its upper limit.
+  const float c = (static_cast<float>(contrast) + 100.0f) / 100.0f;
   BYTE table[256];
   for (int i = -128; i < 128; ++i) {
     table[i + 128] = ClampByteF(std::trunc(static_cast<float>(brightness) + 128.0f + c * static_cast<float>(i) + 0.5f));

@@ -284,3 +284,25 @@ TEST(Convolve, LargeWeightsDoNotOverflow) {
     }
   }
 }
+
+// Fixed-point kernels (weights scaled by 2^20 or more, factor = their sum) must keep a flat
+// image flat at the borders too, where the sum is rescaled by the weights that fell inside.
+TEST(Convolve, FixedPointKernelKeepsFlatBorders) {
+  struct Case {
+    int size;
+    int weight;
+  };
+  const Case cases[] = {{15, 1 << 20}, {9, 1 << 22}, {4, 1 << 24}};
+  for (const Case& c : cases) {
+    const std::vector<int> kernel(static_cast<size_t>(c.size * c.size), c.weight);
+    const int factor = c.size * c.size * c.weight;
+    CxRaster grey, rgb;
+    MakeGreyImage(grey, 20, 17, [](LONG, LONG) { return 200; });
+    MakeFlatRgb(rgb, 20, 17, RgbQuad(200, 100, 50));
+    CxRaster greyBefore(grey), rgbBefore(rgb);
+    ASSERT_TRUE(grey.Convolve(kernel.data(), c.size, factor, 0)) << c.size;
+    ASSERT_TRUE(rgb.Convolve(kernel.data(), c.size, factor, 0)) << c.size;
+    EXPECT_TRUE(SameColours(grey, greyBefore)) << c.size;
+    EXPECT_TRUE(SameColours(rgb, rgbBefore)) << c.size;
+  }
+}

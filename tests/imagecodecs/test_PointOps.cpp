@@ -2,6 +2,7 @@
 // softening and the mean grey level.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "tests/imagecodecs/PixelOpsFixtures.h"
@@ -83,6 +84,27 @@ TEST(BrightnessContrast, NeutralAndFlattening) {
   EXPECT_TRUE(SameColours(image, before));
   ASSERT_TRUE(image.BrightnessContrast(0, -100));
   for (const RGBQUAD& c : Colours(image)) EXPECT_TRUE(SameColour(c, RgbQuad(128, 128, 128)));
+}
+
+// Contrast at the int limits gives a hard step at 128 (or a flat 128); it must not
+// overflow on the way.
+TEST(BrightnessContrast, ExtremeContrastGivesHardStep) {
+  struct Case {
+    int contrast;
+    BYTE below, at, above;
+  };
+  const Case cases[] = {{INT_MAX, 0, 128, 255}, {INT_MAX - 50, 0, 128, 255}, {INT_MIN, 255, 128, 0}};
+  for (const Case& c : cases) {
+    CxRaster image;
+    MakeRgbImage(image, 3, 1, [](LONG x, LONG) {
+      const BYTE v = static_cast<BYTE>(127 + x);
+      return RgbQuad(v, v, v);
+    });
+    ASSERT_TRUE(image.BrightnessContrast(0, c.contrast)) << c.contrast;
+    EXPECT_EQ(image.GetPixelColor(0, 0).rgbRed, c.below) << c.contrast;
+    EXPECT_EQ(image.GetPixelColor(1, 0).rgbGreen, c.at) << c.contrast;
+    EXPECT_EQ(image.GetPixelColor(2, 0).rgbBlue, c.above) << c.contrast;
+  }
 }
 
 TEST(Gamma, OneIsNeutralZeroDoesNothing) {
