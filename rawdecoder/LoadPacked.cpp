@@ -92,16 +92,17 @@ void rawd_packed_12_loader(rawd_context* ctx) {
     ctx->raw_width = static_cast<uint16_t>(samples);
   }
   ctx->byte_order = (ctx->loader_flags & 1) ? 0x4949 : 0x4D4D;
-  const int half = ctx->height / 2;
   // Rows follow one another from the start of the data, the top margin included; an
-  // interlaced frame spreads the picture's rows over the whole stored height.
-  const bool interlaced = (ctx->loader_flags & 2) && half > 0;
+  // interlaced frame stores its even rows first, then its odd ones, and so spreads the
+  // picture's rows over the whole stored height. An odd height has one even row more.
+  const int evens = (ctx->height + 1) / 2;
+  const bool interlaced = (ctx->loader_flags & 2) && ctx->height > 1;
   const int rows = interlaced || !ctx->raw_height ? ctx->height : std::min<int>(ctx->height, ctx->raw_height);
   WordBits bits;
   for (int irow = 0; irow < rows; ++irow) {
     int row = irow;
     if (interlaced) {
-      row = int(2 * int64_t(irow) % ctx->height + irow / half);
+      row = irow < evens ? 2 * irow : 2 * (irow - evens) + 1;
       if (row == 1 && (ctx->loader_flags & 4)) {
         bits.count = 0;
         int64_t at;

@@ -111,8 +111,9 @@ void rawd_sony_arw_loader(rawd_context* ctx) {
   int sum = 0;
   for (int col = ctx->raw_width - 1; col >= 0; --col) {
     if (StreamEnded(ctx)) break;
-    for (int row = 0; row < raw_height + 1; row += 2) {
-      if (row == raw_height) row = 1;
+    // Each column holds its even rows, then its odd ones. An odd height ends the even rows
+    // one past the last row, not on it: the odd rows must follow there too.
+    for (int row = 0; row < raw_height; row += 2) {
       int len = 4 - int(rawd_get_bits(ctx, 2));
       if (len == 3 && rawd_get_bits(ctx, 1)) len = 0;
       if (len == 4)
@@ -122,6 +123,7 @@ void rawd_sony_arw_loader(rawd_context* ctx) {
       sum += diff;
       if (sum < 0 || sum > 4095) rawd_report_corrupt_data(ctx);
       if (row < ctx->height) Place(ctx, row, col, unsigned(sum) & 0xFFFF);
+      if (row + 2 >= raw_height && !(row & 1)) row = -1;
     }
   }
 }

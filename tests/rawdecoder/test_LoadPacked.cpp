@@ -75,6 +75,26 @@ TEST(RawLoadPacked, TwelveBitInterlacedRowsAndPaddedGroups) {
   EXPECT_TRUE(bad.Reported());
 }
 
+// Interlaced frames store the even rows, then the odd ones; an odd height has one even row
+// more, and every row must still land once on its own place.
+TEST(RawLoadPacked, TwelveBitInterlacedRowsOfAnyHeight) {
+  for (int height : {2, 3, 5, 6, 7}) {
+    SCOPED_TRACE(height);
+    const int width = 6;
+    const std::vector<uint16_t> v = RandomValues(size_t(width) * height, 12, 9);
+    MsbBitWriter w;
+    for (int parity : {0, 1})
+      for (int r = parity; r < height; r += 2)
+        for (int c = 0; c < width; ++c) w.Put(v[size_t(r) * width + c], 12);
+    LoaderRig rig(w.Finish(4), width, height, width, height);
+    rig.ctx->loader_flags = 2;
+    rig.Run(rawd_packed_12_loader);
+    EXPECT_FALSE(rig.Reported());
+    for (int r = 0; r < height; ++r)
+      for (int c = 0; c < width; ++c) ASSERT_EQ(rig.At(r, c), v[size_t(r) * width + c]) << r << "," << c;
+  }
+}
+
 TEST(RawLoadPacked, SixteenBitWithMarginsAndRangeCheck) {
   const int raw_width = 6, raw_height = 3, width = 4, height = 2;
   std::vector<uint16_t> v = RandomValues(size_t(raw_width) * raw_height, 12, 5);

@@ -155,6 +155,33 @@ TEST(RawLoadSony, ColumnCodingVisitsEvenRowsThenOddRowsRightToLeft) {
   });
 }
 
+// An odd number of rows ends the even pass one past the last row; the odd rows follow all
+// the same, in every column.
+TEST(RawLoadSony, ColumnCodingOfAnOddHeightDecodesEveryRow) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{5, 3}, Size{6, 5}, Size{3, 7}, Size{4, 1}}) {
+    const std::vector<uint16_t> v = RandomValues(size_t(size.width) * size.height, 12, 23);
+    MsbBitWriter w;
+    int sum = 0;
+    for (int col = size.width - 1; col >= 0; --col)
+      for (int parity : {0, 1})
+        for (int row = parity; row < size.height; row += 2) {
+          const int target = v[size_t(row) * size.width + col];
+          PutArwDiff(w, target - sum);
+          sum = target;
+        }
+    LoaderRig rig(w.Finish(4), size.width, size.height, size.width, size.height);
+    rig.Run(rawd_sony_arw_loader);
+    EXPECT_FALSE(rig.Reported()) << size.width << "x" << size.height;
+    for (int r = 0; r < size.height; ++r)
+      for (int c = 0; c < size.width; ++c)
+        ASSERT_EQ(rig.At(r, c), v[size_t(r) * size.width + c])
+            << size.width << "x" << size.height << " at " << r << "," << c;
+  }
+}
+
 // One 16-pixel block of the block coding as a little-endian 128-bit field.
 struct Arw2Block {
   int max, min, imax, imin, sh;
