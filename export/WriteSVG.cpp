@@ -233,34 +233,52 @@ void WriteSvgElement(const SvgContext& ctx, const CVecCont& c)
 struct ElementBlock
 {
     size_t first = 0, last = 0;
-    std::string text;
-    bool formatted = false;
 };
 
-// The block's elements as the stream would have received them, through a memory stream
-// of its own; `formatted` stays false when none could be opened.
-void FormatBlock(const SvgContext& ctx, const std::vector<const CVecCont*>& items, ElementBlock& block)
+// A memory stream a block's elements are formatted into, kept from round to round and
+// rewound: its buffer grows once and stays, where buffers handed back to the system come
+// again as fresh pages, whose faults on all threads cost more than the formatting.
+struct BlockText
 {
+    FILE* memory = nullptr;
     char* data = nullptr;
     size_t size = 0;
-    FILE* memory = open_memstream(&data, &size);
-    if (!memory)
+    bool formatted = false;
+
+    BlockText() = default;
+    BlockText(const BlockText&) = delete;
+    BlockText& operator=(const BlockText&) = delete;
+    ~BlockText()
+    {
+        if (memory)
+            std::fclose(memory);
+        std::free(data);
+    }
+};
+
+// The block's elements as the stream would have received them; `formatted` stays false
+// when no memory stream could be had.
+void FormatBlock(const SvgContext& ctx, const std::vector<const CVecCont*>& items, const ElementBlock& block,
+                 BlockText& text)
+{
+    text.formatted = false;
+    if (!text.memory)
+        text.memory = open_memstream(&text.data, &text.size);
+    else if (std::fseek(text.memory, 0, SEEK_SET) != 0)
         return;
-    const SvgContext local{memory, ctx.transform, ctx.scale, ctx.strokeWidth};
+    if (!text.memory)
+        return;
+    const SvgContext local{text.memory, ctx.transform, ctx.scale, ctx.strokeWidth};
     for (size_t i = block.first; i < block.last; ++i)
         WriteSvgElement(local, *items[i]);
-    const bool ok = std::fclose(memory) == 0;
-    if (ok && data)
-    {
-        block.text.assign(data, size);
-        block.formatted = true;
-    }
-    std::free(data);
+    // After the flush data and size hold what was written since the rewind.
+    text.formatted = std::fflush(text.memory) == 0 && std::ferror(text.memory) == 0 && text.data;
 }
 
 // Points per block, and the points a file must have before its elements are formatted on
-// several threads: below that, starting them costs more than they save.
-constexpr size_t kBlockPoints = 16384;
+// several threads: below that, starting them costs more than they save. Small blocks keep
+// a round's text small enough to stay in the caches while it is written out.
+constexpr size_t kBlockPoints = 2048;
 constexpr size_t kParallelPoints = 200000;
 
 // One element per contour, in the list's order. A large drawing's elements are formatted
@@ -292,26 +310,27 @@ void WriteElements(const SvgContext& ctx, const std::list<CVecCont>& contours)
         while (i < items.size() && (inBlock == 0 || inBlock < kBlockPoints))
             inBlock += static_cast<size_t>(items[i++]->Size()) + 1;
         block.last = i;
-        blocks.push_back(std::move(block));
+        blocks.push_back(block);
     }
     // Enough blocks a round to keep every thread busy, and a bound on the text held
-    // (about 16 MB) on a machine of many cores.
+    // (about 2 MB) on a machine of many cores.
     const size_t round = std::min<size_t>(4 * static_cast<size_t>(threads), 32);
+    std::vector<BlockText> texts(round);
     for (size_t from = 0; from < blocks.size(); from += round)
     {
         const long long to = static_cast<long long>(std::min(blocks.size(), from + round));
 #pragma omp parallel for schedule(dynamic, 1)
         for (long long b = static_cast<long long>(from); b < to; ++b)
-            FormatBlock(ctx, items, blocks[static_cast<size_t>(b)]);
+            FormatBlock(ctx, items, blocks[static_cast<size_t>(b)], texts[static_cast<size_t>(b) - from]);
         for (size_t b = from; b < static_cast<size_t>(to); ++b)
         {
-            ElementBlock& block = blocks[b];
-            if (block.formatted)
-                std::fwrite(block.text.data(), 1, block.text.size(), ctx.f);
+            const ElementBlock& block = blocks[b];
+            const BlockText& text = texts[b - from];
+            if (text.formatted)
+                std::fwrite(text.data, 1, text.size, ctx.f);
             else
                 for (size_t i = block.first; i < block.last; ++i)
                     WriteSvgElement(ctx, *items[i]);
-            std::string().swap(block.text);
         }
     }
 }
