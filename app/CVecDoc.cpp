@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <random>
 
 #include "app/CAppSettings.h"
@@ -61,11 +62,17 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
     if (static_cast<qint64>(image.width()) * image.height() >= kHugeHeapFromPixels) AdviseHugeHeap(kMaxHugeHeapBytes);
     CxRaster raster;
     QImageToCxRaster(image, raster);
-    converted = raster.IsValid();
-    if (!converted) return;
+    if (!raster.IsValid()) return;
     // Grid snapping works in the run's own units (a preset brings its own) over the
     // image's own resolution.
-    VectorizeImage(arcs, raster, options, options.UnitsType, contours);
+    try {
+      VectorizeImage(arcs, raster, options, options.UnitsType, contours);
+    } catch (const std::bad_alloc&) {
+      contours.clear();
+      arcs.clear();
+      return;
+    }
+    converted = true;
     runWorld = RunTransform(raster, options.UnitsType);
   };
   if (WorkRunner) {
@@ -73,8 +80,8 @@ void CVecDoc::VectorizeWith(const CVecOptions& options) {
   } else {
     run();
   }
-  // Without memory for the engine's copy of the picture nothing ran: the vectors made
-  // before stay, and the user is told why none came.
+  // Without memory for the engine's copy of the picture, or for its work on it, the run
+  // made nothing: the vectors made before stay, and the user is told why none came.
   if (!converted) {
     if (CAppUi* ui = GetAppUi()) {
       ui->warning(QStringLiteral("Quillforge"),

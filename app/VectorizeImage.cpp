@@ -1,5 +1,6 @@
 #include "app/VectorizeImage.h"
 
+#include <new>
 #include <utility>
 
 #include "app/MainWindowProgress.h"
@@ -73,6 +74,9 @@ bool VectorizeImage(std::vector<CVecArc>& arcs, CxRaster& image, const CVecOptio
     engine.VectorizeCenterline(image, colours, &MainWindowProgress);
   } else if (options.VecMode == 1) {
     engine.VectorizeOutline(image, colours, &MainWindowProgress);
+  }
+  if (engine.MatrixRefused()) {
+    throw std::bad_alloc();
   }
   AppendFlipped(std::move(engine.Contours()), engine.Arcs(), image.GetHeight(), contours, arcs);
   return false;

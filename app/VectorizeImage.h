@@ -13,7 +13,9 @@
 // Runs the route of options.VecMode (0 centreline, 1 outline, anything else none) with the
 // pixel-to-world transform of the image's size and resolution in the given unit (an index
 // outside 0..5 means inch), then appends the results flipped. Answers true, touching
-// nothing, when the image is not 1 bit per pixel; false after a run.
+// nothing, when the image is not 1 bit per pixel; false after a run. Throws std::bad_alloc,
+// touching nothing, when the engine found no memory for its matrix of the picture: an
+// empty result would pass for a drawing without ink.
 bool VectorizeImage(std::vector<CVecArc>& arcs, CxRaster& image, const CVecOptions& options, int unitsIndex,
                     std::list<CVecCont>& contours);
 

@@ -67,6 +67,9 @@ public:
     // failure, or a size whose cell count does not fit in memory addressing); the
     // matrix is then left empty.
     bool InitMatrix(const CxRaster& image);
+    // True when the last InitMatrix found no memory for a picture it could have held:
+    // the run that followed traced nothing, and that is not an empty drawing.
+    bool MatrixRefused() const { return m_matrixRefused; }
     bool InitMatrixFromColor(const CxRaster& image, RGBQUAD color);
     bool InitMatrixFromGray(const CxRaster& image, int threshold);
     bool InitLabelMatrix(const CxRaster& image);
@@ -250,4 +253,5 @@ private:
     BYTE m_thinTable[256] = {};
     std::vector<int> m_labels;
     double m_lastReported = -1.0;
+    bool m_matrixRefused = false;
 };

@@ -160,7 +160,8 @@ bool CVecEngine::InitMatrix(const CxRaster& image)
     const bool usable = image.IsValid() && image.GetBpp() == 1;
     const int width = usable ? image.GetWidth() : 0;
     const int height = usable ? image.GetHeight() : 0;
-    if (!ReserveCells(width, height))
+    m_matrixRefused = !ReserveCells(width, height);
+    if (m_matrixRefused)
         return false;
     if (height == 0)
         return true;

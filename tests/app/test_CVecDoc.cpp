@@ -475,6 +475,39 @@ TEST_F(DocTest, RunWithoutMemoryKeepsTheVectors) {
   EXPECT_TRUE(doc.Arcs.empty());
 }
 
+// The picture's copy fits but the engine's matrix of it (a byte a pixel) does not: the run
+// traced nothing, which must not pass for a drawing without ink and wipe the vectors.
+TEST_F(DocTest, RunWhoseMatrixFindsNoMemoryKeepsTheVectors) {
+  for (const int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    CVecDoc doc;
+    QImage big(20000, 20000, QImage::Format_Mono);
+    big.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    big.fill(1);
+    for (int y = 100; y < 400; ++y)
+      for (int x = 100; x < 400; ++x) big.setPixel(x, y, 0);
+    doc.Image = big;
+    CVecCont kept;
+    kept.Add(C2DPoint(1, 2));
+    kept.Add(C2DPoint(3, 4));
+    doc.Contours.push_back(kept);
+    doc.VectorsUnsaved = true;
+    AppSettings().CurrentOptions.VecMode = mode;
+    const int warningsBefore = ui.warnings;
+    {
+      // Room for the 50 MB copy, none for the 400 MB matrix.
+      const AddressSpaceLimit limit(200u << 20);
+      ASSERT_TRUE(limit.IsSet());
+      doc.StartVectorizing();
+    }
+    EXPECT_EQ(ui.warnings, warningsBefore + 1);
+    EXPECT_TRUE(ui.lastWarning.contains(QStringLiteral("not enough memory")));
+    ASSERT_EQ(doc.Contours.size(), 1u);
+    EXPECT_EQ(doc.Contours.front().GetSize(), 2);
+    EXPECT_TRUE(doc.VectorsUnsaved);
+  }
+}
+
 TEST_F(DocTest, ResetEmptiesVectorsAndImageButNotHistory) {
   CVecDoc doc;
   doc.Load(QStringLiteral("/nonexistent"));
