@@ -114,6 +114,33 @@ size_t SunRowBytes(OPJ_UINT32 width, OPJ_UINT32 depth) {
 }
 
 // The Sun raster header after the first two magic bytes.
+// Bits a pixel of the raster the rows are read into takes (see RowTarget::Create), alpha
+// plane included: the plain members hold no 32-bit samples, so a picture is measured by
+// what it really costs.
+unsigned RasterBitsPerPixel(const JasPlainHeader& h) {
+  switch (h.components) {
+    case 1: return std::min<unsigned>(h.precision, 8);
+    case 2: return 16;
+    case 3: return 24;
+    default: return 32;
+  }
+}
+
+// Refuses a picture larger than the decode budget or than the file could hold, each with
+// its own reason; `needBytes` is the least the samples take in the file.
+bool PictureFits(CxFile* file, const JasPlainHeader& h, unsigned long long needBytes, const char*& error) {
+  if (!codecguard::WithinByteBudget(h.width, h.height, RasterBitsPerPixel(h))) {
+    error = "error: cannot load image data: the picture is too large";
+    return false;
+  }
+  if (!codecguard::CouldHoldCut(codecguard::BytesLeft(file), needBytes / h.height, needBytes)) {
+    error = "error: cannot load image data: the picture does not fit in the file";
+    return false;
+  }
+  error = nullptr;
+  return true;
+}
+
 bool ReadSunHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
   BYTE rest[30];
   if (file->Read(rest, 1, sizeof(rest)) != sizeof(rest) || rest[0] != 0x6A || rest[1] != 0x95) return false;
@@ -143,13 +170,7 @@ bool ReadSunHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
   // A run of 256 equal bytes costs three: no file codes more than ~86 bytes per byte.
   const unsigned long long bytes = static_cast<unsigned long long>(SunRowBytes(h.width, h.depth)) * h.height;
   const unsigned long long need = h.rasterType == 2 ? bytes / 86 : bytes;
-  if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(h.width) * h.components, h.height, 32) ||
-      !codecguard::CouldHoldCut(codecguard::BytesLeft(file), need / h.height, need)) {
-    error = "error: cannot load image data: the picture does not fit in the file";
-    return false;
-  }
-  error = nullptr;
-  return true;
+  return PictureFits(file, h, need, error);
 }
 
 // One row of a Sun raster, unpacking runs (0x80 n v: n + 1 copies of v; 0x80 0: one 0x80)
@@ -298,15 +319,7 @@ bool ReadJasPlainHeader(CxFile* file, JasPlainHeader& h, const char*& error) {
     case '7': need = samples * (h.maxValue > 255 ? 2 : 1); break;
     default: need = samples * (h.precision > 16 ? 4 : (h.precision > 8 ? 2 : 1)); break;
   }
-  // The budget counts every sample at 32 bits, as OpenJPEG's images of the other members
-  // hold them: the plain members keep the same limits.
-  if (!codecguard::WithinByteBudget(static_cast<unsigned long long>(h.width) * h.fileSamples, h.height, 32) ||
-      !codecguard::CouldHoldCut(codecguard::BytesLeft(file), need / h.height, need)) {
-    error = "error: cannot load image data: the picture does not fit in the file";
-    return false;
-  }
-  error = nullptr;
-  return true;
+  return PictureFits(file, h, need, error);
 }
 
 namespace {

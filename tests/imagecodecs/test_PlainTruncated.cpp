@@ -177,6 +177,27 @@ TEST(PlainFiles, CutHeadersAndEmptyDataFail) {
   }
 }
 
+// The rows go straight into the raster, so a colour picture is measured at three bytes a
+// pixel: a 90-Mpx scan (270 MB here) is read, and only a picture past the decode budget is
+// refused, for its size rather than for the file.
+TEST(PlainFiles, LargeColourPicturesAreMeasuredByTheirRaster) {
+  const std::string head = "P6\n9500 9500\n255\n";
+  Bytes file(head.begin(), head.end());
+  file.resize(file.size() + 300000, 0x80);
+  CxRaster image;
+  ASSERT_TRUE(tj::DecodeFromMemory(file, FormatPnm, image)) << image.GetLastErrorText();
+  EXPECT_EQ(image.GetWidth(), 9500);
+  EXPECT_EQ(image.GetBpp(), 24);
+  EXPECT_EQ(image.GetLastErrorText(), codecguard::TruncatedText("PNM", 300000 / (9500 * 3), 9500));
+
+  const std::string tooLarge = "P6\n20000 20000\n255\n";
+  Bytes refused(tooLarge.begin(), tooLarge.end());
+  refused.resize(refused.size() + 1300000, 0x80);
+  CxRaster none;
+  EXPECT_FALSE(tj::DecodeFromMemory(refused, FormatPnm, none));
+  EXPECT_STREQ(none.GetLastErrorText(), "error: cannot load image data: the picture is too large");
+}
+
 namespace {
 
 // A binary PNM picture of about a megabyte, more rows than one read of the decoder takes:
