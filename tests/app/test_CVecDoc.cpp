@@ -443,11 +443,11 @@ TEST_F(DocTest, ModeTwoLeavesTheDocumentEmpty) {
   EXPECT_TRUE(doc.Arcs.empty());
 }
 
-// A run that finds no memory for the engine's copy of the picture says so and keeps the
-// vectors of the run before; with memory again it runs.
-TEST_F(DocTest, RunWithoutMemoryKeepsTheVectors) {
-  CVecDoc doc;
-  QImage big(12000, 12000, QImage::Format_Mono);
+namespace {
+// A blank 1-bit page of side x side pixels with one black square, in a document that holds
+// a two-point contour and an arc from an earlier run.
+void HoldLargePageWithVectors(CVecDoc& doc, int side) {
+  QImage big(side, side, QImage::Format_Mono);
   big.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   big.fill(1);
   for (int y = 100; y < 400; ++y)
@@ -458,6 +458,14 @@ TEST_F(DocTest, RunWithoutMemoryKeepsTheVectors) {
   kept.Add(C2DPoint(3, 4));
   doc.Contours.push_back(kept);
   doc.Arcs.push_back(CVecArc());
+}
+}  // namespace
+
+// A run that finds no memory for the engine's copy of the picture says so and keeps the
+// vectors of the run before; with memory again it runs.
+TEST_F(DocTest, RunWithoutMemoryKeepsTheVectors) {
+  CVecDoc doc;
+  HoldLargePageWithVectors(doc, 12000);
   AppSettings().CurrentOptions.VecMode = 1;
   {
     const AddressSpaceLimit limit(16u << 20);
@@ -481,16 +489,7 @@ TEST_F(DocTest, RunWhoseMatrixFindsNoMemoryKeepsTheVectors) {
   for (const int mode : {0, 1}) {
     SCOPED_TRACE(mode);
     CVecDoc doc;
-    QImage big(20000, 20000, QImage::Format_Mono);
-    big.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    big.fill(1);
-    for (int y = 100; y < 400; ++y)
-      for (int x = 100; x < 400; ++x) big.setPixel(x, y, 0);
-    doc.Image = big;
-    CVecCont kept;
-    kept.Add(C2DPoint(1, 2));
-    kept.Add(C2DPoint(3, 4));
-    doc.Contours.push_back(kept);
+    HoldLargePageWithVectors(doc, 20000);
     doc.VectorsUnsaved = true;
     AppSettings().CurrentOptions.VecMode = mode;
     const int warningsBefore = ui.warnings;
@@ -504,6 +503,7 @@ TEST_F(DocTest, RunWhoseMatrixFindsNoMemoryKeepsTheVectors) {
     EXPECT_TRUE(ui.lastWarning.contains(QStringLiteral("not enough memory")));
     ASSERT_EQ(doc.Contours.size(), 1u);
     EXPECT_EQ(doc.Contours.front().GetSize(), 2);
+    EXPECT_EQ(doc.Arcs.size(), 1u);
     EXPECT_TRUE(doc.VectorsUnsaved);
   }
 }
