@@ -58,15 +58,20 @@ void WriteMifHeader(CMifHandle& pair) {
 
 }  // namespace
 
+// Formats into a stack buffer first: every text of these files but a number of hundreds of
+// digits fits, and formatting each one only once halves the cost of a large drawing.
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  int len = std::vsnprintf(nullptr, 0, format, copy);
+  char small[256];
+  int len = std::vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
   std::string text;
-  if (len > 0) {
+  if (len > 0 && static_cast<size_t>(len) < sizeof small) {
+    text.assign(small, static_cast<size_t>(len));
+  } else if (len > 0) {
     std::vector<char> buffer(static_cast<size_t>(len) + 1);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
     text.assign(buffer.data(), static_cast<size_t>(len));
