@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "miflib/BoundsText.h"
+#include "miflib/FixedSix.h"
 #include "miflib/GlobalMemory.h"
 #include "miflib/ReportHook.h"
 #include "miflib/SplitPath.h"
@@ -16,9 +17,13 @@ constexpr const char* kOpenCaption = "Creating Files";
 // Both files keep the line ends of the text files this format has always had.
 constexpr const char* kLineEnd = "\r\n";
 
-void Put(CMifHandle& pair, std::FILE* file, const std::string& text) {
+void Put(CMifHandle& pair, std::FILE* file, const char* text, size_t length) {
   if (!file) return;
-  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) pair.failed = true;
+  if (std::fwrite(text, 1, length, file) != length) pair.failed = true;
+}
+
+void Put(CMifHandle& pair, std::FILE* file, const std::string& text) {
+  Put(pair, file, text.data(), text.size());
 }
 
 void CloseIfOpen(CMifHandle& pair, std::FILE*& file) {
@@ -58,15 +63,20 @@ void WriteMifHeader(CMifHandle& pair) {
 
 }  // namespace
 
+// Formats into a stack buffer first: every text of these files but a number of hundreds of
+// digits fits, and formatting each one only once halves the cost of a large drawing.
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  int len = std::vsnprintf(nullptr, 0, format, copy);
+  char small[256];
+  int len = std::vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
   std::string text;
-  if (len > 0) {
+  if (len > 0 && static_cast<size_t>(len) < sizeof small) {
+    text.assign(small, static_cast<size_t>(len));
+  } else if (len > 0) {
     std::vector<char> buffer(static_cast<size_t>(len) + 1);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
     text.assign(buffer.data(), static_cast<size_t>(len));
@@ -103,6 +113,16 @@ CMifHandle* CreateMifPair(const char* path, int flags, bool noCoordSys) {
 }
 
 void MifLine(CMifHandle& pair, const std::string& text) { Put(pair, pair.mif, text + kLineEnd); }
+
+void MifVertexLine(CMifHandle& pair, double x, double y) {
+  char line[2 * kFixedSixRoom + 3];
+  size_t len = FormatFixedSix(x, line);
+  line[len++] = ' ';
+  len += FormatFixedSix(y, line + len);
+  line[len++] = '\r';
+  line[len++] = '\n';
+  Put(pair, pair.mif, line, len);
+}
 
 void MidRow(CMifHandle& pair, long id, int32_t colour, std::optional<double> height) {
   std::string row = Format("%ld,%d", id, colour);

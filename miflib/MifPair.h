@@ -16,6 +16,8 @@ CMifHandle* CreateMifPair(const char* path, int flags, bool noCoordSys);
 
 // Appends one line (the line end is added) to the .mif or the .mid.
 void MifLine(CMifHandle& pair, const std::string& text);
+// Appends the line "%f %f" of one vertex to the .mif.
+void MifVertexLine(CMifHandle& pair, double x, double y);
 // The .mid row of one object: id, colour and, where the header declares it, the height.
 void MidRow(CMifHandle& pair, long id, int32_t colour, std::optional<double> height = std::nullopt);
 

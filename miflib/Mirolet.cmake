@@ -3,6 +3,7 @@
 # also keeps the standard library's inline instantiations private).
 add_library(Mirolet SHARED
   ${CMAKE_CURRENT_LIST_DIR}/BoundsText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FixedSix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MifPair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Mirolet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportHook.cpp

@@ -59,7 +59,7 @@ void BrushClause(CMifHandle& pair, const sZunBrush* brush) {
 
 void Vertices(CMifHandle& pair, long n, const sZunDoubleCoord* pts) {
   for (long i = 0; i < n; ++i) {
-    MifLine(pair, Format("%f %f", pts[i].x, pts[i].y));
+    MifVertexLine(pair, pts[i].x, pts[i].y);
     Widen(pair, pts[i].x, pts[i].y);
   }
 }

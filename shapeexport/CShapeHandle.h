@@ -14,6 +14,7 @@ struct CShapeHandle {
   int shpFile;
   int shxFile;
   int dbfFile;
+  int64_t shpBytes;  // bytes written to the .shp so far: where the next record starts
   char baseName[kBaseNameChars + 1];
   int32_t shapeType;
   double xMin, yMin, xMax, yMax;   // widened by every record

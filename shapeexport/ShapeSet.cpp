@@ -144,16 +144,22 @@ struct HandleDeleter {
 };
 using HandlePtr = std::unique_ptr<CShapeHandle, HandleDeleter>;
 
-void WritePoints(CShapeHandle& set, const structDPOINT* pts, long n) {
-  unsigned char chunk[16 * 256];
-  for (long first = 0; first < n; first += 256) {
-    long count = std::min<long>(256, n - first);
-    for (long i = 0; i < count; ++i) {
-      PutLEDouble(chunk + 16 * i, pts[first + i].x);
-      PutLEDouble(chunk + 16 * i + 8, pts[first + i].y);
+// Writes the record head and the points through one small buffer, so that a record of up
+// to 512 points costs one system call and a long one no copy of its whole size.
+void WriteShpRecord(CShapeHandle& set, const unsigned char* head, const structDPOINT* pts, long n) {
+  unsigned char chunk[kRecordHeaderBytes + 16 * 512];
+  std::memcpy(chunk, head, kRecordHeaderBytes);
+  size_t used = kRecordHeaderBytes;
+  for (long i = 0; i < n; ++i) {
+    if (used + 16 > sizeof chunk) {
+      Write(set, set.shpFile, chunk, used);
+      used = 0;
     }
-    Write(set, set.shpFile, chunk, static_cast<size_t>(16 * count));
+    PutLEDouble(chunk + used, pts[i].x);
+    PutLEDouble(chunk + used + 8, pts[i].y);
+    used += 16;
   }
+  Write(set, set.shpFile, chunk, used);
 }
 
 double CalcPolylineLength(const structDPOINT* pts, long n) {
@@ -194,9 +200,10 @@ void WidenHeaderBox(CShapeHandle& set, double xMin, double yMin, double xMax, do
 }
 
 // Writes the .shp and .shx record; false when it would overflow the files' length fields.
+// The three files are only ever appended to until the close, so each stays at its end and
+// the .shp's end is counted rather than asked for.
 bool WriteShapeRecord(CShapeHandle& set, const structDPOINT* pts, long n) {
-  int64_t position = Seek(set, set.shpFile, 0, SEEK_END);
-  if (position == kFileError) return true;  // already remembered as a failure
+  int64_t position = set.shpBytes;
   int64_t recordBytes = 8 + 48 + 16 * int64_t{n};
   if (position + recordBytes > kMaxFileBytes) return false;
   int32_t contentWords = static_cast<int32_t>(8 * n + 24);
@@ -204,7 +211,6 @@ bool WriteShapeRecord(CShapeHandle& set, const structDPOINT* pts, long n) {
   unsigned char index[8];
   PutBE32(index, static_cast<int32_t>(position / 2));
   PutBE32(index + 4, contentWords);
-  Seek(set, set.shxFile, 0, SEEK_END);
   Write(set, set.shxFile, index, sizeof index);
 
   double xMin, yMin, xMax, yMax;
@@ -217,8 +223,8 @@ bool WriteShapeRecord(CShapeHandle& set, const structDPOINT* pts, long n) {
   PutLE32(head + 44, 1);
   PutLE32(head + 48, static_cast<int32_t>(n));
   PutLE32(head + 52, 0);
-  Write(set, set.shpFile, head, sizeof head);
-  WritePoints(set, pts, n);
+  WriteShpRecord(set, head, pts, n);
+  set.shpBytes = position + recordBytes;
 
   WidenHeaderBox(set, xMin, yMin, xMax, yMax);
   return true;
@@ -270,6 +276,7 @@ CShapeHandle* CreateShapeSet(const char* path, int flags, long shapeType) {
   set->xMin = set->yMin = kStartMin;
   set->xMax = set->yMax = kStartMax;
   WriteShapeHeaders(*set);
+  set->shpBytes = kShapeHeaderBytes;
   set->recordCounter = 0;
   WriteDbfHeader(*set);
   return set.release();
@@ -292,7 +299,6 @@ AppendResult AppendRecord(CShapeHandle& set, const structDPOINT* pts, long n, Db
   row.length = CalcPolylineLength(pts, n);
   row.pointCount = n;
   std::string text = BuildDbfRow(set.flags, row);
-  Seek(set, set.dbfFile, 0, SEEK_END);
   Write(set, set.dbfFile, text.data(), text.size());
   ++set.dbfRecordCount;
   ++set.recordCounter;

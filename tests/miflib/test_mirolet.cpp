@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -255,6 +256,35 @@ TEST(MiroletObjects, EveryRowHasTheDeclaredColumns) {
   EXPECT_EQ(layer.features[1].fields.at("Number"), "-7");
   EXPECT_EQ(layer.features[0].fields.at("Color"), "16711680");
   EXPECT_EQ(layer.features[0].geometry, "LINESTRING (0 0,10 0)");
+}
+
+// Vertices are printed by the library's own fixed-point formatter; it must agree with the
+// C library's "%f" to the byte, at rounding ties, at its fast range's edge and beyond.
+TEST(MiroletObjects, VertexTextIsPrintfFixedNotation) {
+  std::vector<double> values = {0.0, -0.0, 1e-7, -1e-7, 5e-7, -4.9999999e-7, 0.0000015,
+                                1.0 / 128, 3.0 / 128, -5.0 / 128, 2.675, 0.1, 123456.7890125,
+                                999999.9999995, 4.9e-324, -2.2250738585072014e-308,
+                                9999999999999.998, 1e13, -1e13, 10000000000000.002, 1e15,
+                                -1.7976931348623157e308, 9007199254740993.0};
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    values.push_back(std::ldexp(double(rng() >> 11), int(rng() % 90) - 110));  // 2^-110 .. 2^32
+    values.push_back(std::ldexp(double(2 * (rng() % 100000) + 1), -7 - int(rng() % 12)));  // ties
+  }
+  if (values.size() % 2) values.push_back(0.5);
+  TempDir dir;
+  void* h = OpenMidMif((dir / "digits.mif").c_str(), 0, true);
+  ASSERT_NE(h, nullptr);
+  long n = long(values.size() / 2);
+  ASSERT_EQ(OutMifMidPLine(h, 1, n, reinterpret_cast<const sZunDoubleCoord*>(values.data()), nullptr, 0), 0);
+  ASSERT_EQ(CloseMidMif(h), 0);
+  std::vector<std::string> lines = CrLfLines(ReadFile(dir / "digits.mif"));
+  ASSERT_EQ(lines.size(), 7u + size_t(n));
+  for (long i = 0; i < n; ++i) {
+    char expected[700];
+    std::snprintf(expected, sizeof expected, "%f %f", values[2 * i], values[2 * i + 1]);
+    EXPECT_EQ(lines[7 + i], expected) << "vertex " << i;
+  }
 }
 
 TEST(MiroletObjects, NumbersIgnoreTheProcessLocale) {

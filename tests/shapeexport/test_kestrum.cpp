@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -339,6 +340,50 @@ TEST(KestrumRecords, PolylineRecordsIndexAndRowsAgree) {
   ASSERT_EQ(table.features.size(), 2u);
   EXPECT_EQ(table.features[0].fields["COLOR_RGB"], "FF8000");
   EXPECT_EQ(std::stod(table.features[0].fields["LENGTH"]), 11.0);
+}
+
+// Records are written through a buffer of a few hundred points: records just under, at and
+// over its size, and several times it, must keep every point in order and the index must
+// follow them.
+TEST(KestrumRecords, LongRecordsKeepEveryPointAndTheIndexFollows) {
+  const long counts[] = {511, 512, 513, 514, 1, 2000};
+  TempDir dir;
+  void* h = OpenShape((dir / "long.shp").c_str(), 0, 3);
+  ASSERT_NE(h, nullptr);
+  for (long n : counts) {
+    std::vector<structDPOINT> pts(static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i) pts[size_t(i)] = {double(n) + i * 0.25, -double(i)};
+    ASSERT_EQ(WriteContur(h, pts.data(), n, 1, 0), 0) << n;
+  }
+  ASSERT_EQ(CloseShape(h), 0);
+
+  std::string shp = ReadFile(dir / "long.shp"), shx = ReadFile(dir / "long.shx");
+  size_t at = 100;
+  for (size_t r = 0; r < std::size(counts); ++r) {
+    long n = counts[r];
+    EXPECT_EQ(BE32(shx, 100 + 8 * r), int32_t(at / 2)) << n;
+    EXPECT_EQ(BE32(shx, 104 + 8 * r), int32_t(8 * n + 24)) << n;
+    ASSERT_LE(at + 56 + 16 * size_t(n), shp.size()) << n;
+    EXPECT_EQ(BE32(shp, at), int32_t(r + 1));
+    EXPECT_EQ(LE32(shp, at + 48), n);
+    for (long i = 0; i < n; ++i) {
+      size_t p = at + 56 + 16 * size_t(i);
+      ASSERT_EQ(LEDouble(shp, p), double(n) + i * 0.25) << n << " point " << i;
+      ASSERT_EQ(LEDouble(shp, p + 8), -double(i)) << n << " point " << i;
+    }
+    at += 56 + 16 * size_t(n);
+  }
+  EXPECT_EQ(at, shp.size());
+  EXPECT_EQ(BE32(shp, 24), int32_t(shp.size() / 2));
+
+  readers::OgrLayer layer = OgrInfo(dir / "long.shp");
+  EXPECT_TRUE(layer.errors.empty());
+  ASSERT_EQ(layer.features.size(), std::size(counts));
+  const auto vertices = VerticesOf(layer);
+  for (size_t r = 0; r < std::size(counts); ++r) {
+    ASSERT_EQ(long(vertices[r].size()), counts[r]);
+    EXPECT_EQ(vertices[r].back(), std::make_pair(double(counts[r]) + (counts[r] - 1) * 0.25, -double(counts[r] - 1)));
+  }
 }
 
 TEST(KestrumRecords, EveryRowHasTheRecordLengthWhateverTheValues) {
