@@ -41,6 +41,14 @@ class CLocaleScope {
   locale_t previous = nullptr;
 };
 
+// A position or size as the 32-bit answer of Tell and Size: -1 (the C library's failure
+// value) when it is unknown or does not fit, so a file above 2 GiB is never taken for a
+// small one.
+LONG FitLong(long value) {
+  if (value < 0 || value > 0x7FFFFFFFL) return -1;
+  return static_cast<LONG>(value);
+}
+
 }  // namespace
 
 CxIOFile::CxIOFile(FILE* stream_) : stream(stream_), ownsStream(stream_ == nullptr) {}
@@ -81,7 +89,7 @@ bool CxIOFile::Seek(LONG offset, int origin) {
 
 LONG CxIOFile::Tell() {
   if (!stream) return 0;
-  return static_cast<LONG>(std::ftell(stream));
+  return FitLong(std::ftell(stream));
 }
 
 LONG CxIOFile::Size() {
@@ -90,7 +98,7 @@ LONG CxIOFile::Size() {
   std::fseek(stream, 0, SEEK_END);
   const long size = std::ftell(stream);
   std::fseek(stream, position, SEEK_SET);
-  return static_cast<LONG>(size);
+  return FitLong(size);
 }
 
 bool CxIOFile::Flush() {
