@@ -67,9 +67,11 @@ bool CxIOFile::Open(const char* path, const char* mode) {
 
 bool CxIOFile::Close() {
   if (!stream || !ownsStream) return true;
+  // An earlier write that failed outside the buffer leaves nothing for fclose to report.
+  const bool failedBefore = std::ferror(stream) != 0;
   const int result = std::fclose(stream);
   stream = nullptr;
-  return result == 0;
+  return result == 0 && !failedBefore;
 }
 
 size_t CxIOFile::Read(void* buffer, size_t size, size_t count) {
@@ -103,7 +105,9 @@ LONG CxIOFile::Size() {
 
 bool CxIOFile::Flush() {
   if (!stream) return false;
-  return std::fflush(stream) == 0;
+  // A write that failed earlier left the stream in error; its bytes never reach the file,
+  // even when nothing is left in the buffer to fail now.
+  return std::fflush(stream) == 0 && std::ferror(stream) == 0;
 }
 
 bool CxIOFile::Eof() {

@@ -70,6 +70,48 @@ TEST(CxIOFile, PositionsAbove2GiBAreNotTakenForSmallOnes) {
   std::remove(path.c_str());
 }
 
+// /dev/full takes no byte: a write larger than the stream's buffer fails at once and leaves
+// nothing buffered, so only the stream's error state still knows about it.
+TEST(CxIOFile, FlushAndCloseAfterAFailedWriteReportFailure) {
+  static char block[1 << 17];
+  {
+    FILE* f = std::fopen("/dev/full", "wb");
+    if (!f) GTEST_SKIP() << "no /dev/full";
+    CxIOFile file(f);
+    EXPECT_LT(file.Write(block, 1, sizeof block), sizeof block);
+    EXPECT_NE(file.Error(), 0);
+    EXPECT_FALSE(file.Flush());
+    std::fclose(f);
+  }
+  {
+    CxIOFile file;
+    ASSERT_TRUE(file.Open("/dev/full", "wb"));
+    EXPECT_LT(file.Write(block, 1, sizeof block), sizeof block);
+    EXPECT_FALSE(file.Close());
+  }
+  {  // a buffered byte fails at the flush itself
+    CxIOFile file;
+    ASSERT_TRUE(file.Open("/dev/full", "wb"));
+    EXPECT_TRUE(file.PutC('x'));
+    EXPECT_FALSE(file.Flush());
+    EXPECT_FALSE(file.Close());
+  }
+  {  // a stream opened for reading takes no write
+    const std::string path = TempPath("cxiofile_readonly.bin");
+    FILE* make = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(make, nullptr);
+    std::fclose(make);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    CxIOFile file(f);
+    EXPECT_EQ(file.Write("abc", 1, 3), 0u);
+    EXPECT_FALSE(file.PutC('x'));
+    EXPECT_FALSE(file.Flush());
+    std::fclose(f);
+    std::remove(path.c_str());
+  }
+}
+
 TEST(CxIOFile, CallersStreamStaysOpen) {
   TempStream t;
   {
