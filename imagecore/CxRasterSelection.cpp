@@ -168,17 +168,15 @@ bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) 
   // The scratch plane has a one-cell ring around the image. Outline cells outside the
   // image are pulled onto the ring, so a polygon that leaves the image keeps a closed
   // outline and its inside is not flooded through the image border. Scratch memory is
-  // taken before the selection plane, so a failure leaves the selection as it was.
+  // taken before the selection plane is made, so a failure leaves the selection as it was.
   const size_t ringW = static_cast<size_t>(width) + 2;
   std::vector<BYTE> scratch;
-  std::vector<POINT> queue;
+  std::vector<POINT> seeds;
   try {
     scratch.assign(ringW * (static_cast<size_t>(height) + 2), kCellOpen);
-    queue.reserve(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!selection && !CreateSelectionPlane()) return false;
 
   auto cell = [&](Coord x, Coord y) -> BYTE& {
     return scratch[static_cast<size_t>(y + 1) * ringW + static_cast<size_t>(x + 1)];
@@ -218,36 +216,53 @@ bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) 
     first = end + 1;
   }
 
-  // Flood the outside from the box's border. Cells are marked when queued, so each enters
-  // the queue once and the queue never holds more cells than the box (ring cells fit a
-  // LONG: they run from -1 to the width or height).
-  auto push = [&](Coord x, Coord y) {
-    if (x < x0 || x > x1 || y < y0 || y > y1) return;
-    BYTE& c = cell(x, y);
-    if (c != kCellOpen) return;
-    c = kCellOutside;
-    queue.push_back(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
+  // Flood the outside from the box's border, a run of a row at a time: each run is marked
+  // in one go and leaves one seed per open run of the rows above and below it, so the work
+  // and the seed stack follow the runs, not the cells.
+  auto isOpen = [&](Coord x, Coord y) { return cell(x, y) == kCellOpen; };
+  auto fillRun = [&](Coord x, Coord y) {
+    if (!isOpen(x, y)) return;
+    Coord left = x, right = x;
+    while (left > x0 && isOpen(left - 1, y)) --left;
+    while (right < x1 && isOpen(right + 1, y)) ++right;
+    std::memset(&cell(left, y), kCellOutside, static_cast<size_t>(right - left + 1));
+    for (const Coord ny : {y - 1, y + 1}) {
+      if (ny < y0 || ny > y1) continue;
+      for (Coord cx = left; cx <= right; ++cx) {
+        if (!isOpen(cx, ny)) continue;
+        seeds.push_back(POINT{static_cast<LONG>(cx), static_cast<LONG>(ny)});
+        while (cx <= right && isOpen(cx, ny)) ++cx;
+      }
+    }
   };
-  for (Coord x = x0; x <= x1; ++x) {
-    push(x, y0);
-    push(x, y1);
+  auto floodFrom = [&](Coord x, Coord y) {
+    fillRun(x, y);
+    while (!seeds.empty()) {
+      const POINT p = seeds.back();
+      seeds.pop_back();
+      fillRun(p.x, p.y);
+    }
+  };
+  try {
+    for (Coord x = x0; x <= x1; ++x) {
+      floodFrom(x, y0);
+      floodFrom(x, y1);
+    }
+    for (Coord y = y0; y <= y1; ++y) {
+      floodFrom(x0, y);
+      floodFrom(x1, y);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  for (Coord y = y0; y <= y1; ++y) {
-    push(x0, y);
-    push(x1, y);
-  }
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const Coord px = queue[head].x, py = queue[head].y;
-    push(px - 1, py);
-    push(px + 1, py);
-    push(px, py - 1);
-    push(px, py + 1);
-  }
+  if (!selection && !CreateSelectionPlane()) return false;
   const LONG ix0 = static_cast<LONG>(std::max<Coord>(x0, 0)), ix1 = static_cast<LONG>(std::min<Coord>(x1, width - 1));
   const LONG iy0 = static_cast<LONG>(std::max<Coord>(y0, 0)), iy1 = static_cast<LONG>(std::min<Coord>(y1, height - 1));
   for (LONG y = iy0; y <= iy1; ++y) {
-    for (LONG x = ix0; x <= ix1; ++x) {
-      if (cell(x, y) != kCellOutside) selection[PlaneOffset(x, y)] = level;
+    const BYTE* cells = &cell(ix0, y);
+    BYTE* plane = selection + PlaneOffset(ix0, y);
+    for (LONG i = 0; i <= ix1 - ix0; ++i) {
+      if (cells[i] != kCellOutside) plane[i] = level;
     }
   }
   GrowSelectionBox(ix0, iy0, ix1, iy1, true);
