@@ -272,14 +272,43 @@ bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) 
 bool CxRaster::SelectionAddColor(RGBQUAD color, BYTE level) {
   if (!dib) return false;
   if (!selection && !CreateSelectionPlane()) return false;
+  auto same = [&color](const BYTE* bgr) {
+    return bgr[0] == color.rgbBlue && bgr[1] == color.rgbGreen && bgr[2] == color.rgbRed;
+  };
+  // Palette images compare each entry once; a pixel then only looks up its index.
+  bool indexMatches[256] = {};
+  for (DWORD i = 0; header.biClrUsed && i < header.biClrUsed; ++i)
+    indexMatches[i] = same(&PaletteEntries()[i].rgbBlue);
+  // Row by row: the box grows once per row by its first and last match, which gives the
+  // same box as growing it by every matching pixel.
+  const LONG width = header.biWidth;
   for (LONG y = 0; y < header.biHeight; ++y) {
-    for (LONG x = 0; x < header.biWidth; ++x) {
-      const RGBQUAD c = GetPixelColorFast(x, y, false);
-      if (c.rgbBlue == color.rgbBlue && c.rgbGreen == color.rgbGreen && c.rgbRed == color.rgbRed) {
-        selection[PlaneOffset(x, y)] = level;
-        GrowSelectionBox(x, y, x, y, false);
-      }
+    const BYTE* row = RowAt(y);
+    BYTE* plane = selection + PlaneOffset(0, y);
+    LONG first = -1, last = -1;
+    auto take = [&](LONG x) {
+      plane[x] = level;
+      if (first < 0) first = x;
+      last = x;
+    };
+    switch (header.biBitCount) {
+      case 24:
+        for (LONG x = 0; x < width; ++x) if (same(row + 3 * static_cast<ptrdiff_t>(x))) take(x);
+        break;
+      case 8:
+        for (LONG x = 0; x < width; ++x) if (indexMatches[row[x]]) take(x);
+        break;
+      case 4:
+        for (LONG x = 0; x < width; ++x) {
+          const BYTE b = row[x >> 1];
+          if (indexMatches[(x & 1) ? (b & 0x0F) : (b >> 4)]) take(x);
+        }
+        break;
+      default:
+        for (LONG x = 0; x < width; ++x) if (indexMatches[(row[x >> 3] >> (7 - (x & 7))) & 1]) take(x);
+        break;
     }
+    if (first >= 0) GrowSelectionBox(first, y, last, y, false);
   }
   return true;
 }
