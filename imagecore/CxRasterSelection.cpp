@@ -46,8 +46,11 @@ void CxRaster::GrowSelectionBox(LONG xmin, LONG ymin, LONG xmax, LONG ymax, bool
 bool CxRaster::CreateSelectionPlane() {
   DeleteSelectionPlane();
   if (!dib) return false;
-  Block plane(static_cast<BYTE*>(std::calloc(PlaneSize(), 1)));
+  // Made like the alpha plane: a large plane backed by huge pages is cleared in one pass
+  // instead of costing a page fault every 4 KiB at its first writes.
+  Block plane = NewPlane(PlaneSize());
   if (!plane) return false;
+  std::memset(plane.get(), 0, PlaneSize());
   ownedSelection = std::move(plane);
   selection = ownedSelection.get();
   return true;
