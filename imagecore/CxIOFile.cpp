@@ -41,6 +41,14 @@ class CLocaleScope {
   locale_t previous = nullptr;
 };
 
+// A position or size as the 32-bit answer of Tell and Size: -1 (the C library's failure
+// value) when it is unknown or does not fit, so a file above 2 GiB is never taken for a
+// small one.
+LONG FitLong(long value) {
+  if (value < 0 || value > 0x7FFFFFFFL) return -1;
+  return static_cast<LONG>(value);
+}
+
 }  // namespace
 
 CxIOFile::CxIOFile(FILE* stream_) : stream(stream_), ownsStream(stream_ == nullptr) {}
@@ -59,9 +67,11 @@ bool CxIOFile::Open(const char* path, const char* mode) {
 
 bool CxIOFile::Close() {
   if (!stream || !ownsStream) return true;
+  // An earlier write that failed outside the buffer leaves nothing for fclose to report.
+  const bool failedBefore = std::ferror(stream) != 0;
   const int result = std::fclose(stream);
   stream = nullptr;
-  return result == 0;
+  return result == 0 && !failedBefore;
 }
 
 size_t CxIOFile::Read(void* buffer, size_t size, size_t count) {
@@ -81,7 +91,7 @@ bool CxIOFile::Seek(LONG offset, int origin) {
 
 LONG CxIOFile::Tell() {
   if (!stream) return 0;
-  return static_cast<LONG>(std::ftell(stream));
+  return FitLong(std::ftell(stream));
 }
 
 LONG CxIOFile::Size() {
@@ -90,12 +100,14 @@ LONG CxIOFile::Size() {
   std::fseek(stream, 0, SEEK_END);
   const long size = std::ftell(stream);
   std::fseek(stream, position, SEEK_SET);
-  return static_cast<LONG>(size);
+  return FitLong(size);
 }
 
 bool CxIOFile::Flush() {
   if (!stream) return false;
-  return std::fflush(stream) == 0;
+  // A write that failed earlier left the stream in error; its bytes never reach the file,
+  // even when nothing is left in the buffer to fail now.
+  return std::fflush(stream) == 0 && std::ferror(stream) == 0;
 }
 
 bool CxIOFile::Eof() {

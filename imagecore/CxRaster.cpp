@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kErrZeroSize = "CxRaster::Create : width and height must be greater than zero";
 constexpr const char* kErrNoMemory = "CxRaster::Create can't allocate memory";
 constexpr const char* kErrTooLarge = "CxRaster::Create : image too large (pixel block above 2 GB)";
+constexpr const char* kErrPlaneMemory = "CxRaster::Copy can't allocate memory for the selection or alpha plane";
 constexpr const char* kErrShallowCopy = "CxRaster::Copy : a shallow copy cannot take buffers of its own";
 
 // Blocks are addressed with 32-bit strides and sizes in the header; keep them below 2^31.
@@ -257,8 +258,14 @@ bool CxRaster::Copy(const CxRaster& source, bool copyPixels, bool copySelection,
   } else if (source.dib && source.IsPaletteImage()) {
     SetPalette(source.GetPalette(), 256);
   }
-  if (copySelection && source.selection) CopyPlaneFrom(source.selection, ownedSelection, selection);
-  if (copyAlpha && source.alpha) CopyPlaneFrom(source.alpha, ownedAlpha, alpha);
+  // A copy that silently lacks a plane asked for would lose the selection or transparency.
+  const bool selectionCopied = !copySelection || !source.selection ||
+                               CopyPlaneFrom(source.selection, ownedSelection, selection);
+  const bool alphaCopied = !copyAlpha || !source.alpha || CopyPlaneFrom(source.alpha, ownedAlpha, alpha);
+  if (!selectionCopied || !alphaCopied) {
+    SetLastError(kErrPlaneMemory);
+    return false;
+  }
   return true;
 }
 

@@ -46,8 +46,11 @@ void CxRaster::GrowSelectionBox(LONG xmin, LONG ymin, LONG xmax, LONG ymax, bool
 bool CxRaster::CreateSelectionPlane() {
   DeleteSelectionPlane();
   if (!dib) return false;
-  Block plane(static_cast<BYTE*>(std::calloc(PlaneSize(), 1)));
+  // Made like the alpha plane: a large plane backed by huge pages is cleared in one pass
+  // instead of costing a page fault every 4 KiB at its first writes.
+  Block plane = NewPlane(PlaneSize());
   if (!plane) return false;
+  std::memset(plane.get(), 0, PlaneSize());
   ownedSelection = std::move(plane);
   selection = ownedSelection.get();
   return true;
@@ -168,17 +171,15 @@ bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) 
   // The scratch plane has a one-cell ring around the image. Outline cells outside the
   // image are pulled onto the ring, so a polygon that leaves the image keeps a closed
   // outline and its inside is not flooded through the image border. Scratch memory is
-  // taken before the selection plane, so a failure leaves the selection as it was.
+  // taken before the selection plane is made, so a failure leaves the selection as it was.
   const size_t ringW = static_cast<size_t>(width) + 2;
   std::vector<BYTE> scratch;
-  std::vector<POINT> queue;
+  std::vector<POINT> seeds;
   try {
     scratch.assign(ringW * (static_cast<size_t>(height) + 2), kCellOpen);
-    queue.reserve(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!selection && !CreateSelectionPlane()) return false;
 
   auto cell = [&](Coord x, Coord y) -> BYTE& {
     return scratch[static_cast<size_t>(y + 1) * ringW + static_cast<size_t>(x + 1)];
@@ -218,36 +219,53 @@ bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) 
     first = end + 1;
   }
 
-  // Flood the outside from the box's border. Cells are marked when queued, so each enters
-  // the queue once and the queue never holds more cells than the box (ring cells fit a
-  // LONG: they run from -1 to the width or height).
-  auto push = [&](Coord x, Coord y) {
-    if (x < x0 || x > x1 || y < y0 || y > y1) return;
-    BYTE& c = cell(x, y);
-    if (c != kCellOpen) return;
-    c = kCellOutside;
-    queue.push_back(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
+  // Flood the outside from the box's border, a run of a row at a time: each run is marked
+  // in one go and leaves one seed per open run of the rows above and below it, so the work
+  // and the seed stack follow the runs, not the cells.
+  auto isOpen = [&](Coord x, Coord y) { return cell(x, y) == kCellOpen; };
+  auto fillRun = [&](Coord x, Coord y) {
+    if (!isOpen(x, y)) return;
+    Coord left = x, right = x;
+    while (left > x0 && isOpen(left - 1, y)) --left;
+    while (right < x1 && isOpen(right + 1, y)) ++right;
+    std::memset(&cell(left, y), kCellOutside, static_cast<size_t>(right - left + 1));
+    for (const Coord ny : {y - 1, y + 1}) {
+      if (ny < y0 || ny > y1) continue;
+      for (Coord cx = left; cx <= right; ++cx) {
+        if (!isOpen(cx, ny)) continue;
+        seeds.push_back(POINT{static_cast<LONG>(cx), static_cast<LONG>(ny)});
+        while (cx <= right && isOpen(cx, ny)) ++cx;
+      }
+    }
   };
-  for (Coord x = x0; x <= x1; ++x) {
-    push(x, y0);
-    push(x, y1);
+  auto floodFrom = [&](Coord x, Coord y) {
+    fillRun(x, y);
+    while (!seeds.empty()) {
+      const POINT p = seeds.back();
+      seeds.pop_back();
+      fillRun(p.x, p.y);
+    }
+  };
+  try {
+    for (Coord x = x0; x <= x1; ++x) {
+      floodFrom(x, y0);
+      floodFrom(x, y1);
+    }
+    for (Coord y = y0; y <= y1; ++y) {
+      floodFrom(x0, y);
+      floodFrom(x1, y);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  for (Coord y = y0; y <= y1; ++y) {
-    push(x0, y);
-    push(x1, y);
-  }
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const Coord px = queue[head].x, py = queue[head].y;
-    push(px - 1, py);
-    push(px + 1, py);
-    push(px, py - 1);
-    push(px, py + 1);
-  }
+  if (!selection && !CreateSelectionPlane()) return false;
   const LONG ix0 = static_cast<LONG>(std::max<Coord>(x0, 0)), ix1 = static_cast<LONG>(std::min<Coord>(x1, width - 1));
   const LONG iy0 = static_cast<LONG>(std::max<Coord>(y0, 0)), iy1 = static_cast<LONG>(std::min<Coord>(y1, height - 1));
   for (LONG y = iy0; y <= iy1; ++y) {
-    for (LONG x = ix0; x <= ix1; ++x) {
-      if (cell(x, y) != kCellOutside) selection[PlaneOffset(x, y)] = level;
+    const BYTE* cells = &cell(ix0, y);
+    BYTE* plane = selection + PlaneOffset(ix0, y);
+    for (LONG i = 0; i <= ix1 - ix0; ++i) {
+      if (cells[i] != kCellOutside) plane[i] = level;
     }
   }
   GrowSelectionBox(ix0, iy0, ix1, iy1, true);
@@ -257,14 +275,43 @@ bool CxRaster::SelectionAddPolygon(const POINT* points, LONG count, BYTE level) 
 bool CxRaster::SelectionAddColor(RGBQUAD color, BYTE level) {
   if (!dib) return false;
   if (!selection && !CreateSelectionPlane()) return false;
+  auto same = [&color](const BYTE* bgr) {
+    return bgr[0] == color.rgbBlue && bgr[1] == color.rgbGreen && bgr[2] == color.rgbRed;
+  };
+  // Palette images compare each entry once; a pixel then only looks up its index.
+  bool indexMatches[256] = {};
+  for (DWORD i = 0; header.biClrUsed && i < header.biClrUsed; ++i)
+    indexMatches[i] = same(&PaletteEntries()[i].rgbBlue);
+  // Row by row: the box grows once per row by its first and last match, which gives the
+  // same box as growing it by every matching pixel.
+  const LONG width = header.biWidth;
   for (LONG y = 0; y < header.biHeight; ++y) {
-    for (LONG x = 0; x < header.biWidth; ++x) {
-      const RGBQUAD c = GetPixelColorFast(x, y, false);
-      if (c.rgbBlue == color.rgbBlue && c.rgbGreen == color.rgbGreen && c.rgbRed == color.rgbRed) {
-        selection[PlaneOffset(x, y)] = level;
-        GrowSelectionBox(x, y, x, y, false);
-      }
+    const BYTE* row = RowAt(y);
+    BYTE* plane = selection + PlaneOffset(0, y);
+    LONG first = -1, last = -1;
+    auto take = [&](LONG x) {
+      plane[x] = level;
+      if (first < 0) first = x;
+      last = x;
+    };
+    switch (header.biBitCount) {
+      case 24:
+        for (LONG x = 0; x < width; ++x) if (same(row + 3 * static_cast<ptrdiff_t>(x))) take(x);
+        break;
+      case 8:
+        for (LONG x = 0; x < width; ++x) if (indexMatches[row[x]]) take(x);
+        break;
+      case 4:
+        for (LONG x = 0; x < width; ++x) {
+          const BYTE b = row[x >> 1];
+          if (indexMatches[(x & 1) ? (b & 0x0F) : (b >> 4)]) take(x);
+        }
+        break;
+      default:
+        for (LONG x = 0; x < width; ++x) if (indexMatches[(row[x >> 3] >> (7 - (x & 7))) & 1]) take(x);
+        break;
     }
+    if (first >= 0) GrowSelectionBox(first, y, last, y, false);
   }
   return true;
 }

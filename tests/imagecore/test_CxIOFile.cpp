@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "imagecore/CxIOFile.h"
 
@@ -37,6 +38,78 @@ TEST(CxIOFile, SizeLeavesThePositionAlone) {
   EXPECT_TRUE(file.Eof());
   EXPECT_EQ(file.Error(), 0);
   EXPECT_TRUE(file.Flush());
+}
+
+// Sparse files: they take no room on the disk.
+TEST(CxIOFile, PositionsAbove2GiBAreNotTakenForSmallOnes) {
+  struct Case {
+    long long bytes;
+    long long position;
+  };
+  const Case cases[] = {{(1LL << 31) + 9, 100}, {(1LL << 32) + 10, 100}, {(1LL << 32) + 10, 3000000000LL}};
+  const std::string path = TempPath("cxiofile_big.bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    FILE* make = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(make, nullptr);
+    std::fclose(make);
+    ASSERT_EQ(truncate(path.c_str(), c.bytes), 0);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    CxIOFile file(f);
+    ASSERT_EQ(fseeko(f, c.position, SEEK_SET), 0);
+    EXPECT_EQ(file.Size(), -1);
+    EXPECT_EQ(ftello(f), c.position);  // Size leaves the position alone
+    EXPECT_EQ(file.Tell(), c.position > 0x7FFFFFFF ? -1 : c.position);
+    ASSERT_TRUE(file.Seek(-4, SEEK_END));
+    EXPECT_EQ(file.Tell(), -1);
+    char tail[8];
+    EXPECT_EQ(file.Read(tail, 1, sizeof tail), 4u);
+    std::fclose(f);
+  }
+  std::remove(path.c_str());
+}
+
+// /dev/full takes no byte: a write larger than the stream's buffer fails at once and leaves
+// nothing buffered, so only the stream's error state still knows about it.
+TEST(CxIOFile, FlushAndCloseAfterAFailedWriteReportFailure) {
+  static char block[1 << 17];
+  {
+    FILE* f = std::fopen("/dev/full", "wb");
+    if (!f) GTEST_SKIP() << "no /dev/full";
+    CxIOFile file(f);
+    EXPECT_LT(file.Write(block, 1, sizeof block), sizeof block);
+    EXPECT_NE(file.Error(), 0);
+    EXPECT_FALSE(file.Flush());
+    std::fclose(f);
+  }
+  {
+    CxIOFile file;
+    ASSERT_TRUE(file.Open("/dev/full", "wb"));
+    EXPECT_LT(file.Write(block, 1, sizeof block), sizeof block);
+    EXPECT_FALSE(file.Close());
+  }
+  {  // a buffered byte fails at the flush itself
+    CxIOFile file;
+    ASSERT_TRUE(file.Open("/dev/full", "wb"));
+    EXPECT_TRUE(file.PutC('x'));
+    EXPECT_FALSE(file.Flush());
+    EXPECT_FALSE(file.Close());
+  }
+  {  // a stream opened for reading takes no write
+    const std::string path = TempPath("cxiofile_readonly.bin");
+    FILE* make = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(make, nullptr);
+    std::fclose(make);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    CxIOFile file(f);
+    EXPECT_EQ(file.Write("abc", 1, 3), 0u);
+    EXPECT_FALSE(file.PutC('x'));
+    EXPECT_FALSE(file.Flush());
+    std::fclose(f);
+    std::remove(path.c_str());
+  }
 }
 
 TEST(CxIOFile, CallersStreamStaysOpen) {

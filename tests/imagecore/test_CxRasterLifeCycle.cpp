@@ -7,6 +7,11 @@
 
 #include "imagecore/CxRaster.h"
 #include "tests/imagecore/RasterTestUtil.h"
+#include "tests/ui/AddressSpaceLimit.h"
+
+// Under the sanitizers an allocation the address space cannot hold must answer null, as it
+// does on a machine out of memory, instead of ending the program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
@@ -178,6 +183,28 @@ TEST(CxRasterCopy, StopsWithErrorWhenCreateFails) {
   EXPECT_FALSE(target.Copy(empty));
   EXPECT_FALSE(target.IsValid());
   EXPECT_STREQ(target.GetLastErrorText(), "CxRaster::Create : width and height must be greater than zero");
+}
+
+// A 1-bit image of 4096 x 4096 pixels takes 2 MiB, each of its planes 16 MiB: with 8 MiB
+// of room left the pixels can be copied but a plane cannot.
+TEST(CxRasterCopy, FailsWhenAPlaneCannotBeCopied) {
+  for (const bool withAlpha : {false, true}) {
+    SCOPED_TRACE(withAlpha ? "alpha" : "selection");
+    CxRaster source(4096, 4096, 1, 0);
+    ASSERT_TRUE(withAlpha ? source.CreateAlphaPlane() : source.SelectionAddRect(1, 1, 9, 9, 255));
+    CxRaster target(0);
+    bool copied = true;
+    {
+      const AddressSpaceLimit limit(8u << 20);
+      if (!limit.IsSet()) GTEST_SKIP() << "cannot limit the address space";
+      copied = target.Copy(source);
+    }
+    EXPECT_FALSE(copied);
+    EXPECT_STREQ(target.GetLastErrorText(),
+                 "CxRaster::Copy can't allocate memory for the selection or alpha plane");
+    // Without the planes the same copy goes through.
+    EXPECT_TRUE(target.Copy(source, true, withAlpha, !withAlpha));
+  }
 }
 
 TEST(CxRasterCopy, AssignmentAndSelfAssignment) {
