@@ -29,8 +29,11 @@ void rawd_highlight_blending(rawd_context* ctx) {
     const int t = rawnum::saturate<int>(v);
     if (t < clip) clip = t;
   }
-  const size_t pixels = static_cast<size_t>(ctx->height) * ctx->width;
-  for (size_t p = 0; p < pixels; ++p) {
+  const long long pixels = static_cast<long long>(ctx->height) * ctx->width;
+  // Every pixel is blended on its own; clipped pixels cluster, so work is handed out in
+  // chunks rather than in one share a thread.
+#pragma omp parallel for schedule(dynamic, 1 << 14) if (rawproc::worthThreads(ctx))
+  for (long long p = 0; p < pixels; ++p) {
     uint16_t* pix = ctx->image[p];
     bool above = false;
     for (int c = 0; c < n; ++c) above |= pix[c] > clip;
