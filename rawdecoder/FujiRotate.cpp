@@ -1,5 +1,7 @@
 #include "rawdecoder/rawd_output.h"
 
+#include "rawdecoder/RawProcSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +29,8 @@ void fuji_rotate(rawd_context* ctx) {
   auto* rotated = static_cast<uint16_t(*)[4]>(
       rawd_calloc(ctx, static_cast<size_t>(wide) * high, sizeof *ctx->image, "fuji_rotate()"));
 
+  // Every new pixel is read from the old image alone, so rows are independent.
+#pragma omp parallel for schedule(dynamic, 16) if (rawproc::worthThreads(ctx))
   for (int row = 0; row < high; ++row)
     for (int col = 0; col < wide; ++col) {
       const double r = diagonal + (row - col) * step;

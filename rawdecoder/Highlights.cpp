@@ -4,6 +4,7 @@
 #include "rawdecoder/RawProcSupport.h"
 #include "rawdecoder/rawd_processing.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -28,8 +29,11 @@ void rawd_highlight_blending(rawd_context* ctx) {
     const int t = rawnum::saturate<int>(v);
     if (t < clip) clip = t;
   }
-  const size_t pixels = static_cast<size_t>(ctx->height) * ctx->width;
-  for (size_t p = 0; p < pixels; ++p) {
+  const long long pixels = static_cast<long long>(ctx->height) * ctx->width;
+  // Every pixel is blended on its own; clipped pixels cluster, so work is handed out in
+  // chunks rather than in one share a thread.
+#pragma omp parallel for schedule(dynamic, 1 << 14) if (rawproc::worthThreads(ctx))
+  for (long long p = 0; p < pixels; ++p) {
     uint16_t* pix = ctx->image[p];
     bool above = false;
     for (int c = 0; c < n; ++c) above |= pix[c] > clip;
@@ -79,7 +83,11 @@ void recover_highlights(rawd_context* ctx) {
   rawproc::allocate(ctx, map, static_cast<size_t>(high) * wide, "recover_highlights()");
   auto mapAt = [&](int r, int c) -> float& { return map[static_cast<size_t>(r) * wide + c]; };
   static const signed char kDir[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
-  const int rounds = grow > 0 ? static_cast<int>(32 / grow) : 0;
+  // High modes shrink the growth towards nothing (to exactly 0 far enough up), which leaves
+  // the spreading bounded only by the map running out of blocks to fill; the quotient is
+  // then beyond int's range, and the largest int stands for it.
+  const double roundLimit = 32.0 / grow;
+  const int rounds = roundLimit < INT_MAX ? static_cast<int>(roundLimit) : INT_MAX;
 
   for (int c = 0; c < colours; ++c) {
     if (c == kc || hsat[c] <= 0) continue;  // a zero saturation level gives no band to test

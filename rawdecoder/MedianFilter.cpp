@@ -3,14 +3,31 @@
 #include "rawdecoder/RawProcSupport.h"
 #include "rawdecoder/rawd_processing.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// Exchange network that leaves the median of nine values in element 4.
-const unsigned char kNetwork[19][2] = {{1, 2}, {4, 5}, {7, 8}, {0, 1}, {3, 4}, {6, 7}, {1, 2},
-                                       {4, 5}, {7, 8}, {0, 3}, {5, 8}, {4, 7}, {3, 6}, {1, 4},
-                                       {2, 5}, {4, 7}, {4, 2}, {6, 4}, {4, 2}};
+// One exchange as a minimum and a maximum: the same order as swapping when the first is
+// larger, without a branch that noisy colour differences would mispredict half the time.
+inline void exchange(int& a, int& b) {
+  const int low = std::min(a, b);
+  b = std::max(a, b);
+  a = low;
+}
+
+// Exchange network that leaves the median of nine values in element 4. Spelt out rather than
+// read from a table so that the nine values stay in registers.
+inline int medianOfNine(int m[9]) {
+  exchange(m[1], m[2]); exchange(m[4], m[5]); exchange(m[7], m[8]);
+  exchange(m[0], m[1]); exchange(m[3], m[4]); exchange(m[6], m[7]);
+  exchange(m[1], m[2]); exchange(m[4], m[5]); exchange(m[7], m[8]);
+  exchange(m[0], m[3]); exchange(m[5], m[8]); exchange(m[4], m[7]);
+  exchange(m[3], m[6]); exchange(m[1], m[4]); exchange(m[2], m[5]);
+  exchange(m[4], m[7]); exchange(m[4], m[2]); exchange(m[6], m[4]);
+  exchange(m[4], m[2]);
+  return m[4];
+}
 
 }  // namespace
 
@@ -20,7 +37,9 @@ void rawd_colour_difference_median(rawd_context* ctx) {
   for (int pass = 1; pass <= ctx->opt_median_passes; ++pass) {
     if (ctx->opt_verbose) std::fprintf(stderr, "Median filter pass %d...\n", pass);
     for (int c = 0; c < 3; c += 2) {
-      for (size_t i = 0; i < pixels; ++i) ctx->image[i][3] = ctx->image[i][c];
+      const long long count = static_cast<long long>(pixels);
+#pragma omp parallel for schedule(static) if (rawproc::worthThreads(ctx))
+      for (long long i = 0; i < count; ++i) ctx->image[i][3] = ctx->image[i][c];
       // Reads channels 3 and 1, writes channel c: rows are independent.
 #pragma omp parallel for schedule(static) if (rawproc::worthThreads(ctx))
       for (int row = 1; row < height - 1; ++row) {
@@ -33,13 +52,7 @@ void rawd_colour_difference_median(rawd_context* ctx) {
               const uint16_t* p = pix[y * width + x];
               med[k++] = p[3] - p[1];
             }
-          for (const auto& s : kNetwork)
-            if (med[s[0]] > med[s[1]]) {
-              const int t = med[s[0]];
-              med[s[0]] = med[s[1]];
-              med[s[1]] = t;
-            }
-          pix[0][c] = static_cast<uint16_t>(rawproc::clip16(med[4] + pix[0][1]));
+          pix[0][c] = static_cast<uint16_t>(rawproc::clip16(medianOfNine(med) + pix[0][1]));
         }
       }
     }

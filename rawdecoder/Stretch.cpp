@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -44,15 +45,23 @@ void stretch(rawd_context* ctx) {
     const int newWidth = static_cast<int>(std::min(width * aspect + 0.5, kMaxSide));
     stretched = static_cast<uint16_t(*)[4]>(
         rawd_calloc(ctx, static_cast<size_t>(height) * newWidth, sizeof *ctx->image, "stretch()"));
+    // Source columns and fractions come first, from one running position, so that the rows
+    // can be walked in memory order rather than one column of the whole image at a time.
+    std::vector<int> left(static_cast<size_t>(newWidth)), right(static_cast<size_t>(newWidth));
+    std::vector<double> fraction(static_cast<size_t>(newWidth));
     double rc = 0;
     for (int col = 0; col < newWidth; ++col, rc += 1 / aspect) {
       const int c = std::min(static_cast<int>(rc), width - 1);
-      const double frac = rc - c;
-      const int right = c + 1 < width ? c + 1 : c;
-      for (int row = 0; row < height; ++row) {
-        const uint16_t(*src)[4] = ctx->image + static_cast<size_t>(row) * width;
-        uint16_t* out = stretched[static_cast<size_t>(row) * newWidth + col];
-        for (int i = 0; i < 4; ++i) out[i] = blend(src[c][i], src[right][i], frac);
+      left[static_cast<size_t>(col)] = c;
+      right[static_cast<size_t>(col)] = c + 1 < width ? c + 1 : c;
+      fraction[static_cast<size_t>(col)] = rc - c;
+    }
+    for (int row = 0; row < height; ++row) {
+      const uint16_t(*src)[4] = ctx->image + static_cast<size_t>(row) * width;
+      uint16_t(*out)[4] = stretched + static_cast<size_t>(row) * newWidth;
+      for (int col = 0; col < newWidth; ++col) {
+        const size_t at = static_cast<size_t>(col);
+        for (int i = 0; i < 4; ++i) out[col][i] = blend(src[left[at]][i], src[right[at]][i], fraction[at]);
       }
     }
     ctx->width = ctx->image_width = static_cast<uint16_t>(newWidth);

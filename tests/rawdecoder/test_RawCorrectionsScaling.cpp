@@ -323,7 +323,9 @@ TEST(RawHighlights, BlendingKeepsLightnessAndClipsChroma) {
 }
 
 TEST(RawHighlights, RebuildRaisesClippedChannelFromNeighbourRatio) {
-  for (int mode : {3, 5}) {
+  // Modes 40 and 200 make the growth vanish (200 to exactly 0 in float): the spreading is
+  // then bounded only by the map, never skipped.
+  for (int mode : {3, 5, 40, 200}) {
     ProcImage img(32, 16, 0);
     img.ctx->opt_highlight = mode;
     const float pre[3] = {0.5f, 1.0f, 0.5f};  // green strongest; red and blue saturate at 16000
@@ -341,7 +343,7 @@ TEST(RawHighlights, RebuildRaisesClippedChannelFromNeighbourRatio) {
     EXPECT_GT(img.at(5, 20)[0], 33000) << mode;  // about 60000 * 2/3
     // First block beyond the patch: three left neighbours (weights 1, 2, 1) of ratio 2/3,
     // pulled towards 1 by the growth term.
-    const double grow = mode == 3 ? 2 : 0.5;
+    const double grow = std::pow(2.0f, static_cast<float>(4 - mode));
     EXPECT_NEAR(img.at(5, 17)[0], 60000 * (4 * (2 / 3.0) + grow) / (4 + grow), 2) << mode;
     EXPECT_EQ(img.at(5, 20)[1], 60000) << mode;
   }
