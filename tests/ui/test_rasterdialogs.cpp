@@ -320,6 +320,33 @@ TEST_F(RasterDialog, PreviewShowsWhatOkApplies)
              d->WhiteNoiseSpinBox()->setValue(6);
              return d;
          }},
+        {"erode, 10 passes", InkBlocksImage,
+         [] {
+             auto* d = new QRasterEDCODlg(nullptr);
+             d->ErodeButton()->click();
+             d->ErodeDilateSpinBox()->setValue(-10);
+             return d;
+         }},
+        {"dilate, 10 passes", InkBlocksImage,
+         [] {
+             auto* d = new QRasterEDCODlg(nullptr);
+             d->ErodeButton()->click();
+             d->ErodeDilateSpinBox()->setValue(10);
+             return d;
+         }},
+        {"closing, 8 passes each way", InkBlocksImage,
+         [] {
+             auto* d = new QRasterEDCODlg(nullptr);
+             d->OpeningButton()->click();
+             d->OpeningClosingSpinBox()->setValue(-8);
+             return d;
+         }},
+        {"opening with no method chosen, 8 passes each way", InkBlocksImage,
+         [] {
+             auto* d = new QRasterEDCODlg(nullptr);
+             d->OpeningClosingSpinBox()->setValue(8);
+             return d;
+         }},
     };
     for (const Case& c : cases)
     {
