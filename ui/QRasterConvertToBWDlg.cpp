@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 
 #include "raster/ThresholdToBW.h"
@@ -84,6 +85,16 @@ void QRasterConvertToBWDlg::ShowRadiusRow(bool shown)
         w->setVisible(shown);
 }
 
+void QRasterConvertToBWDlg::UpdateMargin()
+{
+    // The adaptive threshold compares each pixel with the mean of the window around it, and
+    // gives the pixels whose window leaves the filtered area no mean at all: the preview
+    // needs the whole half window beyond the visible part. The other methods look at most
+    // one pixel away.
+    const int method = CurrentMethod();
+    SetMargin(method == Adaptive ? std::max(kNeighbourMargin, int(m_radius)) : kNeighbourMargin);
+}
+
 int QRasterConvertToBWDlg::CurrentMethod() const
 {
     const int index = m_method != nullptr ? m_method->currentIndex() : Brightness;
@@ -94,6 +105,7 @@ void QRasterConvertToBWDlg::CatchMethod(int index)
 {
     const int method = CurrentMethod();
     ShowRadiusRow(index == Adaptive);
+    UpdateMargin();
     // The controls take the chosen method's range and its own value, without passing the
     // other method's value through the new range.
     const QSignalBlocker spinBlock(m_thresholdSpin);
@@ -148,6 +160,7 @@ void QRasterConvertToBWDlg::CatchRadiusFromSpinBox(int r)
 {
     m_radiusSlider->setValue(r);
     m_radius = r;
+    UpdateMargin();
     UpdateDestView();
 }
 

@@ -46,9 +46,12 @@ public slots:
 
 private:
     void ShowRadiusRow(bool shown);
+    // The preview's margin: the neighbourhood the chosen method reads around a pixel.
+    void UpdateMargin();
     int CurrentMethod() const;
     // Slider steps per unit of the parameter: whole levels, or thousandths for the offset.
     static double SliderUnits(int method) { return method == Adaptive ? 1000.0 : 1.0; }
+    static constexpr int kNeighbourMargin = 3;
 
     double m_parameter[3] = {128.0, 0.06, 128.0};
     double m_radius = 3.0;

@@ -5,6 +5,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
+#include <cstdlib>
 
 #include "raster/CxRasterToQImage.h"
 #include "raster/ErodeDilateStep.h"
@@ -71,12 +73,26 @@ int QRasterEDCODlg::CreateControls()
     return 0;
 }
 
-void QRasterEDCODlg::OnMethod() { UpdateDestView(); }
+void QRasterEDCODlg::OnMethod()
+{
+    UpdateMargin();
+    UpdateDestView();
+}
+
+void QRasterEDCODlg::UpdateMargin()
+{
+    // Each pass reads one pixel around every pixel, and the filter runs the erode/dilate
+    // passes when "Erode:" is checked, else the opening/closing passes twice over: a pixel
+    // of the preview is only right when all that reach lies inside the filtered area.
+    const int reach = m_erodeButton->isChecked() ? std::abs(m_erodeDilate) : 2 * std::abs(m_openingClosing);
+    SetMargin(std::max(kDefaultMargin, reach));
+}
 
 void QRasterEDCODlg::CatchErodeDilateFromSpinBox(int a)
 {
     m_erodeSlider->setValue(a);
     m_erodeDilate = a;
+    UpdateMargin();
     UpdateDestView();
 }
 
@@ -86,6 +102,7 @@ void QRasterEDCODlg::CatchOpeningClosingFromSpinBox(int a)
 {
     m_openingSlider->setValue(a);
     m_openingClosing = a;
+    UpdateMargin();
     UpdateDestView();
 }
 

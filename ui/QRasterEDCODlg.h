@@ -34,6 +34,10 @@ public slots:
     void CatchOpeningClosingFromSlider(int a);
 
 private:
+    // The preview's margin: how far the chosen passes carry a pixel's neighbourhood.
+    void UpdateMargin();
+    static constexpr int kDefaultMargin = 3;
+
     int m_erodeDilate = 0;
     int m_openingClosing = 0;
     QRadioButton* m_erodeButton = nullptr;

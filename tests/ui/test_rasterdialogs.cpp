@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <future>
 #include <new>
 #include <thread>
@@ -80,6 +81,65 @@ protected:
     }
     CVecDoc doc;
 };
+// A grey texture with detail at every scale the filters look at: pixel noise, stripes and
+// large blocks, so a preview that lacks part of a filter's neighbourhood shows it.
+QImage TexturedImage(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const unsigned noise = (unsigned(x) * 2654435761u ^ unsigned(y) * 40503u) >> 27;
+            const int block = ((x / 41) ^ (y / 29)) & 1 ? 170 : 80;
+            const int v = block + int(noise) + ((x % 9) < 2 ? 30 : 0);
+            img.setPixel(x, y, qRgb(v, v, v));
+        }
+    return img;
+}
+
+// Ink blocks of many sizes, some touching, on paper.
+QImage InkBlocksImage(int w, int h)
+{
+    QImage img = MonoImage(w, h);
+    for (int i = 0; i < w * h / 150; ++i)
+    {
+        const unsigned r = unsigned(i) * 2654435761u;
+        const int x = int(r % unsigned(w)), y = int((r >> 7) % unsigned(h));
+        const int side = 1 + int((r >> 20) % 6u);
+        FillBlock(img, x, y, std::min(w, x + side), std::min(h, y + side));
+    }
+    return img;
+}
+
+// The visible part of the preview must be what OK gives the image there. The view is
+// scrolled into the middle of the image so that the filtered area has neighbours on all
+// sides, which the filter can only see through the preview's margin.
+void ExpectPreviewMatchesOk(QRasterBaseDlg& dlg, CVecDoc& doc)
+{
+    ShowAndSettle(dlg);
+    QScrollBar* h = dlg.SourceView()->horizontalScrollBar();
+    QScrollBar* v = dlg.SourceView()->verticalScrollBar();
+    h->setValue((h->minimum() + h->maximum()) / 2);
+    v->setValue((v->minimum() + v->maximum()) / 2);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    CRasterDestView* dest = dlg.DestView();
+    const QRect visible = dest->LastVisibleRect().toAlignedRect().intersected(doc.Image.rect());
+    const QRect source = dest->PreviewSourceRect();
+    ASSERT_FALSE(visible.isEmpty());
+    ASSERT_TRUE(source.contains(visible));
+    ASSERT_GT(visible.left(), 0);
+    ASSERT_GT(visible.top(), 0);
+    const QImage shown = dest->PreviewImage().copy(visible.translated(-source.topLeft()));
+    dlg.OnOK();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    const QImage applied = doc.Image.copy(visible);
+    int differing = 0;
+    for (int y = 0; y < visible.height(); ++y)
+        for (int x = 0; x < visible.width(); ++x)
+            differing += shown.pixel(x, y) != applied.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "of " << visible.width() * visible.height() << " visible pixels";
+}
 } // namespace
 
 TEST_F(RasterDialog, ConvertToBWPreviewsAndOkGivesOneBitWithOneUndoStep)
@@ -214,6 +274,88 @@ TEST_F(RasterDialog, ScrollingOneViewScrollsTheOther)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(dlg.SourceView()->verticalScrollBar()->value(), dlg.DestView()->verticalScrollBar()->value());
+}
+
+// Each local filter's preview shows exactly what OK applies, with its widest neighbourhood.
+TEST_F(RasterDialog, PreviewShowsWhatOkApplies)
+{
+    struct Case
+    {
+        const char* name;
+        QImage (*image)(int, int);
+        std::function<QRasterBaseDlg*()> make;
+    };
+    const Case cases[] = {
+        {"brightness threshold", TexturedImage,
+         [] {
+             auto* d = new QRasterConvertToBWDlg(nullptr);
+             d->ThresholdSpinBox()->setValue(150);
+             return d;
+         }},
+        {"gradient threshold", TexturedImage,
+         [] {
+             auto* d = new QRasterConvertToBWDlg(nullptr);
+             d->MethodBox()->setCurrentIndex(QRasterConvertToBWDlg::Gradient);
+             d->ThresholdSpinBox()->setValue(40);
+             return d;
+         }},
+        {"adaptive threshold, radius 25", TexturedImage,
+         [] {
+             auto* d = new QRasterConvertToBWDlg(nullptr);
+             d->MethodBox()->setCurrentIndex(QRasterConvertToBWDlg::Adaptive);
+             d->RadiusSpinBox()->setValue(25);
+             return d;
+         }},
+        {"despeckle, mask 10", InkBlocksImage,
+         [] {
+             auto* d = new QRasterDespeckleDlg(nullptr);
+             d->RadiusSpinBox()->setValue(10);
+             d->ThresholdSpinBox()->setValue(0.2);
+             return d;
+         }},
+        {"spots, 6 and 6", InkBlocksImage,
+         [] {
+             auto* d = new QRasterSpotRemoveDlg(nullptr);
+             d->BlackNoiseSpinBox()->setValue(6);
+             d->WhiteNoiseSpinBox()->setValue(6);
+             return d;
+         }},
+        {"erode, 10 passes", InkBlocksImage,
+         [] {
+             auto* d = new QRasterEDCODlg(nullptr);
+             d->ErodeButton()->click();
+             d->ErodeDilateSpinBox()->setValue(-10);
+             return d;
+         }},
+        {"dilate, 10 passes", InkBlocksImage,
+         [] {
+             auto* d = new QRasterEDCODlg(nullptr);
+             d->ErodeButton()->click();
+             d->ErodeDilateSpinBox()->setValue(10);
+             return d;
+         }},
+        {"closing, 8 passes each way", InkBlocksImage,
+         [] {
+             auto* d = new QRasterEDCODlg(nullptr);
+             d->OpeningButton()->click();
+             d->OpeningClosingSpinBox()->setValue(-8);
+             return d;
+         }},
+        {"opening with no method chosen, 8 passes each way", InkBlocksImage,
+         [] {
+             auto* d = new QRasterEDCODlg(nullptr);
+             d->OpeningClosingSpinBox()->setValue(8);
+             return d;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        doc.Image = c.image(700, 560);
+        std::unique_ptr<QRasterBaseDlg> dlg(c.make());
+        Open(*dlg);
+        ExpectPreviewMatchesOk(*dlg, doc);
+    }
 }
 
 TEST_F(RasterDialog, DespeckleRemovesSpecksOnOk)
