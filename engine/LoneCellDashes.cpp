@@ -155,6 +155,26 @@ void LinesOfLoneCells(const CContGraf& graph, const CStrokeCheck& ink, double mi
 
 namespace
 {
+// An ink pixel under p: the nearest one, or, for a point the grid snap moved onto a
+// pixel corner, one of the pixels that share the corner.
+bool InkUnder(const CStrokeCheck& ink, const C2DPoint& p, int& x, int& y)
+{
+    x = static_cast<int>(std::lround(p.x));
+    y = static_cast<int>(std::lround(p.y));
+    if (ink.IsInk(x, y))
+        return true;
+    const int x0 = static_cast<int>(std::floor(p.x)), y0 = static_cast<int>(std::floor(p.y));
+    for (int dy = 0; dy <= 1; ++dy)
+        for (int dx = 0; dx <= 1; ++dx)
+            if (std::fabs(p.x - (x0 + dx)) <= 0.5 && std::fabs(p.y - (y0 + dy)) <= 0.5 && ink.IsInk(x0 + dx, y0 + dy))
+            {
+                x = x0 + dx;
+                y = y0 + dy;
+                return true;
+            }
+    return false;
+}
+
 // A rib with a free end on a top of its own at either end, not a loop.
 bool IsIsolated(const CRibData& rib)
 {
@@ -180,10 +200,10 @@ void LengthenWornDashes(CContGraf& graph, const CStrokeCheck& ink, double minLen
         if (!IsIsolated(rib) || !rib.contour->IsShorterThan(minLength))
             continue;
         const std::vector<C2DPoint>& points = rib.contour->Vector();
-        const int x = static_cast<int>(std::lround(points.front().x));
-        const int y = static_cast<int>(std::lround(points.front().y));
+        int x = 0, y = 0;
         CPatch patch;
-        if (!ink.IsInk(x, y) || !FillPatch(ink, x, y, patch) || !ends.OnlySkeletonOf(patch, nullptr, &rib))
+        if (!InkUnder(ink, points.front(), x, y) || !FillPatch(ink, x, y, patch) ||
+            !ends.OnlySkeletonOf(patch, nullptr, &rib))
             continue;
         C2DPoint a, b;
         if (!MiddleLine(patch, a, b) || abs(b - a) < minLength || !OnInk(ink, a, b))

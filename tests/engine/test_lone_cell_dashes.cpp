@@ -153,3 +153,43 @@ TEST(LoneCellDashes, WornSlantedDashesAreJudgedByTheirInk)
         }
     }
 }
+
+// The same judgement with the grid snap on (Drawing preset, a grid of one pixel): slanted
+// dashes 6 px long and 1.5 to 2 px across thin to a line shorter than MinIsoContLen; the
+// snap used to skip the judgement, and they were lost. Each is one line at least 3 px
+// long, on the grid and along its ink.
+TEST(LoneCellDashes, WornSlantedDashesAreKeptOnTheGrid)
+{
+    const std::vector<std::vector<std::string>> strokes = {
+        {"........", "..##....", "..##....", "...#....", "...##...", "...##...", "....#...", "........"},
+        {".........", ".....##..", "....###..", "...###...", "..###....", "..##.....", "........."},
+    };
+    for (size_t k = 0; k < strokes.size(); ++k)
+    {
+        SCOPED_TRACE("stroke " + std::to_string(k));
+        const std::vector<std::string>& rows = strokes[k];
+        CxRaster image;
+        MakeBw(image, rows);
+        CVecEngine engine;
+        engine.m_options = DrawingOptions();
+        engine.m_options.IsSnapToGrid = true;
+        engine.m_options.GridStep = 1.0;
+        engine.m_transform.SetImage(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), 96.0, 96.0, 4);
+        VectorizeCenterline(engine, image, {}, nullptr);
+        ASSERT_EQ(engine.m_contours.size(), 1u);
+        const CVecCont& line = engine.m_contours.front();
+        EXPECT_GE(line.GetLength(), 3.0);
+        for (int i = 0; i < line.Size(); ++i)
+        {
+            const C2DPoint world = engine.m_transform.EngineToWorld(line[i]);
+            EXPECT_NEAR(std::remainder(world.x, 1.0), 0.0, 1e-9) << i;
+            EXPECT_NEAR(std::remainder(world.y, 1.0), 0.0, 1e-9) << i;
+            bool near = false;
+            for (size_t y = 0; y < rows.size(); ++y)
+                for (size_t x = 0; x < rows[y].size(); ++x)
+                    near = near || (rows[y][x] == '#' && std::fabs(line[i].x - static_cast<double>(x)) <= 1.0 &&
+                                    std::fabs(line[i].y - static_cast<double>(y)) <= 1.0);
+            EXPECT_TRUE(near) << line[i].x << "," << line[i].y;
+        }
+    }
+}
