@@ -193,3 +193,36 @@ TEST(LoneCellDashes, WornSlantedDashesAreKeptOnTheGrid)
         }
     }
 }
+
+// Blocks 6 px wide and 9 tall (the dots of a colon or an i in a monospaced face at a
+// cap height of 40 px) thin to a line of 2 px; their ink's middle line is 3 px, exactly
+// the Drawing preset's MinIsoContLen. Measured from the image's corner, the spreads lost
+// their last bits a few rows down the page, and the block was kept in one place and lost
+// in the next. Each block, whatever its row, is one line of at least 3 px on it.
+TEST(LoneCellDashes, DashesJustLongEnoughAreKeptOnEveryRow)
+{
+    const int w = 16, h = 330, pitch = 30, count = 11;
+    CxRaster image;
+    DrawBw(image, w, h, [&](int x, int y) { return x >= 5 && x < 11 && y % pitch >= 5 && y % pitch < 14 && y / pitch < count; });
+    CVecEngine engine;
+    engine.m_options = DrawingOptions();
+    VectorizeCenterline(engine, image, {}, nullptr);
+    std::vector<int> lines(count, 0);
+    for (const CVecCont& c : engine.m_contours)
+    {
+        ASSERT_GE(c.Size(), 2);
+        EXPECT_GE(c.GetLength(), 3.0 - 1e-9);
+        const int block = static_cast<int>(std::floor(c[0].y / pitch));
+        ASSERT_GE(block, 0);
+        ASSERT_LT(block, count);
+        ++lines[static_cast<size_t>(block)];
+        for (int i = 0; i < c.Size(); ++i)
+        {
+            EXPECT_NEAR(c[i].x, 7.5, 1.0) << "block " << block;
+            EXPECT_GE(c[i].y, block * pitch + 5 - 0.5) << "block " << block;
+            EXPECT_LE(c[i].y, block * pitch + 13 + 0.5) << "block " << block;
+        }
+    }
+    for (int b = 0; b < count; ++b)
+        EXPECT_EQ(lines[static_cast<size_t>(b)], 1) << "block " << b;
+}
