@@ -169,9 +169,16 @@ bool GraphStages(CVecEngine& engine, CContGraf& graph, const CxRaster& image)
     {
         graph.JoinThroughTops();
     }
-    // Judged on its ink, as the dashes of one cell are; a snapped line keeps its grid.
-    if (check && !o.IsSnapToGrid)
+    // Judged on its ink, as the dashes of one cell are, with or without the snap: a
+    // worn slanted dash falls short of MinIsoContLen wherever its points lie. A snapped
+    // graph is snapped again so that a lengthened line keeps the grid too; every other
+    // point is on it already and stays.
+    if (check)
+    {
         LengthenWornDashes(graph, stroke, o.MinIsoContLen);
+        if (o.IsSnapToGrid)
+            graph.SnapGraphToGrid(engine.m_transform, o.GridStep);
+    }
     graph.RemoveShortRibs(o.MinIsoContLen);
     graph.JoinThroughTops();
     contours.splice(contours.end(), dashes);

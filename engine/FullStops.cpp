@@ -149,17 +149,41 @@ void CollectPiece(CRibData& first, std::vector<char>& seen, std::vector<CRibData
             }
 }
 
-// The piece's cells and the sum of its lines' lengths.
+// The cells a line passes from a to b, b excluded: a rib's contour keeps only the
+// corners of its cells, and the cell nearest a blob's middle can lie between two.
+void AddCellsAlong(const C2DPoint& a, const C2DPoint& b, std::vector<C2DPoint>& cells)
+{
+    const int steps = std::max(1, static_cast<int>(std::ceil(abs(b - a))));
+    for (int k = 0; k < steps; ++k)
+    {
+        const C2DPoint p = a + (b - a) * (static_cast<double>(k) / steps);
+        cells.emplace_back(std::round(p.x), std::round(p.y));
+    }
+}
+
+// The piece's cells and the sum of its lines' lengths. A piece too long to be a blob
+// keeps its corners alone: it is judged a line on its length.
 double PieceCells(const std::vector<CRibData*>& piece, std::vector<C2DPoint>& cells)
 {
     cells.clear();
     double length = 0.0;
     for (const CRibData* r : piece)
+        if (r->contour)
+            length += r->contour->GetLength();
+    const bool everyCell = length <= kMaxHalf;
+    for (const CRibData* r : piece)
     {
-        if (!r->contour)
+        if (!r->contour || r->contour->Size() == 0)
             continue;
-        length += r->contour->GetLength();
-        cells.insert(cells.end(), r->contour->Vector().begin(), r->contour->Vector().end());
+        const std::vector<C2DPoint>& points = r->contour->Vector();
+        if (!everyCell)
+        {
+            cells.insert(cells.end(), points.begin(), points.end());
+            continue;
+        }
+        for (size_t i = 0; i + 1 < points.size(); ++i)
+            AddCellsAlong(points[i], points[i + 1], cells);
+        cells.push_back(points.back());
     }
     return length;
 }

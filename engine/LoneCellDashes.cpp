@@ -19,10 +19,14 @@ namespace
 // farther either way belongs to more than the cell.
 constexpr int kMaxBox = 40;
 
-// The pixels of the patch round a cell: box, sums and second moments.
+// The pixels of the patch round a cell: box, sums and second moments. The sums are taken
+// from the first cell (ox, oy): taken from the image's corner, a spread would be the
+// small difference of two large squares, and a dash whose middle line is exactly
+// MinIsoContLen long would be kept or dropped by the row it stands on.
 struct CPatch
 {
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    int ox = 0, oy = 0;
     double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
     long count = 0;
 
@@ -32,11 +36,12 @@ struct CPatch
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
-        sx += x;
-        sy += y;
-        sxx += static_cast<double>(x) * x;
-        syy += static_cast<double>(y) * y;
-        sxy += static_cast<double>(x) * y;
+        const double dx = x - ox, dy = y - oy;
+        sx += dx;
+        sy += dy;
+        sxx += dx * dx;
+        syy += dy * dy;
+        sxy += dx * dy;
         ++count;
     }
     bool Contains(double x, double y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
@@ -45,7 +50,7 @@ struct CPatch
 // The eight-connected ink round (x0, y0); false once its box grows past kMaxBox.
 bool FillPatch(const CStrokeCheck& ink, int x0, int y0, CPatch& patch)
 {
-    patch = CPatch{x0, y0, x0, y0};
+    patch = CPatch{x0, y0, x0, y0, x0, y0};
     return FillInkAround(ink, x0, y0, kMaxBox, [&](int x, int y) {
         patch.Add(x, y);
         return patch.maxX - patch.minX < kMaxBox && patch.maxY - patch.minY < kMaxBox;
@@ -103,6 +108,7 @@ bool MiddleLine(const CPatch& patch, C2DPoint& a, C2DPoint& b)
     const double n = static_cast<double>(patch.count);
     const double mx = patch.sx / n, my = patch.sy / n;
     const double vxx = patch.sxx / n - mx * mx, vyy = patch.syy / n - my * my, vxy = patch.sxy / n - mx * my;
+    const C2DPoint m(patch.ox + mx, patch.oy + my);
     const double half = 0.5 * (vxx + vyy);
     const double root = std::sqrt(std::max(0.0, 0.25 * (vxx - vyy) * (vxx - vyy) + vxy * vxy));
     const double along = half + root, across = std::max(0.0, half - root);
@@ -111,7 +117,6 @@ bool MiddleLine(const CPatch& patch, C2DPoint& a, C2DPoint& b)
         return false;
     const double angle = 0.5 * std::atan2(2.0 * vxy, vxx - vyy);
     const C2DPoint d(0.5 * length * std::cos(angle), 0.5 * length * std::sin(angle));
-    const C2DPoint m(mx, my);
     a = m - d;
     b = m + d;
     return true;
@@ -155,6 +160,26 @@ void LinesOfLoneCells(const CContGraf& graph, const CStrokeCheck& ink, double mi
 
 namespace
 {
+// An ink pixel under p: the nearest one, or, for a point the grid snap moved onto a
+// pixel corner, one of the pixels that share the corner.
+bool InkUnder(const CStrokeCheck& ink, const C2DPoint& p, int& x, int& y)
+{
+    x = static_cast<int>(std::lround(p.x));
+    y = static_cast<int>(std::lround(p.y));
+    if (ink.IsInk(x, y))
+        return true;
+    const int x0 = static_cast<int>(std::floor(p.x)), y0 = static_cast<int>(std::floor(p.y));
+    for (int dy = 0; dy <= 1; ++dy)
+        for (int dx = 0; dx <= 1; ++dx)
+            if (std::fabs(p.x - (x0 + dx)) <= 0.5 && std::fabs(p.y - (y0 + dy)) <= 0.5 && ink.IsInk(x0 + dx, y0 + dy))
+            {
+                x = x0 + dx;
+                y = y0 + dy;
+                return true;
+            }
+    return false;
+}
+
 // A rib with a free end on a top of its own at either end, not a loop.
 bool IsIsolated(const CRibData& rib)
 {
@@ -180,10 +205,10 @@ void LengthenWornDashes(CContGraf& graph, const CStrokeCheck& ink, double minLen
         if (!IsIsolated(rib) || !rib.contour->IsShorterThan(minLength))
             continue;
         const std::vector<C2DPoint>& points = rib.contour->Vector();
-        const int x = static_cast<int>(std::lround(points.front().x));
-        const int y = static_cast<int>(std::lround(points.front().y));
+        int x = 0, y = 0;
         CPatch patch;
-        if (!ink.IsInk(x, y) || !FillPatch(ink, x, y, patch) || !ends.OnlySkeletonOf(patch, nullptr, &rib))
+        if (!InkUnder(ink, points.front(), x, y) || !FillPatch(ink, x, y, patch) ||
+            !ends.OnlySkeletonOf(patch, nullptr, &rib))
             continue;
         C2DPoint a, b;
         if (!MiddleLine(patch, a, b) || abs(b - a) < minLength || !OnInk(ink, a, b))

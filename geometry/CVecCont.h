@@ -73,7 +73,8 @@ public:
 
     // ---- contour algorithms ----
     void RemoveDuplicatePoints();
-    // fixed: points sorted by C2DPoint::operator< that must stay; may be null.
+    // fixed: points sorted by C2DPoint::operator< that must stay; may be null. A closed
+    // contour with any width stays a figure of three or four of its vertices at least.
     void Simplify(double t, const C2DPointArr* fixed);
     void FitStraightPieces(double t, std::vector<CVecCont>& pieces);
     void MakeSpline();

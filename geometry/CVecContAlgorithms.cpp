@@ -46,6 +46,69 @@ bool JointOf(const C2DBox& a, const C2DBox& b, double t, C2DPoint& joint)
     }
     return false;
 }
+
+// Some vertex but the ends is a fixed node: the simplified loop is what the caller fixed.
+bool HasFixedInside(const std::vector<C2DPoint>& v, const C2DPointArr* fixed)
+{
+    for (size_t i = 1; i + 1 < v.size(); ++i)
+        if (IsFixed(fixed, v[i]))
+            return true;
+    return false;
+}
+
+// The vertex of v[from .. to) farthest from the line through a along `axis` (a unit
+// vector), or 0 when none lies off it.
+size_t FarthestFromLine(const std::vector<C2DPoint>& v, size_t from, size_t to, const C2DPoint& a,
+                        const C2DPoint& axis)
+{
+    size_t best = 0;
+    double bestOff = 1e-9;
+    for (size_t i = from; i < to; ++i)
+    {
+        const C2DPoint d = v[i] - a;
+        const double off = std::fabs(axis.x * d.y - axis.y * d.x);
+        if (off > bestOff)
+        {
+            bestOff = off;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// A closed loop no wider than the tolerance simplifies to its start alone, or to a line
+// there and back, and a small ring of the drawing (the bowl of a small letter, a degree
+// sign) would go out as a point or a stroke. It keeps its start, the vertex farthest
+// from it and, on each side of the line through both, the vertex farthest from that
+// line, in loop order: the quadrilateral a loop a little wider than the tolerance keeps.
+// Empty when the loop has no width (all its vertices on one line).
+std::vector<C2DPoint> LoopOutline(const std::vector<C2DPoint>& v)
+{
+    const size_t n = v.size();
+    size_t far = 0;
+    double farDist = 0.0;
+    for (size_t i = 1; i + 1 < n; ++i)
+        if (abs(v[i] - v[0]) > farDist)
+        {
+            farDist = abs(v[i] - v[0]);
+            far = i;
+        }
+    if (far == 0)
+        return {};
+    const C2DPoint axis = (v[far] - v[0]) * (1.0 / farDist);
+    const size_t before = FarthestFromLine(v, 1, far, v[0], axis);
+    const size_t after = FarthestFromLine(v, far + 1, n - 1, v[0], axis);
+    if (before == 0 && after == 0)
+        return {};
+    std::vector<C2DPoint> out{v[0]};
+    if (before != 0)
+        out.push_back(v[before]);
+    out.push_back(v[far]);
+    if (after != 0)
+        out.push_back(v[after]);
+    out.push_back(v[0]);
+    return out;
+}
 } // namespace
 
 void CVecCont::RemoveDuplicatePoints()
@@ -70,7 +133,14 @@ void CVecCont::Simplify(double t, const C2DPointArr* fixed)
             m_v.erase(m_v.begin() + 1);
         return;
     }
-    m_v = SimplifyPolyline(m_v, t, fixed);
+    std::vector<C2DPoint> kept = SimplifyPolyline(m_v, t, fixed);
+    if (m_v.front() == m_v.back() && kept.size() < 4 && !HasFixedInside(kept, fixed))
+    {
+        std::vector<C2DPoint> outline = LoopOutline(m_v);
+        if (!outline.empty())
+            kept = std::move(outline);
+    }
+    m_v = std::move(kept);
     RemoveDuplicatePoints();
 }
 

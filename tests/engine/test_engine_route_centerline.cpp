@@ -193,6 +193,47 @@ TEST(CenterlineRoute, ClosedFiguresComeBackClosed)
         EXPECT_FALSE(c.closed);
 }
 
+// Small rings (the bowl of a letter o 5 and 8 px across) under the Drawing preset with
+// the smoothing tolerance raised: the simplification of the ring's skeleton loop left
+// its start alone (the ring was lost) or a line there and back (cut into a sliver and a
+// stroke). Each stays one closed figure with area, on its ink.
+TEST(CenterlineRoute, SmallRingsStayRingsAtAnySmoothingTolerance)
+{
+    const std::vector<std::vector<std::string>> rings = {
+        {".......", "..###..", ".#...#.", ".#...#.", ".#...#.", "..###..", "......."},
+        {"..........", "...####...", "..##..##..", ".##....##.", ".#......#.", ".#......#.", ".##....##.",
+         "..##..##..", "...####...", ".........."},
+    };
+    for (size_t k = 0; k < rings.size(); ++k)
+        for (const double tolerance : {1.5, 3.0, 5.0, 8.0})
+        {
+            SCOPED_TRACE("ring " + std::to_string(k) + ", tolerance " + std::to_string(tolerance));
+            const std::vector<std::string>& rows = rings[k];
+            CxRaster image;
+            MakeBw(image, rows);
+            CVecEngine engine;
+            engine.m_options = DrawingOptions();
+            engine.m_options.SmoothTolerance = tolerance;
+            VectorizeCenterline(engine, image, {}, nullptr);
+            ASSERT_EQ(engine.m_contours.size(), 1u);
+            const CVecCont& ring = engine.m_contours.front();
+            EXPECT_TRUE(ring.closed);
+            double area = 0.0;
+            for (int i = 0; i + 1 < ring.Size(); ++i)
+                area += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+            EXPECT_GE(std::fabs(area) * 0.5, 2.0);
+            for (int i = 0; i < ring.Size(); ++i)
+            {
+                bool near = false;
+                for (size_t y = 0; y < rows.size(); ++y)
+                    for (size_t x = 0; x < rows[y].size(); ++x)
+                        near = near || (rows[y][x] == '#' && std::fabs(ring[i].x - static_cast<double>(x)) <= 1.0 &&
+                                        std::fabs(ring[i].y - static_cast<double>(y)) <= 1.0);
+                EXPECT_TRUE(near) << ring[i].x << "," << ring[i].y;
+            }
+        }
+}
+
 TEST(CenterlineRoute, ClosingPassComparesEndsExactlyAndSkipsEmptyContours)
 {
     std::list<CVecCont> contours(4);

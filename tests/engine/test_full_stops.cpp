@@ -166,6 +166,49 @@ TEST(FullStops, FullStopsWithBumpsAreAllKeptUnderTheDrawingPreset)
     }
 }
 
+// Full stops of 4 x 3 to 4 x 5 px, drawn from round dots by pixel centre. The Drawing
+// preset straightens right angles, and its thinning then leaves some of them a skeleton
+// of a knight's move, whose contour keeps only its two end cells: judged at one of
+// those, on the blob's rim, the blob passed for a line two pixels long and went as
+// shorter than MinIsoContLen. Each is one line of no length within a pixel of its
+// ink's centroid, with or without the right-angle rule.
+TEST(FullStops, RoundDotsAreKeptWhateverTheRightAngleRule)
+{
+    const std::vector<Rows> dots = {
+        {".##.", "####", "###."},         {".##", "###", "###", ".#."},         {".##.", "####", "####", "..#."},
+        {".##.", "####", "###.", ".#.."}, {".###", "####", "####", "..#."},
+    };
+    for (const Rows& dot : dots)
+        for (const bool ortho : {false, true})
+        {
+            SCOPED_TRACE(dot[0] + "/" + dot[1] + "/" + dot[2] + (ortho ? ", right angles" : ""));
+            Rows rows(12, std::string(12, '.'));
+            C2DPoint centroid(0.0, 0.0);
+            int count = 0;
+            // The first row of the picture on top, as a page is read: the raster's rows
+            // count up from the bottom.
+            for (size_t y = 0; y < dot.size(); ++y)
+                for (size_t x = 0; x < dot[y].size(); ++x)
+                    if (dot[y][x] == '#')
+                    {
+                        const size_t row = 4 + dot.size() - 1 - y;
+                        rows[row][4 + x] = '#';
+                        centroid = centroid + C2DPoint(4.0 + x, static_cast<double>(row));
+                        ++count;
+                    }
+            centroid = centroid * (1.0 / count);
+            CxRaster image;
+            MakeBw(image, rows);
+            CVecEngine engine;
+            engine.m_options = DrawingOptions();
+            engine.m_options.IsOrtho = ortho;
+            VectorizeCenterline(engine, image, {}, nullptr);
+            ASSERT_EQ(engine.m_contours.size(), 1u);
+            EXPECT_TRUE(engine.m_contours.front().IsDot());
+            EXPECT_LE(abs(engine.m_contours.front()[0] - centroid), 1.0);
+        }
+}
+
 // Isolated lines keep being judged by their length: a short dash, a bold hyphen or a
 // short thick bar is no blob (its line is longer than its inscribed radius, or its box
 // half again as long as it is wide); it stays a line while MinIsoContLen

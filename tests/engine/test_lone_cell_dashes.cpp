@@ -153,3 +153,76 @@ TEST(LoneCellDashes, WornSlantedDashesAreJudgedByTheirInk)
         }
     }
 }
+
+// The same judgement with the grid snap on (Drawing preset, a grid of one pixel): slanted
+// dashes 6 px long and 1.5 to 2 px across thin to a line shorter than MinIsoContLen; the
+// snap used to skip the judgement, and they were lost. Each is one line at least 3 px
+// long, on the grid and along its ink.
+TEST(LoneCellDashes, WornSlantedDashesAreKeptOnTheGrid)
+{
+    const std::vector<std::vector<std::string>> strokes = {
+        {"........", "..##....", "..##....", "...#....", "...##...", "...##...", "....#...", "........"},
+        {".........", ".....##..", "....###..", "...###...", "..###....", "..##.....", "........."},
+    };
+    for (size_t k = 0; k < strokes.size(); ++k)
+    {
+        SCOPED_TRACE("stroke " + std::to_string(k));
+        const std::vector<std::string>& rows = strokes[k];
+        CxRaster image;
+        MakeBw(image, rows);
+        CVecEngine engine;
+        engine.m_options = DrawingOptions();
+        engine.m_options.IsSnapToGrid = true;
+        engine.m_options.GridStep = 1.0;
+        engine.m_transform.SetImage(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), 96.0, 96.0, 4);
+        VectorizeCenterline(engine, image, {}, nullptr);
+        ASSERT_EQ(engine.m_contours.size(), 1u);
+        const CVecCont& line = engine.m_contours.front();
+        EXPECT_GE(line.GetLength(), 3.0);
+        for (int i = 0; i < line.Size(); ++i)
+        {
+            const C2DPoint world = engine.m_transform.EngineToWorld(line[i]);
+            EXPECT_NEAR(std::remainder(world.x, 1.0), 0.0, 1e-9) << i;
+            EXPECT_NEAR(std::remainder(world.y, 1.0), 0.0, 1e-9) << i;
+            bool near = false;
+            for (size_t y = 0; y < rows.size(); ++y)
+                for (size_t x = 0; x < rows[y].size(); ++x)
+                    near = near || (rows[y][x] == '#' && std::fabs(line[i].x - static_cast<double>(x)) <= 1.0 &&
+                                    std::fabs(line[i].y - static_cast<double>(y)) <= 1.0);
+            EXPECT_TRUE(near) << line[i].x << "," << line[i].y;
+        }
+    }
+}
+
+// Blocks 6 px wide and 9 tall (the dots of a colon or an i in a monospaced face at a
+// cap height of 40 px) thin to a line of 2 px; their ink's middle line is 3 px, exactly
+// the Drawing preset's MinIsoContLen. Measured from the image's corner, the spreads lost
+// their last bits a few rows down the page, and the block was kept in one place and lost
+// in the next. Each block, whatever its row, is one line of at least 3 px on it.
+TEST(LoneCellDashes, DashesJustLongEnoughAreKeptOnEveryRow)
+{
+    const int w = 16, h = 330, pitch = 30, count = 11;
+    CxRaster image;
+    DrawBw(image, w, h, [&](int x, int y) { return x >= 5 && x < 11 && y % pitch >= 5 && y % pitch < 14 && y / pitch < count; });
+    CVecEngine engine;
+    engine.m_options = DrawingOptions();
+    VectorizeCenterline(engine, image, {}, nullptr);
+    std::vector<int> lines(count, 0);
+    for (const CVecCont& c : engine.m_contours)
+    {
+        ASSERT_GE(c.Size(), 2);
+        EXPECT_GE(c.GetLength(), 3.0 - 1e-9);
+        const int block = static_cast<int>(std::floor(c[0].y / pitch));
+        ASSERT_GE(block, 0);
+        ASSERT_LT(block, count);
+        ++lines[static_cast<size_t>(block)];
+        for (int i = 0; i < c.Size(); ++i)
+        {
+            EXPECT_NEAR(c[i].x, 7.5, 1.0) << "block " << block;
+            EXPECT_GE(c[i].y, block * pitch + 5 - 0.5) << "block " << block;
+            EXPECT_LE(c[i].y, block * pitch + 13 + 0.5) << "block " << block;
+        }
+    }
+    for (int b = 0; b < count; ++b)
+        EXPECT_EQ(lines[static_cast<size_t>(b)], 1) << "block " << b;
+}

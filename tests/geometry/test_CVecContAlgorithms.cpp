@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -51,6 +53,41 @@ TEST(ContourAlgorithms, SimplifyKeepsFixedPoints)
     C2DPointArr fixed{{-4, 4}, {1, 0.1}, {7, 7}};
     b.Simplify(0.5, &fixed);
     ExpectPoints(b, {{0, 0}, {1, 0.1}, {3, 0}});
+}
+
+// A closed loop no wider than the tolerance (a small ring's skeleton, cell by cell) kept
+// only its start, or a line there and back. It keeps a figure with area made of its own
+// vertices, closed as before; a loop with no width is simplified as before.
+TEST(ContourAlgorithms, SimplifyKeepsSmallLoopsFigures)
+{
+    for (const double radius : {1.5, 2.0, 3.0})
+        for (const double tolerance : {3.0, 5.0, 8.0})
+        {
+            SCOPED_TRACE("radius " + std::to_string(radius) + ", tolerance " + std::to_string(tolerance));
+            CVecCont ring;
+            for (int k = 0; k < 64; ++k)
+            {
+                const double a = 2.0 * std::acos(-1.0) * k / 64.0;
+                const C2DPoint p(std::round(10.0 + radius * std::cos(a)), std::round(10.0 + radius * std::sin(a)));
+                if (ring.Size() == 0 || !(ring.Vector().back() == p))
+                    ring.push_back(p);
+            }
+            ring.push_back(ring[0]);
+            const std::vector<C2DPoint> input = ring.Vector();
+            ring.Simplify(tolerance, nullptr);
+            ASSERT_GE(ring.Size(), 4);
+            EXPECT_TRUE(ring[0] == ring[ring.Size() - 1]);
+            double area = 0.0;
+            for (int i = 0; i + 1 < ring.Size(); ++i)
+            {
+                area += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+                EXPECT_NE(std::find(input.begin(), input.end(), ring[i]), input.end()) << i;
+            }
+            EXPECT_GT(std::fabs(area), 1.0);
+        }
+    CVecCont flat = MakeContour({{0, 0}, {1, 0}, {2, 0}, {1, 0}, {0, 0}});
+    flat.Simplify(3.0, nullptr);
+    ExpectPoints(flat, {{0, 0}, {0, 0}});
 }
 
 TEST(ContourAlgorithms, SimplifyToleranceIsInclusive)
