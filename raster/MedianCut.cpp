@@ -85,12 +85,44 @@ class NearestPaletteSearch {
   std::vector<int> order;
 };
 
+// Images at least this large map through a table with one slot per colour: clearing its
+// 16 M slots costs less than the searches that a small cache misses on a noisy scan.
+constexpr size_t kTablePixels = size_t(1) << 22;
+
+// Every pixel to its nearest palette colour through a table of all colours: the colours that
+// occur are searched once each, on all threads, then each pixel is one lookup.
+void MapPixelsByColourTable(const CxRaster& source, CxRaster& destination,
+                            const NearestPaletteSearch& search) {
+  const LONG width = source.GetWidth(), height = source.GetHeight();
+  constexpr size_t kColours = size_t(1) << 24;
+  std::vector<BYTE> table(kColours, 0);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) table[MedianCutKey(source.GetPixelColorRgb(x, y))] = 1;
+  std::vector<uint32_t> present;
+  for (size_t key = 0; key < kColours; ++key)
+    if (table[key] != 0) present.push_back(static_cast<uint32_t>(key));
+  const long long count = static_cast<long long>(present.size());
+#pragma omp parallel for schedule(static)
+  for (long long i = 0; i < count; ++i) {
+    const uint32_t key = present[static_cast<size_t>(i)];
+    table[key] = static_cast<BYTE>(search.Find(RGBQUAD{KeyBlue(key), KeyGreen(key), KeyRed(key), 0}));
+  }
+#pragma omp parallel for schedule(static)
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x)
+      destination.SetPixelIndexUnchecked(x, y, table[MedianCutKey(source.GetPixelColorRgb(x, y))]);
+}
+
 // Every pixel to its nearest palette colour. Neighbouring pixels repeat colours, so each row
 // thread keeps a small direct-mapped cache of answered colours; the answers are exact.
 void MapPixelsToNearest(const CxRaster& source, CxRaster& destination,
                         const std::vector<RGBQUAD>& palette) {
   const LONG width = source.GetWidth(), height = source.GetHeight();
   const NearestPaletteSearch search(palette);
+  if (static_cast<size_t>(width) * static_cast<size_t>(height) >= kTablePixels) {
+    MapPixelsByColourTable(source, destination, search);
+    return;
+  }
 #pragma omp parallel
   {
     constexpr size_t kCacheSize = 4096;
