@@ -85,12 +85,44 @@ class NearestPaletteSearch {
   std::vector<int> order;
 };
 
+// Images at least this large map through a table with one slot per colour: clearing its
+// 16 M slots costs less than the searches that a small cache misses on a noisy scan.
+constexpr size_t kTablePixels = size_t(1) << 22;
+
+// Every pixel to its nearest palette colour through a table of all colours: the colours that
+// occur are searched once each, on all threads, then each pixel is one lookup.
+void MapPixelsByColourTable(const CxRaster& source, CxRaster& destination,
+                            const NearestPaletteSearch& search) {
+  const LONG width = source.GetWidth(), height = source.GetHeight();
+  constexpr size_t kColours = size_t(1) << 24;
+  std::vector<BYTE> table(kColours, 0);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) table[MedianCutKey(source.GetPixelColorRgb(x, y))] = 1;
+  std::vector<uint32_t> present;
+  for (size_t key = 0; key < kColours; ++key)
+    if (table[key] != 0) present.push_back(static_cast<uint32_t>(key));
+  const long long count = static_cast<long long>(present.size());
+#pragma omp parallel for schedule(static)
+  for (long long i = 0; i < count; ++i) {
+    const uint32_t key = present[static_cast<size_t>(i)];
+    table[key] = static_cast<BYTE>(search.Find(RGBQUAD{KeyBlue(key), KeyGreen(key), KeyRed(key), 0}));
+  }
+#pragma omp parallel for schedule(static)
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x)
+      destination.SetPixelIndexUnchecked(x, y, table[MedianCutKey(source.GetPixelColorRgb(x, y))]);
+}
+
 // Every pixel to its nearest palette colour. Neighbouring pixels repeat colours, so each row
 // thread keeps a small direct-mapped cache of answered colours; the answers are exact.
 void MapPixelsToNearest(const CxRaster& source, CxRaster& destination,
                         const std::vector<RGBQUAD>& palette) {
   const LONG width = source.GetWidth(), height = source.GetHeight();
   const NearestPaletteSearch search(palette);
+  if (static_cast<size_t>(width) * static_cast<size_t>(height) >= kTablePixels) {
+    MapPixelsByColourTable(source, destination, search);
+    return;
+  }
 #pragma omp parallel
   {
     constexpr size_t kCacheSize = 4096;
@@ -150,6 +182,39 @@ void CleanIsolatedPixels(const CxRaster& source, CxRaster& destination,
   destination.Transfer(cleaned, false);
 }
 
+// The distinct colour keys of the image in ascending order, each with its pixel count in the
+// high 32 bits. Boxes, histograms and medians depend only on how many pixels hold each
+// colour, so the split tree works on these instead of one key per pixel: a photo of 100
+// megapixels holds a few million colours at most. Large images count into a table with one
+// slot per colour; small ones sort their keys rather than clear a table of 16 M slots.
+std::vector<uint64_t> CountedKeys(const CxRaster& source) {
+  std::vector<uint64_t> counted;
+  if (!source.IsValid()) return counted;
+  const LONG width = source.GetWidth(), height = source.GetHeight();
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  constexpr size_t kColours = size_t(1) << 24;
+  if (pixels >= kColours / 4) {
+    std::vector<uint32_t> table(kColours, 0);
+    for (LONG y = 0; y < height; ++y)
+      for (LONG x = 0; x < width; ++x) ++table[MedianCutKey(source.GetPixelColorRgb(x, y))];
+    for (size_t key = 0; key < kColours; ++key)
+      if (table[key] != 0) counted.push_back((uint64_t(table[key]) << 32) | key);
+    return counted;
+  }
+  std::vector<uint32_t> keys;
+  keys.reserve(pixels);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) keys.push_back(MedianCutKey(source.GetPixelColorRgb(x, y)));
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 0; i < keys.size();) {
+    size_t j = i + 1;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    counted.push_back((uint64_t(j - i) << 32) | keys[i]);
+    i = j;
+  }
+  return counted;
+}
+
 }  // namespace
 
 bool ColorBox::Contains(uint32_t key) const {
@@ -164,11 +229,11 @@ void ColorBox::ClearHistograms() {
   count = 0;
 }
 
-void ColorBox::AddKey(uint32_t key) {
-  ++count;
-  ++histR[KeyRed(key)];
-  ++histG[KeyGreen(key)];
-  ++histB[KeyBlue(key)];
+void ColorBox::AddKey(uint32_t key, int pixels) {
+  count += pixels;
+  histR[KeyRed(key)] += pixels;
+  histG[KeyGreen(key)] += pixels;
+  histB[KeyBlue(key)] += pixels;
 }
 
 void ColorBox::ShrinkBounds() {
@@ -183,6 +248,17 @@ void ColorBox::Recount(const std::vector<uint32_t>& keys) {
   for (int i = std::max(0, first); i <= end; ++i) {
     const uint32_t key = keys[static_cast<size_t>(i)];
     if (Contains(key)) AddKey(key);
+  }
+  ShrinkBounds();
+}
+
+void ColorBox::RecountCounted(const std::vector<uint64_t>& countedKeys) {
+  ClearHistograms();
+  const int end = std::min<int>(last, static_cast<int>(countedKeys.size()) - 1);
+  for (int i = std::max(0, first); i <= end; ++i) {
+    const uint64_t entry = countedKeys[static_cast<size_t>(i)];
+    const uint32_t key = static_cast<uint32_t>(entry);
+    if (Contains(key)) AddKey(key, static_cast<int>(entry >> 32));
   }
   ShrinkBounds();
 }
@@ -234,22 +310,17 @@ void ColorBox::Split(ColorBox& upper, ColorBox& lower) const {
 MedianCutQuantizer::MedianCutQuantizer() : pool(511), result(256) {}
 
 void MedianCutQuantizer::Build(const CxRaster& source) {
-  // Every leaf keeps its pixels in one contiguous segment first .. last of the key array: a
-  // split partitions the parent's segment, so each recount touches only the box's own pixels
+  // Every leaf keeps its colours in one contiguous segment first .. last of the key array: a
+  // split partitions the parent's segment, so each recount touches only the box's own colours
   // (a key range sorted by red, green, blue barely narrows for a split on green or blue).
-  std::vector<uint32_t> keys;
-  if (source.IsValid()) {
-    keys.reserve(static_cast<size_t>(source.GetWidth()) * static_cast<size_t>(source.GetHeight()));
-    for (LONG y = 0; y < source.GetHeight(); ++y)
-      for (LONG x = 0; x < source.GetWidth(); ++x) keys.push_back(MedianCutKey(source.GetPixelColorRgb(x, y)));
-  }
+  std::vector<uint64_t> keys = CountedKeys(source);
   std::fill(pool.begin(), pool.end(), ColorBox{});
 
   ColorBox& root = pool[0];
   root.splitAt = ColorBox::kLeaf;
   root.first = 0;
   root.last = static_cast<int>(keys.size()) - 1;
-  root.Recount(keys);
+  root.RecountCounted(keys);
   root.UpdateMean();
 
   for (int s = 1; s <= 255; ++s) {
@@ -272,13 +343,14 @@ void MedianCutQuantizer::Build(const CxRaster& source) {
       parent.Split(upper, lower);
       const auto begin = keys.begin() + parent.first;
       const auto end = keys.begin() + parent.last + 1;
-      const auto middle = std::partition(begin, end, [&lower](uint32_t k) { return lower.Contains(k); });
+      const auto middle = std::partition(
+          begin, end, [&lower](uint64_t k) { return lower.Contains(static_cast<uint32_t>(k)); });
       lower.first = parent.first;
       lower.last = static_cast<int>(middle - keys.begin()) - 1;
       upper.first = lower.last + 1;
       upper.last = parent.last;
-      upper.Recount(keys);
-      lower.Recount(keys);
+      upper.RecountCounted(keys);
+      lower.RecountCounted(keys);
     } else {
       upper = parent;
       lower = parent;

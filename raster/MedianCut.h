@@ -33,6 +33,9 @@ struct ColorBox {
   bool Contains(uint32_t key) const;
   // Counts the keys of positions first .. last that lie inside the box and shrinks the bounds.
   void Recount(const std::vector<uint32_t>& keys);
+  // The same over distinct keys, each with its pixel count: key in the low and count in the
+  // high 32 bits of an entry.
+  void RecountCounted(const std::vector<uint64_t>& countedKeys);
   // The same from every pixel of an image.
   void Recount(const CxRaster& image);
   void UpdateMean();
@@ -41,7 +44,7 @@ struct ColorBox {
 
  private:
   void ClearHistograms();
-  void AddKey(uint32_t key);
+  void AddKey(uint32_t key, int pixels = 1);
   void ShrinkBounds();
 };
 

@@ -67,12 +67,34 @@ void PaintRegions(CxRaster& image, const CArray2D<int>& labels,
   for (size_t l = 0; l < stats.size(); ++l) {
     colour[l] = stats[l].MeanColor();
   }
-  for (int y = 0; y < labels.GetRows(); ++y) {
+  const int rows = labels.GetRows();
+  const int cols = labels.GetCols();
+  if (image.GetColorCount() == 0) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < rows; ++y) {
+      const int* row = labels.Row(y);
+      for (int x = 0; x < cols; ++x) {
+        const size_t l = static_cast<size_t>(row[x]);
+        if (l < colour.size()) {
+          image.SetPixelColorUnchecked(x, y, colour[l], false);
+        }
+      }
+    }
+    return;
+  }
+  // A palette pixel takes the entry nearest to its region's colour: one palette search per
+  // region instead of one per pixel gives the same indices.
+  std::vector<BYTE> entry(colour.size());
+  for (size_t l = 0; l < colour.size(); ++l) {
+    entry[l] = image.NearestPaletteIndex(colour[l]);
+  }
+#pragma omp parallel for schedule(static)
+  for (int y = 0; y < rows; ++y) {
     const int* row = labels.Row(y);
-    for (int x = 0; x < labels.GetCols(); ++x) {
+    for (int x = 0; x < cols; ++x) {
       const size_t l = static_cast<size_t>(row[x]);
-      if (l < colour.size()) {
-        image.SetPixelColorUnchecked(x, y, colour[l], false);
+      if (l < entry.size()) {
+        image.SetPixelIndexUnchecked(x, y, entry[l]);
       }
     }
   }

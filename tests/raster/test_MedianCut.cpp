@@ -138,6 +138,45 @@ TEST(MedianCut, PixelsTakeTheFirstNearestPaletteColour) {
   }
 }
 
+// Index of the first nearest palette entry, by a plain scan.
+int NearestByScan(const RGBQUAD& c, const std::vector<RGBQUAD>& palette) {
+  int best = 0, bestDist = 1 << 30;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const int dr = c.rgbRed - palette[i].rgbRed, dg = c.rgbGreen - palette[i].rgbGreen,
+              db = c.rgbBlue - palette[i].rgbBlue;
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestDist) {
+      bestDist = d;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+TEST(MedianCut, ImagesOfMillionsOfPixelsMapToTheFirstNearestColourToo) {
+  // Above 4 M pixels the colours are counted and mapped through tables of every colour. One
+  // row again, so that the isolated-pixel clean-up leaves the mapping alone; a few hundred
+  // colours in uneven numbers.
+  constexpr int kWidth = 4200000;
+  constexpr int kKinds = 977;
+  auto kindOf = [](int x) { return (x / 7) % 677 + (x % 5 == 0 ? 300 : 0); };
+  auto colourOf = [](int k) { return Rgb((k * 37) & 0xFF, (k * 11) & 0xF8, k & 0xC0); };
+  CxRaster image, out;
+  MakeColour(image, kWidth, 1, [&](int x, int) { return colourOf(kindOf(x)); });
+  for (int n : {37}) {
+    std::vector<RGBQUAD> palette;
+    QuantizeMedianCut(image, out, n, &palette);
+    ASSERT_EQ(palette.size(), static_cast<size_t>(n));
+    ASSERT_EQ(out.GetBpp(), 8);
+    std::vector<int> expected(kKinds);
+    for (int k = 0; k < kKinds; ++k) expected[static_cast<size_t>(k)] = NearestByScan(colourOf(k), palette);
+    const BYTE* row = out.GetBits(0);
+    for (int x = 0; x < kWidth; ++x) {
+      ASSERT_EQ(row[x], expected[static_cast<size_t>(kindOf(x))]) << n << " " << x;
+    }
+  }
+}
+
 TEST(MedianCut, SameResultWithOneAndFourThreads) {
   CxRaster image, a, b;
   MakeBusy(image, 70, 50);
