@@ -38,8 +38,8 @@ public:
     // Presets ----------------------------------------------------------------------
     // 0 written, 1 refused name or failed write (LastPresetError says why).
     int SavePreset(const CVecOptions& options, const QString& name);
-    // 0 read, 1 no readable file (or refused name), 2 the file names no preset. The
-    // record changes only on 0.
+    // 0 read, 1 no readable file (or refused name, or a file cut short inside a
+    // line), 2 the file names no preset. The record changes only on 0.
     int LoadPreset(CVecOptions& options, const QString& name);
     int LoadPreset(CVecOptions* options, const QString& name);
     // Rebuilds PresetNames (predefined presets first); writes the fallback "Drawing"

@@ -120,6 +120,20 @@ QByteArray FormatPresetText(const CVecOptions& o, const QString& name)
     return out;
 }
 
+QString PresetTextDamage(const QByteArray& text)
+{
+    // No writer puts NUL bytes in a preset; a file whose tail a crash left zero-filled
+    // holds them where its last lines were.
+    if (text.contains('\0'))
+        return QStringLiteral("holds NUL bytes, which no preset text has");
+    // An interrupted save or copy stops anywhere: "GridStep = 0.12" of "0.123456" reads
+    // as a number all the same, so a cut last line must not be read at all.
+    const int lastLineStart = text.lastIndexOf('\n') + 1;
+    if (!text.mid(lastLineStart).trimmed().isEmpty())
+        return QStringLiteral("ends in the middle of a line: the file was cut short");
+    return QString();
+}
+
 int ParsePresetText(const QByteArray& text, CVecOptions& options)
 {
     const CPresetReader r(text);

@@ -246,6 +246,47 @@ TEST_F(PresetTest, MissingAndMalformedKeysTakeReaderDefaults)
     EXPECT_EQ(o.VecMode, 0);
 }
 
+// A save or copy stopped part-way leaves a file that ends inside a line, whose last value
+// may be a fragment ("0.12" of "0.123456"); such a file is refused. A file that ends at a
+// line end reads as before: keys an older file lacks take the reader defaults.
+TEST_F(PresetTest, FilesCutInsideALineAreRefused)
+{
+    CVecOptions saved;
+    saved.WidthLimit = 12345;
+    saved.GridStep = 0.123456;
+    saved.SmoothTolerance = 2.345678;
+    ASSERT_EQ(m_settings.SavePreset(saved, "Whole"), 0);
+    const QByteArray lf = Read("Whole.vpf");
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+    for (const QByteArray& whole : {lf, crlf}) {
+        for (int n = 1; n < whole.size(); ++n) {
+            const QByteArray cut = whole.left(n);
+            Write("Cut.vpf", cut);
+            CVecOptions record;
+            record.PresetName = "untouched";
+            const int result = m_settings.LoadPreset(record, "Cut");
+            if (cut.endsWith('\n')) {
+                EXPECT_NE(result, 1) << cut.constData();
+                continue;
+            }
+            EXPECT_EQ(result, 1) << "cut after " << n << " bytes read as a preset";
+            EXPECT_EQ(record.PresetName, "untouched");
+            EXPECT_TRUE(m_settings.LastPresetError.contains("cut short")) << n;
+        }
+    }
+    // A crash can leave the tail of a file filled with NUL bytes.
+    Write("Zeros.vpf", lf.left(lf.size() - 4) + QByteArray(4, '\0') + "\n");
+    CVecOptions record;
+    EXPECT_EQ(m_settings.LoadPreset(record, "Zeros"), 1);
+    EXPECT_TRUE(m_settings.LastPresetError.contains("NUL"));
+    // Blanks after the last line end are no cut line.
+    Write("Blanks.vpf", lf + " \t\r\n  ");
+    ASSERT_EQ(m_settings.LoadPreset(record, "Blanks"), 0);
+    EXPECT_EQ(record.GridStep, 0.123456);
+    EXPECT_EQ(record.WidthLimit, 12345);
+}
+
 TEST_F(PresetTest, NamesMatchFilesWithoutRegardToCase)
 {
     ASSERT_EQ(m_settings.UpdatePresetList(), 1);  // writes Drawing.vpf
