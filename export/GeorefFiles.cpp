@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "export/CClassicLocaleScope.h"
+#include "export/CSafeOutputFile.h"
 #include "geometry/CGeoTransform.h"
 #include "export/GeoTiffGeoreference.h"
 #include "export/GeorefFileAccess.h"
@@ -93,6 +96,45 @@ bool ParseWorldNumbers(const std::string& content, double (&lines)[6])
     return true;
 }
 
+// "%i %i %lf %lf" per point in the C locale; false when a write failed.
+bool PrintControlPoints(FILE* stream, const std::vector<CGeoControlPoint>& points)
+{
+    CClassicLocaleScope classic;
+    for (const CGeoControlPoint& p : points) {
+        if (std::fprintf(stream, "%i %i %lf %lf\n", p.x, p.y, p.X, p.Y) < 0)
+            return false;
+    }
+    return !std::ferror(stream);
+}
+
+// A target that exists but is no regular file (a device such as /dev/full, a pipe) is
+// written in place: a file renamed over it would replace the device itself.
+bool IsRegularFileOrMissing(const char* path)
+{
+    struct stat info;
+    if (::stat(path, &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode);
+}
+
+bool WriteControlPointsInPlace(const char* path, const std::vector<CGeoControlPoint>& points,
+                               std::string& error)
+{
+    FILE* raw = std::fopen(path, "w");
+    if (!raw) {
+        error = std::string("cannot create \"") + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    UniqueFile stream(raw);
+    const bool written = PrintControlPoints(stream.get(), points);
+    const bool closed = std::fclose(stream.release()) == 0;
+    if (!written || !closed) {
+        error = std::string("cannot write \"") + path + "\"";
+        return false;
+    }
+    return true;
+}
+
 bool IsDegenerate(double a, double e, double b, double d)
 {
     const double det = a * e - b * d;
@@ -108,20 +150,18 @@ int CGeoTransform::WriteControlPoints(const char* path)
         lastError = "no control-point file name";
         return 1;
     }
-    FILE* raw = std::fopen(path, "w");
-    if (!raw) {
+    if (!IsRegularFileOrMissing(path))
+        return WriteControlPointsInPlace(path, controlPoints, lastError) ? 0 : 1;
+    // Written beside the target and renamed over it when complete: a save that fails
+    // part-way (a full disk, a file size limit) keeps the file that was there.
+    CSafeOutputFile out(path);
+    if (!out.Open()) {
         lastError = std::string("cannot create \"") + path + "\": " + std::strerror(errno);
         return 1;
     }
-    UniqueFile stream(raw);
-    CClassicLocaleScope classic;
-    for (const CGeoControlPoint& p : controlPoints) {
-        if (std::fprintf(stream.get(), "%i %i %lf %lf\n", p.x, p.y, p.X, p.Y) < 0)
-            break;
-    }
-    const bool written = !std::ferror(stream.get());
-    const bool closed = std::fclose(stream.release()) == 0;
-    if (!written || !closed) {
+    if (!PrintControlPoints(out.File(), controlPoints))
+        out.MarkFailed();
+    if (!out.Commit()) {
         lastError = std::string("cannot write \"") + path + "\"";
         return 1;
     }

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "GeorefTestSupport.h"
@@ -351,6 +355,49 @@ TEST(ControlPoints, WriteAndReadBack)
         EXPECT_EQ(t.WriteControlPoints("/dev/full"), 1);
         EXPECT_NE(t.lastError.find("cannot write"), std::string::npos);
     }
+}
+
+// A save that fails part-way must keep the control-point file that was there: the
+// points are written beside it and replace it only when complete.
+TEST(ControlPoints, FailedWriteKeepsThePreviousFile)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("sheet.grp");
+    CGeoTransform small = TransformFor(1000, 800);
+    for (int i = 0; i < 5; ++i)
+        small.controlPoints.push_back(CGeoControlPoint(i, 2 * i, 1000.5 + i, 2000.25 + i));
+    ASSERT_EQ(small.WriteControlPoints(path.c_str()), 0) << small.lastError;
+    const std::string before = ReadBytes(path);
+
+    CGeoTransform large = TransformFor(1000, 800);
+    for (int i = 0; i < 2000; ++i)
+        large.controlPoints.push_back(CGeoControlPoint(i, 2 * i, 1000.5 + i, 2000.25 + i));
+    // A file size limit stops the write after 4 KiB; the limit is set in a child so that
+    // it binds no other output of the test program.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(large.WriteControlPoints(path.c_str()) == 1 && !large.lastError.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not reported";
+    EXPECT_EQ(ReadBytes(path), before);
+
+    // A folder where the file should go is reported and left alone.
+    const std::string folder = dir.File("folder.grp");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_EQ(large.WriteControlPoints(folder.c_str()), 1);
+    EXPECT_FALSE(large.lastError.empty());
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    // No temporary file is left behind.
+    EXPECT_EQ(RunOutput("ls -A '" + dir.Path() + "'"), "folder.grp\nsheet.grp\n");
 }
 
 TEST(ControlPoints, LinesThatAreNotPointsAreSkipped)
