@@ -1,5 +1,7 @@
 #include "app/CVecSettings.h"
 
+#include "app/CutIniLine.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
@@ -221,8 +223,15 @@ void CVecSettings::Load()
                   : QDir::toNativeSeparators(ConfigDir + QDir::separator() +
                                              QCoreApplication::applicationName() +
                                              QStringLiteral(".ini"));
+    // A value on a last line that the file's end cut off may be a fragment of what was
+    // saved; that one setting keeps its default, as a setting the file lacks does.
+    const QString cutKey = IniPath.isEmpty() ? QString() : KeyOfCutLastLineInFile(IniPath);
     for (const CSettingsItem& item : SettingsItems) {
         const QString key = item.Path();
+        if (!cutKey.isEmpty() && key == cutKey) {
+            LoadDefault(item);
+            continue;
+        }
         switch (item.Type) {
         case CSettingsItem::Int:
             *static_cast<int*>(item.Member) = ReadValue(key, item.DefaultInt).toInt();
@@ -244,6 +253,29 @@ void CVecSettings::Load()
         default:
             break;
         }
+    }
+}
+
+void CVecSettings::LoadDefault(const CSettingsItem& item)
+{
+    switch (item.Type) {
+    case CSettingsItem::Int:
+        *static_cast<int*>(item.Member) = item.DefaultInt;
+        break;
+    case CSettingsItem::Bool:
+        *static_cast<bool*>(item.Member) = item.DefaultBool;
+        break;
+    case CSettingsItem::Double:
+        *static_cast<double*>(item.Member) = item.DefaultDouble;
+        break;
+    case CSettingsItem::Text:
+        *static_cast<QString*>(item.Member) = item.DefaultText;
+        break;
+    case CSettingsItem::Text8:
+        *static_cast<std::string*>(item.Member) = item.DefaultText.toUtf8().toStdString();
+        break;
+    default:
+        break;
     }
 }
 
