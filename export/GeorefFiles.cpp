@@ -135,6 +135,11 @@ bool WriteControlPointsInPlace(const char* path, const std::vector<CGeoControlPo
     return true;
 }
 
+// A text file holds no NUL bytes. A file with some is damaged, often cut short by a crash
+// that left its tail zero-filled; the numbers stop at the first NUL and would be read as
+// fragments ("27" of "2740.5").
+bool HoldsNulBytes(const std::string& content) { return content.find('\0') != std::string::npos; }
+
 bool IsDegenerate(double a, double e, double b, double d)
 {
     const double det = a * e - b * d;
@@ -192,6 +197,10 @@ int CGeoTransform::ReadControlPoints(const char* path)
         return 1;
     }
     stream.reset();
+    if (HoldsNulBytes(content)) {
+        lastError = "control-point file \"" + name + "\" holds NUL bytes: it is damaged or no text";
+        return 1;
+    }
     std::vector<CGeoControlPoint> points = ParsePointLines(content);
     if (points.empty()) {
         lastError = "control-point file \"" + name + "\" holds no line \"x y X Y\"";
@@ -224,6 +233,10 @@ int CGeoTransform::ReadWorldFile(const char* path, double& a, double& e, double&
     std::string content;
     if (!ReadLimited(stream.get(), kMaxWorldFileBytes, content, error)) {
         lastError = "world file \"" + name + "\": " + error;
+        return 1;
+    }
+    if (HoldsNulBytes(content)) {
+        lastError = "world file \"" + name + "\" holds NUL bytes: it is damaged or no text";
         return 1;
     }
     double lines[6];

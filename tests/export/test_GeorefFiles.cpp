@@ -175,6 +175,8 @@ TEST(WorldFile, MalformedFilesFailAndStoreNothing)
         {"overflow", "2\n0\n0\n-3\n1e999\n500\n"},
         {"decimal comma", "2,5\n0\n0\n-3\n100\n500\n"},
         {"binary", std::string("2\n0\n\0\0\x01\x02", 8)},
+        // Cut short by a crash that left the tail zero-filled: "375" of "3751320.25".
+        {"zero-filled tail", std::string("0.5\n0\n0\n-0.5\n440720.25\n375\0\0\0\0", 30)},
         {"degenerate", "0\n0\n0\n0\n100\n500\n"},
         {"singular rotation", "1\n1\n1\n1\n100\n500\n"},
         {"huge", "2\n0\n0\n-3\n100\n500\n" + std::string(70000, ' ')},
@@ -446,6 +448,9 @@ TEST(ControlPoints, MalformedFilesFail)
         {"not a number", "1 2 nan nan\n"},
         {"pixel out of range", "4000000000 1 2 3\n"},
         {"binary", std::string("\0\0\0\x7f\x45\x4c\x46", 7)},
+        // Cut short by a crash that left the tail zero-filled: "27" of "2740.5".
+        {"zero-filled tail", std::string("10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n"
+                                         "50 700 1040.75 2680.125\n880 760 1870.25 27\0\0\0\0", 89)},
         {"huge", std::string(5u << 20, '\n') + "0 0 1 1\n"},
     };
     for (const Case& c : cases) {
