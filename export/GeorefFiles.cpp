@@ -71,7 +71,10 @@ std::vector<CGeoControlPoint> ParsePointLines(const std::string& content)
 {
     CClassicLocaleScope classic;
     std::vector<CGeoControlPoint> points;
-    size_t start = 0;
+    // Editors on the platform the program comes from start UTF-8 text with a byte-order
+    // mark; left in place it would hide the first point from the number parser.
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    size_t start = content.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
         if (end == std::string::npos)

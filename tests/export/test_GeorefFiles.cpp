@@ -433,6 +433,22 @@ TEST(ControlPoints, LinesThatAreNotPointsAreSkipped)
     EXPECT_EQ(t.controlPoints[3].Y, -143.0);
 }
 
+// Editors save UTF-8 text with a byte-order mark; the first point after it counts.
+TEST(ControlPoints, ByteOrderMarkHidesNoPoint)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("marked.grp");
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        WriteBytes(path, std::string("\xEF\xBB\xBF") + "10 20 1000.5 2000.25" + lineEnd + "900 30 1890.5 2010.25" +
+                             lineEnd + "50 700 1040.75 2680.125" + lineEnd);
+        CGeoTransform t;
+        ASSERT_EQ(t.ReadControlPoints(path.c_str()), 0) << t.lastError;
+        ASSERT_EQ(t.controlPoints.size(), 3u);
+        EXPECT_EQ(t.controlPoints[0].x, 10);
+        EXPECT_EQ(t.controlPoints[0].Y, 2000.25);
+    }
+}
+
 TEST(ControlPoints, MalformedFilesFail)
 {
     ScratchDir dir;
