@@ -171,12 +171,20 @@ int ParsePresetText(const QByteArray& text, CVecOptions& options)
 bool WriteFileAtomically(const QString& path, const QByteArray& text, QString& error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write the disk or a file size limit stops short fails here.
+    // Buffered, the bytes go out only when the file is committed, and a short write
+    // there is not noticed: the cut file replaced the old one and the save said yes.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = QStringLiteral("Cannot create %1: %2").arg(path, file.errorString());
         return false;
     }
-    if (file.write(text) != text.size()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    const qint64 written = file.write(text);
+    if (written != text.size()) {
+        const QString reason = written < 0 ? file.errorString()
+                                           : QStringLiteral("only %1 of %2 bytes were written")
+                                                 .arg(written)
+                                                 .arg(text.size());
+        error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
         file.cancelWriting();
         return false;
     }

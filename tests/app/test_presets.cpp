@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 
 #include "app/CVecSettings.h"
@@ -317,6 +321,33 @@ TEST_F(PresetTest, FailedWritesAreReportedAndKeepTheOldFile)
     EXPECT_EQ(nowhere.UpdatePresetList(), 0);  // fallback could not be written
     EXPECT_TRUE(nowhere.PresetNames.isEmpty());
     EXPECT_EQ(nowhere.CurrentOptions.PresetName, "Drawing");
+}
+
+// A save stopped short by a full disk or a file size limit must say so and keep the
+// preset that was there.
+TEST_F(PresetTest, WritesStoppedShortAreReportedAndKeepTheOldFile)
+{
+    CVecOptions o;
+    ASSERT_EQ(m_settings.SavePreset(o, "Keep"), 0);
+    const QByteArray before = Read("Keep.vpf");
+    o.SmoothTolerance = 9.5;
+    // The limit is set in a child so that it binds no other output of the test program.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool reported = m_settings.SavePreset(o, "Keep") == 1 &&
+                              m_settings.LastPresetError.contains(QLatin1String("Cannot write"));
+        _exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was not reported";
+    EXPECT_EQ(Read("Keep.vpf"), before);
+    EXPECT_EQ(Files(), QStringList{"Keep.vpf"});
 }
 
 TEST_F(PresetTest, NumbersIgnoreTheProcessLocale)
