@@ -1,5 +1,6 @@
 #include "app/CVecSettings.h"
 
+#include "app/CheckedIniSave.h"
 #include "app/CutIniLine.h"
 
 #include <QCoreApplication>
@@ -283,7 +284,8 @@ bool CVecSettings::Save()
 {
     if (IniPath.isEmpty())
         return false;
-    QSettings file(IniPath, QSettings::IniFormat);
+    IniValues values;
+    values.reserve(SettingsItems.size());
     for (const CSettingsItem& item : SettingsItems) {
         QString text;
         switch (item.Type) {
@@ -305,10 +307,9 @@ bool CVecSettings::Save()
         default:
             continue;
         }
-        file.setValue(item.Path(), text);
+        values.emplace_back(item.Path(), text);
     }
-    file.sync();
-    return file.status() == QSettings::NoError;
+    return SaveIniValuesChecked(IniPath, values);
 }
 
 QVariant CVecSettings::ReadValue(const QString& path, const QVariant& def) const

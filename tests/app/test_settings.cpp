@@ -8,6 +8,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 
 #include "app/CAppSettings.h"
@@ -322,7 +326,38 @@ TEST_F(SettingsFileTest, UnwritableFileIsReported)
     EXPECT_FALSE(neverLoaded.Save());
 }
 
-// A device in the settings file's place never ends: loading must not read it.
+// A save that the disk or a file size limit stops short must say so and keep the file
+// that was there.
+TEST_F(SettingsFileTest, SavesStoppedShortAreReportedAndKeepTheOldFile)
+{
+    CVecSettings s;
+    Bind(s);
+    ASSERT_TRUE(s.Save());
+    const QString before = IniText();
+    s.LastUsedOpenPath = QString(20000, QLatin1Char('p'));
+    // The limit is set in a child so that it binds no other output of the test program.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{3000, 3000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(s.Save() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was reported as success";
+    EXPECT_EQ(IniText(), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Quillforge Lite.ini"});
+    // With room enough the same save goes through.
+    ASSERT_TRUE(s.Save());
+    CVecSettings back;
+    Bind(back);
+    EXPECT_EQ(back.LastUsedOpenPath, s.LastUsedOpenPath);
+}
+
+// A device in the settings file's place never ends: loading and saving must not read it.
 TEST_F(SettingsFileTest, DeviceInPlaceOfTheFileIsNotRead)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
@@ -332,6 +367,8 @@ TEST_F(SettingsFileTest, DeviceInPlaceOfTheFileIsNotRead)
     CVecSettings s;
     Bind(s);
     EXPECT_EQ(s.CurrentOptions.WidthLimit, 64);
+    EXPECT_FALSE(s.Save());
+    EXPECT_EQ(QFileInfo(ini).symLinkTarget(), QStringLiteral("/dev/zero"));
 }
 
 TEST_F(SettingsFileTest, TypedReadsAndWrites)
