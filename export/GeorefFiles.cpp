@@ -1,5 +1,6 @@
 // The georeference readers and writer of CGeoTransform: control-point files (".grp"),
 // world files and GeoTIFF keys, and the loaders that find them beside an image.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -86,6 +87,37 @@ std::vector<CGeoControlPoint> ParsePointLines(const std::string& content)
         start = end + 1;
     }
     return points;
+}
+
+// True for a last line without a line end that holds only one to four number-like words
+// and yet is no point: a point line "x y X Y" that the file's end cut off before its
+// fourth value was complete (an interrupted save or copy). Text lines stay what they are,
+// lines skipped as no point. A fourth value cut short inside its digits cannot be told
+// from a whole one.
+bool EndsInsidePointLine(const std::string& content)
+{
+    const size_t lastEnd = content.rfind('\n');
+    const std::string lastLine = lastEnd == std::string::npos ? content : content.substr(lastEnd + 1);
+    if (lastLine.size() > kMaxLineLength)
+        return false;
+    int words = 0;
+    bool inWord = false;
+    for (const char c : lastLine) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            inWord = false;
+            continue;
+        }
+        if (c == '\0' || !std::strchr("0123456789+-.eExX", c))
+            return false;
+        if (!inWord)
+            ++words;
+        inWord = true;
+    }
+    if (words < 1 || words > 4)
+        return false;
+    CClassicLocaleScope classic;
+    CGeoControlPoint ignored;
+    return !ParsePointLine(lastLine, ignored);
 }
 
 // The numbers of a world file in file order; false when fewer than six can be read.
@@ -202,6 +234,10 @@ int CGeoTransform::ReadControlPoints(const char* path)
     stream.reset();
     if (HoldsNulBytes(content)) {
         lastError = "control-point file \"" + name + "\" holds NUL bytes: it is damaged or no text";
+        return 1;
+    }
+    if (EndsInsidePointLine(content)) {
+        lastError = "control-point file \"" + name + "\" ends inside a point line: it was cut short";
         return 1;
     }
     std::vector<CGeoControlPoint> points = ParsePointLines(content);

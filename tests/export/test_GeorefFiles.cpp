@@ -467,6 +467,10 @@ TEST(ControlPoints, MalformedFilesFail)
         // Cut short by a crash that left the tail zero-filled: "27" of "2740.5".
         {"zero-filled tail", std::string("10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n"
                                          "50 700 1040.75 2680.125\n880 760 1870.25 27\0\0\0\0", 89)},
+        // An interrupted save or copy ends the file inside its last point line.
+        {"cut after x", "10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n50 700 1040.75 2680.125\n88"},
+        {"cut after X", "10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n50 700 1040.75 2680.125\n880 760 18"},
+        {"cut before Y", "10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n50 700 1040.75 2680.125\n880 760 1870.25 -"},
         {"huge", std::string(5u << 20, '\n') + "0 0 1 1\n"},
     };
     for (const Case& c : cases) {
