@@ -1,5 +1,8 @@
 #include "app/CVecSettings.h"
 
+#include "app/CheckedIniSave.h"
+#include "app/CutIniLine.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
@@ -221,8 +224,15 @@ void CVecSettings::Load()
                   : QDir::toNativeSeparators(ConfigDir + QDir::separator() +
                                              QCoreApplication::applicationName() +
                                              QStringLiteral(".ini"));
+    // A value on a last line that the file's end cut off may be a fragment of what was
+    // saved; that one setting keeps its default, as a setting the file lacks does.
+    const QString cutKey = IniPath.isEmpty() ? QString() : KeyOfCutLastLineInFile(IniPath);
     for (const CSettingsItem& item : SettingsItems) {
         const QString key = item.Path();
+        if (!cutKey.isEmpty() && key == cutKey) {
+            LoadDefault(item);
+            continue;
+        }
         switch (item.Type) {
         case CSettingsItem::Int:
             *static_cast<int*>(item.Member) = ReadValue(key, item.DefaultInt).toInt();
@@ -247,11 +257,35 @@ void CVecSettings::Load()
     }
 }
 
+void CVecSettings::LoadDefault(const CSettingsItem& item)
+{
+    switch (item.Type) {
+    case CSettingsItem::Int:
+        *static_cast<int*>(item.Member) = item.DefaultInt;
+        break;
+    case CSettingsItem::Bool:
+        *static_cast<bool*>(item.Member) = item.DefaultBool;
+        break;
+    case CSettingsItem::Double:
+        *static_cast<double*>(item.Member) = item.DefaultDouble;
+        break;
+    case CSettingsItem::Text:
+        *static_cast<QString*>(item.Member) = item.DefaultText;
+        break;
+    case CSettingsItem::Text8:
+        *static_cast<std::string*>(item.Member) = item.DefaultText.toUtf8().toStdString();
+        break;
+    default:
+        break;
+    }
+}
+
 bool CVecSettings::Save()
 {
     if (IniPath.isEmpty())
         return false;
-    QSettings file(IniPath, QSettings::IniFormat);
+    IniValues values;
+    values.reserve(SettingsItems.size());
     for (const CSettingsItem& item : SettingsItems) {
         QString text;
         switch (item.Type) {
@@ -273,10 +307,9 @@ bool CVecSettings::Save()
         default:
             continue;
         }
-        file.setValue(item.Path(), text);
+        values.emplace_back(item.Path(), text);
     }
-    file.sync();
-    return file.status() == QSettings::NoError;
+    return SaveIniValuesChecked(IniPath, values);
 }
 
 QVariant CVecSettings::ReadValue(const QString& path, const QVariant& def) const

@@ -38,8 +38,8 @@ public:
     // Presets ----------------------------------------------------------------------
     // 0 written, 1 refused name or failed write (LastPresetError says why).
     int SavePreset(const CVecOptions& options, const QString& name);
-    // 0 read, 1 no readable file (or refused name), 2 the file names no preset. The
-    // record changes only on 0.
+    // 0 read, 1 no readable file (or refused name, or a file cut short inside a
+    // line), 2 the file names no preset. The record changes only on 0.
     int LoadPreset(CVecOptions& options, const QString& name);
     int LoadPreset(CVecOptions* options, const QString& name);
     // Rebuilds PresetNames (predefined presets first); writes the fallback "Drawing"
@@ -171,6 +171,8 @@ public:
     static void SetFallbackDrawing(CVecOptions& options);
 
 private:
+    // The row's default into its member.
+    static void LoadDefault(const CSettingsItem& item);
     void RegisterTable();
     void AddInt(const char* group, const char* key, int& member, int def);
     void AddBool(const char* group, const char* key, bool& member, bool def);

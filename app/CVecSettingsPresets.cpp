@@ -132,6 +132,11 @@ int CVecSettings::LoadPreset(CVecOptions& options, const QString& name)
         LastPresetError = QStringLiteral("%1 is too large to be a preset").arg(path);
         return 1;
     }
+    const QString damage = PresetTextDamage(text);
+    if (!damage.isEmpty()) {
+        LastPresetError = QStringLiteral("%1 %2").arg(path, damage);
+        return 1;
+    }
     const int result = ParsePresetText(text, options);
     if (result != PresetParsed)
         LastPresetError = QStringLiteral("%1 names no preset").arg(path);

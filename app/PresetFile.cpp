@@ -120,6 +120,20 @@ QByteArray FormatPresetText(const CVecOptions& o, const QString& name)
     return out;
 }
 
+QString PresetTextDamage(const QByteArray& text)
+{
+    // No writer puts NUL bytes in a preset; a file whose tail a crash left zero-filled
+    // holds them where its last lines were.
+    if (text.contains('\0'))
+        return QStringLiteral("holds NUL bytes, which no preset text has");
+    // An interrupted save or copy stops anywhere: "GridStep = 0.12" of "0.123456" reads
+    // as a number all the same, so a cut last line must not be read at all.
+    const int lastLineStart = text.lastIndexOf('\n') + 1;
+    if (!text.mid(lastLineStart).trimmed().isEmpty())
+        return QStringLiteral("ends in the middle of a line: the file was cut short");
+    return QString();
+}
+
 int ParsePresetText(const QByteArray& text, CVecOptions& options)
 {
     const CPresetReader r(text);
@@ -157,12 +171,20 @@ int ParsePresetText(const QByteArray& text, CVecOptions& options)
 bool WriteFileAtomically(const QString& path, const QByteArray& text, QString& error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write the disk or a file size limit stops short fails here.
+    // Buffered, the bytes go out only when the file is committed, and a short write
+    // there is not noticed: the cut file replaced the old one and the save said yes.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = QStringLiteral("Cannot create %1: %2").arg(path, file.errorString());
         return false;
     }
-    if (file.write(text) != text.size()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    const qint64 written = file.write(text);
+    if (written != text.size()) {
+        const QString reason = written < 0 ? file.errorString()
+                                           : QStringLiteral("only %1 of %2 bytes were written")
+                                                 .arg(written)
+                                                 .arg(text.size());
+        error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
         file.cancelWriting();
         return false;
     }

@@ -16,6 +16,11 @@ bool IsValidPresetName(const QString& name);
 // record's own PresetName, goes on the PresetName line).
 QByteArray FormatPresetText(const CVecOptions& options, const QString& name);
 
+// Why the text cannot be a whole preset file, or an empty string when it can be one.
+// Every line a writer of preset files puts down ends with a line end, so text whose
+// last line has none was cut off part-way, and its last value may be a fragment.
+QString PresetTextDamage(const QByteArray& text);
+
 // Results of ParsePresetText.
 enum PresetParseResult { PresetParsed = 0, PresetUnnamed = 2 };
 

@@ -4,6 +4,8 @@
 if(QF_BUILD_GUI)
   qf_library(qf_settings SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/CVecSettings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CutIniLine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CheckedIniSave.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CVecSettingsPresets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CAppSettings.cpp

@@ -1,5 +1,6 @@
 // The georeference readers and writer of CGeoTransform: control-point files (".grp"),
 // world files and GeoTIFF keys, and the loaders that find them beside an image.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "export/CClassicLocaleScope.h"
+#include "export/CSafeOutputFile.h"
 #include "geometry/CGeoTransform.h"
 #include "export/GeoTiffGeoreference.h"
 #include "export/GeorefFileAccess.h"
@@ -68,7 +72,10 @@ std::vector<CGeoControlPoint> ParsePointLines(const std::string& content)
 {
     CClassicLocaleScope classic;
     std::vector<CGeoControlPoint> points;
-    size_t start = 0;
+    // Editors on the platform the program comes from start UTF-8 text with a byte-order
+    // mark; left in place it would hide the first point from the number parser.
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    size_t start = content.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
         if (end == std::string::npos)
@@ -82,6 +89,37 @@ std::vector<CGeoControlPoint> ParsePointLines(const std::string& content)
     return points;
 }
 
+// True for a last line without a line end that holds only one to four number-like words
+// and yet is no point: a point line "x y X Y" that the file's end cut off before its
+// fourth value was complete (an interrupted save or copy). Text lines stay what they are,
+// lines skipped as no point. A fourth value cut short inside its digits cannot be told
+// from a whole one.
+bool EndsInsidePointLine(const std::string& content)
+{
+    const size_t lastEnd = content.rfind('\n');
+    const std::string lastLine = lastEnd == std::string::npos ? content : content.substr(lastEnd + 1);
+    if (lastLine.size() > kMaxLineLength)
+        return false;
+    int words = 0;
+    bool inWord = false;
+    for (const char c : lastLine) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            inWord = false;
+            continue;
+        }
+        if (c == '\0' || !std::strchr("0123456789+-.eExX", c))
+            return false;
+        if (!inWord)
+            ++words;
+        inWord = true;
+    }
+    if (words < 1 || words > 4)
+        return false;
+    CClassicLocaleScope classic;
+    CGeoControlPoint ignored;
+    return !ParsePointLine(lastLine, ignored);
+}
+
 // The numbers of a world file in file order; false when fewer than six can be read.
 bool ParseWorldNumbers(const std::string& content, double (&lines)[6])
 {
@@ -92,6 +130,50 @@ bool ParseWorldNumbers(const std::string& content, double (&lines)[6])
             return false;
     return true;
 }
+
+// "%i %i %lf %lf" per point in the C locale; false when a write failed.
+bool PrintControlPoints(FILE* stream, const std::vector<CGeoControlPoint>& points)
+{
+    CClassicLocaleScope classic;
+    for (const CGeoControlPoint& p : points) {
+        if (std::fprintf(stream, "%i %i %lf %lf\n", p.x, p.y, p.X, p.Y) < 0)
+            return false;
+    }
+    return !std::ferror(stream);
+}
+
+// A target that exists but is no regular file (a device such as /dev/full, a pipe) is
+// written in place: a file renamed over it would replace the device itself.
+bool IsRegularFileOrMissing(const char* path)
+{
+    struct stat info;
+    if (::stat(path, &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode);
+}
+
+bool WriteControlPointsInPlace(const char* path, const std::vector<CGeoControlPoint>& points,
+                               std::string& error)
+{
+    FILE* raw = std::fopen(path, "w");
+    if (!raw) {
+        error = std::string("cannot create \"") + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    UniqueFile stream(raw);
+    const bool written = PrintControlPoints(stream.get(), points);
+    const bool closed = std::fclose(stream.release()) == 0;
+    if (!written || !closed) {
+        error = std::string("cannot write \"") + path + "\"";
+        return false;
+    }
+    return true;
+}
+
+// A text file holds no NUL bytes. A file with some is damaged, often cut short by a crash
+// that left its tail zero-filled; the numbers stop at the first NUL and would be read as
+// fragments ("27" of "2740.5").
+bool HoldsNulBytes(const std::string& content) { return content.find('\0') != std::string::npos; }
 
 bool IsDegenerate(double a, double e, double b, double d)
 {
@@ -108,20 +190,18 @@ int CGeoTransform::WriteControlPoints(const char* path)
         lastError = "no control-point file name";
         return 1;
     }
-    FILE* raw = std::fopen(path, "w");
-    if (!raw) {
+    if (!IsRegularFileOrMissing(path))
+        return WriteControlPointsInPlace(path, controlPoints, lastError) ? 0 : 1;
+    // Written beside the target and renamed over it when complete: a save that fails
+    // part-way (a full disk, a file size limit) keeps the file that was there.
+    CSafeOutputFile out(path);
+    if (!out.Open()) {
         lastError = std::string("cannot create \"") + path + "\": " + std::strerror(errno);
         return 1;
     }
-    UniqueFile stream(raw);
-    CClassicLocaleScope classic;
-    for (const CGeoControlPoint& p : controlPoints) {
-        if (std::fprintf(stream.get(), "%i %i %lf %lf\n", p.x, p.y, p.X, p.Y) < 0)
-            break;
-    }
-    const bool written = !std::ferror(stream.get());
-    const bool closed = std::fclose(stream.release()) == 0;
-    if (!written || !closed) {
+    if (!PrintControlPoints(out.File(), controlPoints))
+        out.MarkFailed();
+    if (!out.Commit()) {
         lastError = std::string("cannot write \"") + path + "\"";
         return 1;
     }
@@ -152,6 +232,14 @@ int CGeoTransform::ReadControlPoints(const char* path)
         return 1;
     }
     stream.reset();
+    if (HoldsNulBytes(content)) {
+        lastError = "control-point file \"" + name + "\" holds NUL bytes: it is damaged or no text";
+        return 1;
+    }
+    if (EndsInsidePointLine(content)) {
+        lastError = "control-point file \"" + name + "\" ends inside a point line: it was cut short";
+        return 1;
+    }
     std::vector<CGeoControlPoint> points = ParsePointLines(content);
     if (points.empty()) {
         lastError = "control-point file \"" + name + "\" holds no line \"x y X Y\"";
@@ -184,6 +272,10 @@ int CGeoTransform::ReadWorldFile(const char* path, double& a, double& e, double&
     std::string content;
     if (!ReadLimited(stream.get(), kMaxWorldFileBytes, content, error)) {
         lastError = "world file \"" + name + "\": " + error;
+        return 1;
+    }
+    if (HoldsNulBytes(content)) {
+        lastError = "world file \"" + name + "\" holds NUL bytes: it is damaged or no text";
         return 1;
     }
     double lines[6];

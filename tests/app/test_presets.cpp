@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 
 #include "app/CVecSettings.h"
@@ -246,6 +250,47 @@ TEST_F(PresetTest, MissingAndMalformedKeysTakeReaderDefaults)
     EXPECT_EQ(o.VecMode, 0);
 }
 
+// A save or copy stopped part-way leaves a file that ends inside a line, whose last value
+// may be a fragment ("0.12" of "0.123456"); such a file is refused. A file that ends at a
+// line end reads as before: keys an older file lacks take the reader defaults.
+TEST_F(PresetTest, FilesCutInsideALineAreRefused)
+{
+    CVecOptions saved;
+    saved.WidthLimit = 12345;
+    saved.GridStep = 0.123456;
+    saved.SmoothTolerance = 2.345678;
+    ASSERT_EQ(m_settings.SavePreset(saved, "Whole"), 0);
+    const QByteArray lf = Read("Whole.vpf");
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+    for (const QByteArray& whole : {lf, crlf}) {
+        for (int n = 1; n < whole.size(); ++n) {
+            const QByteArray cut = whole.left(n);
+            Write("Cut.vpf", cut);
+            CVecOptions record;
+            record.PresetName = "untouched";
+            const int result = m_settings.LoadPreset(record, "Cut");
+            if (cut.endsWith('\n')) {
+                EXPECT_NE(result, 1) << cut.constData();
+                continue;
+            }
+            EXPECT_EQ(result, 1) << "cut after " << n << " bytes read as a preset";
+            EXPECT_EQ(record.PresetName, "untouched");
+            EXPECT_TRUE(m_settings.LastPresetError.contains("cut short")) << n;
+        }
+    }
+    // A crash can leave the tail of a file filled with NUL bytes.
+    Write("Zeros.vpf", lf.left(lf.size() - 4) + QByteArray(4, '\0') + "\n");
+    CVecOptions record;
+    EXPECT_EQ(m_settings.LoadPreset(record, "Zeros"), 1);
+    EXPECT_TRUE(m_settings.LastPresetError.contains("NUL"));
+    // Blanks after the last line end are no cut line.
+    Write("Blanks.vpf", lf + " \t\r\n  ");
+    ASSERT_EQ(m_settings.LoadPreset(record, "Blanks"), 0);
+    EXPECT_EQ(record.GridStep, 0.123456);
+    EXPECT_EQ(record.WidthLimit, 12345);
+}
+
 TEST_F(PresetTest, NamesMatchFilesWithoutRegardToCase)
 {
     ASSERT_EQ(m_settings.UpdatePresetList(), 1);  // writes Drawing.vpf
@@ -276,6 +321,33 @@ TEST_F(PresetTest, FailedWritesAreReportedAndKeepTheOldFile)
     EXPECT_EQ(nowhere.UpdatePresetList(), 0);  // fallback could not be written
     EXPECT_TRUE(nowhere.PresetNames.isEmpty());
     EXPECT_EQ(nowhere.CurrentOptions.PresetName, "Drawing");
+}
+
+// A save stopped short by a full disk or a file size limit must say so and keep the
+// preset that was there.
+TEST_F(PresetTest, WritesStoppedShortAreReportedAndKeepTheOldFile)
+{
+    CVecOptions o;
+    ASSERT_EQ(m_settings.SavePreset(o, "Keep"), 0);
+    const QByteArray before = Read("Keep.vpf");
+    o.SmoothTolerance = 9.5;
+    // The limit is set in a child so that it binds no other output of the test program.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool reported = m_settings.SavePreset(o, "Keep") == 1 &&
+                              m_settings.LastPresetError.contains(QLatin1String("Cannot write"));
+        _exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was not reported";
+    EXPECT_EQ(Read("Keep.vpf"), before);
+    EXPECT_EQ(Files(), QStringList{"Keep.vpf"});
 }
 
 TEST_F(PresetTest, NumbersIgnoreTheProcessLocale)

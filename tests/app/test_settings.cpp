@@ -8,6 +8,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 
 #include "app/CAppSettings.h"
@@ -197,6 +201,62 @@ TEST_F(SettingsFileTest, DoublesThatAreNoFiniteNumberReadAsZero)
     EXPECT_TRUE(IniText().contains(QStringLiteral("GridStep=0.000000"))) << IniText().toStdString();
 }
 
+namespace {
+
+// The member of a row as text, for comparing rows of any type.
+QString MemberText(const CSettingsItem& item)
+{
+    switch (item.Type) {
+    case CSettingsItem::Int: return QString::number(*static_cast<const int*>(item.Member));
+    case CSettingsItem::Bool: return QString::number(*static_cast<const bool*>(item.Member));
+    case CSettingsItem::Double: return QString::number(*static_cast<const double*>(item.Member), 'g', 17);
+    case CSettingsItem::Text: return *static_cast<const QString*>(item.Member);
+    default: return QString::fromStdString(*static_cast<const std::string*>(item.Member));
+    }
+}
+
+}  // namespace
+
+// A settings file cut off at any byte (a copy stopped early, a full disk) must give each
+// setting either its saved value or its default, never a fragment of the saved value such
+// as "SmoothTolerance=2.5" of "2.500000" or an empty one of "SmoothTolerance=".
+TEST_F(SettingsFileTest, CutFilesGiveSavedValuesOrDefaults)
+{
+    CVecSettings saved;
+    Bind(saved);
+    saved.CurrentOptions.SmoothTolerance = 2.345678;
+    saved.CurrentOptions.WidthLimit = 12345;
+    saved.CurrentOptions.IsSmooth = false;
+    saved.CurrentOptions.PresetName = "Mine";
+    saved.CannyHighThreshold = 77.125;
+    saved.RasterFgColor = 1234567;
+    saved.LastUsedOpenPath = QStringLiteral("/maps/sheet 12.png");
+    saved.FileExt = QStringLiteral("pts");
+    saved.FormatType = 4;
+    ASSERT_TRUE(saved.Save());
+    QFile file(m_dir.filePath(QStringLiteral("Quillforge Lite.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    CVecSettings defaults;
+    defaults.Load();  // no configuration folder: every row takes its default
+    CVecSettings wholeRead;
+    Bind(wholeRead);
+    for (int n = 0; n < whole.size(); ++n) {
+        WriteIni(whole.left(n));
+        CVecSettings cut;
+        Bind(cut);
+        for (size_t row = 0; row < cut.SettingsItems.size(); ++row) {
+            const CSettingsItem& item = cut.SettingsItems[row];
+            const QString got = MemberText(item);
+            if (got != MemberText(wholeRead.SettingsItems[row]) &&
+                got != MemberText(defaults.SettingsItems[row]))
+                ADD_FAILURE() << "cut after " << n << " bytes: " << item.Path().toStdString() << " = "
+                              << got.toStdString();
+        }
+    }
+}
+
 TEST_F(SettingsFileTest, NonAsciiTextsSurvive)
 {
     CVecSettings s;
@@ -264,6 +324,51 @@ TEST_F(SettingsFileTest, UnwritableFileIsReported)
     EXPECT_FALSE(s.Save());
     CVecSettings neverLoaded;
     EXPECT_FALSE(neverLoaded.Save());
+}
+
+// A save that the disk or a file size limit stops short must say so and keep the file
+// that was there.
+TEST_F(SettingsFileTest, SavesStoppedShortAreReportedAndKeepTheOldFile)
+{
+    CVecSettings s;
+    Bind(s);
+    ASSERT_TRUE(s.Save());
+    const QString before = IniText();
+    s.LastUsedOpenPath = QString(20000, QLatin1Char('p'));
+    // The limit is set in a child so that it binds no other output of the test program.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{3000, 3000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(s.Save() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was reported as success";
+    EXPECT_EQ(IniText(), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Quillforge Lite.ini"});
+    // With room enough the same save goes through.
+    ASSERT_TRUE(s.Save());
+    CVecSettings back;
+    Bind(back);
+    EXPECT_EQ(back.LastUsedOpenPath, s.LastUsedOpenPath);
+}
+
+// A device in the settings file's place never ends: loading and saving must not read it.
+TEST_F(SettingsFileTest, DeviceInPlaceOfTheFileIsNotRead)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
+        GTEST_SKIP() << "no /dev/zero";
+    const QString ini = m_dir.filePath(QStringLiteral("Quillforge Lite.ini"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), ini));
+    CVecSettings s;
+    Bind(s);
+    EXPECT_EQ(s.CurrentOptions.WidthLimit, 64);
+    EXPECT_FALSE(s.Save());
+    EXPECT_EQ(QFileInfo(ini).symLinkTarget(), QStringLiteral("/dev/zero"));
 }
 
 TEST_F(SettingsFileTest, TypedReadsAndWrites)

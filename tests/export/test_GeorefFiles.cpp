@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "GeorefTestSupport.h"
@@ -171,6 +175,8 @@ TEST(WorldFile, MalformedFilesFailAndStoreNothing)
         {"overflow", "2\n0\n0\n-3\n1e999\n500\n"},
         {"decimal comma", "2,5\n0\n0\n-3\n100\n500\n"},
         {"binary", std::string("2\n0\n\0\0\x01\x02", 8)},
+        // Cut short by a crash that left the tail zero-filled: "375" of "3751320.25".
+        {"zero-filled tail", std::string("0.5\n0\n0\n-0.5\n440720.25\n375\0\0\0\0", 30)},
         {"degenerate", "0\n0\n0\n0\n100\n500\n"},
         {"singular rotation", "1\n1\n1\n1\n100\n500\n"},
         {"huge", "2\n0\n0\n-3\n100\n500\n" + std::string(70000, ' ')},
@@ -353,6 +359,49 @@ TEST(ControlPoints, WriteAndReadBack)
     }
 }
 
+// A save that fails part-way must keep the control-point file that was there: the
+// points are written beside it and replace it only when complete.
+TEST(ControlPoints, FailedWriteKeepsThePreviousFile)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("sheet.grp");
+    CGeoTransform small = TransformFor(1000, 800);
+    for (int i = 0; i < 5; ++i)
+        small.controlPoints.push_back(CGeoControlPoint(i, 2 * i, 1000.5 + i, 2000.25 + i));
+    ASSERT_EQ(small.WriteControlPoints(path.c_str()), 0) << small.lastError;
+    const std::string before = ReadBytes(path);
+
+    CGeoTransform large = TransformFor(1000, 800);
+    for (int i = 0; i < 2000; ++i)
+        large.controlPoints.push_back(CGeoControlPoint(i, 2 * i, 1000.5 + i, 2000.25 + i));
+    // A file size limit stops the write after 4 KiB; the limit is set in a child so that
+    // it binds no other output of the test program.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(large.WriteControlPoints(path.c_str()) == 1 && !large.lastError.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not reported";
+    EXPECT_EQ(ReadBytes(path), before);
+
+    // A folder where the file should go is reported and left alone.
+    const std::string folder = dir.File("folder.grp");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_EQ(large.WriteControlPoints(folder.c_str()), 1);
+    EXPECT_FALSE(large.lastError.empty());
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    // No temporary file is left behind.
+    EXPECT_EQ(RunOutput("ls -A '" + dir.Path() + "'"), "folder.grp\nsheet.grp\n");
+}
+
 TEST(ControlPoints, LinesThatAreNotPointsAreSkipped)
 {
     ScratchDir dir;
@@ -384,6 +433,22 @@ TEST(ControlPoints, LinesThatAreNotPointsAreSkipped)
     EXPECT_EQ(t.controlPoints[3].Y, -143.0);
 }
 
+// Editors save UTF-8 text with a byte-order mark; the first point after it counts.
+TEST(ControlPoints, ByteOrderMarkHidesNoPoint)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("marked.grp");
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        WriteBytes(path, std::string("\xEF\xBB\xBF") + "10 20 1000.5 2000.25" + lineEnd + "900 30 1890.5 2010.25" +
+                             lineEnd + "50 700 1040.75 2680.125" + lineEnd);
+        CGeoTransform t;
+        ASSERT_EQ(t.ReadControlPoints(path.c_str()), 0) << t.lastError;
+        ASSERT_EQ(t.controlPoints.size(), 3u);
+        EXPECT_EQ(t.controlPoints[0].x, 10);
+        EXPECT_EQ(t.controlPoints[0].Y, 2000.25);
+    }
+}
+
 TEST(ControlPoints, MalformedFilesFail)
 {
     ScratchDir dir;
@@ -399,6 +464,13 @@ TEST(ControlPoints, MalformedFilesFail)
         {"not a number", "1 2 nan nan\n"},
         {"pixel out of range", "4000000000 1 2 3\n"},
         {"binary", std::string("\0\0\0\x7f\x45\x4c\x46", 7)},
+        // Cut short by a crash that left the tail zero-filled: "27" of "2740.5".
+        {"zero-filled tail", std::string("10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n"
+                                         "50 700 1040.75 2680.125\n880 760 1870.25 27\0\0\0\0", 89)},
+        // An interrupted save or copy ends the file inside its last point line.
+        {"cut after x", "10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n50 700 1040.75 2680.125\n88"},
+        {"cut after X", "10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n50 700 1040.75 2680.125\n880 760 18"},
+        {"cut before Y", "10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n50 700 1040.75 2680.125\n880 760 1870.25 -"},
         {"huge", std::string(5u << 20, '\n') + "0 0 1 1\n"},
     };
     for (const Case& c : cases) {
