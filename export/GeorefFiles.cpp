@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "export/CClassicLocaleScope.h"
-#include "export/CSafeOutputFile.h"
+#include "platform/CSafeOutputFile.h"
 #include "geometry/CGeoTransform.h"
 #include "export/GeoTiffGeoreference.h"
 #include "export/GeorefFileAccess.h"
@@ -142,34 +140,6 @@ bool PrintControlPoints(FILE* stream, const std::vector<CGeoControlPoint>& point
     return !std::ferror(stream);
 }
 
-// A target that exists but is no regular file (a device such as /dev/full, a pipe) is
-// written in place: a file renamed over it would replace the device itself.
-bool IsRegularFileOrMissing(const char* path)
-{
-    struct stat info;
-    if (::stat(path, &info) != 0)
-        return errno == ENOENT;
-    return S_ISREG(info.st_mode);
-}
-
-bool WriteControlPointsInPlace(const char* path, const std::vector<CGeoControlPoint>& points,
-                               std::string& error)
-{
-    FILE* raw = std::fopen(path, "w");
-    if (!raw) {
-        error = std::string("cannot create \"") + path + "\": " + std::strerror(errno);
-        return false;
-    }
-    UniqueFile stream(raw);
-    const bool written = PrintControlPoints(stream.get(), points);
-    const bool closed = std::fclose(stream.release()) == 0;
-    if (!written || !closed) {
-        error = std::string("cannot write \"") + path + "\"";
-        return false;
-    }
-    return true;
-}
-
 // A text file holds no NUL bytes. A file with some is damaged, often cut short by a crash
 // that left its tail zero-filled; the numbers stop at the first NUL and would be read as
 // fragments ("27" of "2740.5").
@@ -190,8 +160,6 @@ int CGeoTransform::WriteControlPoints(const char* path)
         lastError = "no control-point file name";
         return 1;
     }
-    if (!IsRegularFileOrMissing(path))
-        return WriteControlPointsInPlace(path, controlPoints, lastError) ? 0 : 1;
     // Written beside the target and renamed over it when complete: a save that fails
     // part-way (a full disk, a file size limit) keeps the file that was there.
     CSafeOutputFile out(path);

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "export/CClassicLocaleScope.h"
-#include "export/CSafeOutputFile.h"
+#include "platform/CSafeOutputFile.h"
 
 // write(FILE*) puts the whole file and returns false when it knows the text is wrong or
 // incomplete. True when the file is in place.

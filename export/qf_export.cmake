@@ -21,6 +21,6 @@ qf_library(qf_export SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WriteHPGL.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriteILDA.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriteSVG.cpp
-  DEPS qf_geometry qf_georef qf_progress qf_options qf_platform qf_safeoutput ${QF_DXFLIB_LIBRARY}
+  DEPS qf_geometry qf_georef qf_progress qf_options qf_platform ${QF_DXFLIB_LIBRARY}
   OpenMP::OpenMP_CXX)
 target_include_directories(qf_export SYSTEM PRIVATE ${QF_DXFLIB_INCLUDE_DIR})

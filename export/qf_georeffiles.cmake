@@ -10,5 +10,5 @@ qf_library(qf_georeffiles
     ${CMAKE_CURRENT_LIST_DIR}/GeorefFileAccess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GeoTiffGeoreference.h
     ${CMAKE_CURRENT_LIST_DIR}/GeoTiffGeoreference.cpp
-  DEPS qf_georef qf_tifstream qf_safeoutput ${GEOTIFF_LIBRARY})
+  DEPS qf_georef qf_tifstream qf_platform ${GEOTIFF_LIBRARY})
 target_include_directories(qf_georeffiles PRIVATE ${GEOTIFF_INCLUDE_DIR})

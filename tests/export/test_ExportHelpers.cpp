@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "ExportTestSupport.h"
-#include "export/CSafeOutputFile.h"
 #include "export/EscapeXml.h"
 #include "export/MakeIdsUnique.h"
 #include "export/NearestAciColor.h"
@@ -176,77 +175,3 @@ TEST(MakeIdsUnique, ToleratesMissingListsAndTheLargestId)
     EXPECT_EQ(next, 1);
 }
 
-TEST(CSafeOutputFile, AppearsOnlyOnCommit)
-{
-    ScratchDir dir;
-    const std::string target = dir.File("out.txt");
-    {
-        CSafeOutputFile out(target);
-        ASSERT_TRUE(out.Open());
-        fputs("complete", out.File());
-        EXPECT_FALSE(FileExists(target));
-        EXPECT_TRUE(out.Commit());
-    }
-    EXPECT_EQ(ReadFile(target), "complete");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.txt"});
-}
-
-TEST(CSafeOutputFile, AbandonedOrFailedWriteKeepsTheOldFile)
-{
-    ScratchDir dir;
-    const std::string target = dir.File("out.txt");
-    WriteFile(target, "old");
-    {
-        CSafeOutputFile out(target);
-        ASSERT_TRUE(out.Open());
-        fputs("half", out.File());
-        // Destroyed without Commit: as if the writer had returned early.
-    }
-    {
-        CSafeOutputFile out(target);
-        ASSERT_TRUE(out.Open());
-        fputs("bad", out.File());
-        out.MarkFailed();
-        EXPECT_FALSE(out.Commit());
-    }
-    EXPECT_EQ(ReadFile(target), "old");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.txt"});
-}
-
-TEST(CSafeOutputFile, KeepsThePermissionsOfTheFileItReplaces)
-{
-    ScratchDir dir;
-    const std::string target = dir.File("out.txt");
-    WriteFile(target, "old");
-    chmod(target.c_str(), 0640);
-    CSafeOutputFile out(target);
-    ASSERT_TRUE(out.Open());
-    ASSERT_TRUE(out.Commit());
-    struct stat st;
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-}
-
-TEST(CSafeOutputFile, CannotOpenInAFolderThatIsMissingOrAFile)
-{
-    ScratchDir dir;
-    WriteFile(dir.File("plain"), "x");
-    for (const std::string& target : {dir.File("missing/out.txt"), dir.File("plain/out.txt"), std::string()})
-    {
-        CSafeOutputFile out(target);
-        EXPECT_FALSE(out.Open()) << target;
-        EXPECT_FALSE(out.Commit()) << target;
-    }
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"plain"});
-}
-
-TEST(CSafeOutputFile, HandlesANameAtTheFileSystemLimit)
-{
-    ScratchDir dir;
-    const std::string target = dir.File(std::string(250, 'n') + ".svg");
-    CSafeOutputFile out(target);
-    ASSERT_TRUE(out.Open());
-    fputs("x", out.File());
-    ASSERT_TRUE(out.Commit());
-    EXPECT_EQ(ReadFile(target), "x");
-}

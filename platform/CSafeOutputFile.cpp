@@ -1,4 +1,4 @@
-#include "export/CSafeOutputFile.h"
+#include "platform/CSafeOutputFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +23,23 @@ mode_t NewFileMode()
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// The file a save really replaces: a symbolic link is followed, so the link stays a link.
+std::string ResolvedTarget(const std::string& path)
+{
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+// True for a target that exists and is no regular file.
+bool IsSpecialFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 // mkstemp() with the template given; -1 when it fails.
 int MakeTemp(std::string& path)
 {
@@ -35,7 +52,7 @@ int MakeTemp(std::string& path)
 }
 } // namespace
 
-CSafeOutputFile::CSafeOutputFile(std::string targetPath) : m_targetPath(std::move(targetPath)) {}
+CSafeOutputFile::CSafeOutputFile(std::string targetPath) : m_targetPath(ResolvedTarget(targetPath)) {}
 
 CSafeOutputFile::~CSafeOutputFile()
 {
@@ -43,10 +60,15 @@ CSafeOutputFile::~CSafeOutputFile()
         Discard();
 }
 
-bool CSafeOutputFile::Open()
+bool CSafeOutputFile::Open(bool readBack)
 {
-    if (m_file || !m_tempPath.empty() || m_targetPath.empty())
+    if (m_file || !m_tempPath.empty() || m_targetPath.empty() || m_done)
         return false;
+    if (IsSpecialFile(m_targetPath))
+    {
+        m_file = fopen(m_targetPath.c_str(), readBack ? "w+b" : "wb");
+        return m_file != nullptr;
+    }
 
     // The name of the target plus a suffix; a name already close to the file system's
     // limit falls back to a short hidden name in the same folder.
@@ -58,14 +80,22 @@ bool CSafeOutputFile::Open()
         fd = MakeTemp(temp);
     }
     if (fd < 0)
-        return false;
+    {
+        // A folder that takes no new file may still hold a file the user can write: it
+        // is written in place rather than not at all.
+        struct stat st;
+        if (stat(m_targetPath.c_str(), &st) != 0)
+            return false;
+        m_file = fopen(m_targetPath.c_str(), readBack ? "w+b" : "wb");
+        return m_file != nullptr;
+    }
     m_tempPath = temp;
 
     struct stat st;
     const mode_t mode = (stat(m_targetPath.c_str(), &st) == 0) ? (st.st_mode & 07777) : NewFileMode();
     fchmod(fd, mode);
 
-    m_file = fdopen(fd, "w");
+    m_file = fdopen(fd, readBack ? "w+b" : "wb");
     if (!m_file)
     {
         close(fd);
@@ -97,27 +127,16 @@ bool CSafeOutputFile::CloseHandle()
     return ok;
 }
 
-bool CSafeOutputFile::ReleaseHandle()
-{
-    if (!CloseHandle())
-        m_failed = true;
-    return !m_failed;
-}
-
 bool CSafeOutputFile::Commit()
 {
-    if (m_done || m_tempPath.empty())
+    if (m_done || (m_tempPath.empty() && !m_file))
         return false;
-    const bool external = (m_file == nullptr);
-    bool ok = CloseHandle() && !m_failed;
-    if (ok && external)
+    const bool ok = CloseHandle() && !m_failed;
+    if (m_tempPath.empty())
     {
-        // Written by someone else's stream: make sure its data is on disk before the
-        // rename makes it the file.
-        const int fd = open(m_tempPath.c_str(), O_RDONLY);
-        ok = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
-        if (fd >= 0)
-            close(fd);
+        // Written in place: there is nothing to rename, only the outcome to tell.
+        m_done = true;
+        return ok;
     }
     if (!ok || rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0)
     {
