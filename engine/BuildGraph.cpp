@@ -10,6 +10,7 @@
 #include "engine/CChainCont.h"
 #include "engine/CContGraf.h"
 #include "engine/FindInOrder.h"
+#include "platform/LargeBlocks.h"
 
 namespace
 {
@@ -78,7 +79,11 @@ bool TopIsCleanJunction(const CContGraf& g, const CTopData* top)
 void CContGraf::GroupEndsIntoTops(std::vector<CGraphEnd>& ends)
 {
     const size_t n = ends.size();
-    std::vector<size_t> order(n);
+    // The tables of a large drawing hold millions of ends: mapped in huge pages up front
+    // rather than a fault per small page as they are filled.
+    std::vector<size_t> order;
+    ReserveLargeTable(order, n);
+    order.resize(n);
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const CGraphEnd& ea = ends[a];
@@ -91,7 +96,7 @@ void CContGraf::GroupEndsIntoTops(std::vector<CGraphEnd>& ends)
     });
 
     std::vector<CEndChunk> chunks;
-    chunks.reserve(n);
+    ReserveLargeTable(chunks, n);
     for (size_t i = 0; i < n;)
     {
         size_t j = i + 1;
@@ -134,7 +139,7 @@ void CContGraf::Build(std::vector<CChainCont>& chains, std::list<CVecCont>& cont
     Clear();
 
     std::vector<CGraphEnd> ends;
-    ends.reserve(chains.size() * 2);
+    ReserveLargeTable(ends, chains.size() * 2);
     // A skeleton of one cell has no line to join or trace; it is kept aside as a dot,
     // taken before joins empty the chains they append.
     for (CChainCont& chain : chains)
@@ -306,6 +311,7 @@ void CContGraf::RemoveDoubledRibs()
     // of many ribs (nearly all of them alone in their group).
     using Entry = std::pair<std::pair<C2DPoint, C2DPoint>, CRibData*>;
     std::vector<Entry> byEnds;
+    ReserveLargeTable(byEnds, RibCount());
     for (CRibData& r : m_ribs)
         if (HasGeometry(r) && IsFinite(r.contour->front()) && IsFinite(r.contour->back()))
             byEnds.emplace_back(EndKey(*r.contour), &r);

@@ -277,7 +277,11 @@ bool CVecEngine::DetectOutlinesInBands(std::vector<CChainCont>& list, int holeCo
         stopped = true;
         return true;
     }
-    std::vector<CChainCont> chains(rounds.size());
+    // A large drawing has hundreds of thousands of outlines: their records are mapped in
+    // huge pages up front rather than a fault per small page as they are made.
+    std::vector<CChainCont> chains;
+    ReserveLargeTable(chains, rounds.size());
+    chains.resize(rounds.size());
 #pragma omp parallel for schedule(dynamic, 16)
     for (size_t i = 0; i < rounds.size(); ++i)
     {

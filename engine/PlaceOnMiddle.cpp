@@ -10,6 +10,7 @@
 #include "engine/StrokeCheck.h"
 #include "geometry/CVecCont.h"
 #include "geometry/SegmentDistance.h"
+#include "platform/LargeBlocks.h"
 
 namespace
 {
@@ -938,6 +939,47 @@ int NodeAt(const std::vector<C2DPoint>& positions, const C2DPoint& p)
     const auto it = std::lower_bound(positions.begin(), positions.end(), p);
     return it != positions.end() && *it == p ? static_cast<int>(it - positions.begin()) : -1;
 }
+
+// A line of two or more points that is split into pieces between nodes: not a curve,
+// and not a dot (two points in one place).
+bool IsSplitLine(const CVecCont& c)
+{
+    const int n = c.Size();
+    return n >= 2 && !c.spline && !(n == 2 && c[0] == c[1]);
+}
+
+// A point of a line that lies on a node.
+struct CNodeHit
+{
+    int index;  // of the point in its line
+    int node;   // in the sorted positions
+};
+
+// For each line that is split into pieces, its points that lie on a node, in line
+// order. Each line is searched on its own and the positions are only read, so the
+// lines are shared among the threads.
+std::vector<std::vector<CNodeHit>> FindNodeHits(const std::vector<CVecCont*>& lines,
+                                                const std::vector<C2DPoint>& positions)
+{
+    std::vector<std::vector<CNodeHit>> hits(lines.size());
+    const long long count = static_cast<long long>(lines.size());
+#pragma omp parallel for schedule(dynamic, 64) if (count >= 1024)
+    for (long long k = 0; k < count; ++k)
+    {
+        const CVecCont& c = *lines[static_cast<size_t>(k)];
+        if (!IsSplitLine(c))
+            continue;
+        std::vector<CNodeHit>& at = hits[static_cast<size_t>(k)];
+        const int n = c.Size();
+        for (int i = 0; i < n; ++i)
+        {
+            const int id = NodeAt(positions, c[static_cast<size_t>(i)]);
+            if (id >= 0)
+                at.push_back({i, id});
+        }
+    }
+    return hits;
+}
 } // namespace
 
 void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const CStrokeCheck& ink, double tolerance,
@@ -953,7 +995,32 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
             positions.push_back(p);
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    std::vector<CNode> nodes(positions.size());
+    // Which points of each line are nodes takes a search per traced point, found on all
+    // threads; the pieces and the contour ends' own nodes are then numbered in contour
+    // order.
+    std::vector<CVecCont*> lines;
+    lines.reserve(contours.size());
+    for (CVecCont& c : contours)
+        lines.push_back(&c);
+    const std::vector<std::vector<CNodeHit>> hits = FindNodeHits(lines, positions);
+    // The tables of a large drawing run to tens of megabytes; sized exactly, they are
+    // mapped in a few huge pages instead of a fault per small page as they grow.
+    size_t pieceCount = 0, ownNodes = 0;
+    for (size_t k = 0; k < lines.size(); ++k)
+    {
+        const CVecCont& c = *lines[k];
+        if (!IsSplitLine(c))
+            continue;
+        const std::vector<CNodeHit>& at = hits[k];
+        const int last = c.Size() - 1;
+        const bool startHit = !at.empty() && at[0].index == 0;
+        const bool endHit = !at.empty() && at.back().index == last;
+        pieceCount += at.size() - (startHit ? 1 : 0) + (endHit ? 0 : 1);
+        ownNodes += (startHit ? 0 : 1) + (endHit || c.back() == c.front() ? 0 : 1);
+    }
+    std::vector<CNode> nodes;
+    ReserveLargeTable(nodes, positions.size() + ownNodes);
+    nodes.resize(positions.size());
     for (size_t i = 0; i < positions.size(); ++i)
         nodes[i].pos = positions[i];
     for (const C2DPoint& p : corners)
@@ -965,18 +1032,17 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
 
     // Pieces between nodes; a contour end that is no top is a node of its own, and a
     // closed contour's two ends are one.
-    std::vector<CPiece> pieces;
-    pieces.reserve(2 * contours.size() + 16);
     std::vector<const CVecCont*> gone;
     std::vector<std::pair<CVecCont*, std::pair<size_t, size_t>>> owners;
-    for (CVecCont& c : contours)
+    std::vector<CPiece> pieces;
+    ReserveLargeTable(pieces, pieceCount);
+    for (size_t k = 0; k < lines.size(); ++k)
     {
+        CVecCont& c = *lines[k];
         const int n = c.Size();
-        if (n < 2 || c.spline)
-            continue;
-        if (n == 2 && c[0] == c[1])
+        if (!IsSplitLine(c))
         {
-            if (!CentreDot(c, ink))
+            if (n == 2 && !c.spline && c[0] == c[1] && !CentreDot(c, ink))
                 gone.push_back(&c);
             continue;
         }
@@ -987,18 +1053,12 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
             return static_cast<int>(nodes.size()) - 1;
         };
         const size_t begin = pieces.size();
-        int startNode = NodeAt(positions, c.front());
-        if (startNode < 0)
-            startNode = ownNode(c.front());
+        const std::vector<CNodeHit>& at = hits[k];
+        size_t h = 0;
+        const int startNode = !at.empty() && at[0].index == 0 ? at[h++].node : ownNode(c.front());
         int from = 0;
         int fromNode = startNode;
-        for (int i = 1; i < n; ++i)
-        {
-            int id = NodeAt(positions, c[static_cast<size_t>(i)]);
-            if (id < 0 && i < n - 1)
-                continue;
-            if (id < 0)
-                id = c.back() == c.front() ? startNode : ownNode(c.back());
+        auto addPiece = [&](int i, int id) {
             CPiece pc;
             pc.contour = &c;
             pc.first = from;
@@ -1008,7 +1068,12 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
             pieces.push_back(std::move(pc));
             from = i;
             fromNode = id;
-        }
+        };
+        for (; h < at.size(); ++h)
+            addPiece(at[h].index, at[h].node);
+        // The last point ends a piece whether or not it is a node.
+        if (from != n - 1)
+            addPiece(n - 1, c.back() == c.front() ? startNode : ownNode(c.back()));
         owners.push_back({&c, {begin, pieces.size()}});
     }
     std::vector<size_t> firstArm(nodes.size() + 1, 0);
