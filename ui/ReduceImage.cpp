@@ -81,13 +81,37 @@ void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& col
     }
 }
 
+bool IsByteFormat(QImage::Format format)
+{
+    return format == QImage::Format_Indexed8 || format == QImage::Format_Grayscale8 ||
+           format == QImage::Format_Alpha8;
+}
+
+// The premultiplied 32-bit colour of each of the 256 values of a one-byte pixel, made by
+// Qt's own conversion so that a row read through it holds what a converted copy would.
+std::vector<QRgb> ByteColours(const QImage& image, const QVector<QRgb>& colours)
+{
+    QImage values(256, 1, image.format());
+    if (image.format() == QImage::Format_Indexed8)
+        values.setColorTable(colours);
+    for (int i = 0; i < 256; ++i)
+        values.scanLine(0)[i] = uchar(i);
+    const QImage converted = values.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto* line = reinterpret_cast<const QRgb*>(converted.constScanLine(0));
+    return std::vector<QRgb>(line, line + 256);
+}
+
 // Any other format: bands of rows converted to premultiplied 32-bit pixels one at a time,
 // so the whole part is never converted at once. Pixels already held that way are read in
-// place.
+// place, and one-byte pixels (grey or indexed) a row at a time through a table of their
+// 256 colours: a scan's rows in a band copied and converted cost three times the reading.
 void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colours, QImage& out)
 {
     const bool inPlace =
         image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    const std::vector<QRgb> byteColours =
+        IsByteFormat(image.format()) ? ByteColours(image, colours) : std::vector<QRgb>();
+    std::vector<QRgb> row(byteColours.empty() ? 0 : size_t(part.width()));
     // Without alpha the result is opaque whatever the unused byte of a 32-bit pixel holds.
     const bool alpha = out.hasAlphaChannel();
     const std::vector<int> cols = Spans(part.width(), out.width());
@@ -98,7 +122,7 @@ void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colo
     {
         std::fill(sums.begin(), sums.end(), 0);
         const int y0 = rows[size_t(i)], y1 = rows[size_t(i) + 1];
-        if (!inPlace)
+        if (!inPlace && byteColours.empty())
         {
             band = image.copy(QRect(part.left(), part.top() + y0, part.width(), y1 - y0));
             if (band.format() == QImage::Format_Indexed8 || band.format() == QImage::Format_Mono ||
@@ -111,9 +135,22 @@ void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colo
         }
         for (int y = 0; y < y1 - y0; ++y)
         {
-            const auto* line = inPlace ? reinterpret_cast<const QRgb*>(image.constScanLine(part.top() + y0 + y)) +
-                                             part.left()
-                                       : reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            const QRgb* line = nullptr;
+            if (inPlace)
+            {
+                line = reinterpret_cast<const QRgb*>(image.constScanLine(part.top() + y0 + y)) + part.left();
+            }
+            else if (!byteColours.empty())
+            {
+                const uchar* bytes = image.constScanLine(part.top() + y0 + y) + part.left();
+                for (size_t x = 0; x < row.size(); ++x)
+                    row[x] = byteColours[bytes[x]];
+                line = row.data();
+            }
+            else
+            {
+                line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            }
             for (int j = 0; j < out.width(); ++j)
             {
                 std::uint64_t* s = &sums[size_t(j) * 4];

@@ -93,3 +93,38 @@ TEST(ReduceImage, ShownColoursPartsAndSizes)
     reinterpret_cast<QRgb*>(unusedByte.scanLine(0))[1] = 0x30405060u;
     EXPECT_EQ(ReduceImage(unusedByte, unusedByte.rect(), QSize(1, 1), {}).pixel(0, 0), qRgb(0x30, 0x40, 0x50));
 }
+
+TEST(ReduceImage, OneBytePixelsAverageAsTheirConvertedColours)
+{
+    // Grey, indexed (with a translucent entry, and entries the table lacks) and indexed
+    // shown through other colours: each reduces as the same pixels converted first.
+    QImage grey(7, 5, QImage::Format_Grayscale8);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            grey.scanLine(y)[x] = uchar(37 * x + 11 * y);
+    QImage indexed(7, 5, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(10, 20, 30), qRgba(200, 100, 50, 90), qRgb(255, 255, 0)});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            indexed.scanLine(y)[x] = uchar((x + 2 * y) % 5);
+    const QVector<QRgb> shown = {qRgb(1, 2, 3), qRgb(90, 80, 70), qRgb(0, 0, 255), qRgb(9, 9, 9), qRgb(7, 6, 5)};
+    QImage reshown = indexed;
+    reshown.setColorTable(shown);
+    struct Case
+    {
+        QImage image;
+        QVector<QRgb> colours;
+        QImage asShown;
+    } cases[] = {{grey, {}, grey}, {indexed, {}, indexed}, {indexed, shown, reshown}};
+    const QRect part(1, 1, 5, 4);
+    for (const Case& c : cases)
+    {
+        // Compared as premultiplied pixels: an opaque image reduces to a format without alpha.
+        const auto premultiplied = [](const QImage& image) {
+            return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const QImage expected = ReduceImage(premultiplied(c.asShown), part, QSize(2, 3), {});
+        EXPECT_EQ(premultiplied(ReduceImage(c.image, part, QSize(2, 3), c.colours)), premultiplied(expected))
+            << c.image.format();
+    }
+}
