@@ -5,13 +5,16 @@
 //   open_time load FILE            the document's load alone, and a digest of its pixels
 //   open_time qtread FILE          Qt's image reader alone
 //   open_time window FILE          the main window offscreen: open, then the first paint
-//   open_time save FILE TARGET     the document's load, then the raster save to TARGET
+//   open_time save FILE TARGET     the document's load, then the image written to TARGET
+//   open_time savefile FILE TARGET the same written as the raster save writes (beside the
+//                                  name, synced, moved over it)
 //
 // The digest is the MD5 of the pixels as 8-bit RGB rows (alpha dropped), the same bytes
 // Pillow's convert("RGB").tobytes() gives, so a reader of another library can be compared.
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -25,6 +28,7 @@
 #include "app/CAppSettings.h"
 #include "app/CVecDoc.h"
 #include "bench/ProcessMemory.h"
+#include "ui/CheckedSaveFile.h"
 #include "ui/MainWindow.h"
 #include "ui/QVecView.h"
 
@@ -136,14 +140,25 @@ int Window(const QString& path)
     return 0;
 }
 
-int Save(const QString& path, const QString& target)
+int Save(const QString& path, const QString& target, bool committed)
 {
     CVecDoc doc;
     if (doc.Load(path) != 0)
         return 1;
     const Step step;
-    QImageWriter writer(target);
-    const bool ok = writer.write(doc.Image);
+    bool ok = false;
+    if (committed)
+    {
+        // As the raster save writes: beside the name, flushed, synced and moved over it.
+        CheckedSaveFile file(target);
+        ok = file.open(QIODevice::WriteOnly) &&
+             QImageWriter(&file, QFileInfo(target).suffix().toLower().toLatin1()).write(doc.Image) &&
+             file.flush() && !file.WriteFailed() && file.commit();
+    }
+    else
+    {
+        ok = QImageWriter(target).write(doc.Image);
+    }
     step.Print(ok ? "save" : "save-FAILED", MbOf(doc.Image));
     return ok ? 0 : 1;
 }
@@ -160,7 +175,9 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "window") == 0)
         return Window(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "save") == 0)
-        return Save(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    std::fprintf(stderr, "usage: open_time load FILE | window FILE | save FILE TARGET\n");
+        return Save(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), false);
+    if (argc == 4 && std::strcmp(argv[1], "savefile") == 0)
+        return Save(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), true);
+    std::fprintf(stderr, "usage: open_time load|qtread|window FILE | save|savefile FILE TARGET\n");
     return 2;
 }
