@@ -45,6 +45,15 @@ QRgb Mix(QRgb c0, QRgb c1, double share1)
                  channel(qAlpha(c0), qAlpha(c1)));
 }
 
+// Rows of the copy are independent: a large part is reduced by several threads, each
+// with its own scratch rows (a fitted view of a 100-megapixel scan takes a third of a
+// second on one).
+bool InParallel(const QRect& part)
+{
+    constexpr qint64 parallelFromPixels = qint64{1} << 22;
+    return qint64(part.width()) * part.height() >= parallelFromPixels;
+}
+
 // 1-bit images: counting set bits a byte at a time, with no copy of the source.
 void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& colours, bool emphasiseInk,
                 QImage& out)
@@ -57,7 +66,12 @@ void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& col
     const QRgb c1 = qPremultiply(colours.value(1, qRgb(255, 255, 255)));
     const std::vector<int> cols = Spans(part.width(), out.width());
     const std::vector<int> rows = Spans(part.height(), out.height());
+    uchar* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+#pragma omp parallel if (InParallel(part))
+    {
     std::vector<std::uint64_t> ones(size_t(out.width()));
+#pragma omp for schedule(dynamic, 1)
     for (int i = 0; i < out.height(); ++i)
     {
         std::fill(ones.begin(), ones.end(), 0);
@@ -69,7 +83,7 @@ void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& col
                                                            part.left() + cols[size_t(j) + 1], msbFirst));
         }
         const int h = rows[size_t(i) + 1] - rows[size_t(i)];
-        auto* target = reinterpret_cast<QRgb*>(out.scanLine(i));
+        auto* target = reinterpret_cast<QRgb*>(outBits + i * outStride);
         for (int j = 0; j < out.width(); ++j)
         {
             const std::uint64_t total = std::uint64_t(h) * std::uint64_t(cols[size_t(j) + 1] - cols[size_t(j)]);
@@ -78,6 +92,7 @@ void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& col
                 share1 = inkIsOne ? std::cbrt(share1) : 1.0 - std::cbrt(1.0 - share1);
             target[j] = Mix(c0, c1, share1);
         }
+    }
     }
 }
 
@@ -111,13 +126,18 @@ void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colo
         image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
     const std::vector<QRgb> byteColours =
         IsByteFormat(image.format()) ? ByteColours(image, colours) : std::vector<QRgb>();
-    std::vector<QRgb> row(byteColours.empty() ? 0 : size_t(part.width()));
     // Without alpha the result is opaque whatever the unused byte of a 32-bit pixel holds.
     const bool alpha = out.hasAlphaChannel();
     const std::vector<int> cols = Spans(part.width(), out.width());
     const std::vector<int> rows = Spans(part.height(), out.height());
+    uchar* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+#pragma omp parallel if (InParallel(part))
+    {
+    std::vector<QRgb> row(byteColours.empty() ? 0 : size_t(part.width()));
     std::vector<std::uint64_t> sums(size_t(out.width()) * 4);
     QImage band;
+#pragma omp for schedule(dynamic, 1)
     for (int i = 0; i < out.height(); ++i)
     {
         std::fill(sums.begin(), sums.end(), 0);
@@ -163,7 +183,7 @@ void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colo
                 }
             }
         }
-        auto* target = reinterpret_cast<QRgb*>(out.scanLine(i));
+        auto* target = reinterpret_cast<QRgb*>(outBits + i * outStride);
         for (int j = 0; j < out.width(); ++j)
         {
             const std::uint64_t n = std::uint64_t(y1 - y0) * std::uint64_t(cols[size_t(j) + 1] - cols[size_t(j)]);
@@ -171,6 +191,7 @@ void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colo
             target[j] = qRgba(int((s[0] + n / 2) / n), int((s[1] + n / 2) / n), int((s[2] + n / 2) / n),
                               alpha ? int((s[3] + n / 2) / n) : 255);
         }
+    }
     }
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <omp.h>
 
 #include "ui/ReduceImage.h"
 
@@ -126,5 +127,30 @@ TEST(ReduceImage, OneBytePixelsAverageAsTheirConvertedColours)
         const QImage expected = ReduceImage(premultiplied(c.asShown), part, QSize(2, 3), {});
         EXPECT_EQ(premultiplied(ReduceImage(c.image, part, QSize(2, 3), c.colours)), premultiplied(expected))
             << c.image.format();
+    }
+}
+
+TEST(ReduceImage, LargePartsGiveTheSameCopyOnOneThreadAsOnMany)
+{
+    // Large enough to be shared out among threads; every source format path.
+    const int side = 2048;
+    QImage grey(side, side, QImage::Format_Grayscale8);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            grey.scanLine(y)[x] = uchar((x * 7 + y * 13 + (x * y >> 5)) & 0xFF);
+    QImage mono = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    const QImage colour = grey.convertToFormat(QImage::Format_RGB32);
+    QImage translucent = colour.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xFFFFFFu) | (uint((x + y) & 0xFF) << 24));
+    const int threads = omp_get_max_threads();
+    for (const QImage& image : {grey, mono, colour, translucent})
+    {
+        const QImage many = ReduceImage(image, image.rect(), QSize(301, 257), {}, true);
+        omp_set_num_threads(1);
+        const QImage one = ReduceImage(image, image.rect(), QSize(301, 257), {}, true);
+        omp_set_num_threads(threads);
+        EXPECT_EQ(many, one) << image.format();
     }
 }
