@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "app/BmpRowsPresent.h"
 #include "app/ReadBinaryPbm.h"
 #include "app/StoredResolution.h"
 #include "platform/LargeBlocks.h"
@@ -79,6 +80,10 @@ int CDoc::Load(const QString& path) {
     KeepStoredResolution(path, image);
     Image = image;
     return 0;
+  }
+  if (own == "bmp" && !BmpRowsPresent(path)) {
+    Image = QImage();
+    return 1;
   }
   QImageReader reader(path);
   if (!own.isEmpty()) {

@@ -8,6 +8,7 @@ if(QF_BUILD_GUI)
       ${CMAKE_CURRENT_LIST_DIR}/VectorizeImage.cpp
       ${CMAKE_CURRENT_LIST_DIR}/CDoc.cpp
       ${CMAKE_CURRENT_LIST_DIR}/ReadBinaryPbm.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/BmpRowsPresent.cpp
       ${CMAKE_CURRENT_LIST_DIR}/StoredResolution.cpp
       ${CMAKE_CURRENT_LIST_DIR}/CVecDoc.cpp
       ${CMAKE_CURRENT_LIST_DIR}/NumericLocale.cpp

@@ -19,6 +19,7 @@
 #include "export/SaveFormatCode.h"
 #include "export/SaveVectors.h"
 #include "ui/CBusyWork.h"
+#include "ui/CheckedSaveFile.h"
 #include "ui/MainWindow.h"
 #include "ui/QVecView.h"
 
@@ -318,18 +319,43 @@ void MainWindow::OnSaveRasterAs()
 // Answers an empty text when the image was written, else why not.
 QString MainWindow::SaveRasterImage(const QString& fileName, const QString& selectedFilter)
 {
-    // A name without a suffix is written in the format of the chosen filter.
-    QByteArray format;
-    if (QFileInfo(fileName).suffix().isEmpty())
+    // The format follows the name's suffix; a name without one is written in the format of
+    // the chosen filter.
+    QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
+    if (format.isEmpty())
     {
         const int index = QString::fromLatin1(RasterFilters).split(QStringLiteral(";;")).indexOf(selectedFilter);
         format = RasterSuffixes.value(index >= 0 ? index : RasterSuffixes.size() - 1).toLatin1();
     }
-    QImageWriter writer(fileName, format);
-    if (writer.write(*m_doc.GetImage()))
-        return QString();
-    return tr("The raster image could not be saved to \"%1\".\n%2")
-        .arg(QDir::toNativeSeparators(fileName), writer.errorString());
+    const auto failure = [&fileName](const QString& reason) {
+        return tr("The raster image could not be saved to \"%1\".\n%2")
+            .arg(QDir::toNativeSeparators(fileName), reason);
+    };
+    // The encoders do not all look at what their writes answer, and the file's buffer is
+    // flushed only when it closes: written straight to the name, a full disk left a cut
+    // file reported as saved, in place of the old one. The picture is written beside it
+    // and moves over the name only once every byte is on the disk.
+    CheckedSaveFile file(fileName);
+    // A folder that lets the file be written but no new one be made there still takes it,
+    // written in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(file.errorString());
+    QImageWriter writer(&file, format);
+    if (!writer.write(*m_doc.GetImage()))
+    {
+        file.cancelWriting();
+        return failure(writer.errorString());
+    }
+    // The buffered tail is written out here, where a failure to write it shows.
+    if (!file.flush() || file.WriteFailed())
+    {
+        file.cancelWriting();
+        return failure(tr("Not all of the file could be written; the disk may be full."));
+    }
+    if (!file.commit())
+        return failure(file.errorString());
+    return QString();
 }
 
 void MainWindow::OnFileSaveAsVector()

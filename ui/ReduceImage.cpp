@@ -45,6 +45,15 @@ QRgb Mix(QRgb c0, QRgb c1, double share1)
                  channel(qAlpha(c0), qAlpha(c1)));
 }
 
+// Rows of the copy are independent: a large part is reduced by several threads, each
+// with its own scratch rows (a fitted view of a 100-megapixel scan takes a third of a
+// second on one).
+bool InParallel(const QRect& part)
+{
+    constexpr qint64 parallelFromPixels = qint64{1} << 22;
+    return qint64(part.width()) * part.height() >= parallelFromPixels;
+}
+
 // 1-bit images: counting set bits a byte at a time, with no copy of the source.
 void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& colours, bool emphasiseInk,
                 QImage& out)
@@ -57,7 +66,12 @@ void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& col
     const QRgb c1 = qPremultiply(colours.value(1, qRgb(255, 255, 255)));
     const std::vector<int> cols = Spans(part.width(), out.width());
     const std::vector<int> rows = Spans(part.height(), out.height());
+    uchar* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+#pragma omp parallel if (InParallel(part))
+    {
     std::vector<std::uint64_t> ones(size_t(out.width()));
+#pragma omp for schedule(dynamic, 1)
     for (int i = 0; i < out.height(); ++i)
     {
         std::fill(ones.begin(), ones.end(), 0);
@@ -69,7 +83,7 @@ void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& col
                                                            part.left() + cols[size_t(j) + 1], msbFirst));
         }
         const int h = rows[size_t(i) + 1] - rows[size_t(i)];
-        auto* target = reinterpret_cast<QRgb*>(out.scanLine(i));
+        auto* target = reinterpret_cast<QRgb*>(outBits + i * outStride);
         for (int j = 0; j < out.width(); ++j)
         {
             const std::uint64_t total = std::uint64_t(h) * std::uint64_t(cols[size_t(j) + 1] - cols[size_t(j)]);
@@ -79,26 +93,56 @@ void ReduceMono(const QImage& image, const QRect& part, const QVector<QRgb>& col
             target[j] = Mix(c0, c1, share1);
         }
     }
+    }
+}
+
+bool IsByteFormat(QImage::Format format)
+{
+    return format == QImage::Format_Indexed8 || format == QImage::Format_Grayscale8 ||
+           format == QImage::Format_Alpha8;
+}
+
+// The premultiplied 32-bit colour of each of the 256 values of a one-byte pixel, made by
+// Qt's own conversion so that a row read through it holds what a converted copy would.
+std::vector<QRgb> ByteColours(const QImage& image, const QVector<QRgb>& colours)
+{
+    QImage values(256, 1, image.format());
+    if (image.format() == QImage::Format_Indexed8)
+        values.setColorTable(colours);
+    for (int i = 0; i < 256; ++i)
+        values.scanLine(0)[i] = uchar(i);
+    const QImage converted = values.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto* line = reinterpret_cast<const QRgb*>(converted.constScanLine(0));
+    return std::vector<QRgb>(line, line + 256);
 }
 
 // Any other format: bands of rows converted to premultiplied 32-bit pixels one at a time,
 // so the whole part is never converted at once. Pixels already held that way are read in
-// place.
+// place, and one-byte pixels (grey or indexed) a row at a time through a table of their
+// 256 colours: a scan's rows in a band copied and converted cost three times the reading.
 void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colours, QImage& out)
 {
     const bool inPlace =
         image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    const std::vector<QRgb> byteColours =
+        IsByteFormat(image.format()) ? ByteColours(image, colours) : std::vector<QRgb>();
     // Without alpha the result is opaque whatever the unused byte of a 32-bit pixel holds.
     const bool alpha = out.hasAlphaChannel();
     const std::vector<int> cols = Spans(part.width(), out.width());
     const std::vector<int> rows = Spans(part.height(), out.height());
+    uchar* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+#pragma omp parallel if (InParallel(part))
+    {
+    std::vector<QRgb> row(byteColours.empty() ? 0 : size_t(part.width()));
     std::vector<std::uint64_t> sums(size_t(out.width()) * 4);
     QImage band;
+#pragma omp for schedule(dynamic, 1)
     for (int i = 0; i < out.height(); ++i)
     {
         std::fill(sums.begin(), sums.end(), 0);
         const int y0 = rows[size_t(i)], y1 = rows[size_t(i) + 1];
-        if (!inPlace)
+        if (!inPlace && byteColours.empty())
         {
             band = image.copy(QRect(part.left(), part.top() + y0, part.width(), y1 - y0));
             if (band.format() == QImage::Format_Indexed8 || band.format() == QImage::Format_Mono ||
@@ -111,9 +155,22 @@ void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colo
         }
         for (int y = 0; y < y1 - y0; ++y)
         {
-            const auto* line = inPlace ? reinterpret_cast<const QRgb*>(image.constScanLine(part.top() + y0 + y)) +
-                                             part.left()
-                                       : reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            const QRgb* line = nullptr;
+            if (inPlace)
+            {
+                line = reinterpret_cast<const QRgb*>(image.constScanLine(part.top() + y0 + y)) + part.left();
+            }
+            else if (!byteColours.empty())
+            {
+                const uchar* bytes = image.constScanLine(part.top() + y0 + y) + part.left();
+                for (size_t x = 0; x < row.size(); ++x)
+                    row[x] = byteColours[bytes[x]];
+                line = row.data();
+            }
+            else
+            {
+                line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            }
             for (int j = 0; j < out.width(); ++j)
             {
                 std::uint64_t* s = &sums[size_t(j) * 4];
@@ -126,7 +183,7 @@ void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colo
                 }
             }
         }
-        auto* target = reinterpret_cast<QRgb*>(out.scanLine(i));
+        auto* target = reinterpret_cast<QRgb*>(outBits + i * outStride);
         for (int j = 0; j < out.width(); ++j)
         {
             const std::uint64_t n = std::uint64_t(y1 - y0) * std::uint64_t(cols[size_t(j) + 1] - cols[size_t(j)]);
@@ -134,6 +191,7 @@ void ReduceAny(const QImage& image, const QRect& part, const QVector<QRgb>& colo
             target[j] = qRgba(int((s[0] + n / 2) / n), int((s[1] + n / 2) / n), int((s[2] + n / 2) / n),
                               alpha ? int((s[3] + n / 2) / n) : 255);
         }
+    }
     }
 }
 }  // namespace

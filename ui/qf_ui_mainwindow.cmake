@@ -5,6 +5,7 @@ if(TARGET qf_ui)
     ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainWindowPrompts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainWindowFileCommands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CheckedSaveFile.h
     ${CMAKE_CURRENT_LIST_DIR}/MainWindowViewCommands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainWindowRasterCommands.cpp)
 endif()

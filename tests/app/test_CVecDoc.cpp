@@ -257,6 +257,69 @@ TEST_F(DocTest, LoadGivesWhatTheQtImageLoadGives) {
   }
 }
 
+// An uncompressed BMP of the given depth (24 or 32) whose pixel (x, y) is
+// (x * 40, y * 60, 200); top-down rows are marked by a negative height.
+QByteArray PlainBmp(int w, int h, int bits, bool topDown) {
+  const int stride = (w * bits + 31) / 32 * 4;
+  const int dataStart = 14 + 40;
+  QByteArray bytes(dataStart + stride * h, '\0');
+  auto put = [&bytes](int at, quint32 value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, static_cast<quint32>(bytes.size()), 4);
+  put(10, dataStart, 4);
+  put(14, 40, 4);
+  put(18, static_cast<quint32>(w), 4);
+  put(22, static_cast<quint32>(topDown ? -h : h), 4);
+  put(26, 1, 2);
+  put(28, static_cast<quint32>(bits), 2);
+  for (int y = 0; y < h; ++y) {
+    const int row = topDown ? y : h - 1 - y;
+    for (int x = 0; x < w; ++x) {
+      const int at = dataStart + row * stride + x * bits / 8;
+      put(at, 200u | static_cast<quint32>(y * 60 % 256) << 8 | static_cast<quint32>(x * 40 % 256) << 16, bits / 8);
+      if (bits == 32) bytes[at + 3] = static_cast<char>(0xFF);
+    }
+  }
+  return bytes;
+}
+
+// Qt's reader takes a true-colour BMP cut short as a whole picture, the missing rows (the
+// top ones of a bottom-up file) left as memory it never wrote; the document refuses it.
+// The reader takes every row with its padding, so a file without the last row's padding
+// is cut short too.
+TEST_F(DocTest, BmpCutShortIsRefused) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case {
+    int bits;
+    bool topDown;
+    int cut;  // bytes taken off the end
+    bool opens;
+  };
+  // 5 pixels of 24 bits are 15 bytes and a byte of padding per row.
+  const Case cases[] = {{24, false, 0, true}, {24, false, 1, false},  {24, false, 2, false}, {24, false, 40, false},
+                        {24, true, 2, false}, {32, false, 1, false}, {32, true, 0, true},   {32, true, 25, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, top-down " << c.topDown << ", cut " << c.cut);
+    const QByteArray whole = PlainBmp(5, 4, c.bits, c.topDown);
+    const QString path = dir.filePath(QStringLiteral("picture.bmp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(whole.left(whole.size() - c.cut));
+    file.close();
+    CVecDoc doc;
+    EXPECT_EQ(doc.Load(path), c.opens ? 0 : 1);
+    EXPECT_EQ(doc.Image.isNull(), !c.opens);
+    if (!c.opens) continue;
+    ASSERT_EQ(doc.Image.size(), QSize(5, 4));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(doc.Image.pixel(x, y) & 0xFFFFFFu, qRgb(x * 40, y * 60, 200) & 0xFFFFFFu);
+  }
+}
+
 // A binary PBM in its plain form is read without Qt's reader; the document must hold what
 // that reader gives, for row lengths on and off the image's 32-bit stride, every separator
 // the plain header allows, and data past the last row. Every other form (comments, another

@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 #include "app/CAppSettings.h"
 #include "tests/ui/AddressSpaceLimit.h"
@@ -483,6 +485,82 @@ TEST_F(MainWindowTest, RasterSaveTakesTheFilterFormatAndReportsFailure)
     ASSERT_EQ(window->messages.size(), 1u);
     EXPECT_EQ(window->messages[0].title, WarningTitle);
     EXPECT_TRUE(window->messages[0].text.contains(QStringLiteral("x.png")));
+}
+
+// Files may grow to a given size only while it lives, as on a disk that fills up.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        m_set = getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = m_set && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(MainWindowTest, RasterSaveThatCannotWriteEveryByteSaysSoAndKeepsTheOldFile)
+{
+    Open(WriteDrawing(QStringLiteral("full.png")));
+    window->InvertAction()->trigger();
+    ASSERT_TRUE(window->Document().RasterUnsaved());
+    // The picture in every format is larger than the limit; the old file is not.
+    for (const char* name : {"old.tif", "old.png", "old.bmp"})
+    {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("kept");
+        }
+        window->messages.clear();
+        window->AnswerFile(path);
+        {
+            const FileSizeLimit limit(512);
+            ASSERT_TRUE(limit.IsSet());
+            window->OnSaveRasterAs();
+        }
+        ASSERT_EQ(window->messages.size(), 1u);
+        EXPECT_EQ(window->messages[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(window->messages[0].text.contains(QLatin1String(name)));
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+        EXPECT_TRUE(window->Document().RasterUnsaved());
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("old.*")}, QDir::Files | QDir::Hidden).size(), 1);
+        QFile::remove(path);
+    }
+    // Without the limit the picture replaces the old file, which keeps its permissions.
+    const QString path = dir.filePath(QStringLiteral("old.png"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("kept");
+    }
+    const QFile::Permissions marks = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, marks));
+    window->messages.clear();
+    window->AnswerFile(path);
+    window->OnSaveRasterAs();
+    EXPECT_TRUE(window->messages.empty());
+    EXPECT_FALSE(window->Document().RasterUnsaved());
+    EXPECT_EQ(QImage(path).convertToFormat(Image().format()), Image());
+    EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), marks);
 }
 
 TEST_F(MainWindowTest, VectorSaveWritesTheConfirmedName)

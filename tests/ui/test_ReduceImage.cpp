@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <omp.h>
 
 #include "ui/ReduceImage.h"
 
@@ -92,4 +93,64 @@ TEST(ReduceImage, ShownColoursPartsAndSizes)
     reinterpret_cast<QRgb*>(unusedByte.scanLine(0))[0] = 0x10203040u;
     reinterpret_cast<QRgb*>(unusedByte.scanLine(0))[1] = 0x30405060u;
     EXPECT_EQ(ReduceImage(unusedByte, unusedByte.rect(), QSize(1, 1), {}).pixel(0, 0), qRgb(0x30, 0x40, 0x50));
+}
+
+TEST(ReduceImage, OneBytePixelsAverageAsTheirConvertedColours)
+{
+    // Grey, indexed (with a translucent entry, and entries the table lacks) and indexed
+    // shown through other colours: each reduces as the same pixels converted first.
+    QImage grey(7, 5, QImage::Format_Grayscale8);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            grey.scanLine(y)[x] = uchar(37 * x + 11 * y);
+    QImage indexed(7, 5, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(10, 20, 30), qRgba(200, 100, 50, 90), qRgb(255, 255, 0)});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            indexed.scanLine(y)[x] = uchar((x + 2 * y) % 5);
+    const QVector<QRgb> shown = {qRgb(1, 2, 3), qRgb(90, 80, 70), qRgb(0, 0, 255), qRgb(9, 9, 9), qRgb(7, 6, 5)};
+    QImage reshown = indexed;
+    reshown.setColorTable(shown);
+    struct Case
+    {
+        QImage image;
+        QVector<QRgb> colours;
+        QImage asShown;
+    } cases[] = {{grey, {}, grey}, {indexed, {}, indexed}, {indexed, shown, reshown}};
+    const QRect part(1, 1, 5, 4);
+    for (const Case& c : cases)
+    {
+        // Compared as premultiplied pixels: an opaque image reduces to a format without alpha.
+        const auto premultiplied = [](const QImage& image) {
+            return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const QImage expected = ReduceImage(premultiplied(c.asShown), part, QSize(2, 3), {});
+        EXPECT_EQ(premultiplied(ReduceImage(c.image, part, QSize(2, 3), c.colours)), premultiplied(expected))
+            << c.image.format();
+    }
+}
+
+TEST(ReduceImage, LargePartsGiveTheSameCopyOnOneThreadAsOnMany)
+{
+    // Large enough to be shared out among threads; every source format path.
+    const int side = 2048;
+    QImage grey(side, side, QImage::Format_Grayscale8);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            grey.scanLine(y)[x] = uchar((x * 7 + y * 13 + (x * y >> 5)) & 0xFF);
+    QImage mono = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    const QImage colour = grey.convertToFormat(QImage::Format_RGB32);
+    QImage translucent = colour.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xFFFFFFu) | (uint((x + y) & 0xFF) << 24));
+    const int threads = omp_get_max_threads();
+    for (const QImage& image : {grey, mono, colour, translucent})
+    {
+        const QImage many = ReduceImage(image, image.rect(), QSize(301, 257), {}, true);
+        omp_set_num_threads(1);
+        const QImage one = ReduceImage(image, image.rect(), QSize(301, 257), {}, true);
+        omp_set_num_threads(threads);
+        EXPECT_EQ(many, one) << image.format();
+    }
 }
