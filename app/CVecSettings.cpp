@@ -229,54 +229,28 @@ void CVecSettings::Load()
     const QString cutKey = IniPath.isEmpty() ? QString() : KeyOfCutLastLineInFile(IniPath);
     for (const CSettingsItem& item : SettingsItems) {
         const QString key = item.Path();
-        if (!cutKey.isEmpty() && key == cutKey) {
-            LoadDefault(item);
-            continue;
-        }
+        const bool cut = !cutKey.isEmpty() && key == cutKey;
+        const auto value = [this, &key, cut](const QVariant& def) { return cut ? def : ReadValue(key, def); };
         switch (item.Type) {
         case CSettingsItem::Int:
-            *static_cast<int*>(item.Member) = ReadValue(key, item.DefaultInt).toInt();
+            *static_cast<int*>(item.Member) = value(item.DefaultInt).toInt();
             break;
         case CSettingsItem::Bool:
-            *static_cast<bool*>(item.Member) = ReadValue(key, item.DefaultBool).toBool();
+            *static_cast<bool*>(item.Member) = value(item.DefaultBool).toBool();
             break;
         case CSettingsItem::Double:
             // QVariant's text-to-number conversion is locale-independent.
-            *static_cast<double*>(item.Member) = FiniteOrZero(ReadValue(key, item.DefaultDouble).toDouble());
+            *static_cast<double*>(item.Member) = FiniteOrZero(value(item.DefaultDouble).toDouble());
             break;
         case CSettingsItem::Text:
-            *static_cast<QString*>(item.Member) = ReadValue(key, item.DefaultText).toString();
+            *static_cast<QString*>(item.Member) = value(item.DefaultText).toString();
             break;
         case CSettingsItem::Text8:
-            *static_cast<std::string*>(item.Member) =
-                ReadValue(key, item.DefaultText).toString().toUtf8().toStdString();
+            *static_cast<std::string*>(item.Member) = value(item.DefaultText).toString().toUtf8().toStdString();
             break;
         default:
             break;
         }
-    }
-}
-
-void CVecSettings::LoadDefault(const CSettingsItem& item)
-{
-    switch (item.Type) {
-    case CSettingsItem::Int:
-        *static_cast<int*>(item.Member) = item.DefaultInt;
-        break;
-    case CSettingsItem::Bool:
-        *static_cast<bool*>(item.Member) = item.DefaultBool;
-        break;
-    case CSettingsItem::Double:
-        *static_cast<double*>(item.Member) = item.DefaultDouble;
-        break;
-    case CSettingsItem::Text:
-        *static_cast<QString*>(item.Member) = item.DefaultText;
-        break;
-    case CSettingsItem::Text8:
-        *static_cast<std::string*>(item.Member) = item.DefaultText.toUtf8().toStdString();
-        break;
-    default:
-        break;
     }
 }
 

@@ -171,8 +171,6 @@ public:
     static void SetFallbackDrawing(CVecOptions& options);
 
 private:
-    // The row's default into its member.
-    static void LoadDefault(const CSettingsItem& item);
     void RegisterTable();
     void AddInt(const char* group, const char* key, int& member, int def);
     void AddBool(const char* group, const char* key, bool& member, bool def);
