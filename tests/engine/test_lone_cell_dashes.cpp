@@ -52,6 +52,18 @@ void Trace(const Dash& d, double minLength, CVecEngine& engine)
     engine.m_options.MinIsoContLen = minLength;
     VectorizeCenterline(engine, image, {}, nullptr);
 }
+
+// Within half a pixel of an ink pixel's square: no farther than a pixel from the centre
+// of a '#' of the rows along either axis.
+bool NearInk(const std::vector<std::string>& rows, const C2DPoint& p)
+{
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            if (rows[y][x] == '#' && std::fabs(p.x - static_cast<double>(x)) <= 1.0 &&
+                std::fabs(p.y - static_cast<double>(y)) <= 1.0)
+                return true;
+    return false;
+}
 } // namespace
 
 // Slanted dashes of 1 to 5 px across and 4 to 8 px long that thin to one cell, beside
@@ -143,13 +155,7 @@ TEST(LoneCellDashes, WornSlantedDashesAreJudgedByTheirInk)
         EXPECT_GE(line.GetLength(), 3.0);
         for (int i = 0; i < line.Size(); ++i)
         {
-            // Within half a pixel of an ink pixel's square.
-            bool near = false;
-            for (size_t y = 0; y < rows.size(); ++y)
-                for (size_t x = 0; x < rows[y].size(); ++x)
-                    near = near || (rows[y][x] == '#' && std::fabs(line[i].x - static_cast<double>(x)) <= 1.0 &&
-                                    std::fabs(line[i].y - static_cast<double>(y)) <= 1.0);
-            EXPECT_TRUE(near) << line[i].x << "," << line[i].y;
+            EXPECT_TRUE(NearInk(rows, line[i])) << line[i].x << "," << line[i].y;
         }
     }
 }
@@ -184,12 +190,7 @@ TEST(LoneCellDashes, WornSlantedDashesAreKeptOnTheGrid)
             const C2DPoint world = engine.m_transform.EngineToWorld(line[i]);
             EXPECT_NEAR(std::remainder(world.x, 1.0), 0.0, 1e-9) << i;
             EXPECT_NEAR(std::remainder(world.y, 1.0), 0.0, 1e-9) << i;
-            bool near = false;
-            for (size_t y = 0; y < rows.size(); ++y)
-                for (size_t x = 0; x < rows[y].size(); ++x)
-                    near = near || (rows[y][x] == '#' && std::fabs(line[i].x - static_cast<double>(x)) <= 1.0 &&
-                                    std::fabs(line[i].y - static_cast<double>(y)) <= 1.0);
-            EXPECT_TRUE(near) << line[i].x << "," << line[i].y;
+            EXPECT_TRUE(NearInk(rows, line[i])) << line[i].x << "," << line[i].y;
         }
     }
 }

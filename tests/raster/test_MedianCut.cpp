@@ -114,30 +114,6 @@ TEST(MedianCut, TreeCutsAndEmptySource) {
   EXPECT_EQ(palette.size(), 1u);
 }
 
-TEST(MedianCut, PixelsTakeTheFirstNearestPaletteColour) {
-  // One row: no interior pixels, so the isolated-pixel clean-up leaves the mapping alone.
-  CxRaster image, out;
-  MakeColour(image, 3000, 1, [](int x, int) { return Rgb(Noise(x, 0, 4), Noise(x, 0, 5), Noise(x, 0, 6) & 0xF0); });
-  for (int n : {5, 37, 256}) {
-    std::vector<RGBQUAD> palette;
-    QuantizeMedianCut(image, out, n, &palette);
-    for (int x = 0; x < 3000; ++x) {
-      const RGBQUAD c = image.GetPixelColorRgb(x, 0);
-      int best = 0, bestDist = 1 << 30;
-      for (size_t i = 0; i < palette.size(); ++i) {
-        const int dr = c.rgbRed - palette[i].rgbRed, dg = c.rgbGreen - palette[i].rgbGreen,
-                  db = c.rgbBlue - palette[i].rgbBlue;
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < bestDist) {
-          bestDist = d;
-          best = static_cast<int>(i);
-        }
-      }
-      ASSERT_EQ(out.GetPixelIndex(x, 0), best) << n << " " << x;
-    }
-  }
-}
-
 // Index of the first nearest palette entry, by a plain scan.
 int NearestByScan(const RGBQUAD& c, const std::vector<RGBQUAD>& palette) {
   int best = 0, bestDist = 1 << 30;
@@ -151,6 +127,19 @@ int NearestByScan(const RGBQUAD& c, const std::vector<RGBQUAD>& palette) {
     }
   }
   return best;
+}
+
+TEST(MedianCut, PixelsTakeTheFirstNearestPaletteColour) {
+  // One row: no interior pixels, so the isolated-pixel clean-up leaves the mapping alone.
+  CxRaster image, out;
+  MakeColour(image, 3000, 1, [](int x, int) { return Rgb(Noise(x, 0, 4), Noise(x, 0, 5), Noise(x, 0, 6) & 0xF0); });
+  for (int n : {5, 37, 256}) {
+    std::vector<RGBQUAD> palette;
+    QuantizeMedianCut(image, out, n, &palette);
+    for (int x = 0; x < 3000; ++x) {
+      ASSERT_EQ(out.GetPixelIndex(x, 0), NearestByScan(image.GetPixelColorRgb(x, 0), palette)) << n << " " << x;
+    }
+  }
 }
 
 TEST(MedianCut, ImagesOfMillionsOfPixelsMapToTheFirstNearestColourToo) {
