@@ -10,6 +10,7 @@
 #include "engine/CChainCont.h"
 #include "engine/CContGraf.h"
 #include "engine/FindInOrder.h"
+#include "engine/ThreadFailure.h"
 #include "platform/LargeBlocks.h"
 
 namespace
@@ -215,46 +216,48 @@ void CContGraf::MakeRibContours(std::list<CVecCont>& contours)
     // list in rib order and are numbered in it.
     std::vector<std::vector<CVecCont>> made(ribs.size());
     const long long count = static_cast<long long>(ribs.size());
+    CThreadFailure failure;
 #pragma omp parallel for schedule(dynamic, 64) if (count >= 1024)
     for (long long i = 0; i < count; ++i)
-    {
-        const CRibData& rib = *ribs[static_cast<size_t>(i)];
-        std::vector<CVecCont>& pieces = made[static_cast<size_t>(i)];
-        const CChainCont& chain = *rib.chain;
-        CVecCont c;
-        if (lsa)
-            chain.ToPoints(c);
-        else
-            chain.ToTrimmedCorners(c, TopIsCleanJunction(*this, rib.startTop), TopIsCleanJunction(*this, rib.endTop));
-        const int widthCount = static_cast<int>(chain.codes.size()) + 1;
-        const int widthSum = static_cast<int>(chain.widthSum + 0.5);
-        if (lsa)
-        {
-            // The pieces stand on their own; the rib keeps no contour. Without
-            // smoothing there is nothing to fit, and the line goes out as traced
-            // rather than not at all.
-            if (smooth)
-                c.FitStraightPieces(tol, pieces);
+        failure.Run([&] {
+            const CRibData& rib = *ribs[static_cast<size_t>(i)];
+            std::vector<CVecCont>& pieces = made[static_cast<size_t>(i)];
+            const CChainCont& chain = *rib.chain;
+            CVecCont c;
+            if (lsa)
+                chain.ToPoints(c);
             else
-                pieces.push_back(c);
-            // A two-point line is already straight; the fit hands back no piece for it,
-            // and the line would be lost.
-            if (pieces.empty() && c.Size() == 2)
-                pieces.push_back(c);
-        }
-        else
-        {
-            if (smooth)
-                c.Simplify(tol, nullptr);
-            pieces.push_back(std::move(c));
-        }
-        for (CVecCont& piece : pieces)
-        {
-            piece.widthCount = widthCount;
-            piece.widthSum = widthSum;
-            piece.UpdateBox();
-        }
-    }
+                chain.ToTrimmedCorners(c, TopIsCleanJunction(*this, rib.startTop), TopIsCleanJunction(*this, rib.endTop));
+            const int widthCount = static_cast<int>(chain.codes.size()) + 1;
+            const int widthSum = static_cast<int>(chain.widthSum + 0.5);
+            if (lsa)
+            {
+                // The pieces stand on their own; the rib keeps no contour. Without
+                // smoothing there is nothing to fit, and the line goes out as traced
+                // rather than not at all.
+                if (smooth)
+                    c.FitStraightPieces(tol, pieces);
+                else
+                    pieces.push_back(c);
+                // A two-point line is already straight; the fit hands back no piece for it,
+                // and the line would be lost.
+                if (pieces.empty() && c.Size() == 2)
+                    pieces.push_back(c);
+            }
+            else
+            {
+                if (smooth)
+                    c.Simplify(tol, nullptr);
+                pieces.push_back(std::move(c));
+            }
+            for (CVecCont& piece : pieces)
+            {
+                piece.widthCount = widthCount;
+                piece.widthSum = widthSum;
+                piece.UpdateBox();
+            }
+        });
+    failure.Rethrow();
     int nextId = 1;
     for (size_t i = 0; i < ribs.size(); ++i)
         for (CVecCont& piece : made[i])

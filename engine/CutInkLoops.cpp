@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ImageInk.h"
+#include "engine/ThreadFailure.h"
 #include "geometry/C2DPointArr.h"
 #include "geometry/CVecCont.h"
 #include "geometry/CubicBezier.h"
@@ -779,12 +780,14 @@ void CutLoopsOverInk(std::list<CVecCont>& contours, const CImageInk& image)
     // Spurs kept per contour, so that the order of the list does not depend on the threads.
     std::vector<std::vector<CVecCont>> more(index.size());
     std::vector<char> kept(index.size(), 1);
+    CThreadFailure failure;
 #pragma omp parallel for schedule(dynamic, 16)
     for (long long i = 0; i < n; ++i)
-    {
-        const size_t k = static_cast<size_t>(i);
-        kept[k] = CutContour(*index[k], image, more[k]) ? 1 : 0;
-    }
+        failure.Run([&] {
+            const size_t k = static_cast<size_t>(i);
+            kept[k] = CutContour(*index[k], image, more[k]) ? 1 : 0;
+        });
+    failure.Rethrow();
     size_t k = 0;
     for (auto it = contours.begin(); it != contours.end(); ++k)
         it = kept[k] ? std::next(it) : contours.erase(it);

@@ -25,6 +25,7 @@
 #include "engine/CVecEngine.h"
 #include "engine/InkRuns.h"
 #include "engine/OutlineTraceWalk.h"
+#include "engine/ThreadFailure.h"
 #include "platform/LargeBlocks.h"
 
 namespace
@@ -209,26 +210,29 @@ bool CVecEngine::DetectOutlinesInBands(std::vector<CChainCont>& list, int holeCo
         return false;
     const SharedCells cells{m_cells.get()};
     std::vector<std::vector<Piece>> found(static_cast<size_t>(omp_get_max_threads()));
+    CThreadFailure failure;
 #pragma omp parallel
     {
         std::vector<Piece>& mine = found[static_cast<size_t>(omp_get_thread_num())];
         // A thread takes a band at a time, and its run starts in scan order.
 #pragma omp for schedule(dynamic, 1)
         for (int b = 0; b < bands; ++b)
-        {
-            const CellIndex stop = std::min(end, static_cast<CellIndex>(b + 1) * bandRows * m_cols);
-            const CellIndex from = std::max(static_cast<CellIndex>(m_cols) + 1, static_cast<CellIndex>(b) * bandRows * m_cols);
-            for (CellIndex k = from / kBlock; k * kBlock < stop; ++k)
-                for (uint64_t bits = starts[static_cast<size_t>(k)]; bits != 0; bits &= bits - 1)
-                {
-                    const CellIndex p = k * kBlock + __builtin_ctzll(bits);
-                    if (p < from || p >= stop || (cells.Cell(p) & 0x10) || !cells.Mark(p, 0x10))
-                        continue;
-                    mine.emplace_back();
-                    WalkPiece(cells, walk, p, mine.back());
-                }
-        }
+            failure.Run([&] {
+                const CellIndex stop = std::min(end, static_cast<CellIndex>(b + 1) * bandRows * m_cols);
+                const CellIndex from =
+                    std::max(static_cast<CellIndex>(m_cols) + 1, static_cast<CellIndex>(b) * bandRows * m_cols);
+                for (CellIndex k = from / kBlock; k * kBlock < stop; ++k)
+                    for (uint64_t bits = starts[static_cast<size_t>(k)]; bits != 0; bits &= bits - 1)
+                    {
+                        const CellIndex p = k * kBlock + __builtin_ctzll(bits);
+                        if (p < from || p >= stop || (cells.Cell(p) & 0x10) || !cells.Mark(p, 0x10))
+                            continue;
+                        mine.emplace_back();
+                        WalkPiece(cells, walk, p, mine.back());
+                    }
+            });
     }
+    failure.Rethrow();
     // The pieces by their start edges, and the boundaries they make up, each once, in scan
     // order of their first edges.
     std::vector<Piece*> pieces;
@@ -284,11 +288,12 @@ bool CVecEngine::DetectOutlinesInBands(std::vector<CChainCont>& list, int holeCo
     chains.resize(rounds.size());
 #pragma omp parallel for schedule(dynamic, 16)
     for (size_t i = 0; i < rounds.size(); ++i)
-    {
-        JoinPieces(rounds[i], m_cols, chains[i]);
-        if (chains[i].inner)
-            chains[i].NormalizeHoleStart(width);
-    }
+        failure.Run([&] {
+            JoinPieces(rounds[i], m_cols, chains[i]);
+            if (chains[i].inner)
+                chains[i].NormalizeHoleStart(width);
+        });
+    failure.Rethrow();
     // The holes' edges are marked all the same, so that no later scan finds them.
     if (skipHoles)
         chains.erase(std::remove_if(chains.begin(), chains.end(), [](const CChainCont& c) { return c.inner != 0; }),

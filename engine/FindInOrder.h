@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ThreadFailure.h"
+
 // judge(item, found) answers whether the item is one, filling `found` when it is.
 template <class Found, class Item, class Judge>
 std::vector<std::pair<Item*, Found>> FindInOrder(const std::vector<Item*>& items, long long threadsFrom, Judge judge)
@@ -12,9 +14,13 @@ std::vector<std::pair<Item*, Found>> FindInOrder(const std::vector<Item*>& items
     std::vector<Found> found(items.size());
     std::vector<char> hit(items.size(), 0);
     const long long count = static_cast<long long>(items.size());
+    CThreadFailure failure;
 #pragma omp parallel for schedule(dynamic, 32) if (count >= threadsFrom)
     for (long long i = 0; i < count; ++i)
-        hit[static_cast<size_t>(i)] = judge(*items[static_cast<size_t>(i)], found[static_cast<size_t>(i)]) ? 1 : 0;
+        failure.Run([&] {
+            hit[static_cast<size_t>(i)] = judge(*items[static_cast<size_t>(i)], found[static_cast<size_t>(i)]) ? 1 : 0;
+        });
+    failure.Rethrow();
     std::vector<std::pair<Item*, Found>> out;
     for (size_t i = 0; i < items.size(); ++i)
         if (hit[i])

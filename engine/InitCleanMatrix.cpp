@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include "engine/CVecEngine.h"
+#include "engine/ThreadFailure.h"
 
 namespace
 {
@@ -53,6 +54,7 @@ bool CVecEngine::InitCleanMatrix(const CxRaster& image)
     const CellIndex cols = m_cols;
     const int rows = m_rows;
     std::vector<std::vector<CellIndex>> lone(static_cast<size_t>(std::max(1, omp_get_max_threads())));
+    CThreadFailure failure;
 #pragma omp parallel if (CellCount() >= (CellIndex(1) << 20))
     {
         std::vector<CellIndex>& mine = lone[static_cast<size_t>(omp_get_thread_num())];
@@ -81,10 +83,11 @@ bool CVecEngine::InitCleanMatrix(const CxRaster& image)
                 for (int k = 0; k < 8 && unlike; ++k)
                     unlike = cells[i + m_offsets[k]] != v;
                 if (unlike)
-                    mine.push_back(i);
+                    failure.Run([&] { mine.push_back(i); });
             }
         }
     }
+    failure.Rethrow();
     for (const std::vector<CellIndex>& found : lone)
         for (CellIndex i : found)
             cells[i] = cells[i] == 0 ? 1 : 0;

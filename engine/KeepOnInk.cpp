@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/StrokeCheck.h"
+#include "engine/ThreadFailure.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 #include "geometry/CubicBezier.h"
@@ -492,14 +493,16 @@ void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, 
     // not depend on the threads.
     std::vector<std::vector<CVecCont>> more(index.size());
     std::vector<char> gone(index.size(), 0);
+    CThreadFailure failure;
 #pragma omp parallel for schedule(dynamic, 16)
     for (long long i = 0; i < n; ++i)
-    {
-        CVecCont& c = *index[static_cast<size_t>(i)];
-        thread_local CPieces pieces;
-        if (c.Size() > 0 && MendContour(c, ink, keepGapBridges, pieces))
-            gone[static_cast<size_t>(i)] = !PlacePieces(c, pieces, more[static_cast<size_t>(i)]);
-    }
+        failure.Run([&] {
+            CVecCont& c = *index[static_cast<size_t>(i)];
+            thread_local CPieces pieces;
+            if (c.Size() > 0 && MendContour(c, ink, keepGapBridges, pieces))
+                gone[static_cast<size_t>(i)] = !PlacePieces(c, pieces, more[static_cast<size_t>(i)]);
+        });
+    failure.Rethrow();
     // A contour mended down to lone points leaves the list.
     auto at = contours.begin();
     for (size_t i = 0; i < gone.size(); ++i)
@@ -512,7 +515,8 @@ void KeepPiecesOnInk(std::list<CVecCont>& contours, std::vector<CVecArc>& arcs, 
     std::vector<char> off(arcs.size(), 0);
 #pragma omp parallel for schedule(dynamic, 16)
     for (long long i = 0; i < m; ++i)
-        off[static_cast<size_t>(i)] = !ArcKeepsToInk(arcs[static_cast<size_t>(i)], ink);
+        failure.Run([&] { off[static_cast<size_t>(i)] = !ArcKeepsToInk(arcs[static_cast<size_t>(i)], ink); });
+    failure.Rethrow();
     size_t kept = 0;
     for (size_t i = 0; i < arcs.size(); ++i)
     {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/ThreadFailure.h"
 #include "imagecore/CxRaster.h"
 
 namespace
@@ -89,14 +90,22 @@ double NoiseLevel(const CxRaster& image)
     long long ones = 0, interior = 0, isolated = 0;
     // Blocks of rows per thread keep the three-row window rolling; integer sums are
     // exact, so the level does not depend on the number of threads.
+    CThreadFailure failure;
 #pragma omp parallel reduction(+ : ones, interior, isolated) if (height >= 256)
     {
-        std::vector<uint64_t> a(words), c(words), b(words);
+        std::vector<uint64_t> a, c, b;
+        failure.Run([&] {
+            for (std::vector<uint64_t>* row : {&a, &c, &b})
+                row->resize(words);
+        });
         RowCounts counts;
         int last = -2;
 #pragma omp for schedule(static)
         for (int y = 1; y < height - 1; ++y)
         {
+            // A thread without its rows skips its share; the run fails after the region.
+            if (failure.Failed())
+                continue;
             // A static block runs its rows in order, so only the first row of a block
             // loads all three; the others roll the window on by one row.
             if (last != y - 1)
@@ -117,6 +126,7 @@ double NoiseLevel(const CxRaster& image)
         interior += counts.interior;
         isolated += counts.isolated;
     }
+    failure.Rethrow();
     const long long zeros = interior - ones;
     const long long rarer = std::min(ones, zeros);
     if (rarer == 0)

@@ -11,6 +11,7 @@
 #include "engine/ChainDirections.h"
 #include "engine/FitOutlineCurve.h"
 #include "engine/ShareChunks.h"
+#include "engine/ThreadFailure.h"
 #include "engine/SimplifyOutline.h"
 #include "engine/TraceOutlineShape.h"
 #include "imagecore/CxRaster.h"
@@ -409,14 +410,17 @@ void CVecEngine::ConvertOutlines(const std::vector<CChainCont>& all, size_t from
         while (last < n && (last - first < 256 || work < total / 10 || work < cover))
             work += chains[order[last++]].CodeCount() + 1;
         ChunkSharing sharing(last - first);
+        CThreadFailure failure;
 #pragma omp parallel if (last - first >= 32)
-        {
+        failure.Run([&] {
             ConvertWork& work = WorkOf(works, omp_get_thread_num(), heapBytes);
             sharing.Work([&](size_t j) {
                 const size_t i = order[first + j];
                 ConvertOutline(chains[i], options, shape, ink, work, out[i]);
             });
-        }
+        });
+        failure.Rethrow();
+        sharing.Rethrow();
         first = last;
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/CContGraf.h"
 #include "engine/FullStops.h"
 #include "engine/StrokeCheck.h"
+#include "engine/ThreadFailure.h"
 #include "geometry/CVecCont.h"
 #include "geometry/SegmentDistance.h"
 #include "platform/LargeBlocks.h"
@@ -963,21 +964,23 @@ std::vector<std::vector<CNodeHit>> FindNodeHits(const std::vector<CVecCont*>& li
 {
     std::vector<std::vector<CNodeHit>> hits(lines.size());
     const long long count = static_cast<long long>(lines.size());
+    CThreadFailure failure;
 #pragma omp parallel for schedule(dynamic, 64) if (count >= 1024)
     for (long long k = 0; k < count; ++k)
-    {
-        const CVecCont& c = *lines[static_cast<size_t>(k)];
-        if (!IsSplitLine(c))
-            continue;
-        std::vector<CNodeHit>& at = hits[static_cast<size_t>(k)];
-        const int n = c.Size();
-        for (int i = 0; i < n; ++i)
-        {
-            const int id = NodeAt(positions, c[static_cast<size_t>(i)]);
-            if (id >= 0)
-                at.push_back({i, id});
-        }
-    }
+        failure.Run([&] {
+            const CVecCont& c = *lines[static_cast<size_t>(k)];
+            if (!IsSplitLine(c))
+                return;
+            std::vector<CNodeHit>& at = hits[static_cast<size_t>(k)];
+            const int n = c.Size();
+            for (int i = 0; i < n; ++i)
+            {
+                const int id = NodeAt(positions, c[static_cast<size_t>(i)]);
+                if (id >= 0)
+                    at.push_back({i, id});
+            }
+        });
+    failure.Rethrow();
     return hits;
 }
 } // namespace
@@ -1101,9 +1104,11 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
             pc.freeEnd = 0;
     }
     const long long count = static_cast<long long>(pieces.size());
+    CThreadFailure failure;
 #pragma omp parallel for schedule(dynamic, 16)
     for (long long i = 0; i < count; ++i)
-        Measure(pieces[static_cast<size_t>(i)], ink, true);
+        failure.Run([&] { Measure(pieces[static_cast<size_t>(i)], ink, true); });
+    failure.Rethrow();
     // Short pieces between two junctions are bridges of one split junction.
     std::vector<int> root(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -1148,7 +1153,8 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
 #pragma omp parallel for schedule(dynamic, 256)
     for (long long i = 0; i < nodeCount; ++i)
         if (!inCluster[static_cast<size_t>(i)])
-            PlaceNode(nodes[static_cast<size_t>(i)], pieces, ink);
+            failure.Run([&] { PlaceNode(nodes[static_cast<size_t>(i)], pieces, ink); });
+    failure.Rethrow();
     for (size_t i = 0; i < nodes.size(); ++i)
         if (inCluster[i] && find(static_cast<int>(i)) == static_cast<int>(i))
             grouped.push_back({static_cast<int>(i), static_cast<int>(i)});
@@ -1216,22 +1222,23 @@ void PlaceLinesOnMiddle(std::list<CVecCont>& contours, CContGraf& graph, const C
             std::vector<int> mine;
 #pragma omp for schedule(dynamic, 8)
             for (long long t = 0; t < owned; ++t)
-            {
-                const size_t o = todo[static_cast<size_t>(t)];
-                const auto& [contour, range] = owners[o];
-                if (pass > 0)
-                    contour->Vector().swap(traced[o]);
-                RebuildContour(pieces, range.first, range.second, nodes, ink, lineTolerance, judge, mine);
-                traced[o].swap(contour->Vector());
-                contour->Vector().assign(RebuiltPoints().begin(), RebuiltPoints().end());
-                // A contour whose every point came together (a bridge of a merged
-                // junction) goes.
-                emptied[o] = RebuiltPoints().size() == 1;
-                contour->UpdateBox();
-            }
+                failure.Run([&] {
+                    const size_t o = todo[static_cast<size_t>(t)];
+                    const auto& [contour, range] = owners[o];
+                    if (pass > 0)
+                        contour->Vector().swap(traced[o]);
+                    RebuildContour(pieces, range.first, range.second, nodes, ink, lineTolerance, judge, mine);
+                    traced[o].swap(contour->Vector());
+                    contour->Vector().assign(RebuiltPoints().begin(), RebuiltPoints().end());
+                    // A contour whose every point came together (a bridge of a merged
+                    // junction) goes.
+                    emptied[o] = RebuiltPoints().size() == 1;
+                    contour->UpdateBox();
+                });
 #pragma omp critical(PlaceOnMiddleOffInk)
-            offInk.insert(offInk.end(), mine.begin(), mine.end());
+            failure.Run([&] { offInk.insert(offInk.end(), mine.begin(), mine.end()); });
         }
+        failure.Rethrow();
         todo.clear();
         if (offInk.empty())
             break;

@@ -7,6 +7,7 @@
 #include "engine/CProgress.h"
 #include "engine/CircleOnMiddle.h"
 #include "engine/StrokeCheck.h"
+#include "engine/ThreadFailure.h"
 #include "geometry/CVecArc.h"
 #include "geometry/CVecCont.h"
 
@@ -322,12 +323,14 @@ void SearchBlock(const std::vector<std::list<CVecCont>::iterator>& order, long l
         work += n * n;
     }
     const bool share = work > kParallelWork;
+    CThreadFailure failure;
 #pragma omp parallel for schedule(dynamic, 1) if (share)
     for (long long k = 0; k < count; ++k)
-    {
-        CContourArcs& result = found[static_cast<size_t>(k)];
-        SearchContour(*order[static_cast<size_t>(first + k)], p, result.arcs, result.breaks);
-    }
+        failure.Run([&] {
+            CContourArcs& result = found[static_cast<size_t>(k)];
+            SearchContour(*order[static_cast<size_t>(first + k)], p, result.arcs, result.breaks);
+        });
+    failure.Rethrow();
 }
 
 // Cuts c at the break list into pieces with the contour's width statistics.

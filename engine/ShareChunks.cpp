@@ -61,7 +61,7 @@ void ChunkSharing::Work(const std::function<void(size_t)>& item)
         const size_t i = m_next.fetch_add(1);
         if (i >= m_items)
             break;
-        item(i);
+        m_itemFailure.Run([&] { item(i); });
         if (m_done.fetch_add(1) + 1 == m_items)
             Wake();
     }
@@ -113,7 +113,7 @@ void ChunkSharing::RunChunk(int c)
     const int lo = c * m_grain, hi = std::min(m_count, lo + m_grain);
     {
         ScopedValue<bool> inChunk(t_inChunk, true);
-        (*m_body)(lo, hi);
+        m_chunkFailure.Run([&] { (*m_body)(lo, hi); });
     }
     m_doneChunks.fetch_add(1);
 }
@@ -155,6 +155,8 @@ void ChunkSharing::Publish(int count, int grain, const std::function<void(int, i
     m_open.store(false);
     while (m_visitors.load() != 0)
         waiting.Pause();
+    m_owned.store(false);
+    m_chunkFailure.Rethrow();
 }
 
 void ShareChunks(int count, int grain, const std::function<void(int, int)>& body)
@@ -171,9 +173,11 @@ void ShareChunks(int count, int grain, const std::function<void(int, int)>& body
     if (!sharing)
     {
         const int chunks = (count + grain - 1) / grain;
+        CThreadFailure failure;
 #pragma omp taskloop grainsize(1) default(shared)
         for (int c = 0; c < chunks; ++c)
-            body(c * grain, std::min(count, (c + 1) * grain));
+            failure.Run([&] { body(c * grain, std::min(count, (c + 1) * grain)); });
+        failure.Rethrow();
         return;
     }
     bool idle = false;
@@ -183,5 +187,4 @@ void ShareChunks(int count, int grain, const std::function<void(int, int)>& body
         return;
     }
     sharing->Publish(count, grain, body);
-    sharing->m_owned.store(false);
 }

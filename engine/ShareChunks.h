@@ -7,6 +7,8 @@
 #include <functional>
 #include <mutex>
 
+#include "engine/ThreadFailure.h"
+
 // The threads of one parallel region take items (outlines) from a common counter. An item
 // with much work of its own publishes it as chunks (ShareChunks); a thread takes chunks of
 // the published work between its items and, out of items, until every item is done. OpenMP
@@ -22,8 +24,12 @@ public:
     ChunkSharing& operator=(const ChunkSharing&) = delete;
 
     // Called by every thread of the region: item(i) for the items it takes, and the chunks
-    // of published work between them. Returns when every item is done.
+    // of published work between them. Returns when every item is done. An exception of an
+    // item is kept (the items after it are skipped) for Rethrow, after the region: thrown
+    // on, it would leave the other threads waiting for that item for ever.
     void Work(const std::function<void(size_t)>& item);
+    // Raises the first exception of an item, if one was kept.
+    void Rethrow() { m_itemFailure.Rethrow(); }
 
 private:
     friend void ShareChunks(int count, int grain, const std::function<void(int, int)>& body);
@@ -54,6 +60,9 @@ private:
     std::mutex m_sleepLock;
     std::condition_variable m_wake;
     std::atomic<int> m_sleepers{0};
+    // The first exception of an item, and of a chunk of the work published now (raised to
+    // its publisher once every chunk is done).
+    CThreadFailure m_itemFailure, m_chunkFailure;
 };
 
 // body(lo, hi) over [0, count) in chunks of `grain` (and the last one shorter). On a thread of

@@ -11,6 +11,7 @@
 
 #include "engine/CVecEngine.h"
 #include "engine/CenterlineRoute.h"
+#include "engine/ThreadFailure.h"
 #include "imagecore/CxRaster.h"
 #include "imagecore/CArray2D.h"
 
@@ -95,13 +96,21 @@ void FilterSkeletonNoise(CxRaster& image, int window, double chainLength)
     const size_t padded = (static_cast<size_t>(w) + 7) & ~static_cast<size_t>(7);
     const size_t fullBytes = static_cast<size_t>(w) / 8;
     const int restBits = w & 7;
+    CThreadFailure failure;
 #pragma omp parallel if (h >= 256)
     {
-        std::vector<BYTE> a(padded), c(padded), b(padded), sums(padded), mask(padded), res(padded), column(padded);
+        std::vector<BYTE> a, c, b, sums, mask, res, column;
+        failure.Run([&] {
+            for (std::vector<BYTE>* row : {&a, &c, &b, &sums, &mask, &res, &column})
+                row->resize(padded);
+        });
         int last = -2;
 #pragma omp for schedule(static)
         for (int y = before; y < yEnd; ++y)
         {
+            // A thread without its rows skips its share; the run fails after the region.
+            if (failure.Failed())
+                continue;
             // A static block runs its rows in order: the three-row window rolls on.
             if (last != y - 1)
             {
@@ -155,6 +164,7 @@ void FilterSkeletonNoise(CxRaster& image, int window, double chainLength)
             }
         }
     }
+    failure.Rethrow();
     for (int y = 0; y < h; ++y)
         std::memcpy(image.GetRowUnchecked(y), result.data() + stride * static_cast<size_t>(y), stride);
 }
