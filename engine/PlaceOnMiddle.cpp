@@ -39,6 +39,10 @@ constexpr double kCornerSine = 0.34;
 // width on wide strokes.
 constexpr double kAgreeingRuns = 2.0;
 constexpr double kAgreeingShare = 0.1;
+// The middles of a straight stroke lie within half a pixel of its axis, for the
+// pixel steps, with a margin for the measuring, a little more on wide strokes.
+constexpr double kStraightSteps = 0.55;
+constexpr double kStraightShare = 0.02;
 
 struct CSample
 {
@@ -251,6 +255,39 @@ void FitArm(CPiece& pc, int end)
     arm.anchor = s[static_cast<size_t>(r)].mid;
 }
 
+// A stroke close to an axis steps sideways by a pixel only every so many pixels, and
+// an end stretch shorter than that sees one step or none: its line runs along one
+// row of pixels, up to half a pixel off the stroke's axis and tilted, and a line whose
+// end is put there cannot reach the other end within the tolerance but as a staircase.
+// When the middles of the whole piece lie along one line, within the pixel steps of a
+// straight stroke, and that line steps sideways by less than a pixel along an end
+// stretch, it is the end stretch at both ends. (Steeper strokes step within every end
+// stretch, which then holds their direction and keeps to the ink nearest the end.)
+void FitStraightPiece(CPiece& pc)
+{
+    const double span = ArmSpan(pc.width);
+    if (!(pc.length > span) || !pc.arm[0].good || !pc.arm[1].good)
+        return;
+    thread_local std::vector<C2DPoint> pts;
+    pts.clear();
+    for (const CSample& s : pc.samples)
+        if (s.regular)
+            pts.push_back(s.mid);
+    C2DPoint c, d;
+    if (!FitLineThrough(pts, pc.width, c, d))
+        return;
+    if (!(std::min(std::fabs(d.x), std::fabs(d.y)) * span < 1.0))
+        return;
+    const double bound = kStraightSteps + kStraightShare * pc.width;
+    for (const C2DPoint& p : pts)
+        if (std::fabs(Cross(p - c, d)) > bound)
+            return;
+    // d points from the last middle towards the first: out through end 0.
+    pc.arm[0].c = pc.arm[1].c = c;
+    pc.arm[0].d = d;
+    pc.arm[1].d = -d;
+}
+
 // The width of a piece's stroke from the lengths of its runs across the line. Most
 // runs cross the stroke, and their median is its width. Where the stroke turns sharp
 // corners within a few widths (a zigzag), the runs next to each corner go on into the
@@ -375,6 +412,7 @@ void Measure(CPiece& pc, const CStrokeCheck& ink, bool survey)
         pc.measured = true;
         FitArm(pc, 0);
         FitArm(pc, 1);
+        FitStraightPiece(pc);
     }
 }
 

@@ -11,5 +11,6 @@ qf_test(test_engine_route
     ${CMAKE_CURRENT_LIST_DIR}/test_cut_ink_loops.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_lines_written_once.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_image_ink.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_place_on_middle.cpp
   DEPS qf_engine
   TIMEOUT 120)
