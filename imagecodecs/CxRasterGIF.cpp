@@ -368,12 +368,13 @@ bool CxRasterGIF::Decode(CxFile* file) {
     if (keepAll && frames.size() * static_cast<unsigned long long>(screenPixels) > kKeepBudget)
       throw "GIF: too many frames of this size to keep";
     std::unique_ptr<CxRaster> chosen;
-    // A frame's picture is done: its timing and place, a copy kept for an animation, and
-    // the one asked for chosen.
+    // A frame's picture is done: its timing, a copy kept for an animation, and the one asked
+    // for chosen. The picture is the whole screen, so it sits at the origin: the frame's own
+    // place would make a writer put the whole screen there again.
     const auto finishFrame = [&](std::unique_ptr<CxRaster> image, const Frame& f, size_t i) {
       image->SetFrameDelay(f.delay);
       image->SetDisposalMethod(f.disposal);
-      image->SetOffset(f.left, f.top);
+      image->SetOffset(0, 0);
       image->SetRetrieveAllFrames(0);
       image->SetFrameIndex(static_cast<LONG>(i));
       if (keepAll) {
@@ -607,8 +608,8 @@ bool CxRasterGIF::Encode(CxFile* file) {
     WriteHeader(file, GetWidth(), GetHeight(), this);
     WriteGraphicControl(file, *this);
     WriteCommentBlock(file);
-    // The screen is the image's own size: an offset it carries (the place of the frame it
-    // was decoded from) would push it off the screen, and readers drop such an image.
+    // The screen is the image's own size: an offset it carries (a placed page, a frame
+    // meant for an animation) would push it off the screen, and readers drop such an image.
     WriteBody(file, *this, false, false);
     file->PutC(';');
     if (file->Error()) throw "Write Error in GIF file";
