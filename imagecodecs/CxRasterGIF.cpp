@@ -368,12 +368,13 @@ bool CxRasterGIF::Decode(CxFile* file) {
     if (keepAll && frames.size() * static_cast<unsigned long long>(screenPixels) > kKeepBudget)
       throw "GIF: too many frames of this size to keep";
     std::unique_ptr<CxRaster> chosen;
-    // A frame's picture is done: its timing and place, a copy kept for an animation, and
-    // the one asked for chosen.
+    // A frame's picture is done: its timing, a copy kept for an animation, and the one asked
+    // for chosen. The picture is the whole screen, so it sits at the origin: the frame's own
+    // place would make a writer put the whole screen there again.
     const auto finishFrame = [&](std::unique_ptr<CxRaster> image, const Frame& f, size_t i) {
       image->SetFrameDelay(f.delay);
       image->SetDisposalMethod(f.disposal);
-      image->SetOffset(f.left, f.top);
+      image->SetOffset(0, 0);
       image->SetRetrieveAllFrames(0);
       image->SetFrameIndex(static_cast<LONG>(i));
       if (keepAll) {
@@ -554,12 +555,12 @@ void CxRasterGIF::WriteCommentBlock(CxFile* file) {
   file->PutC(0);
 }
 
-void CxRasterGIF::WriteBody(CxFile* file, const CxRaster& image, bool localTable) {
+void CxRasterGIF::WriteBody(CxFile* file, const CxRaster& image, bool localTable, bool placed) {
   const LONG width = image.GetWidth(), height = image.GetHeight();
   const int bpp = static_cast<int>(image.GetBpp());
   BYTE d[10] = {','};
   LONG x0 = 0, y0 = 0;
-  image.GetOffset(&x0, &y0);
+  if (placed) image.GetOffset(&x0, &y0);
   codecguard::PutLe16(d + 1, static_cast<unsigned>(x0));
   codecguard::PutLe16(d + 3, static_cast<unsigned>(y0));
   codecguard::PutLe16(d + 5, static_cast<unsigned>(width));
@@ -607,7 +608,9 @@ bool CxRasterGIF::Encode(CxFile* file) {
     WriteHeader(file, GetWidth(), GetHeight(), this);
     WriteGraphicControl(file, *this);
     WriteCommentBlock(file);
-    WriteBody(file, *this, false);
+    // The screen is the image's own size: an offset it carries (a placed page, a frame
+    // meant for an animation) would push it off the screen, and readers drop such an image.
+    WriteBody(file, *this, false, false);
     file->PutC(';');
     if (file->Error()) throw "Write Error in GIF file";
     return true;
@@ -648,7 +651,7 @@ bool CxRasterGIF::Encode(CxFile* file, CxRaster** images, LONG count, bool local
       // would be read through the first image's colours.
       const bool ownTable = localColorTables || image.GetBpp() != images[0]->GetBpp() ||
                             !image.IsSamePalette(*images[0], false);
-      WriteBody(file, image, i > 0 && ownTable);
+      WriteBody(file, image, i > 0 && ownTable, true);
     }
     file->PutC(';');
     if (file->Error()) throw "Write Error in GIF file";
@@ -700,7 +703,7 @@ bool CxRasterGIF::EncodeTrueColor(CxFile* file) {
         cell.SetOffset(x, y);
         cell.SetFrameDelay(0);
         WriteGraphicControl(file, cell);
-        WriteBody(file, cell, true);
+        WriteBody(file, cell, true, true);
       }
     }
     file->PutC(';');

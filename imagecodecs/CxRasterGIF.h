@@ -43,7 +43,9 @@ class CxRasterGIF : public CxRaster {
   void WriteGraphicControl(CxFile* file, const CxRaster& image);
   void WriteLoopExtension(CxFile* file);
   void WriteCommentBlock(CxFile* file);
-  void WriteBody(CxFile* file, const CxRaster& image, bool localTable);
+  // placed: at the image's own offset on the screen (frames of an animation, cells of a
+  // true-colour picture); else at the origin.
+  void WriteBody(CxFile* file, const CxRaster& image, bool localTable, bool placed);
   bool EncodeTrueColor(CxFile* file);
 
   std::string comment;

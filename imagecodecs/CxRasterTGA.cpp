@@ -239,6 +239,9 @@ bool CxRasterTGA::Encode(CxFile* file) {
     codecguard::PutLe16(raw + 12, static_cast<unsigned>(GetWidth()));
     codecguard::PutLe16(raw + 14, static_cast<unsigned>(GetHeight()));
     raw[16] = static_cast<BYTE>(withAlpha ? 32 : GetBpp());
+    // The descriptor's low bits count the alpha bits of a pixel; readers that follow them
+    // (GDAL among them) take a fourth byte declared as 0 bits for padding and drop it.
+    raw[17] = withAlpha ? 8 : 0;
     if (file->Write(raw, 1, sizeof(raw)) != sizeof(raw)) throw "TGA: write error";
     if (palette) {
       BYTE map[768] = {};

@@ -193,6 +193,51 @@ TEST(GifAnimation, FramesDelaysAndDisposalRoundTrip) {
   EXPECT_FALSE(DecodeBytes(beyond, file, FormatGif));
 }
 
+// A single image is the whole picture: an offset it carries (a placed page, a frame meant
+// for an animation) must not push it off the screen of its own size, where readers drop it.
+TEST(GifEncode, ImageWithAnOffsetIsWrittenWhole) {
+  CxRaster placed;
+  MakePaletteImage(placed, 20, 10, 8);
+  placed.SetOffset(5, 3);
+  const Bytes file = EncodeToBytes(placed, FormatGif);
+  ASSERT_FALSE(file.empty()) << placed.GetLastErrorText();
+  // Screen and image descriptor (after the header, the colour table and the graphic
+  // control) both say: this size, at the origin.
+  const size_t d = 13 + 3 * 256 + 8;
+  ASSERT_LT(d + 9, file.size());
+  ASSERT_EQ(file[d], ',');
+  EXPECT_EQ(Bytes(file.begin() + 6, file.begin() + 10), Bytes(file.begin() + d + 5, file.begin() + d + 9));
+  EXPECT_EQ(Bytes(file.begin() + d + 1, file.begin() + d + 5), Bytes(4, 0));
+  CxRaster back;
+  ASSERT_TRUE(DecodeBytes(back, file, FormatGif)) << back.GetLastErrorText();
+  EXPECT_TRUE(SamePicture(placed, back));
+}
+
+// Decoded frames are whole-screen pictures; written again they make the same animation,
+// and one of them saved alone is that picture.
+TEST(GifAnimation, DecodedAnimationWrittenAgainIsTheSame) {
+  auto a = Frame(1, 8, 6, 0, 0, 10, 1, -1);
+  auto b = Frame(2, 3, 2, 5, 3, 20, 1, -1);
+  auto c = Frame(3, 2, 2, 1, 1, 30, 1, -1);
+  CxRaster* list[3] = {a.get(), b.get(), c.get()};
+  CxRasterGIF writer;
+  CxMemFile mem;
+  mem.Open();
+  ASSERT_TRUE(writer.Encode(&mem, list, 3, true, true)) << writer.GetLastErrorText();
+  CxRaster all;
+  all.SetRetrieveAllFrames(1);
+  ASSERT_TRUE(DecodeBytes(all, Bytes(mem.GetBuffer(false), mem.GetBuffer(false) + mem.Size()), FormatGif));
+  ASSERT_EQ(all.GetFrameCount(), 3);
+  CxRaster again;
+  again.SetRetrieveAllFrames(1);
+  ASSERT_TRUE(DecodeBytes(again, EncodeToBytes(all, FormatGif), FormatGif)) << again.GetLastErrorText();
+  ASSERT_EQ(again.GetFrameCount(), 3);
+  for (LONG i = 0; i < 3; ++i) EXPECT_TRUE(SamePicture(*all.GetFrame(i), *again.GetFrame(i))) << "frame " << i;
+  CxRaster alone;
+  ASSERT_TRUE(DecodeBytes(alone, EncodeToBytes(*all.GetFrame(1), FormatGif), FormatGif)) << alone.GetLastErrorText();
+  EXPECT_TRUE(SamePicture(*all.GetFrame(1), alone));
+}
+
 TEST(GifAnimation, FrameListOfAnImageIsWrittenAsAnAnimation) {
   CxRaster image;
   MakePaletteImage(image, 8, 6, 4);

@@ -198,6 +198,10 @@ std::string RunCommand(const std::string& command) {
         const int got = std::stoi(hex.substr((x * channels + k) * 2, 2), nullptr, 16);
         if (got != want[k]) return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs";
       }
+      if (!ours.HasAlphaPlane()) continue;
+      if (channels != 4) return ::testing::AssertionFailure() << "GDAL sees no alpha band";
+      if (std::stoi(hex.substr((x * 4 + 3) * 2, 2), nullptr, 16) != ours.GetAlphaAt(x, h - 1 - y))
+        return ::testing::AssertionFailure() << "alpha " << x << "," << y << " differs";
     }
   }
   return ::testing::AssertionSuccess();

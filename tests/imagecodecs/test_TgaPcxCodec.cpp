@@ -49,6 +49,10 @@ TEST_P(SmallCodecRoundTrip, DecodesToTheSamePicture) {
     if (c.format == FormatPcx) {
       EXPECT_EQ(back.GetXDpi(), 150);
     }
+    // The descriptor declares the alpha bits of a 32-bit pixel, or other readers drop them.
+    if (c.format == FormatTga) {
+      EXPECT_EQ(file[17], c.alpha ? 8 : 0);
+    }
   }
 }
 
