@@ -152,11 +152,15 @@ void rawd_smal_v9_loader(rawd_context* ctx) {
   uint32_t seg[256][2];
   io->seek(ctx->io_stream, offset, 0);
   for (int i = 0; i < count * 2; ++i) seg[i >> 1][i & 1] = rawd_read32(ctx) + (i & 1 ? ctx->data_offset : 0);
+  // A table the file does not hold reads as all ones: segments that start nowhere would
+  // leave the picture black, or read it from the wrong bytes, without a word of the loss.
+  if (rawd_loader::StreamEnded(ctx)) return;
   io->seek(ctx->io_stream, 78, 0);
   const int holes = std::max(io->getc(ctx->io_stream), 0);
   io->seek(ctx->io_stream, 88, 0);
   seg[count][0] = uint32_t(ctx->raw_width) * ctx->raw_height;
   seg[count][1] = rawd_read32(ctx) + ctx->data_offset;
+  if (rawd_loader::StreamEnded(ctx)) return;
   for (int i = 0; i < count; ++i) rawd_smal_decode_segment(ctx, &seg[i], holes);
   if (holes) rawd_smal_fill_holes(ctx, holes);
 }

@@ -268,7 +268,7 @@ void ReadLine(rawd_context* ctx, char* dest, size_t size, unsigned count) {
 
 // One entry; the caller moves to the next entry afterwards.
 void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsigned tag,
-                unsigned type, unsigned count) {
+                unsigned type, unsigned declared, unsigned count) {
   rawd_tiff_ifd& d = ctx->tiff_ifds[ifd];
   switch (tag) {
     case 2: case 256: d.width = rawd_read_int(ctx, type); break;
@@ -289,9 +289,11 @@ void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsig
       ReadDataOffset(ctx, d, base, type);
       break;
     case 273: case 513:
-      // A list of 32-bit offsets, which the lossless-JPEG DNG loader can walk as tiles.
-      if (tag == 273 && count > 1 && type == 4) {
-        d.strips = static_cast<int>(count < 0x7FFFFFFFu ? count : 0x7FFFFFFFu);
+      // A list of 32-bit offsets, which the lossless-JPEG DNG loader can walk as tiles. The
+      // layout is the one the entry states: a list the file cut short is still a list, and
+      // read as one offset it would fill the whole frame from the first strip.
+      if (tag == 273 && declared > 1 && type == 4) {
+        d.strips = static_cast<int>(declared < 0x7FFFFFFFu ? declared : 0x7FFFFFFFu);
         d.strip_list = static_cast<int>(rawd_parse_tell(ctx));
       }
       ReadDataOffset(ctx, d, base, type);
@@ -307,9 +309,10 @@ void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsig
     case 322: ctx->tile_width = static_cast<uint32_t>(rawd_read_int(ctx, type)); break;
     case 323: ctx->tile_length = static_cast<uint32_t>(rawd_read_int(ctx, type)); break;
     case 324:
-      d.offset = count > 1 ? static_cast<int>(rawd_parse_tell(ctx)) : rawd_read_int(ctx, type);
-      d.tiles = static_cast<int>(count < 0x7FFFFFFFu ? count : 0x7FFFFFFFu);
-      if (count == 4) {
+      // As with strips: a cut list of tiles is not a single tile that every tile reads.
+      d.offset = declared > 1 ? static_cast<int>(rawd_parse_tell(ctx)) : rawd_read_int(ctx, type);
+      d.tiles = static_cast<int>(declared < 0x7FFFFFFFu ? declared : 0x7FFFFFFFu);
+      if (declared == 4) {
         ctx->loader = sinar_4shot_load_raw;
         ctx->raw_count = 5;
       }
@@ -477,13 +480,16 @@ void ParseEntry(rawd_context* ctx, int64_t base, int ifd, ColourState& cs, unsig
 }
 }  // namespace
 
-void rawd_read_tiff_tag_header(rawd_context* ctx, int64_t base, unsigned* tag, unsigned* type,
-                               unsigned* count, int64_t* next) {
+namespace {
+// Reads an entry's header and goes to its data. `declared` receives the count the entry
+// states, `count` what of it the file holds.
+void ReadTagHeader(rawd_context* ctx, int64_t base, unsigned* tag, unsigned* type, unsigned* declared,
+                   unsigned* count, int64_t* next) {
   static const unsigned char kSize[14] = {1, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 8};
   rawd_parse_scope scope(ctx);  // knows the stream size, also when called on its own
   *tag = rawd_read16(ctx);
   *type = rawd_read16(ctx);
-  *count = rawd_read32(ctx);
+  *count = *declared = rawd_read32(ctx);
   const int64_t value_at = rawd_parse_tell(ctx);
   *next = value_at + 4;
   const unsigned element = kSize[*type < 14 ? *type : 0];
@@ -500,6 +506,13 @@ void rawd_read_tiff_tag_header(rawd_context* ctx, int64_t base, unsigned* tag, u
   const uint64_t available = uint64_t(size - data_at) / element;
   if (*count > available) *count = static_cast<unsigned>(available);
 }
+}  // namespace
+
+void rawd_read_tiff_tag_header(rawd_context* ctx, int64_t base, unsigned* tag, unsigned* type,
+                               unsigned* count, int64_t* next) {
+  unsigned declared;
+  ReadTagHeader(ctx, base, tag, type, &declared, count, next);
+}
 
 int rawd_read_tiff_directory(rawd_context* ctx, int64_t base) {
   rawd_parse_scope scope(ctx);
@@ -511,10 +524,10 @@ int rawd_read_tiff_directory(rawd_context* ctx, int64_t base) {
   const int64_t first_entry = rawd_parse_tell(ctx);
   ColourState cs;
   for (unsigned e = 0; e < entries; ++e) {
-    unsigned tag, type, count;
+    unsigned tag, type, declared, count;
     int64_t next;
-    rawd_read_tiff_tag_header(ctx, base, &tag, &type, &count, &next);
-    ParseEntry(ctx, base, ifd, cs, tag, type, count);
+    ReadTagHeader(ctx, base, &tag, &type, &declared, &count, &next);
+    ParseEntry(ctx, base, ifd, cs, tag, type, declared, count);
     if (!rawd_parse_seek(ctx, next)) break;
   }
   ParsePrivateBlock(ctx, cs);

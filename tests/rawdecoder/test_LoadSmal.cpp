@@ -132,6 +132,18 @@ TEST(RawLoadSmal, VersionNineSegmentsSurviveMutationAndTruncation) {
   r2.Run(rawd_smal_v9_loader);
 }
 
+// Cut anywhere between the segment count and the end of the segment table, the file no
+// longer says where its segments are: that is reported, not decoded as an empty picture.
+TEST(RawLoadSmal, CutSegmentTableIsReported) {
+  const std::vector<unsigned char> good = MakeV9(5);
+  for (size_t keep = 72; keep < 216; ++keep) {
+    LoaderRig rig(std::vector<unsigned char>(good.begin(), good.begin() + long(keep)), 0, 0, 0, 0);
+    SetupV9(rig);
+    rig.Run(rawd_smal_v9_loader);
+    EXPECT_TRUE(rig.Reported()) << keep;
+  }
+}
+
 TEST(RawLoadSmal, HugeClaimedSizeStopsAtEndOfData) {
   std::vector<unsigned char> bytes = NoiseBytes(200, 4);
   bytes[16] = 20;

@@ -327,6 +327,34 @@ TEST(RawIdentifyDng, TruncatedSamplesAreReportedInTheErrorText) {
       << codec.GetLastErrorText();
 }
 
+// The list of tile or strip offsets ends these files. Cut after its first offset, the list is
+// still one of several tiles: the picture must not be filled from the first tile alone and
+// passed off as sound.
+TEST(RawIdentifyDng, OffsetListCutAfterItsFirstEntrySaysSo) {
+  const int width = 64, height = 48;
+  std::vector<uint16_t> frame(size_t(width) * height);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint16_t>(i / width < 24 ? 400 : 3000);
+  const struct {
+    const char* name;
+    Bytes file;
+    size_t list_end;  // bytes from the end of the file to the end of the offset list
+  } cases[] = {
+      {"stored tiles", BuildTiledDng(frame, width, height, 32, 32, false), 0},
+      {"lossless-JPEG tiles", BuildTiledDng(frame, width, height, 32, 32, true), 0},
+      {"lossless-JPEG strips", BuildStripLjpegDng(frame, width, height, 16), 3 * 4},
+  };
+  for (const auto& c : cases) {
+    const size_t listAt = c.file.size() - c.list_end - 3 * 4 - 4;
+    for (size_t keep = listAt + 4; keep < listAt + 8; ++keep) {
+      const Bytes cut(c.file.begin(), c.file.begin() + long(keep));
+      CxRasterRAW codec;
+      const bool decoded = CodecDecode(cut, codec);
+      const std::string text = codec.GetLastErrorText();
+      EXPECT_TRUE(!decoded || text.find("truncated") != std::string::npos) << c.name << ", " << keep << ": " << text;
+    }
+  }
+}
+
 TEST(RawIdentifyDng, CorruptDataNoteGoesToStderrOnlyWhenVerbose) {
   char text[128] = {};
   for (int verbose : {0, 1}) {
