@@ -319,9 +319,16 @@ bool CxRaster::UnsharpMask(float radius, float amount, int threshold) {
   }
   const int bytes = GetBpp() / 8;
   const WorkBox box = WorkingBoxOf(*this);
+  // Rows are independent, as in the blur; the progress word has the first thread alone as
+  // its writer and ends where the one-thread loop left it.
+  const LONG rows = box.Height();
+  const bool threaded = box.Empty() ? false : static_cast<long long>(box.Width()) * rows >= kThreadedPixels;
+  std::atomic<LONG> done{0};
+#pragma omp parallel for schedule(dynamic, 16) if (threaded)
   for (LONG y = box.ymin; y < box.ymax; ++y) {
-    info.progress = static_cast<LONG>((y - box.ymin) * (100.0 / box.Height()));
-    if (info.cancel) break;
+    const LONG before = done.fetch_add(1, std::memory_order_relaxed);
+    if (omp_get_thread_num() == 0) info.progress = static_cast<LONG>(before * (100.0 / rows));
+    if (info.cancel) continue;
     const BYTE* own = RowAt(y);
     BYTE* out = blurred.RowAt(y);
     for (LONG x = box.xmin; x < box.xmax; ++x) {
@@ -334,6 +341,7 @@ bool CxRaster::UnsharpMask(float radius, float amount, int threshold) {
       }
     }
   }
+  if (!info.cancel && rows > 0) info.progress = static_cast<LONG>((rows - 1) * (100.0 / rows));
   if (!depth.Restore(blurred)) {
     CopyErrorText(*this, blurred);
     return false;
