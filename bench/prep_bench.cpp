@@ -7,14 +7,20 @@
 //
 // COMMAND: despeckle spots dilate erode open close bw-brightness bw-gradient bw-adaptive
 //          gaussian canny colours segment smartblur mediancut
+//          lib-gaussian lib-unsharp (the image library's blur and unsharp mask, radius 5)
+//          raw-denoise (the raw decoder's wavelet denoise, threshold 100, on a 12-bit RGGB
+//          mosaic made from the image's top-left 6000 x 4000 pixels; prints its own hash)
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,8 @@
 #include "raster/SegmentImage.h"
 #include "raster/SmartBlur.h"
 #include "raster/ThresholdToBW.h"
+#include "rawdecoder/rawd_context.h"
+#include "rawdecoder/rawd_processing.h"
 
 namespace {
 
@@ -59,6 +67,47 @@ uint64_t Hash(const QImage& image) {
   const QVector<QRgb> table = image.colorTable();
   add(reinterpret_cast<const unsigned char*>(table.constData()), size_t(table.size()) * sizeof(QRgb));
   return h;
+}
+
+uint64_t HashBytes(const void* data, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) {
+    h = (h ^ p[i]) * 1099511628211ull;
+  }
+  return h;
+}
+
+// A camera's mosaic as the raw decoder holds it before scaling: four samples a pixel, only
+// the pixel's own filter colour set, 12 bits.
+void RawDenoise(const QImage& image) {
+  const int w = std::min(image.width(), 6000);
+  const int h = std::min(image.height(), 4000);
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  const std::unique_ptr<rawd_context> holder(new rawd_context());
+  rawd_context& ctx = *holder;
+  rawd_init_context(&ctx);
+  ctx.input_name = "bench";
+  ctx.width = ctx.image_width = static_cast<uint16_t>(w);
+  ctx.height = ctx.image_height = static_cast<uint16_t>(h);
+  ctx.filter_pattern = 0x94949494;
+  ctx.colour_count = 3;
+  ctx.saturation_level = 4095;
+  ctx.opt_denoise = 100;
+  for (float& m : ctx.preset_multipliers) m = 1;
+  ctx.image = static_cast<uint16_t(*)[4]>(std::calloc(size_t(w) * size_t(h), 8));
+  for (int y = 0; y < h; ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int k = rawd_filter_colour(&ctx, y, x);
+      const int v = k == 0 ? qRed(line[x]) : k == 2 ? qBlue(line[x]) : qGreen(line[x]);
+      ctx.image[size_t(y) * size_t(w) + size_t(x)][k] = static_cast<uint16_t>(v * 16 + (x * 7 + y * 13) % 16);
+    }
+  }
+  Time("wavelet denoise", [&] { wavelet_denoise(&ctx); });
+  std::printf("raw hash %016llx\n",
+              static_cast<unsigned long long>(HashBytes(ctx.image, size_t(w) * size_t(h) * 8)));
+  rawd_free_context(&ctx);
 }
 
 // Runs a filter on a raster copy of the image and copies the result back, as the dialogs do.
@@ -130,6 +179,12 @@ bool Run(const std::string& command, QImage& image) {
     Time("to raster", [&] { QImageToCxRaster(image, source); });
     Time("median cut 256", [&] { QuantizeMedianCut(source, destination, 256, nullptr); });
     Time("to image", [&] { CxRasterToQImage(destination, image); });
+  } else if (command == "lib-gaussian") {
+    ThroughRaster(image, [](CxRaster& r) { r.GaussianBlur(5.0f); });
+  } else if (command == "lib-unsharp") {
+    ThroughRaster(image, [](CxRaster& r) { r.UnsharpMask(5.0f, 0.5f, 0); });
+  } else if (command == "raw-denoise") {
+    RawDenoise(image);
   } else {
     return false;
   }

@@ -1,8 +1,12 @@
 // Separable Gaussian blur (rows, then columns) and the two operations built on it: a
 // selective blur that spares edges and an unsharp mask.
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -46,6 +50,99 @@ int BuildGaussianKernel(float radius, double maxHalf, std::vector<float>& kernel
   for (float v : kernel) total += v;
   for (float& v : kernel) v = static_cast<float>(v / total);
   return n;
+}
+
+// Lines of a pass are independent: each is blurred by one thread with the same operations
+// in the same order whatever the thread count, so the result is the same to the bit on any
+// number of threads. Below this many pixels a pass stays on the calling thread.
+constexpr long long kThreadedPixels = 1 << 16;
+
+// Columns fetched and stored together: a band of this many columns is read row by row (a
+// few cache lines a row) instead of one pixel a row, which on a large image costs a cache
+// miss for every pixel of every column.
+constexpr LONG kBandColumns = 64;
+
+struct BlurPass {
+  const float* table;
+  const float* kernel;
+  int n;
+  int bytes;
+};
+
+// Progress of a pass done on several threads: the lines done are counted by all, and only
+// the first thread writes the image's progress word, so it has a single writer and never
+// goes backwards. The word ends where the one-thread loop leaves it.
+class PassProgress {
+ public:
+  PassProgress(LONG& word, LONG base, LONG lines) : word_(word), base_(base), lines_(lines) {}
+  void LinesDone(LONG count) {
+    const LONG before = done_.fetch_add(count, std::memory_order_relaxed);
+    if (omp_get_thread_num() == 0) word_ = Value(before);
+  }
+  void Finish(bool cancelled) {
+    if (!cancelled && lines_ > 0) word_ = Value(lines_ - 1);
+  }
+
+ private:
+  LONG Value(LONG line) const { return static_cast<LONG>(base_ + 50LL * line / lines_); }
+  LONG& word_;
+  const LONG base_;
+  const LONG lines_;
+  std::atomic<LONG> done_{0};
+};
+
+void BlurRows(const BlurPass& pass, const CxRaster& source, CxRaster& target, ImageInfo& info) {
+  const LONG width = source.GetWidth(), height = source.GetHeight();
+  PassProgress progress(info.progress, 0, height);
+  const bool threaded = static_cast<long long>(width) * height >= kThreadedPixels;
+#pragma omp parallel for schedule(dynamic, 16) if (threaded)
+  for (LONG y = 0; y < height; ++y) {
+    if (info.cancel) continue;
+    CxRaster::BlurLine(pass.table, pass.kernel, pass.n, source.GetRowUnchecked(y), target.GetRowUnchecked(y), width,
+                       pass.bytes);
+    progress.LinesDone(1);
+  }
+  progress.Finish(info.cancel != 0);
+}
+
+// Each thread gathers a band of columns into column-major lines, blurs them along the
+// height and scatters them back.
+void BlurColumns(const BlurPass& pass, const CxRaster& source, CxRaster& target, ImageInfo& info) {
+  const LONG width = source.GetWidth(), height = source.GetHeight();
+  const size_t bytes = static_cast<size_t>(pass.bytes);
+  const size_t line = static_cast<size_t>(height) * bytes;
+  const LONG bands = (width + kBandColumns - 1) / kBandColumns;
+  const bool threaded = static_cast<long long>(width) * height >= kThreadedPixels && bands > 1;
+  const size_t threads = threaded ? static_cast<size_t>(std::max(1, omp_get_max_threads())) : 1;
+  const size_t bandBytes = line * static_cast<size_t>(std::min(kBandColumns, width));
+  std::vector<BYTE> buffers(threads * 2 * bandBytes);
+  PassProgress progress(info.progress, 50, width);
+#pragma omp parallel for schedule(dynamic, 1) if (threaded)
+  for (LONG band = 0; band < bands; ++band) {
+    if (info.cancel) continue;
+    const LONG first = band * kBandColumns;
+    const LONG count = std::min(kBandColumns, width - first);
+    BYTE* in = buffers.data() + static_cast<size_t>(omp_get_thread_num()) * 2 * bandBytes;
+    BYTE* out = in + bandBytes;
+    for (LONG y = 0; y < height; ++y) {
+      const BYTE* row = source.GetRowUnchecked(y) + static_cast<size_t>(first) * bytes;
+      for (LONG c = 0; c < count; ++c) {
+        std::memcpy(in + static_cast<size_t>(c) * line + static_cast<size_t>(y) * bytes, row + c * bytes, bytes);
+      }
+    }
+    for (LONG c = 0; c < count; ++c) {
+      const size_t at = static_cast<size_t>(c) * line;
+      CxRaster::BlurLine(pass.table, pass.kernel, pass.n, in + at, out + at, height, pass.bytes);
+    }
+    for (LONG y = 0; y < height; ++y) {
+      BYTE* row = target.GetRowUnchecked(y) + static_cast<size_t>(first) * bytes;
+      for (LONG c = 0; c < count; ++c) {
+        std::memcpy(row + c * bytes, out + static_cast<size_t>(c) * line + static_cast<size_t>(y) * bytes, bytes);
+      }
+    }
+    progress.LinesDone(count);
+  }
+  progress.Finish(info.cancel != 0);
 }
 
 }  // namespace
@@ -126,11 +223,8 @@ bool CxRaster::GaussianBlur(float radius, CxRaster* destination) {
     depth.Restore(*this);
     return false;
   }
-  for (LONG y = 0; y < height; ++y) {
-    info.progress = static_cast<LONG>(50LL * y / height);
-    if (info.cancel) break;
-    BlurLine(table.data(), kernel.data(), n, RowAt(y), rows.RowAt(y), width, bytes);
-  }
+  const BlurPass pass{table.data(), kernel.data(), n, bytes};
+  BlurRows(pass, *this, rows, info);
 
   CxRaster columns(rows, true, true, true);
   if (!columns.IsValid()) {
@@ -138,16 +232,7 @@ bool CxRaster::GaussianBlur(float radius, CxRaster* destination) {
     depth.Restore(*this);
     return false;
   }
-  std::vector<BYTE> in(static_cast<size_t>(height) * static_cast<size_t>(bytes));
-  std::vector<BYTE> out(in.size());
-  CxRowCursor from(&rows), to(&columns);
-  for (LONG x = 0; x < width; ++x) {
-    info.progress = static_cast<LONG>(50 + 50LL * x / width);
-    if (info.cancel) break;
-    from.GetColumn(in.data(), static_cast<DWORD>(x));
-    BlurLine(table.data(), kernel.data(), n, in.data(), out.data(), height, bytes);
-    to.SetColumn(out.data(), static_cast<DWORD>(x));
-  }
+  BlurColumns(pass, rows, columns, info);
 
   RestoreUnselected(*this, columns);
   if (!depth.Restore(columns)) {
@@ -234,9 +319,16 @@ bool CxRaster::UnsharpMask(float radius, float amount, int threshold) {
   }
   const int bytes = GetBpp() / 8;
   const WorkBox box = WorkingBoxOf(*this);
+  // Rows are independent, as in the blur; the progress word has the first thread alone as
+  // its writer and ends where the one-thread loop left it.
+  const LONG rows = box.Height();
+  const bool threaded = box.Empty() ? false : static_cast<long long>(box.Width()) * rows >= kThreadedPixels;
+  std::atomic<LONG> done{0};
+#pragma omp parallel for schedule(dynamic, 16) if (threaded)
   for (LONG y = box.ymin; y < box.ymax; ++y) {
-    info.progress = static_cast<LONG>((y - box.ymin) * (100.0 / box.Height()));
-    if (info.cancel) break;
+    const LONG before = done.fetch_add(1, std::memory_order_relaxed);
+    if (omp_get_thread_num() == 0) info.progress = static_cast<LONG>(before * (100.0 / rows));
+    if (info.cancel) continue;
     const BYTE* own = RowAt(y);
     BYTE* out = blurred.RowAt(y);
     for (LONG x = box.xmin; x < box.xmax; ++x) {
@@ -249,6 +341,7 @@ bool CxRaster::UnsharpMask(float radius, float amount, int threshold) {
       }
     }
   }
+  if (!info.cancel && rows > 0) info.progress = static_cast<LONG>((rows - 1) * (100.0 / rows));
   if (!depth.Restore(blurred)) {
     CopyErrorText(*this, blurred);
     return false;

@@ -40,13 +40,16 @@ void BlurChannels(QImage& image, int n, double sigma) {
     c.Resize(h, w);
   }
   const bool direct = HasDirectPixels(image);
+  const QImage& source = image;  // const: reading rows must not detach on several threads
+  // Rows are independent; the images that need pixel() and setPixel() stay on one thread.
+#pragma omp parallel for schedule(static) if (direct)
   for (int y = 0; y < h; ++y) {
     uint8_t* r = channel[0].Row(y);
     uint8_t* g = channel[1].Row(y);
     uint8_t* b = channel[2].Row(y);
-    const QRgb* line = direct ? reinterpret_cast<const QRgb*>(image.constScanLine(y)) : nullptr;
+    const QRgb* line = direct ? reinterpret_cast<const QRgb*>(source.constScanLine(y)) : nullptr;
     for (int x = 0; x < w; ++x) {
-      const QRgb colour = direct ? line[x] : image.pixel(x, y);
+      const QRgb colour = direct ? line[x] : source.pixel(x, y);
       r[x] = static_cast<uint8_t>(qRed(colour));
       g[x] = static_cast<uint8_t>(qGreen(colour));
       b[x] = static_cast<uint8_t>(qBlue(colour));
@@ -57,11 +60,15 @@ void BlurChannels(QImage& image, int n, double sigma) {
     GaussianConvolve(channel[c], n, sigma, smoothed[c]);
     channel[c] = CArray2D<uint8_t>();  // give the memory back before the next channel
   }
+  // bits() detaches once here; scanLine() on every thread would count a detach each time.
+  uchar* const bits = direct ? image.bits() : nullptr;
+  const qsizetype stride = image.bytesPerLine();
+#pragma omp parallel for schedule(static) if (direct)
   for (int y = 0; y < h; ++y) {
     const uint8_t* r = smoothed[0].Row(y);
     const uint8_t* g = smoothed[1].Row(y);
     const uint8_t* b = smoothed[2].Row(y);
-    QRgb* line = direct ? reinterpret_cast<QRgb*>(image.scanLine(y)) : nullptr;
+    QRgb* line = direct ? reinterpret_cast<QRgb*>(bits + y * stride) : nullptr;
     for (int x = 0; x < w; ++x) {
       const QRgb colour = 0xFF000000u | (static_cast<QRgb>(r[x]) << 16) |
                           (static_cast<QRgb>(g[x]) << 8) | b[x];

@@ -10,16 +10,16 @@
 // output pixel is computed by one thread in a fixed order, so the thread count cannot change
 // a single byte.
 void GaussianConvolve(const CArray2D<uint8_t>& in, int n, double sigma, CArray2D<uint8_t>& out) {
-  out = in;
-  if (n < 1 || !(sigma > 0.0) || in.IsEmpty()) {
-    return;
-  }
   const int half = n / 2;
   const int rows = in.GetRows();
   const int cols = in.GetCols();
-  if (half >= rows - half || half >= cols - half) {
+  if (n < 1 || !(sigma > 0.0) || in.IsEmpty() || half >= rows - half || half >= cols - half) {
+    out = in;
     return;
   }
+  // Only the border band keeps the input: copying the whole matrix first would be a
+  // one-thread pass as long as the convolution itself once that runs on every thread.
+  out.Resize(rows, cols);
   CArray2D<double> weightRow;
   const double weightSum = GaussianWeights1D(weightRow, n, sigma);
   const double* w = weightRow.Row(0);
@@ -42,7 +42,10 @@ void GaussianConvolve(const CArray2D<uint8_t>& in, int n, double sigma, CArray2D
           column[static_cast<size_t>(x)] += wi * src[x];
         }
       }
+      const uint8_t* own = in.Row(y);
       uint8_t* dst = out.Row(y);
+      std::copy(own, own + half, dst);
+      std::copy(own + endCol, own + cols, dst + endCol);
       for (int x = half; x < endCol; ++x) {
         const double* c = column.data() + (x - half);
         double acc = 0.0;
@@ -53,5 +56,11 @@ void GaussianConvolve(const CArray2D<uint8_t>& in, int n, double sigma, CArray2D
         dst[x] = static_cast<uint8_t>(std::min(255.0, std::max(0.0, value)));
       }
     }
+  }
+  for (int y = 0; y < firstRow; ++y) {
+    std::copy(in.Row(y), in.Row(y) + cols, out.Row(y));
+  }
+  for (int y = endRow; y < rows; ++y) {
+    std::copy(in.Row(y), in.Row(y) + cols, out.Row(y));
   }
 }

@@ -10,6 +10,8 @@ void ImageToByteMatrix(const QImage& qimage, CArray2D<uint8_t>& matrix) {
   if (matrix.IsEmpty()) {
     return;
   }
+  // Rows are independent and the reader only reads (a const image does not detach).
+#pragma omp parallel for schedule(static)
   for (int y = 0; y < reader.Height(); ++y) {
     reader.Read(y, matrix.Row(y));
   }
@@ -23,8 +25,12 @@ void ByteMatrixToImage(const CArray2D<uint8_t>& matrix, QImage& qimage) {
   }
   out.setColorTable(table);
   if (!out.isNull() && !matrix.IsEmpty()) {
+    // bits() once: scanLine() on several threads would each count a detach.
+    uchar* const bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+#pragma omp parallel for schedule(static)
     for (int y = 0; y < matrix.GetRows(); ++y) {
-      std::memcpy(out.scanLine(y), matrix.Row(y), static_cast<size_t>(matrix.GetCols()));
+      std::memcpy(bits + y * stride, matrix.Row(y), static_cast<size_t>(matrix.GetCols()));
     }
   }
   qimage = std::move(out);

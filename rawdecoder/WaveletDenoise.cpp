@@ -4,7 +4,11 @@
 #include "rawdecoder/RawProcSupport.h"
 #include "rawdecoder/rawd_processing.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -48,35 +52,74 @@ void rawd_hat_transform(float* out, const float* base, int step, int size, int s
 
 namespace {
 
-void denoiseChannel(rawd_context* ctx, float* planes, float* line, int c, unsigned shift) {
+// Columns transformed together: a band of them is gathered row by row into contiguous
+// lines (one cache line a row) instead of reading a whole column one sample a row.
+constexpr int kBandColumns = 16;
+
+// Per-thread scratch: a row line, or the gathered band and its transform.
+size_t scratchFloats(size_t w, size_t h) { return std::max(w, 2 * kBandColumns * h); }
+
+// Every sample of a plane is computed by one thread with the same operations as on one
+// thread, so the result is the same to the bit whatever the thread count.
+void transformRows(const float* hpass, float* lpass, int w, int h, int spread, float* scratch, size_t perThread,
+                   bool threaded) {
+#pragma omp parallel for schedule(static) if (threaded)
+  for (int row = 0; row < h; ++row) {
+    float* line = scratch + perThread * static_cast<size_t>(omp_get_thread_num());
+    rawd_hat_transform(line, hpass + static_cast<size_t>(row) * w, 1, w, spread);
+    float* dst = lpass + static_cast<size_t>(row) * w;
+    for (int col = 0; col < w; ++col) dst[col] = line[col] * 0.25f;
+  }
+}
+
+void transformColumns(float* lpass, int w, int h, int spread, float* scratch, size_t perThread, bool threaded) {
+  const int bands = (w + kBandColumns - 1) / kBandColumns;
+  const size_t hs = static_cast<size_t>(h);
+#pragma omp parallel for schedule(static) if (threaded)
+  for (int band = 0; band < bands; ++band) {
+    float* in = scratch + perThread * static_cast<size_t>(omp_get_thread_num());
+    float* out = in + kBandColumns * hs;
+    const int first = band * kBandColumns;
+    const int count = std::min(kBandColumns, w - first);
+    for (int row = 0; row < h; ++row) {
+      const float* src = lpass + static_cast<size_t>(row) * w + first;
+      for (int k = 0; k < count; ++k) in[k * hs + row] = src[k];
+    }
+    for (int k = 0; k < count; ++k) rawd_hat_transform(out + k * hs, in + k * hs, 1, h, spread);
+    for (int row = 0; row < h; ++row) {
+      float* dst = lpass + static_cast<size_t>(row) * w + first;
+      for (int k = 0; k < count; ++k) dst[k] = out[k * hs + row] * 0.25f;
+    }
+  }
+}
+
+void denoiseChannel(rawd_context* ctx, float* planes, float* scratch, size_t perThread, bool threaded, int c,
+                    unsigned shift) {
   const int w = ctx->image_width, h = ctx->image_height;
-  const size_t size = static_cast<size_t>(w) * h;
+  const ptrdiff_t size = static_cast<ptrdiff_t>(w) * h;
   float* plane0 = planes;
-  for (size_t i = 0; i < size; ++i)
+#pragma omp parallel for schedule(static) if (threaded)
+  for (ptrdiff_t i = 0; i < size; ++i)
     plane0[i] = 256.0f * std::sqrt(static_cast<float>(static_cast<unsigned>(ctx->image[i][c]) << shift));
   float* hpass = plane0;
   float* lpass = plane0;
   for (int level = 0; level < 5; ++level) {
     lpass = planes + size * (1 + (level & 1));
     const int spread = 1 << level;
-    for (int row = 0; row < h; ++row) {
-      rawd_hat_transform(line, hpass + static_cast<size_t>(row) * w, 1, w, spread);
-      float* dst = lpass + static_cast<size_t>(row) * w;
-      for (int col = 0; col < w; ++col) dst[col] = line[col] * 0.25f;
-    }
-    for (int col = 0; col < w; ++col) {
-      rawd_hat_transform(line, lpass + col, w, h, spread);
-      for (int row = 0; row < h; ++row) lpass[static_cast<size_t>(row) * w + col] = line[row] * 0.25f;
-    }
+    transformRows(hpass, lpass, w, h, spread, scratch, perThread, threaded);
+    transformColumns(lpass, w, h, spread, scratch, perThread, threaded);
     const float t = ctx->opt_denoise * kLevelNoise[level];
-    for (size_t i = 0; i < size; ++i) {
+    const bool addToResult = hpass != plane0;
+#pragma omp parallel for schedule(static) if (threaded)
+    for (ptrdiff_t i = 0; i < size; ++i) {
       const float d = softThreshold(hpass[i] - lpass[i], t);
       hpass[i] = d;
-      if (hpass != plane0) plane0[i] += d;
+      if (addToResult) plane0[i] += d;
     }
     hpass = lpass;
   }
-  for (size_t i = 0; i < size; ++i) {
+#pragma omp parallel for schedule(static) if (threaded)
+  for (ptrdiff_t i = 0; i < size; ++i) {
     const double v = static_cast<double>(plane0[i]) + lpass[i];
     // Rounded rather than truncated: the float round trip must give back an untouched sample.
     ctx->image[i][c] = static_cast<uint16_t>(rawproc::clip16(v * v / 65536.0 + 0.5));
@@ -140,14 +183,17 @@ void wavelet_denoise(rawd_context* ctx) {
   const size_t size = w * h;
   if (size == 0) return;
   if (size >= 0x15550000u) rawd_out_of_memory(ctx, nullptr, "wavelet_denoise()");
+  const bool threaded = rawproc::worthThreads(ctx);
+  const size_t threads = threaded ? static_cast<size_t>(std::max(1, omp_get_max_threads())) : 1;
+  const size_t perThread = scratchFloats(w, h);
   std::vector<float> work;
-  rawproc::allocate(ctx, work, size * 3 + w + h, "wavelet_denoise()");
-  float* line = work.data() + size * 3;
+  rawproc::allocate(ctx, work, size * 3 + threads * perThread, "wavelet_denoise()");
+  float* scratch = work.data() + size * 3;
 
   int channels = ctx->colour_count;
   if (channels == 3 && ctx->filter_pattern) ++channels;
   if (channels > 4) channels = 4;
-  for (int c = 0; c < channels; ++c) denoiseChannel(ctx, work.data(), line, c, shift);
+  for (int c = 0; c < channels; ++c) denoiseChannel(ctx, work.data(), scratch, perThread, threaded, c, shift);
 
   work = std::vector<float>();  // planes no longer needed
   if (ctx->filter_pattern && ctx->colour_count == 3) pullGreens(ctx);

@@ -1,7 +1,10 @@
 // Gaussian kernel, blur, selective blur, unsharp mask and edge smoothing.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "tests/imagecodecs/PixelOpsFixtures.h"
@@ -48,6 +51,54 @@ TEST(BlurLine, MatchesPlainWeightedSum) {
     }
     EXPECT_NEAR(out[static_cast<size_t>(i)], std::floor(s / w + 0.5), 1.0) << i;
   }
+}
+
+// Every stored row blurred with BlurLine, then every column of that result: the blur as a
+// plain composition of its line operation, to compare the whole operation against.
+std::vector<BYTE> RowsThenColumns(const CxRaster& image, float radius) {
+  std::vector<float> kernel;
+  const int n = CxRaster::MakeGaussianKernel(radius, kernel);
+  const std::vector<float> table = CxRaster::MakeKernelTable(kernel);
+  const LONG w = image.GetWidth(), h = image.GetHeight();
+  const int bytes = image.GetBpp() / 8;
+  const size_t rowBytes = static_cast<size_t>(w) * bytes;
+  std::vector<BYTE> rows(rowBytes * h), out(rows.size());
+  for (LONG y = 0; y < h; ++y) {
+    CxRaster::BlurLine(table.data(), kernel.data(), n, image.GetRowUnchecked(y), rows.data() + y * rowBytes, w, bytes);
+  }
+  std::vector<BYTE> in(static_cast<size_t>(h) * bytes), blurred(in.size());
+  for (LONG x = 0; x < w; ++x) {
+    for (LONG y = 0; y < h; ++y) std::memcpy(&in[static_cast<size_t>(y) * bytes], &rows[y * rowBytes + x * bytes], bytes);
+    CxRaster::BlurLine(table.data(), kernel.data(), n, in.data(), blurred.data(), h, bytes);
+    for (LONG y = 0; y < h; ++y) std::memcpy(&out[y * rowBytes + x * bytes], &blurred[static_cast<size_t>(y) * bytes], bytes);
+  }
+  return out;
+}
+
+// Images big enough to be shared among threads, with a last band of columns narrower than
+// the others: every byte is that of the rows-then-columns composition, on any thread count.
+TEST(GaussianBlur, LargeImageIsRowsThenColumnsOnAnyThreadCount) {
+  const LONG w = 301, h = 230;
+  const auto level = [](LONG x, LONG y) { return static_cast<BYTE>((x * 37 + y * 91 + (x * y) % 17 * 13) & 255); };
+  CxRaster rgb, grey;
+  MakeRgbImage(rgb, w, h, [&](LONG x, LONG y) { return RgbQuad(level(x, y), level(y, x), level(x + 5, y * 3)); });
+  MakeGreyImage(grey, w, h, level);
+  const int before = omp_get_max_threads();
+  for (const CxRaster* source : {&rgb, &grey}) {
+    const std::vector<BYTE> expected = RowsThenColumns(*source, 2.5f);
+    const size_t rowBytes = static_cast<size_t>(w) * (source->GetBpp() / 8);
+    for (int threads : {1, 3}) {
+      omp_set_num_threads(threads);
+      CxRaster image(*source);
+      ASSERT_TRUE(image.GaussianBlur(2.5f));
+      ASSERT_EQ(image.GetBpp(), source->GetBpp());
+      for (LONG y = 0; y < h; ++y) {
+        ASSERT_EQ(std::memcmp(image.GetRowUnchecked(y), &expected[y * rowBytes], rowBytes), 0)
+            << source->GetBpp() << " bits, " << threads << " threads, row " << y;
+      }
+    }
+  }
+  omp_set_num_threads(before);
 }
 
 TEST(GaussianBlur, ConstantStaysConstant) {

@@ -1,8 +1,10 @@
 #include "tests/rawdecoder/RawProcFixture.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -277,6 +279,30 @@ TEST(RawWavelet, ScalesLevelsAndSmoothsNoise) {
   for (int i = 0; i < 256; ++i)
     for (int k = 0; k < 4; ++k) spreadAfter += std::abs(img.ctx->image[i][k] - 32000);
   EXPECT_LT(spreadAfter / 16, spreadBefore / 2);  // values are now 16 times larger
+}
+
+// Big enough to be shared among threads, with a last band of columns narrower than the
+// others: the same samples on one thread and on three, and the very samples (by digest) of
+// the transform done one line at a time.
+TEST(RawWavelet, LargeImageGivesTheSameSamplesOnAnyThreadCount) {
+  const auto denoise = [](int threads) {
+    ProcImage img(301, 230, kRggb);
+    img.ctx->saturation_level = 4095;
+    img.ctx->opt_denoise = 100;
+    for (int c = 0; c < 4; ++c) img.ctx->preset_multipliers[c] = 1;
+    img.mosaic([](int r, int c, int) { return 1000 + (r * 37 + c * 91 + (r * c) % 17 * 13) % 2000; });
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    wavelet_denoise(img.ctx);
+    omp_set_num_threads(before);
+    const uint16_t* first = &img.ctx->image[0][0];
+    return std::vector<uint16_t>(first, first + 301 * 230 * 4);
+  };
+  const std::vector<uint16_t> one = denoise(1);
+  EXPECT_TRUE(one == denoise(3));
+  uint64_t digest = 1469598103934665603ull;  // FNV-1a over the 16-bit samples
+  for (const uint16_t v : one) digest = (digest ^ v) * 1099511628211ull;
+  EXPECT_EQ(digest, 0x374c7a054087e6afull);
 }
 
 TEST(RawMedian, RemovesIsolatedOutlier) {
