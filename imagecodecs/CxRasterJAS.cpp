@@ -192,6 +192,11 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
       if (session.rowsValid < session.rowsTotal) {
         SetLastError(codecguard::TruncatedText(session.formatName, session.rowsValid, session.rowsTotal).c_str());
       }
+      // OpenJPEG takes a stream that stops between tile parts, or inside the marker of the
+      // next one, for a whole one and fills the tiles that never came. Without its end
+      // marker the stream was cut.
+      const bool jp2 = session.formatId == FormatJp2;
+      if (session.image && !J2kEndsWithEndMarker(file, start, jp2)) return SayRowsOfCutStream(file, start, jp2);
       return true;
     } catch (const JasFailure& failure) {
       if (failure.text && *failure.text) std::snprintf(info.lastError, kLastErrorSize, "%s", failure.text);
@@ -245,15 +250,19 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
     }
     return false;
   }
+  return SayRowsOfCutStream(file, start, isJp2);
+}
+
+bool CxRasterJAS::SayRowsOfCutStream(CxFile* file, LONG start, bool jp2) {
   // The rows counted are those of tiles whose data is all there; the others hold what the
   // data that arrived gave (a coarser picture, or nothing where a tile never came).
   const unsigned long long height = static_cast<unsigned long long>(GetHeight());
-  const long long complete = J2kCompleteRows(file, start, isJp2);
+  const long long complete = J2kCompleteRows(file, start, jp2);
   const unsigned long long rows =
       complete < 0 ? height : std::min(height, static_cast<unsigned long long>(complete));
   const std::string text = codecguard::TruncatedText("JPEG-2000", rows, height);
   SetLastError(text.c_str());
-  // Not one row came whole: what the lenient decode made of the rest is no picture to hand
+  // Not one row came whole: what the decode made of the rest is no picture to hand
   // back as read (OpenJPEG's own tools, ImageMagick, Pillow and GDAL refuse such a file).
   if (rows == 0) return false;
   return true;
