@@ -212,6 +212,9 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   // declares at most what it lost, a few hostile bytes may declare gigabytes.
   const long long fileBytes = file->Size() - start;
   const long long overshoot = J2kTilePartOvershoot(file, start, isJp2);
+  // A stream that stops between tile parts, or inside a marker, runs past no declared length
+  // and yet was cut: it lacks its end marker.
+  const bool cut = overshoot > 0 || !J2kEndsWithEndMarker(file, start, isJp2);
   const long long allowed = std::max<long long>(kLenientSlack, fileBytes * kLenientGrowth);
   if (overshoot < 0 || overshoot > allowed || J2kLargestTilePartOvershoot(file, start, isJp2) > allowed) {
     SayCutInHeaders(file, start, isJp2);
@@ -222,7 +225,7 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   // declare a big one). A file cut short says so; one that lacks tiles keeps the strict
   // decode's reason.
   if (J2kCompleteRows(file, start, isJp2) == 0) {
-    if (!SayCutInHeaders(file, start, isJp2) && overshoot > 0) {
+    if (!SayCutInHeaders(file, start, isJp2) && cut) {
       SetLastError(codecguard::TruncatedText("JPEG-2000", 0, J2kDeclaredHeight(file, start, isJp2)).c_str());
     }
     return false;
@@ -242,7 +245,7 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
     // A tile part that runs past the end of the file (in its packets, the first tile part's
     // as much as a later one's) is a cut, whatever OpenJPEG made of the bytes that came.
     if (SayCutInHeaders(file, start, isJp2)) return false;
-    const unsigned long long height = overshoot > 0 ? J2kDeclaredHeight(file, start, isJp2) : 0;
+    const unsigned long long height = cut ? J2kDeclaredHeight(file, start, isJp2) : 0;
     if (height > 0) {
       SetLastError(codecguard::TruncatedText("JPEG-2000", 0, height).c_str());
     } else {

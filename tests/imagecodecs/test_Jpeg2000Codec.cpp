@@ -447,8 +447,8 @@ TEST(Jpeg2000Decode, CutFilesCountTheRowsOfWholeTiles) {
 // Tiles in two tile parts each (opj_compress -TP R), the file cut at every byte from the start
 // of each later tile part's SOT marker to its data: OpenJPEG takes a stream that stops
 // inside a marker for a whole one and decoded the first such cut as sound, the tiles that
-// never came made up. Every cut is refused or says it is cut, and the rows it counts are the
-// whole file's.
+// never came made up; the cuts it refused kept OpenJPEG's texts ("Stream too short"). Every
+// cut says it is cut, and the rows a decoded one counts are the whole file's.
 TEST(Jpeg2000Decode, StreamsCutAtTilePartsSayTheyAreCut) {
   if (std::system("command -v opj_compress >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_compress is missing";
   CxRaster picture;
@@ -470,8 +470,8 @@ TEST(Jpeg2000Decode, StreamsCutAtTilePartsSayTheyAreCut) {
       const bool decoded = tj::DecodeFromMemory(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), FormatJpc, image);
       const std::string text = image.GetLastErrorText();
       const std::string prefix = "JPEG-2000: file truncated: ";
-      if (!decoded) continue;
       ASSERT_EQ(text.rfind(prefix, 0), 0u) << "cut at " << cut << ": \"" << text << "\"";
+      if (!decoded) continue;
       const long rows = std::stol(text.substr(prefix.size()));
       EXPECT_EQ(rows % 32, 0) << "cut at " << cut;
       EXPECT_EQ(RowsAlike(image, picture, 0, rows), rows) << "cut at " << cut;
