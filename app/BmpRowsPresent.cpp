@@ -15,6 +15,38 @@ constexpr quint32 kPlainCodes[] = {0, 3, 6};
 quint32 U16(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8; }
 quint32 U32(const uchar* p) { return U16(p) | U16(p + 2) << 16; }
 
+// Run-length codes, whose data ends at the end-of-bitmap code or once every row has ended.
+constexpr quint32 kRle8 = 1;
+constexpr quint32 kRle4 = 2;
+
+// Whether the run-length data from the file's position reaches its end-of-bitmap code or
+// the end of its last row before the file ends. Qt's reader leaves what a cut file lacks as
+// the first palette entry.
+bool RunLengthEndPresent(QFile& file, qint64 height, bool fourBits) {
+  const QByteArray data = file.readAll();
+  const auto* d = reinterpret_cast<const uchar*>(data.constData());
+  const qint64 size = data.size();
+  qint64 pos = 0, rows = 0;
+  while (pos + 2 <= size) {
+    const uchar count = d[pos], code = d[pos + 1];
+    pos += 2;
+    if (count > 0) continue;  // a run of one value
+    if (code == 1) return true;  // end of bitmap
+    if (code == 0 || code == 2) {
+      // End of line; a delta moves right and down by the two bytes after it.
+      if (code == 2 && pos + 2 > size) return false;
+      rows += code == 0 ? 1 : d[pos + 1];
+      if (code == 2) pos += 2;
+      if (rows >= height) return true;
+      continue;
+    }
+    // Literal pixels, padded to a 16-bit boundary.
+    const qint64 bytes = fourBits ? (code + 1) / 2 : code;
+    pos += bytes + (bytes & 1);
+  }
+  return false;
+}
+
 bool IsPlain(quint32 compression) {
   for (quint32 code : kPlainCodes)
     if (compression == code) return true;
@@ -47,6 +79,10 @@ bool BmpRowsPresent(const QString& path) {
   }
   // A bottom-up file gives a negative height for top-down rows.
   if (height < 0) height = -height;
+  if ((compression == kRle8 || compression == kRle4) && height > 0 && dataStart >= kFileHeaderBytes + infoBytes) {
+    return file.size() >= qint64(dataStart) && file.seek(dataStart) &&
+           RunLengthEndPresent(file, height, compression == kRle4);
+  }
   if (!IsPlain(compression) || width <= 0 || height <= 0 || bits == 0 || bits > 32 ||
       dataStart < kFileHeaderBytes + infoBytes) {
     return true;

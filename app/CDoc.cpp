@@ -5,6 +5,8 @@
 #include <QImageReader>
 
 #include "app/BmpRowsPresent.h"
+#include "app/GifFirstImagePresent.h"
+#include "app/JpegEndPresent.h"
 #include "app/ReadBinaryPbm.h"
 #include "app/StoredResolution.h"
 #include "platform/LargeBlocks.h"
@@ -81,7 +83,12 @@ int CDoc::Load(const QString& path) {
     Image = image;
     return 0;
   }
-  if (own == "bmp" && !BmpRowsPresent(path)) {
+  // A file cut short is refused: Qt's readers open some as whole pictures, the part that
+  // never came made up (the missing rows of a BMP as unwritten memory or its first colour,
+  // those of a JPEG grey, those of a GIF the background), and the open path has no way to
+  // say the picture is incomplete.
+  if ((own == "bmp" && !BmpRowsPresent(path)) ||
+      (own.isEmpty() && (!JpegEndPresent(path) || !GifFirstImagePresent(path)))) {
     Image = QImage();
     return 1;
   }

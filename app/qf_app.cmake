@@ -9,6 +9,8 @@ if(QF_BUILD_GUI)
       ${CMAKE_CURRENT_LIST_DIR}/CDoc.cpp
       ${CMAKE_CURRENT_LIST_DIR}/ReadBinaryPbm.cpp
       ${CMAKE_CURRENT_LIST_DIR}/BmpRowsPresent.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/JpegEndPresent.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/GifFirstImagePresent.cpp
       ${CMAKE_CURRENT_LIST_DIR}/StoredResolution.cpp
       ${CMAKE_CURRENT_LIST_DIR}/CVecDoc.cpp
       ${CMAKE_CURRENT_LIST_DIR}/NumericLocale.cpp

@@ -54,8 +54,9 @@ bool ParseFiniteNumber(const char*& text, double& value)
 }
 
 // "x y X Y": pixel column and row (decimal, hexadecimal or octal as "%i" reads them), then
-// the world position. Anything after the fourth value is ignored.
-bool ParsePointLine(const std::string& line, CGeoControlPoint& point)
+// the world position. Anything after the fourth value is ignored; rest, when given, is
+// where the fourth value ended.
+bool ParsePointLine(const std::string& line, CGeoControlPoint& point, const char** rest = nullptr)
 {
     const char* s = line.c_str();
     CGeoControlPoint p;
@@ -63,8 +64,14 @@ bool ParsePointLine(const std::string& line, CGeoControlPoint& point)
         !ParseFiniteNumber(s, p.Y))
         return false;
     point = p;
+    if (rest)
+        *rest = s;
     return true;
 }
+
+// True when a number just read ended its word: "2.5e" or "2.5e+" is a number cut inside its
+// exponent, not 2.5, and "2-0" is no number.
+bool AtWordEnd(const char* s) { return *s == '\0' || std::isspace(static_cast<unsigned char>(*s)); }
 
 std::vector<CGeoControlPoint> ParsePointLines(const std::string& content)
 {
@@ -88,10 +95,11 @@ std::vector<CGeoControlPoint> ParsePointLines(const std::string& content)
 }
 
 // True for a last line without a line end that holds only one to four number-like words
-// and yet is no point: a point line "x y X Y" that the file's end cut off before its
-// fourth value was complete (an interrupted save or copy). Text lines stay what they are,
-// lines skipped as no point. A fourth value cut short inside its digits cannot be told
-// from a whole one.
+// and yet is no point, or whose fourth value stops inside its word: a point line "x y X Y"
+// that the file's end cut off before its fourth value was complete (an interrupted save or
+// copy), "2680.125e+" of "2680.125e+03" among them. Text lines stay what they are, lines
+// skipped as no point. A fourth value cut short inside its digits cannot be told from a
+// whole one.
 bool EndsInsidePointLine(const std::string& content)
 {
     const size_t lastEnd = content.rfind('\n');
@@ -115,16 +123,20 @@ bool EndsInsidePointLine(const std::string& content)
         return false;
     CClassicLocaleScope classic;
     CGeoControlPoint ignored;
-    return !ParsePointLine(lastLine, ignored);
+    const char* rest = nullptr;
+    return !ParsePointLine(lastLine, ignored, &rest) || !AtWordEnd(rest);
 }
 
-// The numbers of a world file in file order; false when fewer than six can be read.
+// The numbers of a world file in file order; false when fewer than six whole numbers can be
+// read. Each must end its word: a file cut inside the exponent of its last number
+// ("3.7513202500e+" of "3.7513202500e+06") would otherwise place the image a million units
+// off and read as sound.
 bool ParseWorldNumbers(const std::string& content, double (&lines)[6])
 {
     CClassicLocaleScope classic;
     const char* s = content.c_str();
     for (double& value : lines)
-        if (!ParseFiniteNumber(s, value))
+        if (!ParseFiniteNumber(s, value) || !AtWordEnd(s))
             return false;
     return true;
 }

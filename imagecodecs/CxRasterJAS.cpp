@@ -192,6 +192,11 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
       if (session.rowsValid < session.rowsTotal) {
         SetLastError(codecguard::TruncatedText(session.formatName, session.rowsValid, session.rowsTotal).c_str());
       }
+      // OpenJPEG takes a stream that stops between tile parts, or inside the marker of the
+      // next one, for a whole one and fills the tiles that never came. Without its end
+      // marker the stream was cut.
+      const bool jp2 = session.formatId == FormatJp2;
+      if (session.image && !J2kEndsWithEndMarker(file, start, jp2)) return SayRowsOfCutStream(file, start, jp2);
       return true;
     } catch (const JasFailure& failure) {
       if (failure.text && *failure.text) std::snprintf(info.lastError, kLastErrorSize, "%s", failure.text);
@@ -207,6 +212,9 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   // declares at most what it lost, a few hostile bytes may declare gigabytes.
   const long long fileBytes = file->Size() - start;
   const long long overshoot = J2kTilePartOvershoot(file, start, isJp2);
+  // A stream that stops between tile parts, or inside a marker, runs past no declared length
+  // and yet was cut: it lacks its end marker.
+  const bool cut = overshoot > 0 || !J2kEndsWithEndMarker(file, start, isJp2);
   const long long allowed = std::max<long long>(kLenientSlack, fileBytes * kLenientGrowth);
   if (overshoot < 0 || overshoot > allowed || J2kLargestTilePartOvershoot(file, start, isJp2) > allowed) {
     SayCutInHeaders(file, start, isJp2);
@@ -217,7 +225,7 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
   // declare a big one). A file cut short says so; one that lacks tiles keeps the strict
   // decode's reason.
   if (J2kCompleteRows(file, start, isJp2) == 0) {
-    if (!SayCutInHeaders(file, start, isJp2) && overshoot > 0) {
+    if (!SayCutInHeaders(file, start, isJp2) && cut) {
       SetLastError(codecguard::TruncatedText("JPEG-2000", 0, J2kDeclaredHeight(file, start, isJp2)).c_str());
     }
     return false;
@@ -237,7 +245,7 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
     // A tile part that runs past the end of the file (in its packets, the first tile part's
     // as much as a later one's) is a cut, whatever OpenJPEG made of the bytes that came.
     if (SayCutInHeaders(file, start, isJp2)) return false;
-    const unsigned long long height = overshoot > 0 ? J2kDeclaredHeight(file, start, isJp2) : 0;
+    const unsigned long long height = cut ? J2kDeclaredHeight(file, start, isJp2) : 0;
     if (height > 0) {
       SetLastError(codecguard::TruncatedText("JPEG-2000", 0, height).c_str());
     } else {
@@ -245,15 +253,19 @@ bool CxRasterJAS::Decode(CxFile* file, DWORD) {
     }
     return false;
   }
+  return SayRowsOfCutStream(file, start, isJp2);
+}
+
+bool CxRasterJAS::SayRowsOfCutStream(CxFile* file, LONG start, bool jp2) {
   // The rows counted are those of tiles whose data is all there; the others hold what the
   // data that arrived gave (a coarser picture, or nothing where a tile never came).
   const unsigned long long height = static_cast<unsigned long long>(GetHeight());
-  const long long complete = J2kCompleteRows(file, start, isJp2);
+  const long long complete = J2kCompleteRows(file, start, jp2);
   const unsigned long long rows =
       complete < 0 ? height : std::min(height, static_cast<unsigned long long>(complete));
   const std::string text = codecguard::TruncatedText("JPEG-2000", rows, height);
   SetLastError(text.c_str());
-  // Not one row came whole: what the lenient decode made of the rest is no picture to hand
+  // Not one row came whole: what the decode made of the rest is no picture to hand
   // back as read (OpenJPEG's own tools, ImageMagick, Pillow and GDAL refuse such a file).
   if (rows == 0) return false;
   return true;

@@ -46,6 +46,9 @@ class CxRasterJAS : public CxRaster {
   // Dimensions-only decoding: stores them and the type, then ends the decode.
   void StoreDimensions(DWORD formatId, DWORD width, DWORD height);
   bool SayCutInHeaders(CxFile* file, LONG start, bool jp2);
+  // The truncation text of a code stream decoded though cut short, with the rows of its
+  // tiles that arrived whole; false (a failed decode) when not one row did.
+  bool SayRowsOfCutStream(CxFile* file, LONG start, bool jp2);
   // Ends a decode the file's size cannot account for: as cut short when it ends inside its
   // headers or its first tile part, else with `text`.
   [[noreturn]] void RefuseShortOf(CxFile* file, LONG start, bool jp2, const char* text);

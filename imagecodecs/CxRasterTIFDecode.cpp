@@ -136,6 +136,44 @@ bool NextDirectoryCutOff(TIFF* tif, CxFile* file, uint64_t offset) {
   return nextEntries > room / d.entryBytes || room - nextEntries * d.entryBytes < d.linkBytes;
 }
 
+// Bytes of one value of a TIFF field type; 0 for a type not known here.
+unsigned FieldTypeBytes(uint64_t type) {
+  switch (type) {
+    case TIFF_BYTE: case TIFF_ASCII: case TIFF_SBYTE: case TIFF_UNDEFINED: return 1;
+    case TIFF_SHORT: case TIFF_SSHORT: return 2;
+    case TIFF_LONG: case TIFF_SLONG: case TIFF_FLOAT: case TIFF_IFD: return 4;
+    case TIFF_RATIONAL: case TIFF_SRATIONAL: case TIFF_DOUBLE: case TIFF_LONG8: case TIFF_SLONG8: case TIFF_IFD8: return 8;
+    default: return 0;
+  }
+}
+
+// Whether the values of directory `page` (counted from 0 along the chain of links) that lie
+// outside its entries start inside the file, or right at its end, and run past it: a file
+// cut short just after that directory's entries, whose page libtiff counts but cannot read.
+// Values that merely point far past the end belong to a corrupt file, not a cut one.
+bool DirectoryValuesCut(TIFF* tif, CxFile* file, tdir_t page) {
+  const DirectoryReader d(tif, file);
+  uint64_t offset = 0;
+  if (!d.ReadAt(d.big ? 8 : 4, d.linkBytes, offset)) return false;
+  uint64_t entries = 0;
+  for (tdir_t i = 0;; ++i) {
+    if (!d.EntriesAt(offset, entries)) return false;
+    if (i == page) break;
+    if (!d.ReadAt(offset + d.countBytes + entries * d.entryBytes, d.linkBytes, offset) || offset == 0) return false;
+  }
+  const unsigned countBytes = d.big ? 8 : 4;
+  for (uint64_t e = 0; e < entries; ++e) {
+    const uint64_t entry = offset + d.countBytes + e * d.entryBytes;
+    uint64_t type = 0, count = 0, at = 0;
+    if (!d.ReadAt(entry + 2, 2, type) || !d.ReadAt(entry + 4, countBytes, count)) return false;
+    const unsigned bytes = FieldTypeBytes(type);
+    if (bytes == 0 || count > d.size / bytes || count * bytes <= countBytes) continue;
+    if (!d.ReadAt(entry + 4 + countBytes, countBytes, at)) return false;
+    if (at <= d.size && d.size - at < count * bytes) return true;
+  }
+  return false;
+}
+
 // Whether libtiff's RGBA reader takes this kind of page at all; its reason in `reason` when
 // it does not. A sound page of a kind it lacks is then refused as such, not called corrupt.
 bool RgbaReaderTakes(TIFF* tif, char (&reason)[1024]) {
@@ -261,8 +299,13 @@ bool CxRasterTIF::Decode(CxFile* file) {
     const bool linkCut = !pagesCutOff && TIFFSetDirectory(tif.get(), lastPage) &&
                          DirectoryLinkCut(tif.get(), file, TIFFCurrentDirOffset(tif.get()));
     if (linkCut) info.frameCount = static_cast<WORD>(lastPage + 1);
-    const bool lastPageCut = !pagesCutOff && pages > 1 && static_cast<tdir_t>(info.frameIndex) != pages - 1 &&
-                             TIFFSetDirectory(tif.get(), pages - 1) && PageCutShort(tif.get(), file);
+    const bool laterPage = pages > 1 && static_cast<tdir_t>(info.frameIndex) != pages - 1;
+    const bool lastPageCut = !pagesCutOff && laterPage && TIFFSetDirectory(tif.get(), pages - 1) &&
+                             PageCutShort(tif.get(), file);
+    // libtiff counts a last page whose directory is whole but whose values after it are cut
+    // off, then cannot read it, nor find the pages its link names.
+    const bool lastValuesCut = !pagesCutOff && !linkCut && !lastPageCut && laterPage &&
+                               !TIFFSetDirectory(tif.get(), pages - 1) && DirectoryValuesCut(tif.get(), file, pages - 1);
     if (!TIFFSetDirectory(tif.get(), static_cast<WORD>(info.frameIndex))) {
       throw TiffFailure{"Error: page not present in TIFF file"};
     }
@@ -304,7 +347,7 @@ bool CxRasterTIF::Decode(CxFile* file) {
     if (state.rowsDecoded < state.height) {
       const std::string text = codecguard::TruncatedText("TIFF", state.rowsDecoded, state.height);
       std::snprintf(info.lastError, kLastErrorSize, "%s", text.c_str());
-    } else if (linkCut) {
+    } else if (linkCut || lastValuesCut) {
       std::snprintf(info.lastError, kLastErrorSize, "TIFF: file truncated: the directory of page %u is cut short",
                     static_cast<unsigned>(lastPage + 1));
     } else if (pagesCutOff) {

@@ -246,3 +246,13 @@ unsigned long long J2kDeclaredHeight(CxFile* file, LONG start, bool jp2) {
   if (dy == 0 || yosiz >= ysiz) return 0;
   return (ysiz + dy - 1) / dy - (yosiz + dy - 1) / dy;
 }
+
+bool J2kEndsWithEndMarker(CxFile* file, LONG start, bool jp2) {
+  const LONG fileSize = file->Size();
+  long long pos = 0, end = 0;
+  BYTE last[2] = {};
+  const bool found = start >= 0 && fileSize > start && FindCodeStream(file, start, fileSize, jp2, pos, end) &&
+                     end - pos >= 2 && ReadAt(file, end - 2, last, 2);
+  file->Seek(start, SEEK_SET);
+  return found && Be16(last) == 0xFFD9;
+}

@@ -33,6 +33,10 @@ unsigned long long J2kDeclaredTiles(CxFile* file, LONG start, bool jp2);
 // The file is left at `start`.
 bool J2kHeaderCutShort(CxFile* file, LONG start, bool jp2);
 
+// Whether the code stream ends with its end marker (EOC), as every whole one does. The file
+// is left at `start`.
+bool J2kEndsWithEndMarker(CxFile* file, LONG start, bool jp2);
+
 // Rows of the first component the SIZ segment declares (0 when it cannot be read). The file
 // is left at `start`.
 unsigned long long J2kDeclaredHeight(CxFile* file, LONG start, bool jp2);

@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -317,6 +319,152 @@ TEST_F(DocTest, BmpCutShortIsRefused) {
     ASSERT_EQ(doc.Image.size(), QSize(5, 4));
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 5; ++x) EXPECT_EQ(doc.Image.pixel(x, y) & 0xFFFFFFu, qRgb(x * 40, y * 60, 200) & 0xFFFFFFu);
+  }
+}
+
+// A JPEG written by Qt's writer (baseline and progressive, a comment holding the bytes of
+// the end marker), of a picture of (x * 4, y * 5, 200).
+QByteArray JpegOf(bool progressive) {
+  QImage picture(64, 48, QImage::Format_RGB32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, y * 5, 200));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(progressive);
+  writer.setText(QStringLiteral("Comment"), QString::fromLatin1("\xFF\xD9 not the end"));
+  writer.write(picture);
+  return bytes;
+}
+
+// Qt's reader takes a JPEG cut short as a whole picture: libjpeg supplies the end marker
+// and leaves the rows it never got grey (or a progressive file at its coarser scans). The
+// document refuses it, wherever the cut falls: in the headers, in the scans, just before the
+// end marker. A whole file opens, with bytes after its end marker too.
+TEST_F(DocTest, JpegCutShortIsRefused) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const bool progressive : {false, true}) {
+    const QByteArray whole = JpegOf(progressive);
+    ASSERT_TRUE(whole.endsWith("\xFF\xD9"));
+    ASSERT_LT(whole.indexOf("\xFF\xD9 not the end"), whole.size() / 2);
+    const struct {
+      QByteArray bytes;
+      bool opens;
+    } cases[] = {{whole, true},
+                 {whole + "trailing bytes", true},
+                 {whole.left(whole.size() - 2), false},
+                 {whole.left(whole.size() - 1), false},
+                 {whole.left(whole.size() * 3 / 4), false},
+                 {whole.left(whole.size() / 2), false},
+                 {whole.left(whole.indexOf("not the end") + 4), false}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "progressive " << progressive << ", " << c.bytes.size() << " of "
+                                      << whole.size() << " bytes");
+      const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(c.bytes);
+      file.close();
+      CVecDoc doc;
+      EXPECT_EQ(doc.Load(path), c.opens ? 0 : 1);
+      EXPECT_EQ(doc.Image.isNull(), !c.opens);
+      if (c.opens) EXPECT_EQ(doc.Image.size(), QSize(64, 48));
+    }
+  }
+}
+
+// Files made here of a 4 x 3 picture whose row y (from the top) is palette entry y + 1 of
+// red, green, blue and white: an RLE8 BMP (the top row as literal pixels, the others as runs)
+// and a GIF89a with a graphic control extension, its LZW codes kept at 3 bits by a clear code
+// before every two pixels.
+const QRgb kFourColours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+
+QByteArray RunLengthBmp() {
+  QByteArray bytes;
+  auto put = [&bytes](quint32 value, int count) {
+    for (int i = 0; i < count; ++i) bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  const QByteArray data("\x04\x03\x00\x00\x04\x02\x00\x00\x00\x04\x01\x01\x01\x01\x00\x00\x00\x01", 18);
+  const int dataStart = 14 + 40 + 16;
+  bytes.append("BM");
+  put(static_cast<quint32>(dataStart + data.size()), 4);
+  put(0, 4);
+  put(dataStart, 4);
+  for (const quint32 field : {40u, 4u, 3u}) put(field, 4);
+  put(1, 2);
+  put(8, 2);
+  put(1, 4);  // RLE8
+  put(static_cast<quint32>(data.size()), 4);
+  for (const quint32 field : {2835u, 2835u, 4u, 4u}) put(field, 4);
+  for (const QRgb c : kFourColours) put(static_cast<quint32>(c & 0xFFFFFF), 4);
+  return bytes + data;
+}
+
+QByteArray FourColourGif() {
+  QByteArray bytes("GIF89a\x04\x00\x03\x00\x81\x00\x00", 13);
+  for (const QRgb c : kFourColours) {
+    bytes.append(static_cast<char>(qRed(c)));
+    bytes.append(static_cast<char>(qGreen(c)));
+    bytes.append(static_cast<char>(qBlue(c)));
+  }
+  bytes.append("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);
+  bytes.append("\x2C\x00\x00\x00\x00\x04\x00\x03\x00\x00\x02", 11);
+  QByteArray codes;
+  quint32 bits = 0;
+  int count = 0;
+  auto write = [&](quint32 code) {
+    bits |= code << count;
+    count += 3;
+    for (; count >= 8; count -= 8, bits >>= 8) codes.append(static_cast<char>(bits & 0xFF));
+  };
+  for (int i = 0; i < 12; ++i) {
+    if (i % 2 == 0) write(4);  // clear
+    write(static_cast<quint32>(i / 4 + 1));
+  }
+  write(5);  // end of information
+  if (count > 0) codes.append(static_cast<char>(bits & 0xFF));
+  bytes.append(static_cast<char>(codes.size()));
+  return bytes + codes + QByteArray("\x00\x3B", 2);
+}
+
+// Qt's readers take a run-length BMP or a GIF cut inside its first picture as a whole one,
+// the rows that never came the first colour or the background; the document refuses them.
+// A file that lacks only what follows its last row opens whole.
+TEST_F(DocTest, RunLengthBmpAndGifCutShortAreRefused) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray bmp = RunLengthBmp(), gif = FourColourGif();
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool opens;
+  } cases[] = {{"bmp", bmp, true},
+               {"bmp", bmp.left(bmp.size() - 2), true},  // no end-of-bitmap code after the last row
+               {"bmp", bmp.left(bmp.size() - 5), false},
+               {"bmp", bmp.left(bmp.size() - 9), false},
+               {"bmp", bmp.left(70 + 4), false},
+               {"gif", gif, true},
+               {"gif", gif.left(gif.size() - 1), true},  // no trailer
+               {"gif", gif.left(gif.size() - 2), false},
+               {"gif", gif.left(gif.size() - 5), false},
+               {"gif", gif.left(13 + 12 + 8 + 11), false},
+               {"gif", gif.left(13 + 12 + 4), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", " << c.bytes.size() << " bytes");
+    const QString path = dir.filePath(QStringLiteral("picture.") + c.name);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.bytes);
+    file.close();
+    CVecDoc doc;
+    EXPECT_EQ(doc.Load(path), c.opens ? 0 : 1);
+    EXPECT_EQ(doc.Image.isNull(), !c.opens);
+    if (!c.opens) continue;
+    ASSERT_EQ(doc.Image.size(), QSize(4, 3));
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(doc.Image.pixel(x, y) & 0xFFFFFFu, kFourColours[y + 1] & 0xFFFFFFu);
   }
 }
 

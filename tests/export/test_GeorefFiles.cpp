@@ -177,6 +177,9 @@ TEST(WorldFile, MalformedFilesFailAndStoreNothing)
         {"binary", std::string("2\n0\n\0\0\x01\x02", 8)},
         // Cut short by a crash that left the tail zero-filled: "375" of "3751320.25".
         {"zero-filled tail", std::string("0.5\n0\n0\n-0.5\n440720.25\n375\0\0\0\0", 30)},
+        // Cut inside the exponent of the last number: read as 3.75 instead of 3751320.25.
+        {"cut after e", "8.3e-04\n0\n0\n-8.3e-04\n4.4072025e+05\n3.75132025e"},
+        {"cut after e+", "8.3e-04\n0\n0\n-8.3e-04\n4.4072025e+05\n3.75132025e+"},
         {"degenerate", "0\n0\n0\n0\n100\n500\n"},
         {"singular rotation", "1\n1\n1\n1\n100\n500\n"},
         {"huge", "2\n0\n0\n-3\n100\n500\n" + std::string(70000, ' ')},
@@ -471,6 +474,8 @@ TEST(ControlPoints, MalformedFilesFail)
         {"cut after x", "10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n50 700 1040.75 2680.125\n88"},
         {"cut after X", "10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n50 700 1040.75 2680.125\n880 760 18"},
         {"cut before Y", "10 20 1000.5 2000.25\n900 30 1890.5 2010.25\n50 700 1040.75 2680.125\n880 760 1870.25 -"},
+        {"cut in Y's exponent", "10 20 1.0005e3 2.00025e3\n900 30 1.8905e3 2.01025e3\n50 700 1.04075e3 2.680125e3\n"
+                                "880 760 1.87025e3 2.6e+"},
         {"huge", std::string(5u << 20, '\n') + "0 0 1 1\n"},
     };
     for (const Case& c : cases) {

@@ -444,6 +444,42 @@ TEST(Jpeg2000Decode, CutFilesCountTheRowsOfWholeTiles) {
   }
 }
 
+// Tiles in two tile parts each (opj_compress -TP R), the file cut at every byte from the start
+// of each later tile part's SOT marker to its data: OpenJPEG takes a stream that stops
+// inside a marker for a whole one and decoded the first such cut as sound, the tiles that
+// never came made up; the cuts it refused kept OpenJPEG's texts ("Stream too short"). Every
+// cut says it is cut, and the rows a decoded one counts are the whole file's.
+TEST(Jpeg2000Decode, StreamsCutAtTilePartsSayTheyAreCut) {
+  if (std::system("command -v opj_compress >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_compress is missing";
+  CxRaster picture;
+  MakeColour(picture, 64, 48);
+  const std::string source = tj::ScratchPath("parts.ppm");
+  tj::WriteFile(source, tj::EncodeToMemory(picture, FormatPnm));
+  const std::string path = tj::ScratchPath("parts.j2k");
+  ASSERT_EQ(std::system(("opj_compress -i " + source + " -o " + path + " -t 32,32 -TP R -n 2 >/dev/null 2>&1").c_str()), 0);
+  const Bytes whole = tj::ReadFile(path);
+  const BYTE sot[2] = {0xFF, 0x90};
+  auto at = std::search(whole.begin(), whole.end(), sot, sot + 2);
+  ASSERT_NE(at, whole.end());
+  int parts = 0;
+  for (at = std::search(at + 2, whole.end(), sot, sot + 2); at != whole.end(); at = std::search(at + 2, whole.end(), sot, sot + 2)) {
+    ++parts;
+    const size_t begin = static_cast<size_t>(at - whole.begin());
+    for (size_t cut = begin; cut <= begin + 14 && cut < whole.size(); ++cut) {
+      CxRaster image;
+      const bool decoded = tj::DecodeFromMemory(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), FormatJpc, image);
+      const std::string text = image.GetLastErrorText();
+      const std::string prefix = "JPEG-2000: file truncated: ";
+      ASSERT_EQ(text.rfind(prefix, 0), 0u) << "cut at " << cut << ": \"" << text << "\"";
+      if (!decoded) continue;
+      const long rows = std::stol(text.substr(prefix.size()));
+      EXPECT_EQ(rows % 32, 0) << "cut at " << cut;
+      EXPECT_EQ(RowsAlike(image, picture, 0, rows), rows) << "cut at " << cut;
+    }
+  }
+  EXPECT_EQ(parts, 7);
+}
+
 // Files cut inside their headers hold no row, and say they are cut as files cut later do (the
 // text once was OpenJPEG's "Stream too short"): a lossy JP2 made by opj_compress and cut in
 // its main header (opj_decompress and ImageMagick refuse it too), and our own files cut in

@@ -369,6 +369,35 @@ Bytes GreyPageWithDirectoryLast() {
   return f;
 }
 
+TEST(TiffReproducer, LaterDirectoryWithItsValuesCutOffIsNoted) {
+  // Three pages, each directory followed by its values (the bits per sample of RGB among
+  // them); cut just after the second directory's link, libtiff counts two pages, cannot read
+  // the second and took the first for the whole file.
+  CxRaster a, b, c;
+  MakeRgbImage(a, 9, 7, Pattern);
+  MakeRgbImage(b, 5, 4, Pattern);
+  MakeRgbImage(c, 3, 3, Pattern);
+  for (CxRaster* page : {&a, &b, &c}) page->SetCodecOption(COMPRESSION_NONE, FormatTif);
+  CxRaster* list[3] = {&a, &b, &c};
+  CxMemFile file;
+  ASSERT_TRUE(file.Open());
+  ASSERT_TRUE(a.Encode(&file, list, 3, FormatTif)) << a.GetLastErrorText();
+  const Bytes whole(file.GetBuffer(false), file.GetBuffer(false) + file.Size());
+  const std::vector<uint64_t> dirs = DirectoryOffsets(whole);
+  ASSERT_EQ(dirs.size(), 3u);
+  const size_t entries = whole[dirs[1]] | (whole[dirs[1] + 1] << 8);
+  const uint64_t linkEnd = dirs[1] + 2 + 12 * entries + 4;
+  ASSERT_LT(linkEnd + 6, dirs[2]);
+  for (uint64_t cut = linkEnd; cut < linkEnd + 6; ++cut) {
+    SCOPED_TRACE(cut);
+    CxRaster first;
+    ASSERT_TRUE(tj::DecodeFromMemory(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), FormatTif, first))
+        << first.GetLastErrorText();
+    EXPECT_TRUE(tj::SameColors(a, first));
+    EXPECT_EQ(std::string(first.GetLastErrorText()).rfind("TIFF: file truncated: ", 0), 0u) << first.GetLastErrorText();
+  }
+}
+
 TEST(TiffReproducer, DirectoryCutBeforeItsLinkIsNoted) {
   // Cut inside the link that closes the directory, every tag and pixel is still there, and
   // the text says the file is cut.
