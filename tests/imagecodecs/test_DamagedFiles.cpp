@@ -455,7 +455,7 @@ TEST(DamagedFiles, Jpeg2000WithoutAWholeRowIsRefusedAtOnce) {
     const char* name;
     const char* text;
   } cases[] = {{"j2k_cut_91x2752516.j2k", "JPEG-2000: file truncated: 0 of 2752516 rows decoded"},
-               {"j2k_one_of_two_tiles_27x3276855.j2k", "error: cannot load image data: Failed to decode tile 1/2"}};
+               {"j2k_one_of_two_tiles_27x3276855.j2k", "JPEG-2000: file truncated: 0 of 3276855 rows decoded"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes bytes = ReadDataFile(c.name);
