@@ -238,6 +238,12 @@ int main(int argc, char** argv)
             AppSettings().CurrentOptions.VecMode = 1;
             window.StartVectorizingAction()->trigger();
             std::fprintf(stderr, "close during the run %s\n", accepted ? "accepted" : "refused");
+            QElapsedTimer after;
+            after.start();
+            while (window.isVisible() && after.elapsed() < 1000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::fprintf(stderr, "window %s after the run\n", window.isVisible() ? "still open" : "closed");
+            window.show();
         }
         else if (step == QLatin1String("dxf") || step == QLatin1String("svg"))
         {
