@@ -203,6 +203,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Closes the window once no step runs and no prompt is open; until then it looks again
+    // every CloseRetryMs.
+    void CloseWhenIdle();
+    static constexpr int CloseRetryMs = 50;
     // The view, raster and signal part of closing, without touching the document.
     void ShowClosedDocument();
     // The main view, the magnifier and the overview all show this image.
@@ -259,6 +263,8 @@ private:
 
     QToolBar* m_mainToolBar = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    // A close asked for during a step waits for it to end.
+    bool m_closeWaiting = false;
 
     // Held by value; the status bar only borrows them.
     QLabel m_pointerPosLabel;

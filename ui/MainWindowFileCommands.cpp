@@ -1,6 +1,7 @@
 // File commands of the main window: open, recent files, close, and the raster and vector
 // saves.
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QImageWriter>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <list>
 #include <map>
@@ -181,10 +183,35 @@ bool MainWindow::ConfirmDropUnsavedWork(bool includeRaster)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!CBusyWork::IsRunning() && ConfirmDropUnsavedWork())
+    if (CBusyWork::IsRunning())
+    {
+        // The window cannot go while a step works on its document. The request is kept and
+        // taken up once the step is over, as one made a moment later would be; dropped, it
+        // would leave the user waiting for a close that never comes.
+        event->ignore();
+        if (!m_closeWaiting)
+        {
+            m_closeWaiting = true;
+            QTimer::singleShot(CloseRetryMs, this, &MainWindow::CloseWhenIdle);
+        }
+        return;
+    }
+    if (ConfirmDropUnsavedWork())
         event->accept();
     else
         event->ignore();
+}
+
+void MainWindow::CloseWhenIdle()
+{
+    // A message the finished command shows (a failure, a warning) is read first.
+    if (CBusyWork::IsRunning() || QApplication::activeModalWidget() != nullptr)
+    {
+        QTimer::singleShot(CloseRetryMs, this, &MainWindow::CloseWhenIdle);
+        return;
+    }
+    m_closeWaiting = false;
+    close();
 }
 
 void MainWindow::LoadFile(const QString& fileName)

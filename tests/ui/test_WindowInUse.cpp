@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include <QStatusBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
@@ -728,6 +730,42 @@ TEST_F(WindowInUse, LongStepsKeepTheWindowPaintingAndReportProgress)
         between = between || (v > 0 && v < 100);
     EXPECT_TRUE(between) << "a value between the ends was shown during the run";
     EXPECT_EQ(bar->value(), 100);
+}
+
+// Closing the window while a long step runs cannot happen at once; the request is kept and
+// taken up when the step is over, with the question about the unsaved work, instead of
+// being lost so that the user has to ask again.
+TEST_F(WindowInUse, CloseAskedForDuringALongStepIsTakenUpAfterIt)
+{
+    Open(WriteImage(QStringLiteral("drawing.png"), MakeTestDrawing()));
+    window->InvertAction()->trigger();
+    window->messages.clear();
+    std::atomic<bool> asked{false};
+    bool closedMeanwhile = true;
+    QTimer::singleShot(0, [this, &asked, &closedMeanwhile]() {
+        closedMeanwhile = window->close() || !window->isVisible();
+        asked = true;
+    });
+    // A step that lasts until the close was asked for (at most a few seconds).
+    window->RunBusy(
+        [&asked]() {
+            QElapsedTimer waited;
+            waited.start();
+            while (!asked && waited.elapsed() < 5000)
+                QThread::msleep(1);
+        },
+        false);
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(closedMeanwhile) << "the window stays while the step runs";
+    EXPECT_TRUE(window->isVisible());
+
+    QElapsedTimer waited;
+    waited.start();
+    while (window->isVisible() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(window->isVisible()) << "the close is taken up once the step is over";
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_TRUE(window->messages[0].text.contains(QStringLiteral("not been saved")));
 }
 
 // A settings colour (0x00BBGGRR) as an opaque QRgb.
