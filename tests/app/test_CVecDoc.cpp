@@ -288,6 +288,18 @@ QByteArray PlainBmp(int w, int h, int bits, bool topDown) {
   return bytes;
 }
 
+// Writes the bytes to a file of that name in dir and opens it in doc, which answers 0 and
+// holds the picture when it opens, 1 and no picture when it refuses the file.
+void ExpectLoad(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes, bool opens, CVecDoc& doc) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+  file.close();
+  EXPECT_EQ(doc.Load(path), opens ? 0 : 1);
+  EXPECT_EQ(doc.Image.isNull(), !opens);
+}
+
 // Qt's reader takes a true-colour BMP cut short as a whole picture, the missing rows (the
 // top ones of a bottom-up file) left as memory it never wrote; the document refuses it.
 // The reader takes every row with its padding, so a file without the last row's padding
@@ -307,14 +319,8 @@ TEST_F(DocTest, BmpCutShortIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, top-down " << c.topDown << ", cut " << c.cut);
     const QByteArray whole = PlainBmp(5, 4, c.bits, c.topDown);
-    const QString path = dir.filePath(QStringLiteral("picture.bmp"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(whole.left(whole.size() - c.cut));
-    file.close();
     CVecDoc doc;
-    EXPECT_EQ(doc.Load(path), c.opens ? 0 : 1);
-    EXPECT_EQ(doc.Image.isNull(), !c.opens);
+    ExpectLoad(dir, QStringLiteral("picture.bmp"), whole.left(whole.size() - c.cut), c.opens, doc);
     if (!c.opens) continue;
     ASSERT_EQ(doc.Image.size(), QSize(5, 4));
     for (int y = 0; y < 4; ++y)
@@ -362,15 +368,11 @@ TEST_F(DocTest, JpegCutShortIsRefused) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << "progressive " << progressive << ", " << c.bytes.size() << " of "
                                       << whole.size() << " bytes");
-      const QString path = dir.filePath(QStringLiteral("photo.jpg"));
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      file.write(c.bytes);
-      file.close();
       CVecDoc doc;
-      EXPECT_EQ(doc.Load(path), c.opens ? 0 : 1);
-      EXPECT_EQ(doc.Image.isNull(), !c.opens);
-      if (c.opens) EXPECT_EQ(doc.Image.size(), QSize(64, 48));
+      ExpectLoad(dir, QStringLiteral("photo.jpg"), c.bytes, c.opens, doc);
+      if (c.opens) {
+        EXPECT_EQ(doc.Image.size(), QSize(64, 48));
+      }
     }
   }
 }
@@ -453,14 +455,8 @@ TEST_F(DocTest, RunLengthBmpAndGifCutShortAreRefused) {
                {"gif", gif.left(13 + 12 + 4), false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << ", " << c.bytes.size() << " bytes");
-    const QString path = dir.filePath(QStringLiteral("picture.") + c.name);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(c.bytes);
-    file.close();
     CVecDoc doc;
-    EXPECT_EQ(doc.Load(path), c.opens ? 0 : 1);
-    EXPECT_EQ(doc.Image.isNull(), !c.opens);
+    ExpectLoad(dir, QStringLiteral("picture.") + c.name, c.bytes, c.opens, doc);
     if (!c.opens) continue;
     ASSERT_EQ(doc.Image.size(), QSize(4, 3));
     for (int y = 0; y < 3; ++y)
